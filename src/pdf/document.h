@@ -1,0 +1,102 @@
+// One open PDF file: its bytes, object index, page list, caches and locks.
+// Created only by open / open_from_memory and always held by shared_ptr.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/incremental_types.h"
+#include "pdf/mapped_file.h"
+#include "pdf/pdf_object.h"
+
+namespace KorExtract {
+
+struct PageGeometry;  // fonts/page_geometry.h
+
+class KorPdfDocument {
+ public:
+  struct ObjStreamEntry {
+    int stream_obj = 0;  // object number of the object stream holding the object
+    int index = 0;       // position of the object's pair in that stream's header
+  };
+  struct ObjStreamInfo {
+    int first = 0;
+    std::vector<std::pair<int, int>> entries;  // (object number, offset relative to first)
+    std::vector<uint8_t> data;                 // decoded stream
+  };
+
+  KorPdfDocument() = default;
+  KorPdfDocument(const KorPdfDocument&) = delete;
+  KorPdfDocument& operator=(const KorPdfDocument&) = delete;
+  ~KorPdfDocument() = default;
+
+  // Opening (open_document.cpp).
+  static std::shared_ptr<KorPdfDocument> open(const std::string& path);
+  static std::shared_ptr<KorPdfDocument> open_from_memory(const std::vector<uint8_t>& bytes);
+
+  size_t count_pages() const;
+  void clear_page_cache();
+  void build_objstm_index();
+
+  // Cross-reference reading and repair (xref_reader.cpp).
+  void parse_xref();
+
+  // Objects (object_reader.cpp, object_streams.cpp).
+  KorPdfObject read_obj(int id);
+  KorPdfObject read_obj_from_offset(int id, size_t offset);
+  void load_objstm(int stream_id);
+  KorPdfObject read_obj_from_objstm(int id);
+
+  // Dictionary text that needs the document (dict_text.cpp, ref_values.cpp).
+  static int parse_ref_id_after_key(const std::string& dict, const std::string& key);
+  std::vector<int> parse_ref_array_after_key(const std::string& dict, const std::string& key);
+
+  // Page list and content (page_list.cpp, page_content.cpp).
+  void find_pages();
+  void collect_page_nodes(int node_id);
+  static bool is_page_object(const std::string& dict);
+  void build_fallback_pages_from_streams();
+  static bool looks_like_text_content_stream(const std::vector<uint8_t>& data);
+  static bool has_flate_filter(const std::string& dict);
+  std::vector<uint8_t> get_page_content(int page_index);
+
+  // Page geometry (fonts/page_geometry.cpp).
+  PageGeometry get_page_geometry(int page_index);
+
+  // Incremental updates (incremental_writer.cpp, page_content_writer.cpp).
+  int get_max_obj_id();
+  std::vector<uint8_t> save_incremental_update(const ObjectTextMap& replaced,
+                                               const ObjectTextMap& added);
+  std::vector<uint8_t> save_multiple_pages_content_incremental_to_bytes(
+      const PageContentMap& pages, const StreamBytesMap& streams);
+  bool save_multiple_pages_content_incremental(const PageContentMap& pages,
+                                               const std::string& path,
+                                               const StreamBytesMap& streams);
+  bool save_page_content_incremental(int page_index, const std::vector<uint8_t>& content,
+                                     const std::string& path);
+
+  // Members, in declaration order. After opening, the file index, root, page lists and the
+  // encrypted flag are read without a lock; the caches change only under their mutex.
+  MappedFile mapped_file;
+  size_t size = 0;
+  const uint8_t* data = nullptr;
+  std::vector<uint8_t> owned;
+  std::map<int, uint64_t> xref_offsets;
+  int root_id = 0;
+  std::vector<int> page_ids;
+  std::vector<int> fallback_content_ids;
+  std::map<int, ObjStreamInfo> objstm_cache;
+  std::map<int, ObjStreamEntry> objstm_entries;
+  std::map<int, KorPdfObject> object_cache;
+  bool encrypted = false;
+  std::recursive_mutex mutex;         // object_cache and the per-font / per-page caches
+  std::recursive_mutex objstm_mutex;  // leaf lock: objstm_cache and objstm_entries
+};
+
+}  // namespace KorExtract

@@ -1,0 +1,30 @@
+// The DEFLATE decoder (RFC 1951, with or without the RFC 1950 wrapper) used for FlateDecode.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+extern "C" int mz_uncompress(unsigned char* dest, unsigned long* dest_len,
+                             const unsigned char* source, unsigned long source_len);
+
+namespace KorExtract {
+
+class KorInflate {
+ public:
+  // Decoded bytes; a copy of data when nothing decodes; empty for empty data.
+  static std::vector<uint8_t> decompress(const std::vector<uint8_t>& data);
+  // As above, but the output never exceeds max_output bytes: a stream that needs more counts
+  // as one that does not decode.
+  static std::vector<uint8_t> decompress(const std::vector<uint8_t>& data, size_t max_output);
+};
+
+// Decodes input from byte skip on, enlarging the output as needed; empty on failure.
+std::vector<uint8_t> inflate_with_retry(const std::vector<uint8_t>& input, size_t skip);
+std::vector<uint8_t> inflate_with_retry(const std::vector<uint8_t>& input, size_t skip,
+                                        size_t max_output);
+
+// The largest output inflate_with_retry accepts for an input of input_size bytes.
+size_t inflate_output_limit(size_t input_size);
+
+}  // namespace KorExtract

@@ -1,0 +1,41 @@
+// Locale-independent readers of integers and object references from NUL-terminated text,
+// plus bounded forms for the file's bytes, which carry no terminator.
+#pragma once
+
+#include <cstddef>
+
+namespace KorExtract {
+
+// "C"-locale isspace: SP, HT, LF, VT, FF, CR.
+inline bool is_text_space(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+// Text white space or one of ( ) / < > [ ].
+inline bool is_name_terminator(unsigned char c) {
+  return is_text_space(c) || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' ||
+         c == '[' || c == ']';
+}
+
+// Optional white space, optional sign directly followed by digits. Saturates at the range of
+// long instead of overflowing. Without a digit: 0 and *end = s.
+long kv_strtol(const char* s, char** end, int base);
+
+// The same over the bytes [s, limit): never reads at or past limit.
+long kv_strtol_bounded(const char* s, const char* limit, const char** end);
+
+bool kv_parse_obj_ref(const char* p, int& num, int& gen);
+bool kv_parse_obj_header(const char* p, int& num, int& gen);
+bool kv_parse_xref_line(const char* p, long& offset, int& gen, char& type);
+bool kv_parse_xref_line_3(const char* p, int& first, int& second, char& type, int& consumed);
+
+// Bounded forms of the header and reference readers, for text taken straight from the file.
+bool kv_parse_obj_header_bounded(const char* p, const char* limit, int& num, int& gen);
+bool kv_parse_obj_ref_bounded(const char* p, const char* limit, int& num, int& gen);
+
+// strtod in the "C" locale, whatever the process locale is.
+double kv_strtod(const char* s, char** end);
+
+// Clamp a 64-bit value into int (used where a value taken from a file is "cut to int").
+int clamp_to_int(long long v);
+
+}  // namespace KorExtract

@@ -1,0 +1,29 @@
+// Applying a stream's /Filter chain and predictors to its raw bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KorExtract {
+
+class KorPdfDocument;
+
+struct DecodeParms {
+  int predictor = 1;
+  int colors = 1;
+  int bits_per_component = 8;
+  int columns = 1;
+  int early_change = 1;
+};
+
+// The decoded bytes; empty for an unsupported filter or damaged data. doc may be null; it is
+// used only to read a /DecodeParms entry given by reference.
+std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
+                                   KorPdfDocument* doc);
+
+std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocument* doc);
+DecodeParms read_decode_parms(const std::string& parms);
+std::string expand_filter_name(const std::string& name);
+
+}  // namespace KorExtract

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The test command: installs the packages, builds (release) and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+tools/install_deps.sh
+BUILD_DIR=${BUILD_DIR:-build}
+JOBS=${JOBS:-$(nproc)}
+cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$BUILD_DIR" -j "$JOBS"
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
