@@ -23,6 +23,7 @@ long kv_strtol(const char* s, char** end, int base);
 // The same over the bytes [s, limit): never reads at or past limit.
 long kv_strtol_bounded(const char* s, const char* limit, const char** end);
 
+// Object numbers and generations that do not fit in int are refused, not cut.
 bool kv_parse_obj_ref(const char* p, int& num, int& gen);
 bool kv_parse_obj_header(const char* p, int& num, int& gen);
 bool kv_parse_xref_line(const char* p, long& offset, int& gen, char& type);
@@ -31,11 +32,18 @@ bool kv_parse_xref_line_3(const char* p, int& first, int& second, char& type, in
 // Bounded forms of the header and reference readers, for text taken straight from the file.
 bool kv_parse_obj_header_bounded(const char* p, const char* limit, int& num, int& gen);
 bool kv_parse_obj_ref_bounded(const char* p, const char* limit, int& num, int& gen);
+bool kv_parse_xref_line_bounded(const char* p, const char* limit, long& offset, int& gen,
+                                char& type);
+bool kv_parse_xref_line_3_bounded(const char* p, const char* limit, int& first, int& second,
+                                  char& type, int& consumed);
 
 // strtod in the "C" locale, whatever the process locale is.
 double kv_strtod(const char* s, char** end);
+// The same over the bytes [s, limit); *end = s when nothing converts.
+double kv_strtod_bounded(const char* s, const char* limit, const char** end);
 
-// Clamp a 64-bit value into int (used where a value taken from a file is "cut to int").
+// Clamp a 64-bit value into int: where a value taken from a file is cut to int it saturates
+// instead of wrapping, so a huge number never turns into a small or negative one.
 int clamp_to_int(long long v);
 
 }  // namespace KorExtract

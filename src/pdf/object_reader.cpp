@@ -1,0 +1,149 @@
+#include <climits>
+#include <mutex>
+#include <string_view>
+
+#include "pdf/dict_text.h"
+#include "pdf/document.h"
+#include "pdf/number_readers.h"
+
+namespace KorExtract {
+namespace {
+
+// The object header's "obj" must begin within this many bytes of the recorded offset.
+constexpr size_t kHeaderWindow = 128;
+
+// Set while an indirect /Length is being resolved on this thread: a further indirect /Length
+// met meanwhile counts as unreadable, so chains and cycles of /Length references end at once.
+thread_local bool t_resolving_length = false;
+
+struct LengthResolution {
+  LengthResolution() { t_resolving_length = true; }
+  ~LengthResolution() { t_resolving_length = false; }
+};
+
+size_t find_in(std::string_view bytes, std::string_view needle, size_t from) {
+  if (from > bytes.size()) return std::string_view::npos;
+  return bytes.find(needle, from);
+}
+
+// The declared stream length, or -1 when it is missing, unreadable or negative.
+long long declared_length(KorPdfDocument& doc, int id, const std::string& dict) {
+  // "/Length" must end at a name boundary: "/Length1" of a Type 1 font program is another key.
+  size_t pos = find_key_with_boundary(dict, "/Length");
+  if (pos == std::string::npos) return -1;
+  pos += 7;
+  while (pos < dict.size() && is_text_space(static_cast<unsigned char>(dict[pos]))) ++pos;
+  if (pos >= dict.size()) return -1;
+  const char* value = dict.c_str() + pos;
+  int ref = 0, ref_gen = 0;
+  if (kv_parse_obj_ref(value, ref, ref_gen) && ref != id) {
+    if (t_resolving_length) return -1;
+    std::string body;
+    {
+      LengthResolution guard;
+      body = doc.read_obj(ref).body;
+    }
+    char* end = nullptr;
+    long v = kv_strtol(body.c_str(), &end, 10);
+    if (end == body.c_str()) return -1;
+    return v < 0 ? -1 : v;
+  }
+  char* end = nullptr;
+  long v = kv_strtol(value, &end, 10);
+  if (end == value) return -1;
+  return v < 0 ? -1 : v;
+}
+
+}  // namespace
+
+KorPdfObject KorPdfDocument::read_obj(int id) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    auto it = object_cache.find(id);
+    if (it != object_cache.end()) return it->second;
+  }
+  KorPdfObject obj;
+  auto off = xref_offsets.find(id);
+  if (off != xref_offsets.end() && off->second <= SIZE_MAX) {
+    obj = read_obj_from_offset(id, static_cast<size_t>(off->second));
+  }
+  if (obj.empty()) {
+    obj = read_obj_from_objstm(id);
+    if (obj.empty()) return obj;
+  }
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  object_cache[id] = obj;
+  return obj;
+}
+
+KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
+  KorPdfObject obj;
+  obj.num = id;
+  if (data == nullptr || offset >= size || size - offset < 3) return obj;
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+
+  size_t window_end = size - offset > kHeaderWindow + 3 ? offset + kHeaderWindow + 3 : size;
+  size_t obj_kw = bytes.substr(0, window_end).find("obj", offset);
+  if (obj_kw == std::string_view::npos) return obj;
+
+  int num = 0, gen = 0;
+  const char* text = bytes.data();
+  if (kv_parse_obj_header_bounded(text + offset, text + obj_kw + 3, num, gen)) {
+    obj.num = num;
+    obj.gen = gen;
+  }
+
+  size_t body_start = obj_kw + 3;
+  while (body_start < size && is_text_space(static_cast<unsigned char>(bytes[body_start])))
+    ++body_start;
+  size_t endobj = find_in(bytes, "endobj", body_start);
+  size_t e = endobj == std::string_view::npos ? size : endobj;
+  size_t body_end = e;
+
+  // Only a "stream" keyword that begins at or before E belongs to this object.
+  size_t search_to = e + 6 < size ? e + 6 : size;
+  size_t stream_kw = bytes.substr(0, search_to).find("stream", body_start);
+  if (stream_kw != std::string_view::npos && stream_kw <= e) {
+    obj.dict = extract_first_dict(std::string(bytes.substr(body_start, stream_kw - body_start)));
+    size_t start = stream_kw + 6;
+    if (start < size && bytes[start] == '\r') {
+      ++start;
+      if (start < size && bytes[start] == '\n') ++start;
+    } else if (start < size && bytes[start] == '\n') {
+      ++start;
+    }
+
+    size_t remaining = size - start;  // start <= size always
+    long long length = declared_length(*this, id, obj.dict);
+    size_t data_end;
+    if (length > 0 && static_cast<unsigned long long>(length) <= remaining) {
+      data_end = start + static_cast<size_t>(length);
+    } else {
+      // /Length 0, and also a length that is missing, unreadable, negative or past the end:
+      // the data ends at the next "endstream". Running to the end of the file instead would
+      // let a file of many such objects cost memory quadratic in its size.
+      size_t es = find_in(bytes, "endstream", start);
+      if (es != std::string_view::npos) {
+        data_end = es;
+      } else {
+        data_end = length == 0 ? start : size;
+      }
+    }
+
+    bool taken = start < data_end;
+    if (taken) {
+      obj.has_stream = true;
+      obj.stream.assign(data + start, data + data_end);
+    }
+    if (taken && data_end < size) {
+      size_t after = find_in(bytes, "endobj", data_end);
+      body_end = after == std::string_view::npos ? e : after;
+    }
+  }
+
+  if (body_end > body_start) obj.body.assign(text + body_start, body_end - body_start);
+  if (obj.dict.empty()) obj.dict = extract_first_dict(obj.body);
+  return obj;
+}
+
+}  // namespace KorExtract

@@ -1,0 +1,178 @@
+#include "pdf/dict_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pdf/document.h"
+
+using namespace KorExtract;
+
+namespace {
+
+TEST(FindIntAfterKey, Table) {
+  struct Case {
+    const char* dict;
+    const char* key;
+    int expected;
+  } cases[] = {
+      // Only the first occurrence is examined: here the start of "/Length1", whose "1" is read.
+      {"<< /Length1 2048 /Length 512 >>", "/Length", 1},
+      {"<< /Length 12 0 R >>", "/Length", 12},
+      {"<< /N 5.7 >>", "/N", 5},
+      {"<< /N -3 >>", "/N", -3},
+      {"<< /N /X /N 4 >>", "/N", -1},  // later occurrences are never tried
+      {"<< /N", "/N", -1},
+      {"<< /A 1 >>", "/N", -1},
+      {"<< /N 99999999999 >>", "/N", 2147483647},  // clamped, not wrapped
+      {"<< /N -99999999999 >>", "/N", -2147483647 - 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(find_int_after_key(c.dict, c.key, -1), c.expected) << c.dict;
+}
+
+TEST(FindLongAfterKey, AbsentAndNonNumeric) {
+  EXPECT_EQ(find_long_after_key("<< /Widths [] >>", "/FirstChar"), -1);
+  EXPECT_EQ(find_long_after_key("/FirstChar /X", "/FirstChar"), 0);
+  EXPECT_EQ(find_long_after_key("/FirstChar  ", "/FirstChar"), -1);
+  EXPECT_EQ(find_long_after_key("/FirstChar 32", "/FirstChar"), 32);
+}
+
+TEST(FindNumberAfterKey, Forms) {
+  EXPECT_DOUBLE_EQ(find_number_after_key("/Ascent 718.5", "/Ascent", 0), 718.5);
+  EXPECT_DOUBLE_EQ(find_number_after_key("/A -1e2", "/A", 0), -100);
+  EXPECT_DOUBLE_EQ(find_number_after_key("/A .5", "/A", 0), 0.5);
+  EXPECT_DOUBLE_EQ(find_number_after_key("/A /B", "/A", 7), 7);
+  EXPECT_DOUBLE_EQ(find_number_after_key("/B 1", "/A", 7), 7);
+  EXPECT_TRUE(std::isinf(find_number_after_key("/A inf", "/A", 0)));
+}
+
+TEST(FindIntArrayAfterKey, Table) {
+  EXPECT_TRUE(find_int_array_after_key("<< /WMode 0 /W [1 2 1] >>", "/W").empty());
+  EXPECT_EQ(find_int_array_after_key("<< /W [1 2 1] >>", "/W"), (std::vector<int>{1, 2, 1}));
+  EXPECT_EQ(find_int_array_after_key("/K [1 0 R]", "/K"), (std::vector<int>{1, 0}));
+  EXPECT_EQ(find_int_array_after_key("/K [1.5 2]", "/K"), (std::vector<int>{1, 5, 2}));
+  EXPECT_EQ(find_int_array_after_key("/K [3 4", "/K"), (std::vector<int>{3, 4}));
+  EXPECT_EQ(find_int_array_after_key("/K [-] 5", "/K"), (std::vector<int>{}));
+  EXPECT_TRUE(find_int_array_after_key("/K 5 0 R", "/K").empty());
+}
+
+TEST(FindNameAfterKey, Table) {
+  EXPECT_EQ(find_name_after_key("<< /Subtype /Type0 /Type /Font >>", "/Type"), "");
+  EXPECT_EQ(find_name_after_key("<< /Type /Font >>", "/Type"), "Font");
+  EXPECT_EQ(find_name_after_key("/BaseFont/Arial#20Bold/X", "/BaseFont"), "Arial#20Bold");
+  EXPECT_EQ(find_name_after_key("/F /", "/F"), "");
+  EXPECT_EQ(find_name_after_key("/F /Abc", "/F"), "Abc");  // runs to the end of the text
+  EXPECT_EQ(find_name_after_key("/F 1", "/F"), "");
+}
+
+TEST(FindDictAfterKey, LeavesOutputOnFailure) {
+  std::string out;
+  find_dict_after_key("<< /DP << /K -1 >> >>", "/DP", out);
+  EXPECT_EQ(out, "<< /K -1 >>");
+  std::string untouched = "keep";
+  find_dict_after_key("<< /DP << /K -1 ", "/DP", untouched);
+  EXPECT_EQ(untouched, "keep");
+  find_dict_after_key("<< /DP 5 0 R >>", "/DP", untouched);
+  EXPECT_EQ(untouched, "keep");
+  find_dict_after_key("/DP <", "/DP", untouched);
+  EXPECT_EQ(untouched, "keep");
+}
+
+TEST(FindKeyWithBoundary, SkipsLongerNames) {
+  const std::string d = "<< /Length1 5000 /Length2 3 /Length 300 >>";
+  EXPECT_EQ(find_key_with_boundary(d, "/Length"), d.find("/Length "));
+  EXPECT_EQ(find_key_with_boundary("/Length/Filter", "/Length"), 0u);
+  EXPECT_EQ(find_key_with_boundary("x/Length", "/Length"), 1u);  // at the end of the text
+  EXPECT_EQ(find_key_with_boundary("/Length1 2", "/Length"), std::string::npos);
+  EXPECT_EQ(find_key_with_boundary("/A(1)/A[", "/A", 1), 5u);
+}
+
+TEST(ParseRefIdAfterKey, Table) {
+  EXPECT_EQ(KorPdfDocument::parse_ref_id_after_key("<< /Length 12 0 R >>", "/Length"), 12);
+  EXPECT_EQ(KorPdfDocument::parse_ref_id_after_key("<< /Length 512 >>", "/Length"), -1);
+  EXPECT_EQ(KorPdfDocument::parse_ref_id_after_key("<< /Root 0 0 R >>", "/Root"), -1);
+  EXPECT_EQ(KorPdfDocument::parse_ref_id_after_key("<< >>", "/Root"), -1);
+}
+
+TEST(TextUtilities, TrimLowerAndRefs) {
+  EXPECT_EQ(trim_whitespace(" \t\v a b\f\r\n"), "a b");
+  EXPECT_EQ(trim_whitespace("   "), "");
+  EXPECT_EQ(to_lower_copy("ArIaL-Bold\xC4"), "arial-bold\xC4");
+  int id = -1;
+  EXPECT_TRUE(parse_obj_ref_text("  8 0 R  junk", id));
+  EXPECT_EQ(id, 8);
+  id = -1;
+  EXPECT_FALSE(parse_obj_ref_text("8 0", id));
+  EXPECT_EQ(id, -1);
+}
+
+TEST(ParseFloatStrict, Table) {
+  float f = -1;
+  EXPECT_TRUE(parse_float_strict(" 2e3 ", f));
+  EXPECT_FLOAT_EQ(f, 2000);
+  EXPECT_TRUE(parse_float_strict("1.5", f));
+  EXPECT_FLOAT_EQ(f, 1.5f);
+  f = -1;
+  EXPECT_FALSE(parse_float_strict("1.5x", f));
+  EXPECT_FALSE(parse_float_strict("", f));
+  EXPECT_FALSE(parse_float_strict("[1]", f));
+  EXPECT_FLOAT_EQ(f, -1);
+  // Beyond float's range: infinity, never an out-of-range conversion.
+  EXPECT_TRUE(parse_float_strict("1e300", f));
+  EXPECT_TRUE(std::isinf(f));
+}
+
+TEST(ParseMatrixArray, Table) {
+  float m[6] = {9, 9, 9, 9, 9, 9};
+  EXPECT_TRUE(parse_matrix_array("[0.001 0 0 0.001 0 0 99]", m));
+  EXPECT_FLOAT_EQ(m[0], 0.001f);
+  EXPECT_FLOAT_EQ(m[3], 0.001f);
+  float n[6] = {9, 9, 9, 9, 9, 9};
+  EXPECT_FALSE(parse_matrix_array("[1 0 0 1 0]", n));
+  EXPECT_FALSE(parse_matrix_array("]1 0 0 1 0 0[", n));
+  EXPECT_FALSE(parse_matrix_array("1 0 0 1 0 0", n));
+  // The sixth number may not come from past the last "]".
+  EXPECT_FALSE(parse_matrix_array("[1 0 0 1 0] 5", n));
+  for (float v : n) EXPECT_EQ(v, 9);
+}
+
+TEST(BalancedScans, Table) {
+  EXPECT_EQ(extract_first_dict("x << /A << /B 1 >> >> y"), "<< /A << /B 1 >> >>");
+  EXPECT_EQ(extract_first_dict("<< /A (>>) >>"), "<< /A (>>");
+  EXPECT_EQ(extract_first_dict("<< /A <41>>>"), "<< /A <41>>");
+  EXPECT_EQ(extract_first_dict("<< /A << >>"), "");
+  EXPECT_EQ(extract_first_dict("no dict"), "");
+
+  std::string out = "keep";
+  size_t end = 0;
+  EXPECT_TRUE(extract_dict_at("ab<<1>>c", 2, out, &end));
+  EXPECT_EQ(out, "<<1>>");
+  EXPECT_EQ(end, 7u);
+  out = "keep";
+  EXPECT_FALSE(extract_dict_at("ab<<1>>c", 1, out, &end));
+  EXPECT_FALSE(extract_dict_at("<", 0, out, &end));
+  EXPECT_FALSE(extract_dict_at("<<", 5, out, &end));
+  EXPECT_EQ(out, "keep");
+
+  EXPECT_TRUE(extract_array_at("[1 [2] 3] 4", 0, out));
+  EXPECT_EQ(out, "[1 [2] 3]");
+  out = "keep";
+  EXPECT_FALSE(extract_array_at("[1 [2] 3] 4", 1, out));
+  EXPECT_FALSE(extract_array_at("[1 [2] 3", 0, out));
+  EXPECT_FALSE(extract_array_at("[1]", std::string::npos, out));
+  EXPECT_EQ(out, "keep");
+}
+
+TEST(ParseResourceRefs, Table) {
+  auto r = parse_resource_refs("<< /F1 5 0 R /F2 6 0 R /F1 7 0 R >>");
+  EXPECT_EQ(r, (std::map<std::string, int>{{"F1", 7}, {"F2", 6}}));
+  r = parse_resource_refs("<< /Type /Font /FontDescriptor 9 0 R /X << /FontDescriptor 4 0 R >> >>");
+  EXPECT_EQ(r, (std::map<std::string, int>{{"FontDescriptor", 4}}));
+  EXPECT_TRUE(parse_resource_refs("").empty());
+  EXPECT_TRUE(parse_resource_refs("/A 0 0 R / /B").empty());
+  // A name used as a value is itself tried as a key.
+  r = parse_resource_refs("/Type /Font 3 0 R");
+  EXPECT_EQ(r, (std::map<std::string, int>{{"Font", 3}}));
+}
+
+}  // namespace
