@@ -1,0 +1,13 @@
+// ASCIIHexDecode: pairs of hexadecimal digits to bytes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace KorExtract {
+
+// Decoded bytes; empty when the output would pass max_output bytes.
+std::vector<uint8_t> ascii_hex_decode(const std::vector<uint8_t>& data, size_t max_output);
+
+}  // namespace KorExtract

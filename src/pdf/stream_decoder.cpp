@@ -1,0 +1,262 @@
+#include "pdf/stream_decoder.h"
+
+#include <climits>
+#include <cstring>
+#include <utility>
+
+#include "pdf/dict_text.h"
+#include "pdf/document.h"
+#include "pdf/filters/ascii85_decode.h"
+#include "pdf/filters/ascii_hex_decode.h"
+#include "pdf/filters/lzw_decode.h"
+#include "pdf/filters/predictors.h"
+#include "pdf/filters/run_length_decode.h"
+#include "pdf/inflate.h"
+#include "pdf/limits.h"
+#include "pdf/number_readers.h"
+
+namespace KorExtract {
+namespace {
+
+struct ChainFilter {
+  std::string name;
+  DecodeParms parms;
+};
+
+bool starts_with_at(const std::string& text, size_t pos, const char* word) {
+  const size_t len = std::strlen(word);
+  return pos <= text.size() && text.size() - pos >= len && text.compare(pos, len, word) == 0;
+}
+
+// First occurrence of key followed by a name terminator; npos when none (an occurrence at the
+// very end of the text also gives npos). Keeps "/FilterX" from counting as "/Filter".
+size_t find_key_before_terminator(const std::string& text, const char* key) {
+  const size_t len = std::strlen(key);
+  size_t pos = text.find(key);
+  while (pos != std::string::npos) {
+    const size_t after = pos + len;
+    if (after >= text.size()) return std::string::npos;
+    if (is_name_terminator(static_cast<unsigned char>(text[after]))) return pos;
+    pos = text.find(key, pos + 1);
+  }
+  return std::string::npos;
+}
+
+size_t name_end(const std::string& text, size_t pos) {
+  while (pos < text.size() && !is_name_terminator(static_cast<unsigned char>(text[pos]))) ++pos;
+  return pos;
+}
+
+// The filter names of the chain, expanded. More than the chain limit are not collected: such a
+// chain is refused as a whole, so the caller only needs to see that the limit was passed.
+std::vector<std::string> read_filter_names(const std::string& dict) {
+  std::vector<std::string> names;
+  size_t pos = find_key_before_terminator(dict, "/Filter");
+  if (pos == std::string::npos) return names;
+  pos += 7;
+  while (pos < dict.size() && is_text_space(static_cast<unsigned char>(dict[pos]))) ++pos;
+  if (pos >= dict.size()) return names;
+  if (dict[pos] == '/') {
+    const size_t end = name_end(dict, pos + 1);
+    if (end > pos + 1) names.push_back(expand_filter_name(dict.substr(pos + 1, end - pos - 1)));
+    return names;
+  }
+  if (dict[pos] != '[') return names;
+  ++pos;
+  while (pos < dict.size() && dict[pos] != ']') {
+    if (dict[pos] != '/') {
+      ++pos;  // white space, numbers and references inside the array are passed over
+      continue;
+    }
+    const size_t end = name_end(dict, pos + 1);
+    if (end > pos + 1) {
+      names.push_back(expand_filter_name(dict.substr(pos + 1, end - pos - 1)));
+      if (names.size() > limits::kDefaultMaxFilterChain) return names;
+    }
+    pos = end;
+  }
+  return names;
+}
+
+// "N G R" at pos, each number with an optional sign and at least one digit; white space is
+// allowed before G and before "R". On success *end is the byte after "R".
+bool read_reference_at(const std::string& text, size_t pos, long long& num, size_t* end) {
+  auto read_number = [&text](size_t& p, long long& value) {
+    bool negative = false;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
+      negative = text[p] == '-';
+      ++p;
+    }
+    const size_t digits_start = p;
+    long long v = 0;
+    while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+      if (v < LLONG_MAX / 10) v = v * 10 + (text[p] - '0');  // saturates: no such object exists
+      ++p;
+    }
+    value = negative ? -v : v;
+    return p > digits_start;
+  };
+  auto skip_space = [&text](size_t& p) {
+    while (p < text.size() && is_text_space(static_cast<unsigned char>(text[p]))) ++p;
+  };
+  size_t p = pos;
+  long long n = 0;
+  long long g = 0;
+  if (!read_number(p, n)) return false;
+  skip_space(p);
+  if (!read_number(p, g)) return false;
+  skip_space(p);
+  if (p >= text.size() || text[p] != 'R') return false;
+  num = n;
+  *end = p + 1;
+  return true;
+}
+
+std::string referenced_parms(long long num, KorPdfDocument* doc) {
+  if (doc == nullptr || num <= 0 || num > INT_MAX) return std::string();
+  KorPdfObject obj = doc->read_obj(static_cast<int>(num));
+  if (!obj.dict.empty()) return obj.dict;
+  return extract_first_dict(obj.body);
+}
+
+std::vector<std::string> parse_parms_array(const std::string& dict, size_t pos,
+                                           KorPdfDocument* doc) {
+  std::vector<std::string> result;
+  while (true) {
+    while (pos < dict.size() && is_text_space(static_cast<unsigned char>(dict[pos]))) ++pos;
+    if (pos >= dict.size() || dict[pos] == ']') return result;
+    if (starts_with_at(dict, pos, "<<")) {
+      std::string text;
+      size_t end = 0;
+      if (!extract_dict_at(dict, pos, text, &end)) return result;
+      result.push_back(std::move(text));
+      pos = end;
+      continue;
+    }
+    if (starts_with_at(dict, pos, "null")) {
+      result.emplace_back();
+      pos += 4;
+      continue;
+    }
+    long long num = 0;
+    size_t end = 0;
+    if (read_reference_at(dict, pos, num, &end)) {
+      result.push_back(referenced_parms(num, doc));
+      pos = end;
+      continue;
+    }
+    result.emplace_back();
+    while (pos < dict.size() && !is_text_space(static_cast<unsigned char>(dict[pos])) &&
+           dict[pos] != ']') {
+      ++pos;
+    }
+  }
+}
+
+size_t saturating_sub(size_t a, size_t b) { return a > b ? a - b : 0; }
+
+}  // namespace
+
+std::string expand_filter_name(const std::string& name) {
+  static const std::pair<const char*, const char*> kAbbreviations[] = {
+      {"Fl", "FlateDecode"},     {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"},
+      {"LZW", "LZWDecode"},      {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"},
+      {"DCT", "DCTDecode"},
+  };
+  for (const auto& [abbreviation, full] : kAbbreviations) {
+    if (name == abbreviation) return full;
+  }
+  return name;
+}
+
+DecodeParms read_decode_parms(const std::string& parms) {
+  DecodeParms p;
+  if (parms.empty()) return p;
+  p.predictor = find_int_after_key(parms, "/Predictor", 1);
+  p.colors = find_int_after_key(parms, "/Colors", 1);
+  p.bits_per_component = find_int_after_key(parms, "/BitsPerComponent", 8);
+  p.bits_per_component = find_int_after_key(parms, "/BPC", p.bits_per_component);
+  p.columns = find_int_after_key(parms, "/Columns", 1);
+  p.early_change = find_int_after_key(parms, "/EarlyChange", 1);
+  if (p.colors <= 0) p.colors = 1;
+  if (p.bits_per_component <= 0) p.bits_per_component = 8;
+  if (p.columns <= 0) p.columns = 1;
+  if (p.predictor <= 0) p.predictor = 1;
+  if (p.early_change != 0 && p.early_change != 1) p.early_change = 1;
+  return p;
+}
+
+std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocument* doc) {
+  size_t pos = dict.find("/DecodeParms");
+  if (pos != std::string::npos) {
+    pos += 12;
+  } else {
+    pos = find_key_before_terminator(dict, "/DP");
+    if (pos == std::string::npos) return {};
+    pos += 3;
+  }
+  while (pos < dict.size() &&
+         (dict[pos] == ' ' || dict[pos] == '\t' || dict[pos] == '\r' || dict[pos] == '\n')) {
+    ++pos;
+  }
+  if (pos >= dict.size()) return {};
+  if (starts_with_at(dict, pos, "<<")) {
+    std::string text;
+    if (!extract_dict_at(dict, pos, text, nullptr)) return {};
+    return {std::move(text)};
+  }
+  if (dict[pos] == '[') return parse_parms_array(dict, pos + 1, doc);
+  long long num = 0;
+  size_t end = 0;
+  if (read_reference_at(dict, pos, num, &end)) return {referenced_parms(num, doc)};
+  return {std::string()};
+}
+
+std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
+                                   KorPdfDocument* doc) {
+  const std::vector<std::string> names = read_filter_names(dict);
+  if (names.empty()) return raw;
+  if (names.size() > limits::kDefaultMaxFilterChain) return {};
+  // A chain that cannot be decoded to its end gives nothing, so refuse it before any work.
+  for (const std::string& name : names) {
+    if (name != "FlateDecode" && name != "ASCIIHexDecode" && name != "ASCII85Decode" &&
+        name != "RunLengthDecode" && name != "LZWDecode") {
+      return {};
+    }
+  }
+
+  std::vector<ChainFilter> chain;
+  chain.reserve(names.size());
+  for (const std::string& name : names) chain.push_back(ChainFilter{name, DecodeParms{}});
+  const std::vector<std::string> parms = parse_decode_parms(dict, doc);
+  for (size_t i = 0; i < chain.size() && i < parms.size(); ++i) {
+    chain[i].parms = read_decode_parms(parms[i]);
+  }
+
+  // One output budget for the whole chain, so that stacked filters cannot multiply a small
+  // stream into an unbounded one.
+  size_t remaining = limits::decode_output_budget(raw.size());
+  std::vector<uint8_t> data = raw;
+  for (const ChainFilter& filter : chain) {
+    const std::string& name = filter.name;
+    if (name == "FlateDecode") {
+      data = KorInflate::decompress(data, remaining);
+    } else if (name == "ASCIIHexDecode") {
+      data = ascii_hex_decode(data, remaining);
+    } else if (name == "ASCII85Decode") {
+      data = ascii85_decode(data, remaining);
+    } else if (name == "RunLengthDecode") {
+      data = run_length_decode(data, remaining);
+    } else {
+      data = lzw_decode(data, filter.parms.early_change, remaining);
+    }
+    remaining = saturating_sub(remaining, data.size());
+    if (name == "FlateDecode" || name == "LZWDecode") {
+      data = undo_predictor(std::move(data), filter.parms);
+    }
+    if (data.empty() && !raw.empty()) return {};
+  }
+  return data;
+}
+
+}  // namespace KorExtract
