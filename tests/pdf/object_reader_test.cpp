@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pdf/document.h"
+#include "support/pdf_builder.h"
+
+using namespace KorExtract;
+using namespace korvane_test;
+
+namespace {
+
+TEST(ReadObj, PlainObjectFromBuilder) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "[1 2 3]", 3);
+  auto doc = make_document(b);
+  KorPdfObject one = doc->read_obj(1);
+  EXPECT_EQ(one.num, 1);
+  EXPECT_EQ(one.dict, "<< /Type /Catalog /Pages 2 0 R >>");
+  EXPECT_EQ(one.body, "<< /Type /Catalog /Pages 2 0 R >>\n");
+  EXPECT_FALSE(one.has_stream);
+  KorPdfObject two = doc->read_obj(2);
+  EXPECT_EQ(two.gen, 3);
+  EXPECT_EQ(two.body, "[1 2 3]\n");
+  EXPECT_TRUE(two.dict.empty());
+  EXPECT_EQ(doc->object_cache.size(), 2u);
+
+  KorPdfObject missing = doc->read_obj(77);
+  EXPECT_TRUE(missing.empty());
+  EXPECT_EQ(missing.num, 77);
+  EXPECT_EQ(doc->object_cache.count(77), 0u);
+}
+
+TEST(ReadObj, HeaderNumberDiffersFromRequest) {
+  PdfBuilder b;
+  b.add_object(5, "(five)");
+  auto doc = make_document(b.bytes(), {{9, b.offsets().at(5)}});
+  KorPdfObject o = doc->read_obj(9);
+  EXPECT_EQ(o.num, 5);
+  EXPECT_EQ(o.body, "(five)\n");
+  ASSERT_EQ(doc->object_cache.count(9), 1u);
+  EXPECT_EQ(doc->object_cache.count(5), 0u);
+}
+
+TEST(ReadObj, EndobjRightAfterHeaderIsMissing) {
+  auto doc = make_document(to_bytes("%PDF-1.4\n1 0 obj\nendobj\n"), {{1, 9}});
+  KorPdfObject o = doc->read_obj(1);
+  EXPECT_TRUE(o.body.empty());
+  EXPECT_TRUE(o.dict.empty());
+  EXPECT_TRUE(o.empty());
+  EXPECT_TRUE(doc->object_cache.empty());
+}
+
+TEST(ReadObjFromOffset, HeaderWindowAndBounds) {
+  std::string pad(124, ' ');
+  std::string near = pad + "1 0 obj (a) endobj";        // "obj" starts 128 bytes in
+  std::string far = pad + "   1 0 obj (a) endobj";      // 131 bytes in
+  auto doc_near = make_document(to_bytes(near), {});
+  auto doc_far = make_document(to_bytes(far), {});
+  EXPECT_EQ(doc_near->read_obj_from_offset(1, 0).body, "(a) ");
+  EXPECT_TRUE(doc_far->read_obj_from_offset(1, 0).empty());
+  EXPECT_TRUE(doc_near->read_obj_from_offset(1, near.size() - 2).empty());
+  EXPECT_TRUE(doc_near->read_obj_from_offset(1, near.size()).empty());
+  EXPECT_TRUE(doc_near->read_obj_from_offset(1, SIZE_MAX).empty());
+
+  // No "endobj": the body runs to the end of the bytes, which carry no terminator.
+  auto truncated = make_document(to_bytes("1 0 obj\n<< /A 1 >> 12"), {{1, 0}});
+  KorPdfObject t = truncated->read_obj(1);
+  EXPECT_EQ(t.body, "<< /A 1 >> 12");
+  EXPECT_EQ(t.dict, "<< /A 1 >>");
+  // Header without a valid number: the requested number stays.
+  auto odd = make_document(to_bytes("x 0 obj 7 endobj"), {{4, 0}});
+  EXPECT_EQ(odd->read_obj(4).num, 4);
+  EXPECT_EQ(odd->read_obj(4).body, "7 ");
+}
+
+TEST(ReadObjFromOffset, DataStartAfterStreamKeyword) {
+  struct Case {
+    const char* eol;
+    const char* data;
+  } cases[] = {{"\r\n", "ABC"}, {"\n", "ABC"}, {"\r", "ABC"}, {" ", " ABC"}};
+  for (const auto& c : cases) {
+    PdfBuilder b;
+    StreamOptions opts;
+    opts.after_keyword = c.eol;
+    opts.length = LengthKind::Wrong;
+    opts.wrong_length = 3;
+    b.add_stream(1, "", to_bytes("ABC"), opts);
+    auto doc = make_document(b);
+    EXPECT_EQ(to_string(doc->read_obj(1).stream), std::string(c.data).substr(0, 3))
+        << "eol " << static_cast<int>(c.eol[0]);
+  }
+}
+
+// Where the data ends for each kind of declared length.
+TEST(ReadObjFromOffset, LengthCases) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool has_stream;
+    std::string data;
+  } cases[] = {
+      {"exact", "1 0 obj\n<< /Length 4 >>\nstream\nABCDxyz\nendstream\nendobj\n", true, "ABCD"},
+      {"zero", "1 0 obj\n<< /Length 0 >>\nstream\nABCD\nendstream\nendobj\n", true, "ABCD\n"},
+      {"zero, endstream at once", "1 0 obj\n<< /Length 0 >>\nstream\nendstream\nendobj\n", false, ""},
+      {"zero, no endstream", "1 0 obj\n<< /Length 0 >>\nstream\nABCD", false, ""},
+      {"too long", "1 0 obj\n<< /Length 999 >>\nstream\nABCD\nendstream\nendobj\n", true, "ABCD\n"},
+      {"negative", "1 0 obj\n<< /Length -4 >>\nstream\nABCD\nendstream\nendobj\n", true, "ABCD\n"},
+      {"missing", "1 0 obj\n<< /Filter /X >>\nstream\nABCD\nendstream\nendobj\n", true, "ABCD\n"},
+      {"not a number", "1 0 obj\n<< /Length /X >>\nstream\nAB\nendstream\nendobj\n", true, "AB\n"},
+      {"beyond long", "1 0 obj\n<< /Length 99999999999999999999 >>\nstream\nAB\nendstream\nendobj\n",
+       true, "AB\n"},
+      {"beyond int", "1 0 obj\n<< /Length 4294967298 >>\nstream\nAB\nendstream\nendobj\n", true, "AB\n"},
+      {"missing, no endstream", "1 0 obj\n<< >>\nstream\nABCD", true, "ABCD"},
+  };
+  for (const auto& c : cases) {
+    auto doc = make_document(to_bytes(c.file), {{1, 0}});
+    KorPdfObject o = doc->read_obj(1);
+    EXPECT_EQ(o.has_stream, c.has_stream) << c.name;
+    EXPECT_EQ(to_string(o.stream), c.data) << c.name;
+  }
+}
+
+TEST(ReadObjFromOffset, BodyEndsAtEndobjAfterData) {
+  // The data holds "endobj"; the body must not end inside it.
+  std::string f = "1 0 obj\n<< /Length 12 >>\nstream\nxx endobj yy\nendstream\nendobj\n";
+  auto doc = make_document(to_bytes(f), {{1, 0}});
+  KorPdfObject o = doc->read_obj(1);
+  EXPECT_EQ(to_string(o.stream), "xx endobj yy");
+  EXPECT_EQ(o.body, "<< /Length 12 >>\nstream\nxx endobj yy\nendstream\n");
+  EXPECT_EQ(o.dict, "<< /Length 12 >>");
+}
+
+// A Type 1 font program declares /Length1, /Length2 and /Length3 before /Length: the stream's
+// length is the one of the key "/Length" itself.
+TEST(ReadObjFromOffset, LengthKeyIsNotLength1) {
+  std::string program(300, 'F');
+  PdfBuilder b;
+  b.add_stream(1, "/Length1 5000 /Length2 3 /Length3 0", to_bytes(program));
+  auto doc = make_document(b);
+  KorPdfObject o = doc->read_obj(1);
+  EXPECT_EQ(o.stream.size(), 300u);
+
+  // "/Length" followed directly by a delimiter still counts.
+  auto tight = make_document(to_bytes("1 0 obj<</Length1 9/Length 2>>stream\nABCD\nendstream endobj"),
+                             {{1, 0}});
+  EXPECT_EQ(to_string(tight->read_obj(1).stream), "AB");
+}
+
+TEST(ReadObjFromOffset, IndirectLength) {
+  PdfBuilder b;
+  StreamOptions opts;
+  opts.length = LengthKind::Indirect;
+  opts.length_obj = 7;
+  b.add_stream(3, "/Filter /X", to_bytes("payload bytes"), opts);
+  auto doc = make_document(b);
+  EXPECT_EQ(to_string(doc->read_obj(3).stream), "payload bytes");
+
+  // A reference to the object itself is read as a direct number: its object number.
+  auto self = make_document(to_bytes("2 0 obj << /Length 2 0 R >> stream\nABCD\nendstream endobj"),
+                            {{2, 0}});
+  EXPECT_EQ(to_string(self->read_obj(2).stream), "AB");
+
+  // Length object that holds no number: the data ends at "endstream".
+  std::string f = "2 0 obj << /Length 3 0 R >> stream\nABCD\nendstream endobj 3 0 obj /X endobj";
+  auto bad = make_document(to_bytes(f), {{2, 0}, {3, f.find("3 0 obj")}});
+  EXPECT_EQ(to_string(bad->read_obj(2).stream), "ABCD\n");
+}
+
+TEST(ReadObjFromOffset, IndirectLengthCycleEnds) {
+  // 1's length lives in stream 2, whose length lives in 1: resolved at the first level only.
+  std::string f1 = "1 0 obj << /Length 2 0 R >> stream\nAAAA\nendstream endobj\n";
+  std::string f2 = "2 0 obj << /Length 1 0 R >> stream\n3\nendstream endobj\n";
+  auto doc = make_document(to_bytes(f1 + f2), {{1, 0}, {2, f1.size()}});
+  KorPdfObject one = doc->read_obj(1);
+  // Reading 2 for the length meets the indirect /Length of 2 and ends it at "endstream"; 2's
+  // body does not start with a number, so 1's data also ends at its "endstream".
+  EXPECT_EQ(to_string(one.stream), "AAAA\n");
+  EXPECT_EQ(to_string(doc->read_obj(2).stream), "3\n");
+}
+
+// Thousands of objects without a usable /Length must not each keep the rest of the file.
+TEST(ReadObjFromOffset, MissingLengthsCostLinearMemory) {
+  PdfBuilder b;
+  StreamOptions missing;
+  missing.length = LengthKind::Missing;
+  const int count = 3000;
+  for (int i = 1; i <= count; ++i) b.add_stream(i, "", to_bytes("0123456789"), missing);
+  auto doc = make_document(b);
+  size_t total = 0;
+  for (int i = 1; i <= count; ++i) total += doc->read_obj(i).stream.size();
+  EXPECT_EQ(total, static_cast<size_t>(count) * 11);  // data and its end-of-line
+}
+
+TEST(ReadObj, OffsetWinsOverObjectStreamWhenReadable) {
+  PdfBuilder b;
+  b.add_object_stream(10, {{4, "(packed)"}});
+  b.add_object(4, "(direct)");
+  auto doc = make_document(b);
+  EXPECT_EQ(doc->read_obj(4).body, "(direct)\n");
+
+  // An offset that leads nowhere: the object stream is tried.
+  auto offsets = b.offsets();
+  offsets[4] = b.size();
+  auto fallback = make_document(b.bytes(), offsets, b.packed());
+  EXPECT_EQ(fallback->read_obj(4).body, "(packed)");
+}
+
+TEST(ReadObj, ManyThreadsSeeTheSameObjects) {
+  PdfBuilder b;
+  std::vector<PackedObject> packed;
+  for (int i = 1; i <= 60; ++i) b.add_object(i, "<< /Index " + std::to_string(i) + " >>");
+  for (int i = 61; i <= 120; ++i) packed.push_back({i, "<< /Packed " + std::to_string(i) + " >>"});
+  b.add_object_stream(200, {packed.begin(), packed.begin() + 30}, {.flate = true});
+  b.add_object_stream(201, {packed.begin() + 30, packed.end()}, {.flate = true});
+  for (int i = 121; i <= 160; ++i) {
+    StreamOptions o;
+    o.length = LengthKind::Indirect;
+    o.length_obj = i + 1000;
+    b.add_stream(i, "/Filter /FlateDecode", flate_encode(to_bytes("stream " + std::to_string(i))), o);
+  }
+  auto reference = make_document(b);
+  std::vector<KorPdfObject> expected;
+  for (int i = 1; i <= 160; ++i) expected.push_back(reference->read_obj(i));
+
+  auto doc = make_document(b);
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(8, 0);
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) {
+        for (int k = 0; k < 160; ++k) {
+          int i = 1 + (k * 7 + t * 13) % 160;
+          KorPdfObject o = doc->read_obj(i);
+          const KorPdfObject& e = expected[i - 1];
+          if (o.body != e.body || o.dict != e.dict || o.stream != e.stream || o.num != e.num)
+            ++mismatches[t];
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int t = 0; t < 8; ++t) EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+  EXPECT_EQ(doc->objstm_cache.size(), 2u);
+  EXPECT_EQ(expected[70].body, "<< /Packed 71 >>");
+  EXPECT_EQ(to_string(expected[130].stream), to_string(flate_encode(to_bytes("stream 131"))));
+}
+
+TEST(PdfBuilder, EncodersMatchKnownBytes) {
+  EXPECT_EQ(to_string(ascii_hex_encode(to_bytes("\x01\xAB"))), "01AB>");
+  EXPECT_EQ(to_string(ascii85_encode(to_bytes("Man "))), "9jqo^~>");
+  EXPECT_EQ(to_string(ascii85_encode(Bytes{0, 0, 0, 0, 'a'})), "z@/~>");
+  EXPECT_EQ(run_length_encode(to_bytes("aaab")), (Bytes{254, 'a', 0, 'b', 128}));
+  EXPECT_EQ(png_predict(Bytes{1, 2, 3, 4}, 2, 1, 8, 2), (Bytes{2, 1, 2, 2, 2, 2}));
+  EXPECT_EQ(png_predict(Bytes{1, 2, 4, 8}, 2, 1, 8, 1), (Bytes{1, 1, 1, 1, 4, 4}));
+}
+
+TEST(PdfBuilder, XrefTableOffsetsPointAtHeaders) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog >>");
+  b.add_object(3, "(x)");
+  b.set_root(1);
+  b.write_xref_table();
+  b.add_object(3, "(y)");
+  b.write_xref_table();
+  std::string text = to_string(b.bytes());
+  for (auto& [num, off] : b.offsets())
+    EXPECT_EQ(text.compare(off, std::to_string(num).size() + 6, std::to_string(num) + " 0 obj"), 0);
+  EXPECT_NE(text.find("/Prev "), std::string::npos);
+  EXPECT_EQ(text.substr(b.last_xref_offset(), 4), "xref");
+  auto doc = make_document(b);
+  EXPECT_EQ(doc->read_obj(3).body, "(y)\n");
+  EXPECT_EQ(doc->root_id, 1);
+}
+
+}  // namespace
