@@ -31,5 +31,19 @@ size_t decode_output_budget(size_t raw_size);
 void set_max_objstm_nesting(int value);
 void set_max_value_depth(int value);
 
+// Bytes the cross-reference reader may pass over in one run (tables, trailers, stream
+// dictionaries and data), as a multiple of the file size plus a floor. Sections of a chain
+// may overlap one another; past the budget the chain is not followed further.
+inline constexpr size_t kDefaultXrefWorkFactor = 8;
+inline constexpr size_t kDefaultXrefWorkFloor = size_t(1) << 20;
+inline size_t xref_work_budget(size_t file_size) {
+  const size_t cap = SIZE_MAX / kDefaultXrefWorkFactor - kDefaultXrefWorkFloor;
+  return (file_size > cap ? cap : file_size) * kDefaultXrefWorkFactor + kDefaultXrefWorkFloor;
+}
+
+// Largest file the buffered fallback of opening will read into memory; a size beyond it (or
+// one that cannot be told) makes the file unreadable instead of an allocation failure.
+inline constexpr unsigned long long kDefaultMaxBufferedFileBytes = 1ull << 36;
+
 }  // namespace limits
 }  // namespace KorExtract

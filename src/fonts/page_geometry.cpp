@@ -1,0 +1,89 @@
+#include "fonts/page_geometry.h"
+
+#include <cfloat>
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "pdf/dict_text.h"
+#include "pdf/document.h"
+#include "pdf/number_readers.h"
+#include "pdf/ref_values.h"
+
+namespace KorExtract {
+
+namespace {
+
+// double to float without undefined behaviour: finite values beyond float range become
+// infinities, as an IEEE conversion would round them.
+float to_float(double v) {
+  if (std::isfinite(v) && std::fabs(v) > FLT_MAX) {
+    return v > 0 ? INFINITY : -INFINITY;
+  }
+  return static_cast<float>(v);
+}
+
+bool find_box(KorPdfDocument& doc, const std::string& dict, const char* upper, const char* lower,
+              Rect& out) {
+  std::string text;
+  if (!get_array_text_after_key(doc, dict, upper, text) &&
+      !get_array_text_after_key(doc, dict, lower, text)) {
+    return false;
+  }
+  return parse_box_array(text, out);
+}
+
+}  // namespace
+
+bool parse_box_array(const std::string& text, Rect& out) {
+  const size_t open = text.find('[');
+  const size_t close = text.rfind(']');
+  if (open == std::string::npos || close == std::string::npos || close <= open) return false;
+  const char* p = text.data() + open + 1;
+  const char* const limit = text.data() + close;
+  double v[4];
+  for (double& value : v) {
+    while (p < limit && is_text_space(static_cast<unsigned char>(*p))) ++p;
+    if (p >= limit) return false;
+    const char* end = nullptr;
+    value = kv_strtod_bounded(p, limit, &end);
+    if (end == p) return false;
+    p = end;
+  }
+  out = Rect{to_float(v[0]), to_float(v[1]), to_float(v[2]), to_float(v[3])};
+  return true;
+}
+
+PageGeometry KorPdfDocument::get_page_geometry(int page_index) {
+  PageGeometry g;
+  if (page_index < 0 || page_ids.empty() || static_cast<size_t>(page_index) >= page_ids.size()) {
+    return g;
+  }
+  bool have_crop = false, have_media = false, have_rotate = false;
+  Rect crop, media;
+  int rotate = 0;
+  std::set<int> visited;
+  int node = page_ids[static_cast<size_t>(page_index)];
+  while (node > 0) {
+    if (!visited.insert(node).second) break;
+    const KorPdfObject obj = read_obj(node);
+    const std::string& d = obj.dict;
+    if (!have_crop) have_crop = find_box(*this, d, "/CropBox", "/cropbox", crop);
+    if (!have_media) have_media = find_box(*this, d, "/MediaBox", "/mediabox", media);
+    if (!have_rotate) {
+      const int r = find_int_after_key(d, "/Rotate", -999);
+      if (r != -999) {
+        rotate = r;
+        have_rotate = true;
+      }
+    }
+    if (have_crop && have_media && have_rotate) break;
+    node = parse_ref_id_after_key(d, "/Parent");
+  }
+  if (have_media) g.media_box = media;
+  g.crop_box = have_crop ? crop : g.media_box;
+  g.rotate = have_rotate ? rotate : 0;
+  return g;
+}
+
+}  // namespace KorExtract

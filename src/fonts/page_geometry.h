@@ -1,0 +1,26 @@
+// A page's media box, crop box and rotation as stored, inherited through the page tree.
+// KorPdfDocument::get_page_geometry (document.h) returns it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace KorExtract {
+
+struct Rect {
+  float x0 = 0;
+  float y0 = 0;
+  float x1 = 0;
+  float y1 = 0;
+};
+
+struct PageGeometry {
+  Rect media_box{0, 0, 595, 842};
+  Rect crop_box{0, 0, 595, 842};
+  int32_t rotate = 0;
+};
+
+// Reads four numbers from an array text such as "[0 0 612 792]"; false when fewer convert.
+bool parse_box_array(const std::string& text, Rect& out);
+
+}  // namespace KorExtract

@@ -1,0 +1,265 @@
+#include "pdf/lexers.h"
+
+#include "pdf/limits.h"
+#include "pdf/number_readers.h"
+
+namespace KorExtract {
+
+bool is_token_delimiter(unsigned char c) {
+  switch (c) {
+    case '%': case '(': case ')': case '/': case '<': case '>':
+    case '[': case ']': case '{': case '}':
+      return true;
+    default:
+      return is_text_space(c);
+  }
+}
+
+void skip_whitespace_and_comments(const char* begin, const char* end, size_t& pos) {
+  const size_t len = end > begin ? static_cast<size_t>(end - begin) : 0;
+  while (pos < len) {
+    const unsigned char c = static_cast<unsigned char>(begin[pos]);
+    if (is_pdf_space(c)) {
+      ++pos;
+    } else if (c == '%') {
+      while (pos < len && begin[pos] != '\r' && begin[pos] != '\n') ++pos;
+    } else {
+      return;
+    }
+  }
+  if (pos > len) pos = len;
+}
+
+namespace {
+
+// Text white space and comments within [pos, end) of s.
+void skip_text_space_and_comments(const std::string& s, size_t& pos, size_t end) {
+  while (pos < end) {
+    const unsigned char c = static_cast<unsigned char>(s[pos]);
+    if (is_text_space(c)) {
+      ++pos;
+    } else if (c == '%') {
+      while (pos < end && s[pos] != '\r' && s[pos] != '\n') ++pos;
+    } else {
+      return;
+    }
+  }
+}
+
+bool is_integer_token(const std::string& t) {
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  if (i == t.size()) return false;
+  for (; i < t.size(); ++i) {
+    if (t[i] < '0' || t[i] > '9') return false;
+  }
+  return true;
+}
+
+bool skip_value_at_depth(const std::string& s, size_t& pos, size_t end, int depth) {
+  skip_text_space_and_comments(s, pos, end);
+  if (pos >= end) {
+    pos = end;
+    return false;
+  }
+  const char c = s[pos];
+  if (c == '(') {
+    int nest = 0;
+    while (pos < end) {
+      const char b = s[pos];
+      if (b == '\\') {
+        if (pos + 1 >= end) return false;
+        pos += 2;
+        continue;
+      }
+      if (b == '(') {
+        ++nest;
+      } else if (b == ')') {
+        if (nest <= 1) {
+          ++pos;
+          return true;
+        }
+        --nest;
+      }
+      ++pos;
+    }
+    return false;
+  }
+  if (c == '<' && pos + 1 < end && s[pos + 1] == '<') {
+    // Deep nesting ends in failure instead of exhausting the stack.
+    if (depth >= limits::max_value_depth()) return false;
+    pos += 2;
+    for (;;) {
+      skip_text_space_and_comments(s, pos, end);
+      if (pos >= end) return false;
+      if (s[pos] == '>' && pos + 1 < end && s[pos + 1] == '>') {
+        pos += 2;
+        return true;
+      }
+      if (!skip_value_at_depth(s, pos, end, depth + 1)) return false;
+    }
+  }
+  if (c == '<') {
+    if (pos + 1 >= end) return false;
+    const size_t close = s.find('>', pos + 1);
+    if (close == std::string::npos || close >= end) return false;
+    pos = close + 1;
+    return true;
+  }
+  if (c == '[') {
+    if (depth >= limits::max_value_depth()) return false;
+    ++pos;
+    for (;;) {
+      skip_text_space_and_comments(s, pos, end);
+      if (pos >= end) return false;
+      if (s[pos] == ']') {
+        ++pos;
+        return true;
+      }
+      if (!skip_value_at_depth(s, pos, end, depth + 1)) return false;
+    }
+  }
+  if (c == '/') {
+    std::string name;
+    return read_name_token(s, pos, end, name);
+  }
+  std::string token;
+  if (!read_token_at(s, pos, end, token)) return false;
+  if (is_integer_token(token)) {
+    size_t look = pos;
+    std::string second, third;
+    if (read_token_at(s, look, end, second) && is_integer_token(second) &&
+        read_token_at(s, look, end, third) && third == "R") {
+      pos = look;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool read_token_at(const std::string& s, size_t& pos, size_t end, std::string& out) {
+  if (end > s.size()) end = s.size();
+  skip_text_space_and_comments(s, pos, end);
+  if (pos >= end) {
+    pos = end;
+    return false;
+  }
+  if (is_token_delimiter(static_cast<unsigned char>(s[pos]))) return false;
+  const size_t start = pos;
+  while (pos < end && !is_token_delimiter(static_cast<unsigned char>(s[pos]))) ++pos;
+  out.assign(s, start, pos - start);
+  return true;
+}
+
+bool read_name_token(const std::string& s, size_t& pos, size_t end, std::string& name) {
+  if (end > s.size()) end = s.size();
+  skip_text_space_and_comments(s, pos, end);
+  if (pos >= end) {
+    pos = end;
+    return false;
+  }
+  if (s[pos] != '/') return false;
+  ++pos;
+  const size_t start = pos;
+  while (pos < end && !is_token_delimiter(static_cast<unsigned char>(s[pos]))) ++pos;
+  name.assign(s, start, pos - start);
+  return !name.empty();
+}
+
+std::string read_first_name(const std::string& s) {
+  size_t pos = 0;
+  std::string name;
+  if (read_name_token(s, pos, s.size(), name)) return name;
+  return std::string();
+}
+
+bool skip_pdf_value(const std::string& s, size_t& pos, size_t end) {
+  if (end > s.size()) end = s.size();
+  if (pos > end) pos = end;
+  return skip_value_at_depth(s, pos, end, 0);
+}
+
+namespace {
+int hex_value(uint8_t c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;
+}
+}  // namespace
+
+std::vector<uint8_t> parse_hex_string_at(const std::vector<uint8_t>& data, size_t& pos) {
+  std::vector<uint8_t> out;
+  if (pos >= data.size() || data[pos] != '<') return out;
+  if (pos + 1 == data.size()) {
+    ++pos;
+    return out;
+  }
+  if (data[pos + 1] == '<') return out;
+  ++pos;
+  std::vector<uint8_t> digits;
+  while (pos < data.size()) {
+    const uint8_t c = data[pos++];
+    if (c == '>') break;
+    if (is_pdf_space(c)) continue;
+    digits.push_back(c);
+  }
+  if (digits.size() % 2 != 0) digits.push_back('0');
+  out.reserve(digits.size() / 2);
+  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
+    out.push_back(static_cast<uint8_t>(hex_value(digits[i]) * 16 + hex_value(digits[i + 1])));
+  }
+  return out;
+}
+
+std::vector<uint8_t> parse_literal_string(const std::vector<uint8_t>& data, size_t& pos) {
+  std::vector<uint8_t> out;
+  if (pos >= data.size() || data[pos] != '(') return out;
+  ++pos;
+  int depth = 1;
+  while (pos < data.size()) {
+    const uint8_t c = data[pos++];
+    if (c == '(') {
+      ++depth;
+      out.push_back(c);
+    } else if (c == ')') {
+      if (depth == 1) return out;
+      --depth;
+      out.push_back(c);
+    } else if (c == '\\') {
+      if (pos >= data.size()) {
+        out.push_back('\\');
+        break;
+      }
+      const uint8_t e = data[pos++];
+      switch (e) {
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'b': out.push_back(0x08); break;
+        case 'f': out.push_back(0x0C); break;
+        case '\r':
+          if (pos < data.size() && data[pos] == '\n') ++pos;
+          break;
+        case '\n':
+          break;
+        default:
+          if (e >= '0' && e <= '7') {
+            unsigned value = e - '0';
+            for (int k = 0; k < 2 && pos < data.size() && data[pos] >= '0' && data[pos] <= '7'; ++k) {
+              value = value * 8 + (data[pos++] - '0');
+            }
+            out.push_back(static_cast<uint8_t>(value & 0xFF));
+          } else {
+            out.push_back(e);  // "(", ")", backslash and unknown escapes stand for themselves
+          }
+      }
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace KorExtract

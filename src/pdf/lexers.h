@@ -1,0 +1,35 @@
+// Lexers of PDF syntax: tokens, names, literal and hexadecimal strings, whole values, and
+// white space with comments. Stateless; positions only move forward and never past the bounds.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace KorExtract {
+
+// PDF white space: NUL, HT, LF, FF, CR, SP (no VT).
+inline bool is_pdf_space(unsigned char c) {
+  return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
+}
+// Text white space or one of % ( ) / < > [ ] { }.
+bool is_token_delimiter(unsigned char c);
+
+// Moves pos over PDF white space and comments in [begin, end).
+void skip_whitespace_and_comments(const char* begin, const char* end, size_t& pos);
+
+// One run of regular bytes after text white space and comments.
+bool read_token_at(const std::string& s, size_t& pos, size_t end, std::string& out);
+// "/" and the regular bytes after it; true when the name is not empty.
+bool read_name_token(const std::string& s, size_t& pos, size_t end, std::string& name);
+// The name at the start of the text, or an empty string.
+std::string read_first_name(const std::string& s);
+
+// Skips one complete value; false for a malformed, cut or too deeply nested value.
+bool skip_pdf_value(const std::string& s, size_t& pos, size_t end);
+
+std::vector<uint8_t> parse_hex_string_at(const std::vector<uint8_t>& data, size_t& pos);
+std::vector<uint8_t> parse_literal_string(const std::vector<uint8_t>& data, size_t& pos);
+
+}  // namespace KorExtract

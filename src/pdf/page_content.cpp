@@ -1,0 +1,72 @@
+// The decoded content of one page: its /Contents streams, each once, joined in order.
+#include <set>
+#include <vector>
+
+#include "pdf/document.h"
+#include "pdf/ref_values.h"
+#include "pdf/stream_decoder.h"
+
+namespace KorExtract {
+
+namespace {
+
+// Appends the content streams reachable from id, depth first in array order, each once.
+// Arrays held in separate objects are followed with an explicit stack.
+void collect_contents_refs(KorPdfDocument& doc, int id, std::set<int>& visited,
+                           std::vector<int>& streams) {
+  std::vector<int> pending{id};
+  while (!pending.empty()) {
+    const int cur = pending.back();
+    pending.pop_back();
+    if (cur <= 0 || !visited.insert(cur).second) continue;
+    const KorPdfObject obj = doc.read_obj(cur);
+    if (obj.has_stream) {
+      streams.push_back(cur);
+      continue;
+    }
+    std::vector<int> refs;
+    parse_ref_array_text(obj.body, refs);
+    if (refs.empty()) parse_ref_array_text(obj.dict, refs);
+    pending.insert(pending.end(), refs.rbegin(), refs.rend());
+  }
+}
+
+std::vector<uint8_t> stream_content(KorPdfDocument& doc, const KorPdfObject& obj) {
+  std::vector<uint8_t> decoded = decode_stream(obj.stream, obj.dict, &doc);
+  if (decoded.empty()) return obj.stream;
+  return decoded;
+}
+
+}  // namespace
+
+std::vector<uint8_t> KorPdfDocument::get_page_content(int page_index) {
+  std::vector<uint8_t> out;
+  if (page_index < 0) return out;
+  const size_t index = static_cast<size_t>(page_index);
+  if (page_ids.empty()) {
+    if (index >= fallback_content_ids.size()) return out;
+    const KorPdfObject obj = read_obj(fallback_content_ids[index]);
+    if (!obj.has_stream || obj.stream.empty()) return out;
+    return stream_content(*this, obj);
+  }
+  if (index >= page_ids.size()) return out;
+  const KorPdfObject page = read_obj(page_ids[index]);
+  std::vector<int> refs = parse_ref_array_after_key(page.dict, "/Contents");
+  if (refs.empty()) {
+    const int id = parse_ref_id_after_key(page.dict, "/Contents");
+    if (id > 0) refs.push_back(id);
+  }
+  std::set<int> visited;
+  std::vector<int> streams;
+  for (const int ref : refs) collect_contents_refs(*this, ref, visited, streams);
+  for (const int id : streams) {
+    const KorPdfObject obj = read_obj(id);
+    if (!obj.has_stream || obj.stream.empty()) continue;
+    const std::vector<uint8_t> bytes = stream_content(*this, obj);
+    out.insert(out.end(), bytes.begin(), bytes.end());
+    out.push_back('\n');
+  }
+  return out;
+}
+
+}  // namespace KorExtract

@@ -1,0 +1,95 @@
+// The page list: the page tree walked from the catalog, or text-like content streams standing
+// for pages when there is no usable tree.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pdf/document.h"
+#include "pdf/stream_decoder.h"
+
+namespace KorExtract {
+
+namespace {
+// Intermediate nodes already expanded by the walk in progress; belongs to one find_pages run.
+thread_local std::set<int>* t_expanded_nodes = nullptr;
+}  // namespace
+
+void KorPdfDocument::find_pages() {
+  page_ids.clear();
+  if (root_id <= 0) return;
+  const KorPdfObject catalog = read_obj(root_id);
+  const int pages = parse_ref_id_after_key(catalog.dict, "/Pages");
+  if (pages <= 0) return;
+  std::set<int> expanded;
+  std::set<int>* saved = t_expanded_nodes;
+  t_expanded_nodes = &expanded;
+  collect_page_nodes(pages);
+  t_expanded_nodes = saved;
+}
+
+void KorPdfDocument::collect_page_nodes(int node_id) {
+  std::set<int> local;
+  std::set<int>& expanded = t_expanded_nodes ? *t_expanded_nodes : local;
+  // Explicit stack in reverse kid order: depth first, in /Kids order, without recursion.
+  std::vector<int> pending{node_id};
+  while (!pending.empty()) {
+    const int id = pending.back();
+    pending.pop_back();
+    if (id <= 0) continue;
+    const KorPdfObject node = read_obj(id);
+    if (node.dict.empty()) continue;
+    if (is_page_object(node.dict)) {
+      page_ids.push_back(id);
+      continue;
+    }
+    if (!expanded.insert(id).second) continue;
+    const std::vector<int> kids = parse_ref_array_after_key(node.dict, "/Kids");
+    pending.insert(pending.end(), kids.rbegin(), kids.rend());
+  }
+}
+
+bool KorPdfDocument::is_page_object(const std::string& dict) {
+  const size_t type = dict.find("/Type");
+  if (type == std::string::npos) return false;
+  const size_t page = dict.find("/Page", type);
+  if (page == std::string::npos) return false;
+  const size_t after = page + 5;
+  if (after >= dict.size()) return true;
+  return dict[after] != 's';
+}
+
+void KorPdfDocument::build_fallback_pages_from_streams() {
+  fallback_content_ids.clear();
+  std::vector<int> ids;
+  ids.reserve(xref_offsets.size());
+  for (const auto& entry : xref_offsets) ids.push_back(entry.first);
+  for (const int id : ids) {
+    const KorPdfObject obj = read_obj(id);
+    if (!obj.has_stream || obj.stream.empty()) continue;
+    std::vector<uint8_t> decoded = decode_stream(obj.stream, obj.dict, this);
+    const std::vector<uint8_t>& bytes = decoded.empty() ? obj.stream : decoded;
+    if (looks_like_text_content_stream(bytes)) fallback_content_ids.push_back(id);
+  }
+}
+
+bool KorPdfDocument::looks_like_text_content_stream(const std::vector<uint8_t>& data) {
+  if (data.empty()) return false;
+  const size_t n = std::min<size_t>(data.size(), 4096);
+  bool bt = false, et = false, op = false;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const uint8_t a = data[i], b = data[i + 1];
+    if (a == 'B' && b == 'T') bt = true;
+    else if (a == 'E' && b == 'T') et = true;
+    else if (a == 'T' && (b == 'j' || b == 'J' || b == 'f' || b == 'd' || b == 'm')) op = true;
+  }
+  return bt && et && op;
+}
+
+bool KorPdfDocument::has_flate_filter(const std::string& dict) {
+  return dict.find("/FlateDecode") != std::string::npos ||
+         dict.find("/Filter /Fl") != std::string::npos ||
+         dict.find("/Filter[/Fl") != std::string::npos;
+}
+
+}  // namespace KorExtract

@@ -1,0 +1,293 @@
+// Builds the object index from the chain of cross-reference sections, and rebuilds it from
+// object headers when the chain gives no offset at all.
+#include <climits>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pdf/dict_text.h"
+#include "pdf/document.h"
+#include "pdf/limits.h"
+#include "pdf/number_readers.h"
+#include "pdf/stream_decoder.h"
+
+namespace KorExtract {
+
+namespace {
+
+const char* find_bytes(const char* hay, size_t hay_len, const char* needle, size_t needle_len) {
+  if (needle_len == 0 || hay_len < needle_len) return nullptr;
+  return static_cast<const char*>(memmem(hay, hay_len, needle, needle_len));
+}
+
+// The first balanced "<<" ... ">>" at or after from, without copying the file's tail.
+// scanned receives the number of bytes looked at.
+std::string first_dict_in_bytes(const char* data, size_t size, size_t from, size_t& scanned) {
+  scanned = 0;
+  if (from >= size) return std::string();
+  const size_t window = size - from;
+  const char* base = data + from;
+  const char* open = find_bytes(base, window, "<<", 2);
+  if (!open) {
+    scanned = window;
+    return std::string();
+  }
+  size_t pos = static_cast<size_t>(open - base);
+  const size_t start = pos;
+  int64_t depth = 0;
+  while (pos < window) {
+    if (pos + 1 < window && base[pos] == '<' && base[pos + 1] == '<') {
+      ++depth;
+      pos += 2;
+    } else if (pos + 1 < window && base[pos] == '>' && base[pos + 1] == '>') {
+      if (depth == 1) {
+        scanned = pos + 2;
+        return std::string(base + start, pos + 2 - start);
+      }
+      --depth;
+      pos += 2;
+    } else {
+      ++pos;
+    }
+  }
+  scanned = window;
+  return std::string();
+}
+
+size_t skip_text_space(const char* data, size_t size, size_t pos) {
+  while (pos < size && is_text_space(static_cast<unsigned char>(data[pos]))) ++pos;
+  return pos;
+}
+
+// Big-endian field of width bytes starting at pos; stops early at the end of the data.
+uint64_t read_be_field(const std::vector<uint8_t>& d, size_t& pos, int64_t width) {
+  uint64_t v = 0;
+  for (int64_t i = 0; i < width && pos < d.size(); ++i) v = (v << 8) | d[pos++];
+  return v;
+}
+
+class XrefReader {
+ public:
+  explicit XrefReader(KorPdfDocument& doc)
+      : doc_(doc),
+        data_(reinterpret_cast<const char*>(doc.data)),
+        size_(doc.size),
+        budget_(limits::xref_work_budget(doc.size)) {}
+
+  void run_chain(size_t start) {
+    // Explicit stack: a section, then its /XRefStm, then its /Prev, depth first.
+    std::vector<size_t> pending{start};
+    while (!pending.empty()) {
+      const size_t offset = pending.back();
+      pending.pop_back();
+      if (offset >= size_) continue;
+      if (!visited_.insert(offset).second) continue;
+      // Sections may overlap; a budget keeps a chain of many of them linear in the file size.
+      if (budget_ == 0) break;
+      spend(1);
+      std::string dict;
+      if (!visit(offset, dict)) continue;
+      apply_dictionary(dict, pending);
+    }
+  }
+
+  void repair_scan();
+
+ private:
+  // Reads the section at offset; true with dict set when a trailer or stream dictionary
+  // is to be applied.
+  bool visit(size_t offset, std::string& dict) {
+    const size_t p = skip_text_space(data_, size_, offset);
+    if (p + 4 <= size_ && std::memcmp(data_ + p, "xref", 4) == 0 &&
+        (p + 4 == size_ || is_text_space(static_cast<unsigned char>(data_[p + 4])))) {
+      const size_t trailer_at = read_classic_entries(p + 4);
+      spend(trailer_at > p ? trailer_at - p : 0);
+      size_t scanned = 0;
+      dict = first_dict_in_bytes(data_, size_, trailer_at, scanned);
+      spend(scanned);
+      return !dict.empty();
+    }
+    return read_xref_stream(offset, dict);
+  }
+
+  // Reads the subsections of a classic table; returns where the trailer is looked for.
+  size_t read_classic_entries(size_t pos) {
+    for (;;) {
+      pos = skip_text_space(data_, size_, pos);
+      if (pos >= size_) return size_;
+      if (pos + 7 <= size_ && std::memcmp(data_ + pos, "trailer", 7) == 0) return pos + 7;
+      const char* end = nullptr;
+      const long first = kv_strtol_bounded(data_ + pos, data_ + size_, &end);
+      if (end == data_ + pos) return pos;
+      const size_t after_first = static_cast<size_t>(end - data_);
+      const long count = kv_strtol_bounded(data_ + after_first, data_ + size_, &end);
+      if (end == data_ + after_first || count < 0) return pos;
+      pos = static_cast<size_t>(end - data_);
+      for (long i = 0; i < count; ++i) {
+        pos = skip_text_space(data_, size_, pos);
+        if (pos >= size_) return size_;
+        size_t line_end = pos;
+        while (line_end < size_ && data_[line_end] != '\r' && data_[line_end] != '\n') ++line_end;
+        // Numbers count up in 64 bits; past INT_MAX an entry has no usable number.
+        const long long number = first > INT_MAX ? static_cast<long long>(INT_MAX) + 1 : first + i;
+        record_classic_entry(pos, line_end, number);
+        pos = line_end;
+        while (pos < size_ && (data_[pos] == '\r' || data_[pos] == '\n')) ++pos;
+      }
+    }
+  }
+
+  void record_classic_entry(size_t begin, size_t end, long long number) {
+    long offset = 0;
+    int gen = 0;
+    char type = 0;
+    if (!kv_parse_xref_line_bounded(data_ + begin, data_ + end, offset, gen, type)) return;
+    if (type != 'n' || number <= 0 || number > INT_MAX) return;
+    doc_.xref_offsets.emplace(static_cast<int>(number), static_cast<uint64_t>(offset));
+  }
+
+  bool read_xref_stream(size_t offset, std::string& dict_out) {
+    KorPdfObject obj = doc_.read_obj_from_offset(0, offset);
+    if (!obj.has_stream || obj.dict.empty()) return false;
+    const std::string& dict = obj.dict;
+    if (dict.find("/Encrypt") != std::string::npos) doc_.encrypted = true;
+    const bool is_xref = find_name_after_key(dict, "/Type") == "XRef" ||
+                         dict.find("/Type/XRef") != std::string::npos ||
+                         dict.find("/Type /XRef") != std::string::npos;
+    if (!is_xref) return false;
+    std::vector<uint8_t> decoded = decode_stream(obj.stream, dict, nullptr);
+    if (decoded.empty()) decoded.swap(obj.stream);
+    spend(obj.body.size() + decoded.size());
+    const std::vector<int> widths = find_int_array_after_key(dict, "/W");
+    if (widths.size() >= 3 && !decoded.empty()) read_stream_entries(dict, widths, decoded);
+    dict_out = dict;
+    return true;
+  }
+
+  void read_stream_entries(const std::string& dict, const std::vector<int>& widths,
+                           const std::vector<uint8_t>& d) {
+    const int64_t w0 = widths[0] < 0 ? 0 : widths[0];
+    const int64_t w1 = widths[1] < 0 ? 0 : widths[1];
+    const int64_t w2 = widths[2] < 0 ? 0 : widths[2];
+    // Entries of no bytes would never exhaust the data: a huge /Size would spin for nothing.
+    if (w0 + w1 + w2 == 0) return;
+    std::vector<int> index = find_int_array_after_key(dict, "/Index");
+    if (index.empty()) {
+      const int count = find_int_after_key(dict, "/Size", -1);
+      if (count > 0) index = {0, count};
+    }
+    size_t pos = 0;
+    for (size_t k = 0; k + 1 < index.size(); k += 2) {
+      const long long first = index[k];
+      const long long count = index[k + 1];
+      if (count <= 0) continue;
+      for (long long i = 0; i < count && pos < d.size(); ++i) {
+        const long long number = first + i;
+        const uint64_t type = w0 == 0 ? 1 : (read_be_field(d, pos, w0) & 0xFFFFFFFFu);
+        const uint64_t f2 = read_be_field(d, pos, w1);
+        const uint64_t f3 = read_be_field(d, pos, w2);
+        if (number > 0 && number <= INT_MAX) {
+          const int num = static_cast<int>(number);
+          if (type == 1) {
+            doc_.xref_offsets.emplace(num, f2);
+          } else if (type == 2 && f2 < (1ull << 31) && f3 < (1ull << 31)) {
+            doc_.objstm_entries.emplace(
+                num, KorPdfDocument::ObjStreamEntry{static_cast<int>(f2), static_cast<int>(f3)});
+          }
+        }
+        if (pos >= d.size()) break;
+      }
+    }
+  }
+
+  void apply_dictionary(const std::string& dict, std::vector<size_t>& pending) {
+    if (dict.find("/Encrypt") != std::string::npos) doc_.encrypted = true;
+    if (doc_.root_id < 1) {
+      const int root = KorPdfDocument::parse_ref_id_after_key(dict, "/Root");
+      if (root > 0) doc_.root_id = root;
+    }
+    const int xrefstm = find_int_after_key(dict, "/XRefStm", -1);
+    const int prev = find_int_after_key(dict, "/Prev", -1);
+    // Pushed in reverse so /XRefStm and everything it leads to come before /Prev.
+    if (prev >= 0) pending.push_back(static_cast<size_t>(prev));
+    if (xrefstm >= 0) pending.push_back(static_cast<size_t>(xrefstm));
+  }
+
+  void spend(size_t n) { budget_ = n >= budget_ ? 0 : budget_ - n; }
+
+  KorPdfDocument& doc_;
+  const char* data_;
+  size_t size_;
+  size_t budget_;
+  std::set<size_t> visited_;
+};
+
+void XrefReader::repair_scan() {
+  // One forward pass. Line starts are tracked as the scan goes, and a line is parsed once:
+  // every later "obj" on the same line would parse to the same header.
+  size_t eol_scanned = 0;   // CR/LF positions below this are accounted for
+  size_t line_start = 0;
+  size_t parsed_line = SIZE_MAX;
+  const size_t last = size_ - 4;
+  size_t p = 1;
+  while (p <= last) {
+    const void* hit = memchr(data_ + p, 'o', last - p + 1);
+    if (!hit) break;
+    p = static_cast<size_t>(static_cast<const char*>(hit) - data_);
+    if (data_[p + 1] == 'b' && data_[p + 2] == 'j') {
+      const unsigned char before = static_cast<unsigned char>(data_[p - 1]);
+      if (before == 0 || before == '\t' || before == '\n' || before == '\f' || before == '\r' ||
+          before == ' ') {
+        for (size_t q = p; q > eol_scanned; --q) {
+          if (data_[q - 1] == '\r' || data_[q - 1] == '\n') {
+            line_start = q;
+            break;
+          }
+        }
+        eol_scanned = p;
+        if (line_start != parsed_line) {
+          parsed_line = line_start;
+          int num = 0, gen = 0;
+          if (kv_parse_obj_header_bounded(data_ + line_start, data_ + p + 3, num, gen) && num > 0) {
+            doc_.xref_offsets.emplace(num, static_cast<uint64_t>(line_start));
+          }
+        }
+      }
+    }
+    ++p;
+  }
+}
+
+}  // namespace
+
+void KorPdfDocument::parse_xref() {
+  xref_offsets.clear();
+  object_cache.clear();
+  objstm_cache.clear();
+  objstm_entries.clear();
+  root_id = 0;
+  if (size == 0 || data == nullptr) return;
+  XrefReader reader(*this);
+  const char* bytes = reinterpret_cast<const char*>(data);
+  if (size > 8) {
+    // Backward scan for the last "startxref" followed by a usable number.
+    size_t hit = size - 9;
+    for (;;) {
+      if (bytes[hit] == 's' && std::memcmp(bytes + hit, "startxref", 9) == 0) {
+        const size_t p = skip_text_space(bytes, size, hit + 9);
+        const char* end = nullptr;
+        const long value = p < size ? kv_strtol_bounded(bytes + p, bytes + size, &end) : 0;
+        if (p < size && end != bytes + p && value >= 0) {
+          reader.run_chain(static_cast<size_t>(value));
+          break;
+        }
+      }
+      if (hit == 0) break;
+      --hit;
+    }
+  }
+  if (xref_offsets.empty() && size > 4) reader.repair_scan();
+}
+
+}  // namespace KorExtract

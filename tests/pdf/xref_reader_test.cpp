@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pdf/document.h"
+#include "support/pdf_builder.h"
+
+namespace {
+
+using korvane_test::Bytes;
+using korvane_test::PdfBuilder;
+using korvane_test::to_bytes;
+
+// Hand-assembled files: the cases need sections that the builder does not write.
+struct RawPdf {
+  std::string s = "%PDF-1.7\n";
+  std::map<int, size_t> off;
+
+  size_t obj(int num, const std::string& body) {
+    off[num] = s.size();
+    s += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
+    return off[num];
+  }
+  // A cross-reference stream object whose data is given as raw bytes.
+  size_t xref_stream(int num, const std::string& dict, const std::string& data) {
+    off[num] = s.size();
+    s += std::to_string(num) + " 0 obj\n<< /Type /XRef " + dict + " /Length " +
+         std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
+    return off[num];
+  }
+  static std::string entry(size_t offset, char type) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%010zu 00000 %c \n", offset, type);
+    return buf;
+  }
+  void startxref(size_t at) { s += "startxref\n" + std::to_string(at) + "\n%%EOF\n"; }
+};
+
+std::shared_ptr<KorExtract::KorPdfDocument> parse(const std::string& text) {
+  auto doc = korvane_test::make_document(to_bytes(text), {});
+  doc->parse_xref();
+  return doc;
+}
+
+std::string be(uint64_t v, int width) {
+  std::string out;
+  for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  return out;
+}
+
+TEST(ParseXref, NewestRevisionWinsAndRootComesFromIt) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  b.set_root(1);
+  b.write_xref_table();
+  b.add_object(2, "<< /Type /Pages /Kids [] /Count 0 /Rev 2 >>");
+  b.write_xref_table();
+  auto doc = parse(korvane_test::to_string(b.bytes()));
+  EXPECT_EQ(doc->xref_offsets, b.offsets());
+  EXPECT_EQ(doc->root_id, 1);
+  EXPECT_NE(doc->read_obj(2).body.find("/Rev 2"), std::string::npos);
+}
+
+TEST(ParseXref, FreeEntryInNewestKeepsOlderOffset) {
+  RawPdf p;
+  p.obj(1, "<< /Type /Catalog >>");
+  p.obj(3, "(three)");
+  const size_t x1 = p.s.size();
+  p.s += "xref\n0 4\n" + RawPdf::entry(0, 'f') + RawPdf::entry(p.off[1], 'n') +
+         RawPdf::entry(0, 'f') + RawPdf::entry(p.off[3], 'n') +
+         "trailer\n<< /Size 4 /Root 1 0 R >>\n";
+  const size_t x2 = p.s.size();
+  p.s += "xref\n3 1\n" + RawPdf::entry(0, 'f') + "trailer\n<< /Size 4 /Root 1 0 R /Prev " +
+         std::to_string(x1) + " >>\n";
+  p.startxref(x2);
+  auto doc = parse(p.s);
+  EXPECT_EQ(doc->xref_offsets.at(3), p.off[3]);
+  EXPECT_EQ(doc->read_obj(3).body, "(three)\n");
+}
+
+TEST(ParseXref, HybridFileTableWinsAndStreamAddsPackedObjects) {
+  RawPdf p;
+  p.obj(1, "<< /Type /Catalog >>");
+  p.obj(2, "(table)");
+  // The stream claims object 2 elsewhere and puts object 5 into object stream 9 at index 3.
+  const std::string rows = be(1, 1) + be(7, 2) + be(0, 1) +  // 2: type 1 at offset 7
+                           be(2, 1) + be(9, 2) + be(3, 1);   // 5: type 2 in 9, index 3
+  const size_t xs = p.xref_stream(20, "/Index [2 1 5 1] /W [1 2 1] /Size 21", rows);
+  const size_t x = p.s.size();
+  p.s += "xref\n0 3\n" + RawPdf::entry(0, 'f') + RawPdf::entry(p.off[1], 'n') +
+         RawPdf::entry(p.off[2], 'n') + "trailer\n<< /Size 21 /Root 1 0 R /XRefStm " +
+         std::to_string(xs) + " >>\n";
+  p.startxref(x);
+  auto doc = parse(p.s);
+  EXPECT_EQ(doc->xref_offsets.at(2), p.off[2]);
+  ASSERT_EQ(doc->objstm_entries.count(5), 1u);
+  EXPECT_EQ(doc->objstm_entries.at(5).stream_obj, 9);
+  EXPECT_EQ(doc->objstm_entries.at(5).index, 3);
+  EXPECT_EQ(doc->root_id, 1);
+}
+
+TEST(ParseXref, StreamEntriesWidthsAndIndex) {
+  struct Case {
+    const char* name;
+    std::string dict;
+    std::string rows;
+    std::map<int, uint64_t> offsets;
+    std::map<int, std::pair<int, int>> packed;
+  };
+  std::string ten;
+  for (int i = 0; i < 10; ++i) ten += be(1, 1) + be(100 + i, 2) + be(0, 1);
+  std::map<int, uint64_t> nine;
+  for (int i = 1; i < 10; ++i) nine[i] = 100 + i;
+  const std::vector<Case> cases = {
+      {"size without index; entry 0 records nothing", "/W [1 2 1] /Size 10", ten, nine, {}},
+      {"no type field means type 1", "/W [0 2 1] /Index [4 2]",
+       be(50, 2) + be(0, 1) + be(60, 2) + be(0, 1), {{4, 50}, {5, 60}}, {}},
+      {"type 2 at or beyond 2^31 records nothing", "/W [1 4 4] /Index [1 3]",
+       be(2, 1) + be(0x80000000u, 4) + be(0, 4) + be(2, 1) + be(8, 4) + be(0x80000000u, 4) +
+           be(2, 1) + be(8, 4) + be(1, 4),
+       {}, {{3, {8, 1}}}},
+      {"type 0 and unknown types record nothing", "/W [1 2 1] /Index [1 2]",
+       be(0, 1) + be(5, 2) + be(0, 1) + be(7, 1) + be(5, 2) + be(0, 1), {}, {}},
+      {"odd index value without partner is ignored", "/W [1 2 1] /Index [3 1 8]",
+       be(1, 1) + be(33, 2) + be(0, 1) + be(1, 1) + be(44, 2) + be(0, 1), {{3, 33}}, {}},
+      {"read position runs on across subsections", "/W [1 2 1] /Index [3 1 7 1]",
+       be(1, 1) + be(33, 2) + be(0, 1) + be(1, 1) + be(77, 2) + be(0, 1), {{3, 33}, {7, 77}},
+       {}},
+      {"negative width counts as zero", "/W [-4 2 1] /Index [2 1]", be(90, 2) + be(0, 1),
+       {{2, 90}}, {}},
+      {"last entry cut short is still applied", "/W [1 2 1] /Index [6 5]",
+       be(1, 1) + be(12, 2) + be(0, 1) + be(1, 1) + be(3, 1), {{6, 12}, {7, 3}}, {}},
+  };
+  for (const auto& c : cases) {
+    RawPdf p;
+    const size_t xs = p.xref_stream(30, c.dict, c.rows);
+    p.startxref(xs);
+    auto doc = parse(p.s);
+    std::map<int, std::pair<int, int>> packed;
+    for (const auto& e : doc->objstm_entries) packed[e.first] = {e.second.stream_obj, e.second.index};
+    // When the rows record no offset, the repair scan finds the stream object itself.
+    const std::map<int, uint64_t> offsets =
+        c.offsets.empty() ? std::map<int, uint64_t>{{30, p.off[30]}} : c.offsets;
+    EXPECT_EQ(doc->xref_offsets, offsets) << c.name;
+    EXPECT_EQ(packed, c.packed) << c.name;
+  }
+}
+
+TEST(ParseXref, ZeroWidthsReadNoEntriesWhateverTheSize) {
+  RawPdf p;
+  p.obj(1, "<< /Type /Catalog >>");
+  const size_t xs = p.xref_stream(2, "/W [0 0 0] /Size 2147483647 /Root 1 0 R", "x");
+  p.startxref(xs);
+  auto doc = parse(p.s);
+  EXPECT_EQ(doc->root_id, 1);
+  // Nothing came from the stream, so the repair scan rebuilt the offsets.
+  EXPECT_EQ(doc->xref_offsets.at(1), p.off[1]);
+}
+
+TEST(ParseXref, ObjectNumbersStopAtIntMax) {
+  RawPdf p;
+  const size_t x = p.s.size();
+  p.s += "xref\n2147483646 4\n" + RawPdf::entry(11, 'n') + RawPdf::entry(22, 'n') +
+         RawPdf::entry(33, 'n') + RawPdf::entry(44, 'n') + "9223372036854775807 1\n" +
+         RawPdf::entry(55, 'n') + "trailer\n<< /Size 1 >>\n";
+  p.startxref(x);
+  auto doc = parse(p.s);
+  const std::map<int, uint64_t> expected = {{2147483646, 11}, {INT_MAX, 22}};
+  EXPECT_EQ(doc->xref_offsets, expected);
+
+  RawPdf q;
+  const size_t xs =
+      q.xref_stream(5, "/W [1 2 1] /Index [2147483646 3]",
+                    be(1, 1) + be(11, 2) + be(0, 1) + be(1, 1) + be(22, 2) + be(0, 1) +
+                        be(1, 1) + be(33, 2) + be(0, 1));
+  q.startxref(xs);
+  auto doc2 = parse(q.s);
+  EXPECT_EQ(doc2->xref_offsets, expected);
+}
+
+TEST(ParseXref, ShortSubsectionReadsTrailerLinesAsEntries) {
+  RawPdf p;
+  p.obj(1, "<< /Type /Catalog >>");
+  const size_t x = p.s.size();
+  // Count 5, but only two entry lines: "trailer" and the dictionary line are read as entries,
+  // so the trailer dictionary is looked for after them and is not found.
+  p.s += "xref\n0 5\n" + RawPdf::entry(0, 'f') + RawPdf::entry(p.off[1], 'n') +
+         "trailer\n<< /Size 2 /Root 1 0 R >>\n";
+  p.startxref(x);
+  auto doc = parse(p.s);
+  EXPECT_EQ(doc->xref_offsets.at(1), p.off[1]);
+  EXPECT_EQ(doc->root_id, 0);
+}
+
+TEST(ParseXref, CyclicAndSelfPrevChainsEnd) {
+  RawPdf p;
+  p.obj(1, "<< /Type /Catalog >>");
+  p.obj(2, "(two)");
+  const size_t x1 = p.s.size();
+  const std::string x1s = std::to_string(x1);
+  // Section 1 points at itself; section 2 points at 1, which points back at 2 via /XRefStm.
+  p.s += "xref\n1 1\n" + RawPdf::entry(p.off[1], 'n') + "trailer\n<< /Root 1 0 R /Prev " + x1s +
+         " /XRefStm 999999 >>\n";
+  const size_t x2 = p.s.size();
+  p.s += "xref\n2 1\n" + RawPdf::entry(p.off[2], 'n') + "trailer\n<< /Prev " + x1s + " >>\n";
+  p.startxref(x2);
+  auto doc = parse(p.s);
+  EXPECT_EQ(doc->xref_offsets.size(), 2u);
+  EXPECT_EQ(doc->root_id, 1);
+}
+
+TEST(ParseXref, LongPrevChainDoesNotExhaustTheStack) {
+  RawPdf p;
+  p.obj(1, "<< /Type /Catalog >>");
+  size_t prev = 0;
+  const int sections = 20000;
+  for (int i = 0; i < sections; ++i) {
+    const size_t at = p.s.size();
+    p.s += "xref\n1 1\n" + RawPdf::entry(p.off[1], 'n') + "trailer\n<< /Root 1 0 R";
+    if (i > 0) p.s += " /Prev " + std::to_string(prev);
+    p.s += " >>\n";
+    prev = at;
+  }
+  p.startxref(prev);
+  auto doc = parse(p.s);
+  EXPECT_EQ(doc->xref_offsets.at(1), p.off[1]);
+  EXPECT_EQ(doc->root_id, 1);
+}
+
+TEST(ParseXref, StartxrefChoice) {
+  RawPdf p;
+  p.obj(1, "<< /Type /Catalog >>");
+  const size_t x = p.s.size();
+  p.s += "xref\n1 1\n" + RawPdf::entry(p.off[1], 'n') + "trailer\n<< /Root 1 0 R >>\n";
+  p.startxref(x);
+  // A later keyword without a usable number is passed over; a negative one too.
+  const std::string base = p.s;
+  for (const std::string tail : {"startxref\n%%EOF\n", "startxref\n-5\n%%EOF\n", "startxref"}) {
+    auto doc = parse(base + tail);
+    EXPECT_EQ(doc->root_id, 1) << tail;
+    EXPECT_EQ(doc->xref_offsets.at(1), p.off[1]) << tail;
+  }
+  // A number cut by the end of the file is read up to the last byte.
+  auto cut = parse(base.substr(0, base.find("startxref", x) + 10) + std::to_string(x));
+  EXPECT_EQ(cut->root_id, 1);
+}
+
+TEST(ParseXref, EncryptIsRecognisedInTrailersAndStreams) {
+  RawPdf p;
+  p.obj(1, "<< /Type /Catalog >>");
+  const size_t x = p.s.size();
+  p.s += "xref\n1 1\n" + RawPdf::entry(p.off[1], 'n') +
+         "trailer\n<< /Root 1 0 R /Encrypt 5 0 R >>\n";
+  p.startxref(x);
+  EXPECT_TRUE(parse(p.s)->encrypted);
+
+  RawPdf q;
+  const size_t xs = q.xref_stream(4, "/W [1 2 1] /Index [1 1] /Encrypt 9 0 R",
+                                  be(1, 1) + be(9, 2) + be(0, 1));
+  q.startxref(xs);
+  EXPECT_TRUE(parse(q.s)->encrypted);
+  EXPECT_FALSE(parse("%PDF-1.4\n1 0 obj\n<<>>\nendobj\n")->encrypted);
+}
+
+TEST(ParseXref, RepairScanWhenChainGivesNothing) {
+  const std::string text =
+      "%PDF-1.4\n"
+      "1 0 obj\n<< /Type /Catalog >>\nendobj\n"
+      "  2 0 obj (indented) endobj 3 0 obj (same line, not found) endobj\r"
+      "2 0 obj (second header of 2) endobj\n"
+      "x 4 0 obj (not at a line start) endobj\n"
+      "startxref\n99999\n%%EOF\n";
+  auto doc = parse(text);
+  std::map<int, uint64_t> expected = {{1, text.find("1 0 obj")},
+                                      {2, text.find("  2 0 obj")}};
+  EXPECT_EQ(doc->xref_offsets, expected);
+  EXPECT_EQ(doc->root_id, 0);
+}
+
+TEST(ParseXref, ChainWithOneOffsetSuppressesRepair) {
+  RawPdf p;
+  p.obj(1, "<< /Type /Catalog >>");
+  p.obj(2, "(not listed)");
+  const size_t x = p.s.size();
+  p.s += "xref\n1 1\n" + RawPdf::entry(p.off[1], 'n') + "trailer\n<< /Root 1 0 R >>\n";
+  p.startxref(x);
+  auto doc = parse(p.s);
+  EXPECT_EQ(doc->xref_offsets.size(), 1u);
+}
+
+TEST(ParseXref, RepairScanStaysLinearOnLongLines) {
+  // One line of blanks followed by many "obj" keywords: each is preceded by a blank, but the
+  // line is parsed once.
+  std::string text = "%PDF\n" + std::string(200000, ' ') + "7 0 obj";
+  for (int i = 0; i < 100000; ++i) text += " obj";
+  text += "\n";
+  auto doc = parse(text);
+  ASSERT_EQ(doc->xref_offsets.size(), 1u);
+  EXPECT_EQ(doc->xref_offsets.at(7), 5u);
+}
+
+TEST(ParseXref, EmptyAndTinyFiles) {
+  for (const std::string text : {"", "x", "obj", "startxref", "xref\n0 1\n"}) {
+    auto doc = parse(text);
+    EXPECT_TRUE(doc->xref_offsets.empty()) << text;
+    EXPECT_EQ(doc->root_id, 0) << text;
+  }
+}
+
+}  // namespace
