@@ -45,5 +45,13 @@ inline size_t xref_work_budget(size_t file_size) {
 // one that cannot be told) makes the file unreadable instead of an allocation failure.
 inline constexpr unsigned long long kDefaultMaxBufferedFileBytes = 1ull << 36;
 
+// Code points that the sections of one ToUnicode CMap stream may store, over all its sections
+// (a code mapped to n code points costs n; what "usecmap" copies is not counted). A section may
+// hold 65,536 ranges of 65,536 codes each and a stream any number of sections; once the budget
+// is spent the rest of the stream is not read.
+inline constexpr size_t kDefaultMaxCMapValues = size_t(1) << 21;
+size_t max_cmap_values();
+void set_max_cmap_values(size_t value);
+
 }  // namespace limits
 }  // namespace KorExtract
