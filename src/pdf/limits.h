@@ -18,6 +18,14 @@ inline constexpr int kDefaultMaxValueDepth = 256;
 // Filters in one /Filter chain; longer chains decode to nothing.
 inline constexpr size_t kDefaultMaxFilterChain = 32;
 
+// FlateDecode output: the first buffer is this many times the stream's size, at least the
+// minimum; it doubles after running out of room while it is at most the ceiling, for at most
+// this many attempts in all. The last capacity bounds one stream's output (about 1024x).
+inline constexpr size_t kInflateFirstCapacityFactor = 4;
+inline constexpr size_t kInflateMinFirstCapacity = 1024;
+inline constexpr size_t kInflateDoublingCeiling = 134217728;
+inline constexpr int kInflateMaxAttempts = 9;
+
 // Per-thread nesting of object streams currently being loaded.
 int max_objstm_nesting();
 // Depth limit of recursive value readers.
