@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/document.h"
+#include "support/pdf_builder.h"
+
+namespace {
+
+using korvane_test::Bytes;
+using korvane_test::PdfBuilder;
+using korvane_test::to_bytes;
+using KorExtract::KorPdfDocument;
+
+std::shared_ptr<KorPdfDocument> open_built(const PdfBuilder& b) {
+  return KorPdfDocument::open_from_memory(b.bytes());
+}
+
+std::string content(KorPdfDocument& doc, int index) {
+  return korvane_test::to_string(doc.get_page_content(index));
+}
+
+TEST(IsPageObject, TypeTests) {
+  struct Case {
+    std::string dict;
+    bool page;
+  };
+  const std::vector<Case> cases = {
+      {"<< /Type /Page /Parent 2 0 R >>", true},
+      {"<</Type/Page/Parent 2 0 R>>", true},
+      {"<< /Type /Pages /Kids [] >>", false},
+      {"<< /Type /Catalog /PageLabels 4 0 R >>", true},
+      {"<< /Kids [3 0 R] >>", false},
+      {"<< /Type /Page", true},
+      {"<< /Page 1 /Type /Font >>", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KorPdfDocument::is_page_object(c.dict), c.page) << c.dict;
+}
+
+TEST(LooksLikeTextContent, NeedsBtEtAndATextOperatorInTheFirst4096Bytes) {
+  EXPECT_FALSE(KorPdfDocument::looks_like_text_content_stream({}));
+  EXPECT_TRUE(KorPdfDocument::looks_like_text_content_stream(to_bytes("BT /F1 12 Tf (x) Tj ET")));
+  EXPECT_FALSE(KorPdfDocument::looks_like_text_content_stream(to_bytes("BT ET 0 0 m")));
+  EXPECT_FALSE(KorPdfDocument::looks_like_text_content_stream(to_bytes("q 1 0 0 1 0 0 cm Q")));
+  const std::string late = std::string(4096, ' ') + "BT (x) Tj ET";
+  EXPECT_FALSE(KorPdfDocument::looks_like_text_content_stream(to_bytes(late)));
+  const std::string edge = std::string(4090, ' ') + "BTETTj";  // ends exactly at 4096
+  EXPECT_TRUE(KorPdfDocument::looks_like_text_content_stream(to_bytes(edge)));
+}
+
+TEST(HasFlateFilter, Spellings) {
+  EXPECT_TRUE(KorPdfDocument::has_flate_filter("<< /Filter /FlateDecode >>"));
+  EXPECT_TRUE(KorPdfDocument::has_flate_filter("<< /Filter /Fl >>"));
+  EXPECT_TRUE(KorPdfDocument::has_flate_filter("<< /Filter[/Fl] >>"));
+  EXPECT_FALSE(KorPdfDocument::has_flate_filter("<< /Filter /LZWDecode >>"));
+}
+
+// Catalog 1, root node 2 with a nested node 3 reached through a kids array object 9.
+PdfBuilder two_level_tree() {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [4 0 R 3 0 R 2 0 R 7 0 R] /Count 3 >>");
+  b.add_object(3, "<< /Type /Pages /Kids 9 0 R /Parent 2 0 R >>");
+  b.add_object(9, "[5 0 R 6 0 R 3 0 R]");
+  for (int p : {4, 5, 6}) b.add_object(p, "<< /Type /Page /Parent 2 0 R >>");
+  b.add_object(7, "<< /Type/Page/Parent 2 0 R >>");
+  b.set_root(1);
+  b.write_xref_table();
+  return b;
+}
+
+TEST(FindPages, DepthFirstInKidsOrderAndCyclesEnd) {
+  auto doc = open_built(two_level_tree());
+  EXPECT_EQ(doc->page_ids, (std::vector<int>{4, 5, 6, 7}));
+  EXPECT_TRUE(doc->fallback_content_ids.empty());
+  EXPECT_EQ(doc->count_pages(), 4u);
+}
+
+TEST(FindPages, PageReachedTwiceIsListedTwiceSharedNodeOnce) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R 4 0 R] >>");
+  b.add_object(3, "<< /Type /Pages /Kids [5 0 R] >>");
+  b.add_object(4, "<< /Type /Page >>");
+  b.add_object(5, "<< /Type /Page >>");
+  b.set_root(1);
+  b.write_xref_table();
+  EXPECT_EQ(open_built(b)->page_ids, (std::vector<int>{5, 4, 4}));
+}
+
+TEST(FindPages, DeepTreeDoesNotExhaustTheStack) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  const int depth = 30000;
+  for (int i = 0; i < depth; ++i) {
+    b.add_object(2 + i, "<< /Type /Pages /Kids [" + std::to_string(3 + i) + " 0 R] >>");
+  }
+  b.add_object(2 + depth, "<< /Type /Page >>");
+  b.set_root(1);
+  b.write_xref_table();
+  EXPECT_EQ(open_built(b)->page_ids, (std::vector<int>{2 + depth}));
+}
+
+TEST(FallbackPages, TextStreamsStandForPagesWithoutTree) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog >>");
+  b.add_stream(4, "", to_bytes("BT /F1 9 Tf (a) Tj ET"));
+  b.add_stream(6, "", to_bytes("0 0 m 1 1 l S"));
+  b.add_stream(9, "/Filter /FlateDecode", korvane_test::flate_encode(to_bytes("BT (b) Tj ET")));
+  b.add_stream(11, "", to_bytes(std::string(5000, ' ') + "BT (c) Tj ET"));
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = open_built(b);
+  EXPECT_TRUE(doc->page_ids.empty());
+  EXPECT_EQ(doc->fallback_content_ids, (std::vector<int>{4, 9}));
+  EXPECT_EQ(doc->count_pages(), 2u);
+  // Fallback content carries no trailing LF.
+  EXPECT_EQ(content(*doc, 0), "BT /F1 9 Tf (a) Tj ET");
+  EXPECT_EQ(content(*doc, 1), "BT (b) Tj ET");
+  EXPECT_EQ(content(*doc, 2), "");
+  EXPECT_EQ(content(*doc, -1), "");
+}
+
+TEST(GetPageContent, StreamsJoinedOnceEachWithLf) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R] >>");
+  b.add_object(10, "<< /Type /Page /Contents [5 0 R 6 0 R 5 0 R] >>");
+  b.add_object(11, "<< /Type /Page /Contents 20 0 R >>");
+  b.add_object(12, "<< /Type /Page >>");
+  b.add_object(13, "<< /Type /Page /Contents 8 0 R >>");
+  b.add_object(14, "<< /Type /Page /Contents 5 0 R >>");
+  b.add_object(15, "<< /Type /Page /Contents [21 0 R] >>");
+  b.add_stream(5, "", to_bytes("five"));
+  b.add_stream(6, "/Filter /FlateDecode", korvane_test::flate_encode(to_bytes("six")));
+  b.add_stream(7, "", to_bytes("seven"));
+  korvane_test::StreamOptions no_data;
+  no_data.before_end = "";
+  b.add_stream(8, "", to_bytes(""), no_data);
+  b.add_stream(22, "/Filter /DCTDecode", to_bytes("raw"));
+  b.add_object(20, "[7 0 R 21 0 R]");
+  b.add_object(21, "[22 0 R 20 0 R]");  // arrays of arrays, with a cycle back to 20
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = open_built(b);
+  ASSERT_EQ(doc->count_pages(), 6u);
+  EXPECT_EQ(content(*doc, 0), "five\nsix\n");
+  EXPECT_EQ(content(*doc, 1), "seven\nraw\n");
+  EXPECT_EQ(content(*doc, 2), "");
+  EXPECT_EQ(content(*doc, 3), "");
+  EXPECT_EQ(content(*doc, 4), "five\n");
+  EXPECT_EQ(content(*doc, 5), "raw\nseven\n");
+  EXPECT_EQ(content(*doc, -1), "");
+  EXPECT_EQ(content(*doc, 6), "");
+}
+
+TEST(GetPageContent, LongChainOfContentArraysDoesNotExhaustTheStack) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] >>");
+  b.add_object(3, "<< /Type /Page /Contents 10 0 R >>");
+  const int chain = 30000;
+  for (int i = 0; i < chain; ++i) {
+    b.add_object(10 + i, "[" + std::to_string(11 + i) + " 0 R]");
+  }
+  b.add_stream(10 + chain, "", to_bytes("end"));
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = open_built(b);
+  EXPECT_EQ(content(*doc, 0), "end\n");
+}
+
+}  // namespace
