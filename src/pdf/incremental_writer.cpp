@@ -1,0 +1,271 @@
+#include "pdf/incremental_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstring>
+#include <mutex>
+
+#include "pdf/document.h"
+#include "pdf/number_readers.h"
+
+namespace KorExtract {
+
+namespace {
+
+std::string_view bytes_view(const uint8_t* data, size_t size) {
+  return size == 0 ? std::string_view() : std::string_view(reinterpret_cast<const char*>(data), size);
+}
+
+void append_decimal(std::string& out, unsigned long long value) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, res.ptr);
+}
+
+// The text between the outer delimiters of the dictionary that opens at pos ("<<"), counting
+// nested "<<" / ">>" pairs; nothing when the text ends before it closes.
+std::optional<std::string_view> dictionary_inner_text(std::string_view text, size_t pos) {
+  int64_t depth = 0;
+  size_t i = pos;
+  while (i < text.size()) {
+    if (i + 1 < text.size() && text[i] == '<' && text[i + 1] == '<') {
+      ++depth;
+      i += 2;
+    } else if (i + 1 < text.size() && text[i] == '>' && text[i + 1] == '>') {
+      --depth;
+      i += 2;
+      if (depth == 0) return text.substr(pos + 2, i - 2 - (pos + 2));
+    } else {
+      ++i;
+    }
+  }
+  return std::nullopt;
+}
+
+// Copies " /ID [...]" and " /Info N G R" from an old trailer dictionary.
+void copy_id_and_info(std::string_view text, size_t dict_pos, std::string& out) {
+  auto inner = dictionary_inner_text(text, dict_pos);
+  if (!inner) return;
+  std::string_view d = *inner;
+  size_t id = d.find("/ID");
+  if (id != std::string_view::npos) {
+    size_t open = d.find('[', id + 3);
+    size_t close = open == std::string_view::npos ? open : d.find(']', open);
+    if (close != std::string_view::npos) {
+      out += " /ID ";
+      out.append(d.substr(open, close - open + 1));
+    }
+  }
+  size_t info = d.find("/Info");
+  if (info != std::string_view::npos) {
+    size_t value = info + 5;
+    while (value < d.size() && is_text_space(static_cast<unsigned char>(d[value]))) ++value;
+    size_t r = d.find(" R", value);
+    if (r != std::string_view::npos) {
+      out += " /Info ";
+      out.append(d.substr(value, r + 2 - value));
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<uint64_t> find_previous_xref_offset(const uint8_t* data, size_t size) {
+  std::string_view text = bytes_view(data, size);
+  static constexpr std::string_view kKeyword = "startxref";
+  if (text.size() < kKeyword.size()) return std::nullopt;
+  size_t from = text.size() - kKeyword.size();
+  while (true) {
+    size_t hit = text.rfind(kKeyword, from);
+    if (hit == std::string_view::npos) return std::nullopt;
+    size_t p = hit + kKeyword.size();
+    while (p < text.size() && is_text_space(static_cast<unsigned char>(text[p]))) ++p;
+    const char* start = text.data() + p;
+    const char* end = start;
+    long value = kv_strtol_bounded(start, text.data() + text.size(), &end);
+    if (end != start && value >= 0) return static_cast<uint64_t>(value);
+    if (hit == 0) return std::nullopt;
+    from = hit - 1;
+  }
+}
+
+bool previous_section_readable(const uint8_t* data, size_t size, uint64_t offset) {
+  if (offset >= size) return false;
+  size_t q = static_cast<size_t>(offset);
+  while (q < size && is_text_space(data[q])) ++q;
+  if (size - q >= 4 && std::memcmp(data + q, "xref", 4) == 0) return true;
+  int num = 0;
+  int gen = 0;
+  const char* text = reinterpret_cast<const char*>(data);
+  return kv_parse_obj_header_bounded(text + q, text + size, num, gen);
+}
+
+void refuse_encrypted_document(const KorPdfDocument& doc) {
+  if (doc.encrypted) {
+    throw IncrementalSaveError(
+        "cannot save an incremental update of an encrypted document: its objects are not "
+        "decrypted, so new objects would be written in the clear");
+  }
+}
+
+bool append_xref_section(std::vector<uint8_t>& out, std::vector<XrefEntry> entries) {
+  for (const auto& e : entries) {
+    if (e.num < 1 || e.offset > kMaxClassicXrefOffset) return false;
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const XrefEntry& a, const XrefEntry& b) { return a.num < b.num; });
+  std::string text = "xref\n";
+  text.reserve(16 + entries.size() * 20 + 32);
+  size_t i = 0;
+  while (i < entries.size()) {
+    size_t j = i + 1;
+    while (j < entries.size() && static_cast<int64_t>(entries[j].num) ==
+                                     static_cast<int64_t>(entries[j - 1].num) + 1) {
+      ++j;
+    }
+    append_decimal(text, static_cast<unsigned long long>(entries[i].num));
+    text += ' ';
+    append_decimal(text, j - i);
+    text += '\n';
+    for (size_t k = i; k < j; ++k) {
+      char digits[24];
+      auto res = std::to_chars(digits, digits + sizeof digits, entries[k].offset);
+      size_t n = static_cast<size_t>(res.ptr - digits);
+      text.append(10 - n, '0');
+      text.append(digits, n);
+      text += " 00000 n \n";
+    }
+    i = j;
+  }
+  out.insert(out.end(), text.begin(), text.end());
+  return true;
+}
+
+IncrementalUpdateBuilder::IncrementalUpdateBuilder(const uint8_t* data, size_t size,
+                                                   size_t extra_capacity) {
+  out_.reserve(size + 1 + extra_capacity);
+  if (size > 0) out_.insert(out_.end(), data, data + size);
+  if (size > 0 && data[size - 1] != '\n' && data[size - 1] != '\r') out_.push_back('\n');
+}
+
+void IncrementalUpdateBuilder::begin_object(int num) {
+  entries_.push_back({num, static_cast<uint64_t>(out_.size())});
+}
+
+void IncrementalUpdateBuilder::list_unwritten(const std::map<int, uint64_t>& offsets) {
+  std::vector<int> written;
+  written.reserve(entries_.size());
+  for (const auto& e : entries_) written.push_back(e.num);
+  std::sort(written.begin(), written.end());
+  for (const auto& [num, offset] : offsets) {
+    if (num >= 1 && !std::binary_search(written.begin(), written.end(), num)) {
+      entries_.push_back({num, offset});
+    }
+  }
+}
+
+void IncrementalUpdateBuilder::append(std::string_view text) {
+  out_.insert(out_.end(), text.begin(), text.end());
+}
+
+void IncrementalUpdateBuilder::append(const std::vector<uint8_t>& bytes) {
+  out_.insert(out_.end(), bytes.begin(), bytes.end());
+}
+
+void IncrementalUpdateBuilder::append_number(long long value) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out_.insert(out_.end(), buf, res.ptr);
+}
+
+std::vector<uint8_t> IncrementalUpdateBuilder::finish(long long size_entry, int root,
+                                                      uint64_t prev,
+                                                      std::string_view further_entries) {
+  // /Size is one above the highest number written; a number past INT_MAX would not be read
+  // back by the object index (nor by most readers).
+  if (size_entry < 1 || size_entry > static_cast<long long>(INT_MAX)) return {};
+  uint64_t section = out_.size();
+  if (!append_xref_section(out_, entries_)) return {};
+  std::string trailer = "trailer\n<< /Size ";
+  append_decimal(trailer, static_cast<unsigned long long>(size_entry));
+  trailer += " /Root ";
+  trailer += std::to_string(root);
+  trailer += " 0 R /Prev ";
+  append_decimal(trailer, prev);
+  trailer.append(further_entries);
+  trailer += " >>\nstartxref\n";
+  append_decimal(trailer, section);
+  trailer += "\n%%EOF\n";
+  append(trailer);
+  return std::move(out_);
+}
+
+std::string further_trailer_entries(const uint8_t* data, size_t size, uint64_t prev) {
+  std::string out;
+  if (prev >= size) return out;
+  std::string_view text = bytes_view(data, size);
+  size_t q = static_cast<size_t>(prev);
+  while (q < text.size() && is_text_space(static_cast<unsigned char>(text[q]))) ++q;
+  if (text.size() - q >= 4 && text.compare(q, 4, "xref") == 0) {
+    // A classic section: its trailer may name an /XRefStm, but the new section chains to the
+    // classic one, whose own trailer still points at that stream.
+    size_t trailer = text.find("trailer", q);
+    size_t dict = trailer == std::string_view::npos ? trailer : text.find("<<", trailer);
+    if (dict != std::string_view::npos) copy_id_and_info(text, dict, out);
+    return out;
+  }
+  size_t dict = text.find("<<", q);
+  if (dict != std::string_view::npos) copy_id_and_info(text, dict, out);
+  out += " /XRefStm ";
+  append_decimal(out, prev);
+  return out;
+}
+
+int KorPdfDocument::get_max_obj_id() {
+  build_objstm_index();
+  int highest = std::max(0, root_id);
+  if (!xref_offsets.empty()) highest = std::max(highest, xref_offsets.rbegin()->first);
+  {
+    std::lock_guard<std::recursive_mutex> lock(objstm_mutex);
+    if (!objstm_entries.empty()) highest = std::max(highest, objstm_entries.rbegin()->first);
+  }
+  for (int id : page_ids) highest = std::max(highest, id);
+  return highest;
+}
+
+std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap& replaced,
+                                                             const ObjectTextMap& added) {
+  if (size == 0 || (replaced.empty() && added.empty())) return {};
+  refuse_encrypted_document(*this);
+  const int root = root_id;
+  std::optional<uint64_t> prev = find_previous_xref_offset(data, size);
+  if (!prev || root < 1) return {};
+  // Object 0 heads the free list and negative numbers do not exist: an entry for either would
+  // make the section unreadable.
+  if ((!replaced.empty() && replaced.begin()->first < 1) ||
+      (!added.empty() && added.begin()->first < 1)) {
+    return {};
+  }
+
+  size_t extra = 512;
+  for (const auto* map : {&replaced, &added}) {
+    for (const auto& [num, text] : *map) extra += text.size() + 1 + 20;
+  }
+  IncrementalUpdateBuilder builder(data, size, extra);
+  for (const auto* map : {&replaced, &added}) {
+    for (const auto& [num, text] : *map) {
+      builder.begin_object(num);
+      builder.append(text);
+      if (!text.empty() && text.back() != '\n') builder.append("\n");
+    }
+  }
+
+  if (!previous_section_readable(data, size, *prev)) builder.list_unwritten(xref_offsets);
+  long long highest = get_max_obj_id();
+  if (!added.empty()) highest = std::max<long long>(highest, added.rbegin()->first);
+  std::string further = further_trailer_entries(data, size, *prev);
+  return builder.finish(highest + 1, root, *prev, further);
+}
+
+}  // namespace KorExtract

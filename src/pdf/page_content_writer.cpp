@@ -1,0 +1,224 @@
+#include "pdf/page_content_writer.h"
+
+#include <climits>
+#include <optional>
+#include <string_view>
+
+#include "pdf/atomic_file_write.h"
+#include "pdf/dict_text.h"
+#include "pdf/document.h"
+#include "pdf/incremental_writer.h"
+#include "pdf/number_readers.h"
+
+namespace KorExtract {
+
+namespace {
+
+bool is_space_at(const std::string& s, size_t i) {
+  return is_text_space(static_cast<unsigned char>(s[i]));
+}
+
+size_t skip_space(const std::string& s, size_t i) {
+  while (i < s.size() && is_space_at(s, i)) ++i;
+  return i;
+}
+
+// End (one past) of the array that opens at pos, nested brackets counted. An array that never
+// closes stops before the dictionary's last ">>", so that a cut never takes the dictionary's
+// own end with it.
+size_t array_end(const std::string& s, size_t pos) {
+  int64_t depth = 0;
+  for (size_t i = pos; i < s.size(); ++i) {
+    if (s[i] == '[') {
+      ++depth;
+    } else if (s[i] == ']') {
+      if (--depth == 0) return i + 1;
+    }
+  }
+  size_t close = s.rfind(">>");
+  return close != std::string::npos && close > pos ? close : s.size();
+}
+
+// End (one past the "R") of a reference "N G R" at pos: N at least 1, G at least 0, optional
+// white space before the R.
+std::optional<size_t> reference_end(const std::string& s, size_t pos) {
+  const char* base = s.data();
+  const char* limit = base + s.size();
+  const char* p = base + pos;
+  const char* end = p;
+  long num = kv_strtol_bounded(p, limit, &end);
+  if (end == p || num < 1) return std::nullopt;
+  p = end;
+  long gen = kv_strtol_bounded(p, limit, &end);
+  if (end == p || gen < 0) return std::nullopt;
+  size_t i = skip_space(s, static_cast<size_t>(end - base));
+  if (i >= s.size() || s[i] != 'R') return std::nullopt;
+  return i + 1;
+}
+
+// End of a plain token at pos: up to white space or one of the given stop bytes.
+size_t token_end(const std::string& s, size_t pos, std::string_view stops) {
+  size_t i = pos;
+  while (i < s.size() && !is_space_at(s, i) && stops.find(s[i]) == std::string_view::npos) ++i;
+  return i;
+}
+
+bool is_contents_follower(char c) {
+  return is_text_space(static_cast<unsigned char>(c)) || c == '/' || (c >= '0' && c <= '9') ||
+         c == '<' || c == '[';
+}
+
+std::string object_header(int num, int gen) {
+  return std::to_string(num) + " " + std::to_string(gen) + " obj\n";
+}
+
+}  // namespace
+
+std::string insert_contents_ref(const std::string& dict, const std::string& ref) {
+  size_t close = dict.rfind(">>");
+  if (close == std::string::npos) return dict;
+  std::string out;
+  out.reserve(dict.size() + ref.size() + 12);
+  out.append(dict, 0, close);
+  out += " /Contents ";
+  out += ref;
+  out += ' ';
+  out.append(dict, close, std::string::npos);
+  return out;
+}
+
+std::string replace_contents_value(const std::string& dict, const std::string& ref) {
+  static constexpr std::string_view kKey = "/Contents";
+  size_t hit = std::string::npos;
+  for (size_t pos = dict.find(kKey); pos != std::string::npos; pos = dict.find(kKey, pos + 1)) {
+    size_t after = pos + kKey.size();
+    if (after < dict.size() && is_contents_follower(dict[after])) {
+      hit = pos;
+      break;
+    }
+  }
+  if (hit == std::string::npos) return insert_contents_ref(dict, ref);
+  size_t value = skip_space(dict, hit + kKey.size());
+  if (value >= dict.size()) return insert_contents_ref(dict, ref);
+  size_t end;
+  if (dict[value] == '[') {
+    end = array_end(dict, value);
+  } else if (auto r = reference_end(dict, value)) {
+    end = *r;
+  } else {
+    end = token_end(dict, value, "/>");
+  }
+  if (end <= value) return insert_contents_ref(dict, ref);
+  std::string out;
+  out.reserve(dict.size() + ref.size());
+  out.append(dict, 0, value);
+  out += ref;
+  out.append(dict, end, std::string::npos);
+  return out;
+}
+
+std::string remove_dict_entry(const std::string& dict, const std::string& key) {
+  size_t start = find_key_with_boundary(dict, key);
+  if (start == std::string::npos) return dict;
+  size_t value = skip_space(dict, start + key.size());
+  if (value >= dict.size()) return dict.substr(0, start);
+  static constexpr std::string_view kStops = "/<>[";
+  size_t end;
+  if (dict[value] == '[') {
+    end = array_end(dict, value);
+  } else if (dict[value] == '/') {
+    end = token_end(dict, value + 1, kStops);
+  } else if (auto r = reference_end(dict, value)) {
+    end = *r;
+  } else {
+    end = token_end(dict, value, kStops);
+  }
+  return dict.substr(0, start) + dict.substr(end);
+}
+
+std::vector<uint8_t> KorPdfDocument::save_multiple_pages_content_incremental_to_bytes(
+    const PageContentMap& pages, const StreamBytesMap& streams) {
+  if (pages.empty() || page_ids.empty() || size == 0) return {};
+  refuse_encrypted_document(*this);
+  std::optional<uint64_t> prev = find_previous_xref_offset(data, size);
+  const int root = root_id;
+  if (!prev || root < 1) return {};
+  long long next_free = static_cast<long long>(get_max_obj_id()) + 1;
+
+  // Reserve from what will be written: the contents and stream bytes plus room for each
+  // object's dictionary and keywords.
+  size_t extra = 4096;
+  for (const auto& [index, content] : pages) extra += content.size() + 1024;
+  for (const auto& [num, bytes] : streams) extra += bytes.size() + 1024;
+  IncrementalUpdateBuilder builder(data, size, extra);
+
+  for (const auto& [index, content] : pages) {
+    if (index < 0 || static_cast<size_t>(index) >= page_ids.size()) continue;
+    KorPdfObject page = read_obj(page_ids[static_cast<size_t>(index)]);
+    if (page.num <= 0 || page.dict.empty()) continue;
+    // The /Size after this page would pass the largest object number.
+    if (next_free >= static_cast<long long>(INT_MAX)) return {};
+    const int content_num = static_cast<int>(next_free++);
+    std::string new_dict = replace_contents_value(page.dict, std::to_string(content_num) + " 0 R");
+
+    builder.begin_object(content_num);
+    builder.append(object_header(content_num, 0));
+    builder.append("<< /Length ");
+    builder.append_number(static_cast<long long>(content.size()));
+    builder.append(" >>\nstream\n");
+    builder.append(content);
+    std::string_view content_text(reinterpret_cast<const char*>(content.data()), content.size());
+    if (!ends_line(content_text)) builder.append("\n");
+    builder.append("endstream\nendobj\n");
+
+    builder.begin_object(page.num);
+    builder.append(object_header(page.num, page.gen));
+    builder.append(new_dict);
+    if (!ends_line(new_dict)) builder.append("\n");
+    builder.append("endobj\n");
+  }
+
+  for (const auto& [num, bytes] : streams) {
+    KorPdfObject obj = read_obj(num);
+    if (obj.num <= 0 || obj.dict.empty()) continue;
+    std::string dict = remove_dict_entry(remove_dict_entry(obj.dict, "/Length"), "/Filter");
+    size_t close = dict.rfind(">>");
+    if (close != std::string::npos) {
+      dict.insert(close, " /Length " + std::to_string(bytes.size()) + " ");
+    }
+    builder.begin_object(obj.num);
+    builder.append(object_header(obj.num, obj.gen));
+    builder.append(dict);
+    if (!ends_line(dict)) builder.append("\n");
+    builder.append("stream\n");
+    builder.append(bytes);
+    std::string_view bytes_text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!ends_line(bytes_text)) builder.append("\n");
+    builder.append("endstream\nendobj\n");
+  }
+
+  if (builder.object_count() == 0) return {};
+  if (!previous_section_readable(data, size, *prev)) builder.list_unwritten(xref_offsets);
+  return builder.finish(next_free, root, *prev, {});
+}
+
+bool KorPdfDocument::save_multiple_pages_content_incremental(const PageContentMap& pages,
+                                                             const std::string& path,
+                                                             const StreamBytesMap& streams) {
+  if (path.empty()) return false;
+  std::vector<uint8_t> bytes = save_multiple_pages_content_incremental_to_bytes(pages, streams);
+  if (bytes.empty()) return false;
+  return write_file_atomically(path, bytes.data(), bytes.size());
+}
+
+bool KorPdfDocument::save_page_content_incremental(int page_index,
+                                                   const std::vector<uint8_t>& content,
+                                                   const std::string& path) {
+  if (page_index < 0 || static_cast<size_t>(page_index) >= page_ids.size() || path.empty() ||
+      size == 0) {
+    return false;
+  }
+  return save_multiple_pages_content_incremental({{page_index, content}}, path, {});
+}
+
+}  // namespace KorExtract

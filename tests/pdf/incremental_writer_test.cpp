@@ -1,0 +1,320 @@
+#include "pdf/incremental_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "pdf/document.h"
+#include "support/pdf_builder.h"
+
+namespace {
+
+using KorExtract::IncrementalSaveError;
+using KorExtract::ObjectTextMap;
+using KorExtract::XrefEntry;
+using korvane_test::Bytes;
+using korvane_test::PdfBuilder;
+using korvane_test::to_bytes;
+using korvane_test::to_string;
+
+std::string entry_line(size_t offset) {
+  std::string digits = std::to_string(offset);
+  return std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+}
+
+// Catalog 1, pages 2, page 3, content 4; classic section with the given trailer extras.
+PdfBuilder small_file(const std::string& extra_trailer = "") {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>");
+  b.add_stream(4, "", to_bytes("BT ET"));
+  b.set_root(1);
+  b.write_xref_table(extra_trailer);
+  return b;
+}
+
+std::shared_ptr<KorExtract::KorPdfDocument> document_of(const PdfBuilder& b) {
+  auto doc = korvane_test::make_document(b);
+  doc->root_id = b.root();
+  return doc;
+}
+
+std::string tail_after(const Bytes& out, size_t from) {
+  return std::string(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+}
+
+TEST(IncrementalWriter, WritesObjectsSectionAndTrailerExactly) {
+  PdfBuilder b = small_file("/ID [<0102> <0304>] /Info 9 0 R");
+  auto doc = document_of(b);
+  const std::string replaced = "3 0 obj\n<< /Type /Page /Parent 2 0 R >>\nendobj";
+  const std::string added = "5 0 obj\n(new)\nendobj\n";
+  Bytes out = doc->save_incremental_update({{3, replaced}}, {{5, added}});
+  ASSERT_FALSE(out.empty());
+
+  const size_t base = b.size();  // the builder's file ends in LF: nothing is added before
+  ASSERT_EQ(std::string(out.begin(), out.begin() + base), to_string(b.bytes()));
+  const size_t xref = base + replaced.size() + 1 + added.size();
+  std::string expected = replaced + "\n" + added + "xref\n3 1\n" + entry_line(base) + "5 1\n" +
+                         entry_line(base + replaced.size() + 1) +
+                         "trailer\n<< /Size 6 /Root 1 0 R /Prev " +
+                         std::to_string(b.last_xref_offset()) +
+                         " /ID [<0102> <0304>] /Info 9 0 R >>\nstartxref\n" +
+                         std::to_string(xref) + "\n%%EOF\n";
+  EXPECT_EQ(tail_after(out, base), expected);
+}
+
+TEST(IncrementalWriter, NothingToWriteOrNowhereToChainGivesEmpty) {
+  PdfBuilder b = small_file();
+  auto doc = document_of(b);
+  EXPECT_TRUE(doc->save_incremental_update({}, {}).empty());
+
+  auto no_root = document_of(b);
+  no_root->root_id = -1;
+  EXPECT_TRUE(no_root->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}}).empty());
+
+  PdfBuilder bad;
+  bad.add_object(1, "<< /Type /Catalog >>");
+  bad.add_raw("startxref\n-5\n%%EOF\nstartxref\nnone\n%%EOF\n");
+  auto no_xref = document_of(bad);
+  no_xref->root_id = 1;
+  EXPECT_TRUE(no_xref->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}}).empty());
+
+  auto empty = korvane_test::make_document(Bytes{}, {});
+  empty->root_id = 1;
+  EXPECT_TRUE(empty->save_incremental_update({}, {{5, "x"}}).empty());
+}
+
+TEST(IncrementalWriter, InvalidLastStartxrefFallsBackToEarlierOne) {
+  for (const std::string tail : {"startxref\n%%EOF\n", "startxref\n-12\n%%EOF\n"}) {
+    PdfBuilder b = small_file();
+    b.add_raw(tail);
+    auto doc = document_of(b);
+    Bytes out = doc->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}});
+    ASSERT_FALSE(out.empty()) << tail;
+    EXPECT_NE(to_string(out).find("/Prev " + std::to_string(b.last_xref_offset()) + " >>"),
+              std::string::npos)
+        << tail;
+  }
+}
+
+TEST(IncrementalWriter, FileWithoutFinalNewlineGetsOneAndOffsetsCountIt) {
+  PdfBuilder b = small_file();
+  b.drop_tail(1);
+  auto doc = document_of(b);
+  Bytes out = doc->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}});
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out[b.size()], '\n');
+  EXPECT_NE(to_string(out).find("5 1\n" + entry_line(b.size() + 1)), std::string::npos);
+}
+
+TEST(IncrementalWriter, RunsTextEndingsAndRepeatedNumbers) {
+  PdfBuilder b = small_file();
+  auto doc = document_of(b);
+  const size_t base = b.size();
+  // 5, 6, 7 and 10 make two subsections; an empty text still gets an entry (pointing at the
+  // next object); CR gets an LF, LF gets nothing; 6 in both maps is listed twice.
+  ObjectTextMap replaced = {{6, "6 0 obj A endobj\r"}};
+  ObjectTextMap added = {{5, ""}, {6, "6 0 obj B endobj\n"}, {7, "7 0 obj C endobj"}, {10, "Z"}};
+  Bytes out = doc->save_incremental_update(replaced, added);
+  ASSERT_FALSE(out.empty());
+  const size_t a = base;
+  const size_t e5 = a + replaced[6].size() + 1;
+  const size_t b6 = e5;
+  const size_t c7 = b6 + added[6].size();
+  const size_t z10 = c7 + added[7].size() + 1;
+  const size_t xref = z10 + 2;
+  std::string expected = std::string("6 0 obj A endobj\r\n") + "6 0 obj B endobj\n" +
+                         "7 0 obj C endobj\n" + "Z\n" + "xref\n" + "5 2\n" + entry_line(e5) +
+                         entry_line(a) + "6 2\n" + entry_line(b6) + entry_line(c7) + "10 1\n" +
+                         entry_line(z10) + "trailer\n<< /Size 11 /Root 1 0 R /Prev " +
+                         std::to_string(b.last_xref_offset()) + " >>\nstartxref\n" +
+                         std::to_string(xref) + "\n%%EOF\n";
+  EXPECT_EQ(tail_after(out, base), expected);
+}
+
+TEST(IncrementalWriter, FurtherTrailerEntriesFollowThePreviousSection) {
+  struct Case {
+    const char* name;
+    std::string extra_trailer;
+    bool xref_stream;
+    std::string expected_extra;  // with "%P" for the previous section's offset
+  };
+  const Case cases[] = {
+      {"classic without ID or Info", "", false, ""},
+      {"classic copies ID and Info", "/Info 7 0 R /ID [<AB> (x]y]", false,
+       " /ID [<AB> (x] /Info 7 0 R"},
+      {"classic drops an old XRefStm", "/XRefStm 12", false, ""},
+      {"xref stream adds XRefStm", "", true, " /XRefStm %P"},
+  };
+  for (const auto& c : cases) {
+    PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+    b.set_root(1);
+    if (c.xref_stream) {
+      korvane_test::XrefStreamOptions opts;
+      opts.extra_dict = c.extra_trailer;
+      b.write_xref_stream(3, opts);
+    } else {
+      b.write_xref_table(c.extra_trailer);
+    }
+    auto doc = document_of(b);
+    Bytes out = doc->save_incremental_update({}, {{9, "9 0 obj 1 endobj\n"}});
+    ASSERT_FALSE(out.empty()) << c.name;
+    std::string prev = std::to_string(b.last_xref_offset());
+    std::string extra = c.expected_extra;
+    if (size_t p = extra.find("%P"); p != std::string::npos) extra.replace(p, 2, prev);
+    EXPECT_NE(to_string(out).find("/Root 1 0 R /Prev " + prev + extra + " >>\nstartxref\n"),
+              std::string::npos)
+        << c.name << "\n" << tail_after(out, b.size());
+  }
+}
+
+TEST(IncrementalWriter, FurtherEntriesFromDictionaryText) {
+  // Nested dictionaries are stepped over; a dictionary that never closes gives nothing; /ID
+  // and /Info are searched only inside the outer dictionary.
+  struct Case {
+    std::string section;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"xref\ntrailer\n<< /A << /B 1 >> /ID [<01>] >>", " /ID [<01>]"},
+      {"xref\ntrailer\n<< /ID [<01>]", ""},
+      {"xref\ntrailer\n<< /A 1 >> /ID [<01>] /Info 3 0 R", ""},
+      {"xref\ntrailer\n<< /Info\n 12 0 R >>", " /Info 12 0 R"},
+      {"  12 0 obj << /Type /XRef /ID [<02>] >>", " /ID [<02>] /XRefStm 0"},
+      {"xre", " /XRefStm 0"},
+  };
+  for (const auto& c : cases) {
+    Bytes bytes = to_bytes(c.section);
+    EXPECT_EQ(KorExtract::further_trailer_entries(bytes.data(), bytes.size(), 0), c.expected)
+        << c.section;
+  }
+  Bytes bytes = to_bytes("xref");
+  EXPECT_EQ(KorExtract::further_trailer_entries(bytes.data(), bytes.size(), 4), "");
+}
+
+TEST(IncrementalWriter, FindsPreviousSection) {
+  struct Case {
+    std::string text;
+    long long expected;  // -1: none
+  };
+  const Case cases[] = {
+      {"startxref\n123\n%%EOF", 123},
+      {"startxref 7\nstartxref\n-1\n", 7},
+      {"startxref 7\nstartxref\nx\n", 7},
+      {"startxref\n+9", 9},
+      {"startxref\n\t\r\n42", 42},
+      {"startxref", -1},
+      {"startxre", -1},
+      {"", -1},
+  };
+  for (const auto& c : cases) {
+    Bytes bytes = to_bytes(c.text);
+    auto got = KorExtract::find_previous_xref_offset(bytes.data(), bytes.size());
+    if (c.expected < 0) {
+      EXPECT_FALSE(got.has_value()) << c.text;
+    } else {
+      ASSERT_TRUE(got.has_value()) << c.text;
+      EXPECT_EQ(*got, static_cast<uint64_t>(c.expected)) << c.text;
+    }
+  }
+}
+
+TEST(IncrementalWriter, MaxObjectIdTakesEveryIndex) {
+  PdfBuilder b = small_file();
+  auto doc = document_of(b);
+  EXPECT_EQ(doc->get_max_obj_id(), 4);
+  doc->objstm_entries[17] = {4, 0};
+  EXPECT_EQ(doc->get_max_obj_id(), 17);
+  doc->page_ids = {3, 25};
+  EXPECT_EQ(doc->get_max_obj_id(), 25);
+  doc->root_id = 30;
+  EXPECT_EQ(doc->get_max_obj_id(), 30);
+
+  auto empty = korvane_test::make_document(Bytes{}, {});
+  EXPECT_EQ(empty->get_max_obj_id(), 0);
+}
+
+TEST(IncrementalWriter, SizeIgnoresALargerOldSize) {
+  PdfBuilder b = small_file("/Size 500");
+  auto doc = document_of(b);
+  Bytes out = doc->save_incremental_update({{2, "2 0 obj << >> endobj\n"}}, {});
+  EXPECT_NE(to_string(out).find("trailer\n<< /Size 5 /Root"), std::string::npos);
+}
+
+TEST(IncrementalWriter, EncryptedDocumentIsRefused) {
+  PdfBuilder b = small_file("/Encrypt 8 0 R");
+  auto doc = document_of(b);
+  doc->encrypted = true;
+  EXPECT_THROW(doc->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}}),
+               IncrementalSaveError);
+  // Nothing to write is still just an empty result.
+  EXPECT_TRUE(doc->save_incremental_update({}, {}).empty());
+}
+
+TEST(IncrementalWriter, NumbersOutsideTheObjectRangeFailCleanly) {
+  PdfBuilder b = small_file();
+  auto doc = document_of(b);
+  EXPECT_TRUE(doc->save_incremental_update({{0, "0 0 obj 1 endobj\n"}}, {}).empty());
+  EXPECT_TRUE(doc->save_incremental_update({}, {{-3, "x\n"}}).empty());
+  // /Size would pass INT_MAX.
+  EXPECT_TRUE(doc->save_incremental_update({}, {{INT_MAX, "x\n"}}).empty());
+  Bytes last = doc->save_incremental_update({}, {{INT_MAX - 1, "x\n"}});
+  EXPECT_NE(to_string(last).find("/Size 2147483647 "), std::string::npos);
+  doc->xref_offsets[INT_MAX] = 0;
+  EXPECT_TRUE(doc->save_incremental_update({{1, "1 0 obj << >> endobj\n"}}, {}).empty());
+}
+
+TEST(IncrementalWriter, OffsetsPastTenDigitsAreRefused) {
+  Bytes out = korvane_test::to_bytes("keep");
+  EXPECT_TRUE(KorExtract::append_xref_section(out, {{2, 9999999999ULL}, {1, 5}}));
+  EXPECT_EQ(to_string(out), "keepxref\n1 2\n0000000005 00000 n \n9999999999 00000 n \n");
+
+  Bytes unchanged = korvane_test::to_bytes("keep");
+  EXPECT_FALSE(KorExtract::append_xref_section(unchanged, {{1, 5}, {2, 10000000000ULL}}));
+  EXPECT_FALSE(KorExtract::append_xref_section(unchanged, {{0, 5}}));
+  EXPECT_EQ(to_string(unchanged), "keep");
+}
+
+TEST(IncrementalWriter, SaveLeavesDocumentUnchangedAndRepeats) {
+  PdfBuilder b = small_file();
+  auto doc = document_of(b);
+  ObjectTextMap added = {{5, "5 0 obj 1 endobj\n"}};
+  Bytes first = doc->save_incremental_update({}, added);
+  Bytes second = doc->save_incremental_update({}, added);
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(doc->get_max_obj_id(), 4);
+  EXPECT_EQ(doc->size, b.size());
+}
+
+TEST(IncrementalWriter, UpdateOpensAndChainsToASecondUpdate) {
+  PdfBuilder b = small_file();
+  auto doc = KorExtract::KorPdfDocument::open_from_memory(b.bytes());
+  ASSERT_EQ(doc->count_pages(), 1u);
+  int next = doc->get_max_obj_id() + 1;
+  std::string page = "3 0 obj\n<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(next) +
+                     " 0 R >>\nendobj\n";
+  std::string content = std::to_string(next) +
+                        " 0 obj\n<< /Length 8 >>\nstream\nBT 1 ET\nendstream\nendobj\n";
+  Bytes first = doc->save_incremental_update({{3, page}}, {{next, content}});
+  ASSERT_FALSE(first.empty());
+
+  auto reopened = KorExtract::KorPdfDocument::open_from_memory(first);
+  ASSERT_EQ(reopened->count_pages(), 1u);
+  EXPECT_EQ(to_string(reopened->get_page_content(0)), "BT 1 ET\n\n");
+  EXPECT_EQ(reopened->get_max_obj_id(), next);
+
+  Bytes second = reopened->save_incremental_update({}, {{next + 1, "6 0 obj (x) endobj\n"}});
+  ASSERT_FALSE(second.empty());
+  ASSERT_GT(second.size(), first.size());
+  EXPECT_TRUE(std::equal(first.begin(), first.end(), second.begin()));
+  auto again = KorExtract::KorPdfDocument::open_from_memory(second);
+  EXPECT_EQ(again->count_pages(), 1u);
+  EXPECT_EQ(to_string(again->get_page_content(0)), "BT 1 ET\n\n");
+  EXPECT_EQ(again->read_obj(next + 1).body, "(x) ");
+}
+
+}  // namespace

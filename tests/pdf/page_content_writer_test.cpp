@@ -1,0 +1,363 @@
+#include "pdf/page_content_writer.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <string>
+
+#include "pdf/document.h"
+#include "pdf/incremental_writer.h"
+#include "support/corpus.h"
+#include "support/pdf_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using KorExtract::PageContentMap;
+using KorExtract::StreamBytesMap;
+using korvane_test::Bytes;
+using korvane_test::PdfBuilder;
+using korvane_test::to_bytes;
+using korvane_test::to_string;
+
+std::string entry_line(size_t offset) {
+  std::string digits = std::to_string(offset);
+  return std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+}
+
+// Catalog 1, page tree 2, pages 10.. with contents 20.., and optionally object 40.
+PdfBuilder pages_file(int pages, bool with_forty = false) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (int i = 0; i < pages; ++i) kids += std::to_string(10 + i) + " 0 R ";
+  b.add_object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>");
+  for (int i = 0; i < pages; ++i) {
+    b.add_object(10 + i, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(20 + i) +
+                             " 0 R >>");
+    b.add_stream(20 + i, "", to_bytes("BT (p" + std::to_string(i) + ") Tj ET"));
+  }
+  if (with_forty) b.add_object(40, "(filler)");
+  b.set_root(1);
+  b.write_xref_table();
+  return b;
+}
+
+std::shared_ptr<KorExtract::KorPdfDocument> document_of(const PdfBuilder& b,
+                                                        std::vector<int> page_ids) {
+  auto doc = korvane_test::make_document(b);
+  doc->root_id = b.root();
+  doc->page_ids = std::move(page_ids);
+  return doc;
+}
+
+std::string tail_after(const Bytes& out, size_t from) {
+  return std::string(out.begin() + static_cast<std::ptrdiff_t>(from), out.end());
+}
+
+TEST(PageContentWriter, ContentsValueIsReplacedOrInserted) {
+  struct Case {
+    std::string dict;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"<< /Type /Page /Contents 4 0 R >>", "<< /Type /Page /Contents 9 0 R >>"},
+      {"<< /Contents [4 0 R 5 0 R] /Parent 2 0 R >>", "<< /Contents 9 0 R /Parent 2 0 R >>"},
+      {"<< /Contents [[4 0 R] [5 0 R]] >>", "<< /Contents 9 0 R >>"},
+      {"<< /Contents\n  12 0R/Parent 2 0 R >>", "<< /Contents\n  9 0 R/Parent 2 0 R >>"},
+      {"<< /Contents null>>", "<< /Contents 9 0 R>>"},
+      {"<< /Type /Page >>", "<< /Type /Page  /Contents 9 0 R >>"},
+      {"<< /Contents/X >>", "<< /Contents/X  /Contents 9 0 R >>"},
+      {"<< /ContentsX 3 /Contents 4 0 R >>", "<< /ContentsX 3 /Contents 9 0 R >>"},
+      {"<< /ContentsX 3 >>", "<< /ContentsX 3  /Contents 9 0 R >>"},
+      {"<< /A << /B 1 >> >>", "<< /A << /B 1 >>  /Contents 9 0 R >>"},
+      // An array that never closes stops before the dictionary's end.
+      {"<< /Contents [4 0 R >>", "<< /Contents 9 0 R>>"},
+      {"/Type /Page", "/Type /Page"},
+      {"<< /Contents", "<< /Contents"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KorExtract::replace_contents_value(c.dict, "9 0 R"), c.expected) << c.dict;
+  }
+  EXPECT_EQ(KorExtract::insert_contents_ref("<< /A 1 >> >>", "7 0 R"),
+            "<< /A 1 >>  /Contents 7 0 R >>");
+  EXPECT_EQ(KorExtract::insert_contents_ref("no end", "7 0 R"), "no end");
+}
+
+TEST(PageContentWriter, StreamEntriesAreRemovedWhole) {
+  struct Case {
+    std::string dict;
+    std::string key;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"<< /Length 10 0 R /N 1 >>", "/Length", "<<  /N 1 >>"},
+      {"<< /Length 42/N 1 >>", "/Length", "<< /N 1 >>"},
+      // The key must end at a name boundary: /Length1 and its value stay.
+      {"<< /Length1 5000 /Length 300 >>", "/Length", "<< /Length1 5000  >>"},
+      {"<< /Length1 5000 >>", "/Length", "<< /Length1 5000 >>"},
+      {"<< /Filter [/FlateDecode [/A85]] /DecodeParms << /Predictor 12 >> >>", "/Filter",
+       "<<  /DecodeParms << /Predictor 12 >> >>"},
+      {"<< /Filter /FlateDecode/DecodeParms null >>", "/Filter", "<< /DecodeParms null >>"},
+      {"<< /Filter [/FlateDecode >>", "/Filter", "<< >>"},
+      {"<< /N 1 /Length", "/Length", "<< /N 1 "},
+      {"<< /N 1 >>", "/Length", "<< /N 1 >>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KorExtract::remove_dict_entry(c.dict, c.key), c.expected) << c.dict;
+  }
+}
+
+TEST(PageContentWriter, WritesContentStreamPageAndTrailerExactly) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents [4 0 R] >>", 3);
+  b.add_stream(4, "", to_bytes("BT ET"));
+  b.set_root(1);
+  b.write_xref_table("/ID [<01>]");
+  auto doc = document_of(b, {3});
+
+  Bytes out = doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("q Q")}}, {});
+  ASSERT_FALSE(out.empty());
+  const size_t base = b.size();
+  const std::string stream = "5 0 obj\n<< /Length 3 >>\nstream\nq Q\nendstream\nendobj\n";
+  const std::string page =
+      "3 3 obj\n<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>\nendobj\n";
+  const size_t xref = base + stream.size() + page.size();
+  // No /ID, /Info or /XRefStm: the page writers' trailer holds /Size, /Root and /Prev only.
+  const std::string expected = stream + page + "xref\n3 1\n" + entry_line(base + stream.size()) +
+                               "5 1\n" + entry_line(base) +
+                               "trailer\n<< /Size 6 /Root 1 0 R /Prev " +
+                               std::to_string(b.last_xref_offset()) + " >>\nstartxref\n" +
+                               std::to_string(xref) + "\n%%EOF\n";
+  EXPECT_EQ(tail_after(out, base), expected);
+}
+
+TEST(PageContentWriter, NumbersPagesInIndexOrderAndSkipsWhatCannotBeWritten) {
+  PdfBuilder b = pages_file(6, true);
+  // Index 3 names an object that does not exist (33): it is skipped and takes no number.
+  auto doc = document_of(b, {10, 11, 12, 33, 14, 15});
+  PageContentMap pages = {{-1, to_bytes("A")}, {2, to_bytes("B\n")}, {3, to_bytes("C")},
+                          {5, to_bytes("D\r")}, {6, to_bytes("E")}};
+  Bytes out = doc->save_multiple_pages_content_incremental_to_bytes(pages, {});
+  ASSERT_FALSE(out.empty());
+  std::string tail = tail_after(out, b.size());
+  EXPECT_EQ(tail.find("41 0 obj\n<< /Length 2 >>\nstream\nB\nendstream\nendobj\n"
+                      "12 0 obj\n<< /Type /Page /Parent 2 0 R /Contents 41 0 R >>\nendobj\n"
+                      "42 0 obj\n<< /Length 2 >>\nstream\nD\rendstream\nendobj\n"
+                      "15 0 obj\n<< /Type /Page /Parent 2 0 R /Contents 42 0 R >>\nendobj\n"
+                      "xref\n12 1\n"),
+            0u)
+      << tail;
+  EXPECT_NE(tail.find("15 1\n"), std::string::npos);
+  EXPECT_NE(tail.find("41 2\n"), std::string::npos);
+  EXPECT_NE(tail.find("trailer\n<< /Size 43 /Root 1 0 R /Prev "), std::string::npos);
+}
+
+TEST(PageContentWriter, EmptyContentGetsOneLineFeed) {
+  PdfBuilder b = pages_file(1);
+  auto doc = document_of(b, {10});
+  Bytes out = doc->save_multiple_pages_content_incremental_to_bytes({{0, {}}}, {});
+  EXPECT_NE(to_string(out).find("21 0 obj\n<< /Length 0 >>\nstream\n\nendstream\nendobj\n"),
+            std::string::npos);
+}
+
+TEST(PageContentWriter, RewrittenStreamLosesLengthAndFilterWhole) {
+  PdfBuilder b = pages_file(1);
+  b.add_object(30,
+               "<< /Length1 99 /Filter [/FlateDecode /A85] /Length 31 0 R /Subtype /Form >>\n"
+               "stream\nxxxxxxxx\nendstream");
+  b.add_object(31, "8");
+  b.write_xref_table();
+  auto doc = document_of(b, {10});
+  StreamBytesMap streams = {{30, to_bytes("0 g\n")}, {55, to_bytes("lost")}};
+  Bytes out = doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("q Q\n")}},
+                                                                    streams);
+  ASSERT_FALSE(out.empty());
+  std::string tail = tail_after(out, b.size());
+  EXPECT_NE(tail.find("30 0 obj\n<< /Length1 99   /Subtype /Form  /Length 4 >>\nstream\n0 g\n"
+                      "endstream\nendobj\nxref\n"),
+            std::string::npos)
+      << tail;
+  EXPECT_EQ(tail.find("55 0 obj"), std::string::npos);
+  EXPECT_NE(tail.find("32 0 obj\n<< /Length 4 >>\nstream\nq Q\nendstream"), std::string::npos);
+  EXPECT_NE(tail.find("/Size 33 "), std::string::npos);
+}
+
+TEST(PageContentWriter, NothingWrittenGivesEmpty) {
+  PdfBuilder b = pages_file(2);
+  auto doc = document_of(b, {10, 11});
+  EXPECT_TRUE(doc->save_multiple_pages_content_incremental_to_bytes({}, {{20, to_bytes("x")}})
+                  .empty());
+  EXPECT_TRUE(doc->save_multiple_pages_content_incremental_to_bytes({{5, to_bytes("x")}}, {})
+                  .empty());
+
+  auto no_pages = document_of(b, {});
+  no_pages->fallback_content_ids = {20};
+  EXPECT_TRUE(
+      no_pages->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {}).empty());
+
+  auto missing_page = document_of(b, {77});
+  EXPECT_TRUE(
+      missing_page->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {})
+          .empty());
+
+  auto no_root = document_of(b, {10});
+  no_root->root_id = -1;
+  EXPECT_TRUE(
+      no_root->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {}).empty());
+}
+
+TEST(PageContentWriter, UnreadablePreviousSectionListsEveryObject) {
+  // The file's startxref points into its header, so opening finds the objects by scanning.
+  // The update must list them all, or a reader following its section would lose the pages.
+  PdfBuilder b = pages_file(2);
+  std::string text = to_string(b.bytes());
+  size_t at = text.rfind("startxref\n");
+  text = text.substr(0, at) + "startxref\n5\n%%EOF\n";
+  auto doc = KorExtract::KorPdfDocument::open_from_memory(to_bytes(text));
+  ASSERT_EQ(doc->count_pages(), 2u);
+
+  Bytes pages_out = doc->save_multiple_pages_content_incremental_to_bytes({{1, to_bytes("1 g\n")}}, {});
+  ASSERT_FALSE(pages_out.empty());
+  std::string tail = tail_after(pages_out, text.size());
+  EXPECT_NE(tail.find("xref\n1 2\n"), std::string::npos) << tail;
+  auto reopened = KorExtract::KorPdfDocument::open_from_memory(pages_out);
+  ASSERT_EQ(reopened->count_pages(), 2u);
+  EXPECT_EQ(to_string(reopened->get_page_content(0)), "BT (p0) Tj ET\n");
+  EXPECT_EQ(to_string(reopened->get_page_content(1)), "1 g\n\n");
+
+  Bytes objects_out = doc->save_incremental_update({}, {{30, "30 0 obj (x) endobj\n"}});
+  auto with_object = KorExtract::KorPdfDocument::open_from_memory(objects_out);
+  EXPECT_EQ(with_object->count_pages(), 2u);
+  EXPECT_EQ(with_object->read_obj(30).body, "(x) ");
+}
+
+TEST(PageContentWriter, EncryptedDocumentIsRefused) {
+  PdfBuilder b = pages_file(1);
+  auto doc = document_of(b, {10});
+  doc->encrypted = true;
+  EXPECT_THROW(doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {}),
+               KorExtract::IncrementalSaveError);
+  EXPECT_THROW(doc->save_page_content_incremental(0, to_bytes("x"), "/tmp/never-written.pdf"),
+               KorExtract::IncrementalSaveError);
+  EXPECT_FALSE(fs::exists("/tmp/never-written.pdf"));
+}
+
+TEST(PageContentWriter, NewNumbersStayBelowTheLargestObjectNumber) {
+  PdfBuilder b = pages_file(2);
+  auto doc = document_of(b, {10, 11});
+  doc->objstm_entries[INT_MAX - 2] = {20, 0};
+  // One page takes INT_MAX - 1 and /Size is INT_MAX; a second page would pass it.
+  Bytes one = doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {});
+  EXPECT_NE(to_string(one).find("/Size 2147483647 "), std::string::npos);
+  EXPECT_TRUE(doc->save_multiple_pages_content_incremental_to_bytes(
+                     {{0, to_bytes("x")}, {1, to_bytes("y")}}, {})
+                  .empty());
+}
+
+class PageContentFileWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "korvane-pcw-XXXXXX").string();
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::string path(const std::string& name) const { return (fs::path(dir_) / name).string(); }
+  size_t entries() const {
+    return static_cast<size_t>(std::distance(fs::directory_iterator(dir_), {}));
+  }
+  static void write(const std::string& p, const std::string& text) {
+    FILE* f = fopen(p.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+  }
+  std::string dir_;
+};
+
+TEST_F(PageContentFileWriter, WritesTheSameBytesAsTheByteWriter) {
+  PdfBuilder b = pages_file(2);
+  auto doc = document_of(b, {10, 11});
+  PageContentMap pages = {{1, to_bytes("0 0 m\n")}};
+  Bytes bytes = doc->save_multiple_pages_content_incremental_to_bytes(pages, {});
+  ASSERT_TRUE(doc->save_multiple_pages_content_incremental(pages, path("out.pdf"), {}));
+  EXPECT_EQ(korvane_test::read_file_bytes(path("out.pdf")), bytes);
+  ASSERT_TRUE(doc->save_page_content_incremental(1, to_bytes("0 0 m\n"), path("one.pdf")));
+  EXPECT_EQ(korvane_test::read_file_bytes(path("one.pdf")), bytes);
+  EXPECT_EQ(entries(), 2u);  // no temporary file left behind
+}
+
+TEST_F(PageContentFileWriter, FailuresLeaveThePathAlone) {
+  PdfBuilder b = pages_file(1);
+  auto doc = document_of(b, {10});
+  PageContentMap pages = {{0, to_bytes("x")}};
+  EXPECT_FALSE(doc->save_multiple_pages_content_incremental(pages, "", {}));
+  EXPECT_FALSE(doc->save_multiple_pages_content_incremental(pages, path("no/such/dir.pdf"), {}));
+  EXPECT_FALSE(doc->save_page_content_incremental(1, to_bytes("x"), path("a.pdf")));
+  EXPECT_FALSE(doc->save_page_content_incremental(-1, to_bytes("x"), path("a.pdf")));
+  EXPECT_FALSE(doc->save_page_content_incremental(0, to_bytes("x"), ""));
+  EXPECT_EQ(entries(), 0u);
+
+  // Nothing to save: an existing file is neither truncated nor replaced.
+  write(path("keep.pdf"), "old");
+  EXPECT_FALSE(doc->save_multiple_pages_content_incremental({{3, to_bytes("x")}},
+                                                            path("keep.pdf"), {}));
+  EXPECT_EQ(to_string(korvane_test::read_file_bytes(path("keep.pdf"))), "old");
+
+  // A directory in the way, and a file that may not be written.
+  fs::create_directory(path("sub.pdf"));
+  EXPECT_FALSE(doc->save_multiple_pages_content_incremental(pages, path("sub.pdf"), {}));
+  if (geteuid() != 0) {
+    chmod(path("keep.pdf").c_str(), 0444);
+    EXPECT_FALSE(doc->save_multiple_pages_content_incremental(pages, path("keep.pdf"), {}));
+    EXPECT_EQ(to_string(korvane_test::read_file_bytes(path("keep.pdf"))), "old");
+  }
+  EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(PageContentFileWriter, ReplacesExistingFileKeepingModeAndLinks) {
+  PdfBuilder b = pages_file(1);
+  auto doc = document_of(b, {10});
+  write(path("target.pdf"), "old contents that are longer than nothing");
+  chmod(path("target.pdf").c_str(), 0640);
+  fs::create_symlink("target.pdf", path("link.pdf"));
+  ASSERT_TRUE(doc->save_page_content_incremental(0, to_bytes("q Q\n"), path("link.pdf")));
+  EXPECT_TRUE(fs::is_symlink(path("link.pdf")));
+  Bytes written = korvane_test::read_file_bytes(path("target.pdf"));
+  EXPECT_EQ(written, doc->save_multiple_pages_content_incremental_to_bytes(
+                         {{0, to_bytes("q Q\n")}}, {}));
+  struct stat st;
+  ASSERT_EQ(stat(path("target.pdf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(PageContentFileWriter, SavingOverTheOpenSourceKeepsItReadable) {
+  PdfBuilder b = pages_file(1);
+  write(path("doc.pdf"), to_string(b.bytes()));
+  auto doc = KorExtract::KorPdfDocument::open(path("doc.pdf"));
+  ASSERT_TRUE(doc);
+  ASSERT_EQ(doc->count_pages(), 1u);
+  ASSERT_TRUE(doc->save_page_content_incremental(0, to_bytes("0 g\n"), path("doc.pdf")));
+  // The open document still sees the bytes it opened, also when they are mapped.
+  EXPECT_EQ(Bytes(doc->data, doc->data + doc->size), b.bytes());
+  EXPECT_EQ(to_string(doc->get_page_content(0)), "BT (p0) Tj ET\n");
+
+  auto updated = KorExtract::KorPdfDocument::open(path("doc.pdf"));
+  ASSERT_TRUE(updated);
+  EXPECT_EQ(to_string(updated->get_page_content(0)), "0 g\n\n");
+  // A second save from the first document starts again from the bytes it opened.
+  ASSERT_TRUE(doc->save_page_content_incremental(0, to_bytes("1 g\n"), path("doc.pdf")));
+  auto again = KorExtract::KorPdfDocument::open(path("doc.pdf"));
+  EXPECT_EQ(again->size, updated->size);
+  EXPECT_EQ(to_string(again->get_page_content(0)), "1 g\n\n");
+}
+
+}  // namespace
