@@ -10,6 +10,7 @@
 #include "pdf/document.h"
 #include "pdf/filters/filter_test_bytes.h"
 #include "pdf/limits.h"
+#include "support/corpus.h"
 #include "support/pdf_builder.h"
 
 namespace KorExtract {
@@ -329,6 +330,33 @@ TEST(DecodeStreamBudget, ChainLengthIsCapped) {
   }
   EXPECT_EQ(decode_stream(raw, dict + "] >>", nullptr), payload);
   EXPECT_TRUE(decode_stream(wrap(raw), dict + "/RL] >>", nullptr).empty());
+}
+
+// --- real files ---------------------------------------------------------------------------
+
+// In the unencrypted real files every stream whose filters are all supported decodes to
+// something (encrypted data cannot be inflated, so those files are left out).
+TEST(DecodeStreamCorpus, SupportedStreamsOfRealFilesDecode) {
+  const std::vector<std::string> files = korvane_test::corpus_files("real");
+  if (files.empty()) GTEST_SKIP() << "no corpus";
+  const char* const kImageFilters[] = {"DCT", "CCITTFax", "CCF", "JBIG2", "JPX", "Crypt"};
+  size_t decoded = 0;
+  for (const std::string& path : files) {
+    auto doc = KorPdfDocument::open(path);
+    ASSERT_TRUE(doc) << path;
+    if (doc->encrypted) continue;
+    for (const auto& entry : doc->xref_offsets) {
+      const KorPdfObject obj = doc->read_obj(entry.first);
+      if (!obj.has_stream || obj.stream.empty()) continue;
+      bool image_filter = false;
+      for (const char* f : kImageFilters) image_filter |= obj.dict.find(f) != std::string::npos;
+      if (image_filter) continue;
+      EXPECT_FALSE(decode_stream(obj.stream, obj.dict, doc.get()).empty())
+          << path << " object " << entry.first;
+      ++decoded;
+    }
+  }
+  EXPECT_GT(decoded, 1000u);
 }
 
 }  // namespace
