@@ -26,6 +26,33 @@ size_t find_in(std::string_view bytes, std::string_view needle, size_t from) {
   return bytes.find(needle, from);
 }
 
+bool is_digit_byte(char c) { return c >= '0' && c <= '9'; }
+
+// Where the body of an object without "endobj" ends: at the next "N G obj" header preceded by
+// white space, else at the end of the file. Ending every such body at the end of the file
+// would let a file of many headers and no "endobj" cost memory quadratic in its size.
+size_t next_header_start(std::string_view bytes, size_t from) {
+  size_t pos = from;
+  while ((pos = find_in(bytes, "obj", pos)) != std::string_view::npos) {
+    size_t p = pos;
+    while (p > from && is_text_space(static_cast<unsigned char>(bytes[p - 1]))) --p;
+    size_t gen_end = p;
+    while (p > from && is_digit_byte(bytes[p - 1])) --p;
+    bool ok = p < gen_end;
+    size_t gap = p;
+    while (ok && p > from && is_text_space(static_cast<unsigned char>(bytes[p - 1]))) --p;
+    ok = ok && p < gap;
+    size_t num_end = p;
+    while (ok && p > from && is_digit_byte(bytes[p - 1])) --p;
+    ok = ok && p < num_end && p > from && is_text_space(static_cast<unsigned char>(bytes[p - 1]));
+    int num = 0, gen = 0;
+    if (ok && kv_parse_obj_header_bounded(bytes.data() + p, bytes.data() + pos + 3, num, gen))
+      return p;
+    pos += 3;
+  }
+  return bytes.size();
+}
+
 // The declared stream length, or -1 when it is missing, unreadable or negative.
 long long declared_length(KorPdfDocument& doc, int id, const std::string& dict) {
   // "/Length" must end at a name boundary: "/Length1" of a Type 1 font program is another key.
@@ -97,7 +124,7 @@ KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
   while (body_start < size && is_text_space(static_cast<unsigned char>(bytes[body_start])))
     ++body_start;
   size_t endobj = find_in(bytes, "endobj", body_start);
-  size_t e = endobj == std::string_view::npos ? size : endobj;
+  size_t e = endobj == std::string_view::npos ? next_header_start(bytes, body_start) : endobj;
   size_t body_end = e;
 
   // Only a "stream" keyword that begins at or before E belongs to this object.
@@ -120,13 +147,14 @@ KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
       data_end = start + static_cast<size_t>(length);
     } else {
       // /Length 0, and also a length that is missing, unreadable, negative or past the end:
-      // the data ends at the next "endstream". Running to the end of the file instead would
-      // let a file of many such objects cost memory quadratic in its size.
+      // the data ends at the next "endstream", else where the object ends. Running to the
+      // end of the file instead would let a file of many such objects cost memory quadratic
+      // in its size.
       size_t es = find_in(bytes, "endstream", start);
       if (es != std::string_view::npos) {
         data_end = es;
       } else {
-        data_end = length == 0 ? start : size;
+        data_end = length == 0 || e < start ? start : e;
       }
     }
 
@@ -135,9 +163,13 @@ KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
       obj.has_stream = true;
       obj.stream.assign(data + start, data + data_end);
     }
-    if (taken && data_end < size) {
-      size_t after = find_in(bytes, "endobj", data_end);
-      body_end = after == std::string_view::npos ? e : after;
+    if (taken) {
+      size_t after = data_end < size ? find_in(bytes, "endobj", data_end) : std::string_view::npos;
+      if (after != std::string_view::npos) {
+        body_end = after;
+      } else if (endobj == std::string_view::npos) {
+        body_end = next_header_start(bytes, data_end);
+      }
     }
   }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -193,6 +194,34 @@ TEST(ReadObjFromOffset, MissingLengthsCostLinearMemory) {
   size_t total = 0;
   for (int i = 1; i <= count; ++i) total += doc->read_obj(i).stream.size();
   EXPECT_EQ(total, static_cast<size_t>(count) * 11);  // data and its end-of-line
+}
+
+// Without any "endobj", a body ends at the next object header instead of the end of the file.
+TEST(ReadObjFromOffset, NoEndobjEndsAtNextHeader) {
+  std::string f;
+  std::map<int, uint64_t> offsets;
+  const int count = 3000;
+  for (int i = 1; i <= count; ++i) {
+    offsets[i] = f.size();
+    f += std::to_string(i) + " 0 obj\n<< /K " + std::to_string(i) + " >>\n";
+  }
+  auto doc = make_document(to_bytes(f), offsets);
+  size_t total = 0;
+  for (int i = 1; i <= count; ++i) total += doc->read_obj(i).body.size();
+  EXPECT_LT(total, f.size());
+  EXPECT_EQ(doc->read_obj(2).body, "<< /K 2 >>\n");
+  EXPECT_EQ(doc->read_obj(count).body, "<< /K 3000 >>\n");
+
+  // Streams without "endstream" or "endobj" stop there too.
+  std::string g = "1 0 obj << >> stream\nAAAA\n2 0 obj << >> stream\nBBBB";
+  auto streams = make_document(to_bytes(g), {{1, 0}, {2, g.find("2 0 obj")}});
+  EXPECT_EQ(to_string(streams->read_obj(1).stream), "AAAA\n");
+  EXPECT_EQ(to_string(streams->read_obj(2).stream), "BBBB");
+
+  // A header inside a word or after a non-space byte does not count.
+  std::string h = "1 0 obj (x) x2 0 obj [5 0 obj";
+  auto words = make_document(to_bytes(h), {{1, 0}});
+  EXPECT_EQ(words->read_obj(1).body, "(x) x2 0 obj [5 0 obj");
 }
 
 TEST(ReadObj, OffsetWinsOverObjectStreamWhenReadable) {
