@@ -159,8 +159,8 @@ size_t saturating_sub(size_t a, size_t b) { return a > b ? a - b : 0; }
 
 std::string expand_filter_name(const std::string& name) {
   static const std::pair<const char*, const char*> kAbbreviations[] = {
-      {"Fl", "FlateDecode"},     {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"},
-      {"LZW", "LZWDecode"},      {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"},
+      {"Fl", "FlateDecode"}, {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"},
+      {"LZW", "LZWDecode"},  {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"},
       {"DCT", "DCTDecode"},
   };
   for (const auto& [abbreviation, full] : kAbbreviations) {

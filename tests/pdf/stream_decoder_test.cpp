@@ -1,11 +1,10 @@
 #include "pdf/stream_decoder.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "pdf/document.h"
 #include "pdf/filters/filter_test_bytes.h"
@@ -24,19 +23,9 @@ using Bytes = std::vector<uint8_t>;
 Bytes zlib_compress(const Bytes& data, int level = 9) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   Bytes out(size);
-  EXPECT_EQ(compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level), Z_OK);
+  EXPECT_EQ(compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level),
+            Z_OK);
   out.resize(size);
-  return out;
-}
-
-Bytes hex_of(const Bytes& data) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  Bytes out;
-  for (uint8_t b : data) {
-    out.push_back(static_cast<uint8_t>(kDigits[b >> 4]));
-    out.push_back(static_cast<uint8_t>(kDigits[b & 15]));
-  }
-  out.push_back('>');
   return out;
 }
 
@@ -44,10 +33,17 @@ Bytes hex_of(const Bytes& data) {
 
 TEST(ExpandFilterName, AbbreviationsAndOthers) {
   const std::pair<const char*, const char*> cases[] = {
-      {"Fl", "FlateDecode"},  {"AHx", "ASCIIHexDecode"}, {"A85", "ASCII85Decode"},
-      {"LZW", "LZWDecode"},   {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"},
-      {"DCT", "DCTDecode"},   {"fl", "fl"},              {"JPX", "JPX"},
-      {"", ""},               {"FlateDecode", "FlateDecode"},
+      {"Fl", "FlateDecode"},
+      {"AHx", "ASCIIHexDecode"},
+      {"A85", "ASCII85Decode"},
+      {"LZW", "LZWDecode"},
+      {"RL", "RunLengthDecode"},
+      {"CCF", "CCITTFaxDecode"},
+      {"DCT", "DCTDecode"},
+      {"fl", "fl"},
+      {"JPX", "JPX"},
+      {"", ""},
+      {"FlateDecode", "FlateDecode"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(expand_filter_name(in), out) << in;
 }
@@ -66,25 +62,26 @@ TEST(DecodeStream, FilterChainSelection) {
       {"<< /Filter [] >>", raw, raw},
       {"<< /Filter / >>", raw, raw},
       {"<< /Filter", raw, raw},
-      {"<< /FilterX /AHx >>", raw, raw},              // not the key, and no later one
+      {"<< /FilterX /AHx >>", raw, raw},  // not the key, and no later one
       {"<< /FilterX /RL /Filter /AHx >>", raw, bytes_of("AB")},
       {"<< /Filter /AHx >>", raw, bytes_of("AB")},
       {"<< /Filter/ASCIIHexDecode>>", raw, bytes_of("AB")},
       {"<< /Filter [ 3 0 R /AHx 7 ] >>", raw, bytes_of("AB")},
-      {"<< /Filter [/AHx", raw, bytes_of("AB")},     // array cut off by the end of the text
+      {"<< /Filter [/AHx", raw, bytes_of("AB")},  // array cut off by the end of the text
       {"<< /Filter /DCTDecode >>", raw, {}},
       {"<< /Filter /CCF >>", raw, {}},
-      {"<< /Filter /asciihexdecode >>", raw, {}},    // names are case-sensitive
+      {"<< /Filter /asciihexdecode >>", raw, {}},  // names are case-sensitive
       {"<< /Filter [/AHx /JPXDecode] >>", raw, {}},
       {"<< /Filter /AHx >>", {}, {}},
       {"<< /Filter /DCTDecode >>", {}, {}},
   };
-  for (const ChainCase& c : cases) EXPECT_EQ(decode_stream(c.raw, c.dict, nullptr), c.expected) << c.dict;
+  for (const ChainCase& c : cases)
+    EXPECT_EQ(decode_stream(c.raw, c.dict, nullptr), c.expected) << c.dict;
 }
 
 TEST(DecodeStream, HexThenFlate) {
   const Bytes text = bytes_of("BT /F1 12 Tf (Hello) Tj ET");
-  const Bytes raw = hex_of(zlib_compress(text));
+  const Bytes raw = korvane_test::ascii_hex_encode(zlib_compress(text));
   EXPECT_EQ(decode_stream(raw, "<< /Filter [/AHx /Fl] >>", nullptr), text);
   // The other order cannot work: the hex digits are not a DEFLATE stream, so the inflater hands
   // them back and the hex decoder then reads them.
@@ -98,11 +95,13 @@ TEST(DecodeStream, FiltersThatLeaveNothingStopTheChain) {
       {"<< /Filter /RL >>", {5, 'a'}, {}},
       {"<< /Filter /AHx >>", bytes_of(">"), {}},
       {"<< /Filter [/RL /AHx] >>", {128}, {}},
-      {"<< /Filter /LZW >>", {0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01},
+      {"<< /Filter /LZW >>",
+       {0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01},
        bytes_of("-----A---B")},
       {"<< /Filter [/A85 /RL] >>", bytes_of("87cURDZ~>"), {}},  // "Hello" is a cut-short run
   };
-  for (const ChainCase& c : cases) EXPECT_EQ(decode_stream(c.raw, c.dict, nullptr), c.expected) << c.dict;
+  for (const ChainCase& c : cases)
+    EXPECT_EQ(decode_stream(c.raw, c.dict, nullptr), c.expected) << c.dict;
 }
 
 // --- decode parameters ------------------------------------------------------------------
@@ -142,27 +141,28 @@ TEST(ParseDecodeParms, ValueForms) {
       {"<< /Filter /Fl >>", V{}},
       {"<< /DecodeParms << /Columns 5 >> >>", V{"<< /Columns 5 >>"}},
       {"<< /DecodeParms\r\n<</Columns 5>> >>", V{"<</Columns 5>>"}},
-      {"<< /DecodeParms << /Columns 5 ", V{}},            // dictionary never closes
+      {"<< /DecodeParms << /Columns 5 ", V{}},  // dictionary never closes
       {"<< /DecodeParms", V{}},
-      {"<< /DecodeParms \f<< /Columns 5 >> >>", V{""}},    // only SP, HT, CR, LF are skipped
+      {"<< /DecodeParms \f<< /Columns 5 >> >>", V{""}},  // only SP, HT, CR, LF are skipped
       {"<< /DecodeParms null >>", V{""}},
       {"<< /DecodeParms 12 >>", V{""}},
-      {"<< /DecodeParms 7 0 R >>", V{""}},                 // no document
+      {"<< /DecodeParms 7 0 R >>", V{""}},  // no document
       {"<< /DecodeParms [null << /Predictor 12 >>] >>", V{"", "<< /Predictor 12 >>"}},
       {"<< /DecodeParms [<</A 1>><</B 2>>] >>", V{"<</A 1>>", "<</B 2>>"}},
       {"<< /DecodeParms [5 0 X] >>", V{"", "", ""}},
       {"<< /DecodeParms [5 0 R null] >>", V{"", ""}},
       {"<< /DecodeParms [nullnull] >>", V{"", ""}},
-      {"<< /DecodeParms [<< /A 1 ", V{}},                  // a cut dictionary ends the walk
+      {"<< /DecodeParms [<< /A 1 ", V{}},  // a cut dictionary ends the walk
       {"<< /DecodeParms [<< /A 1 >> << /B ", V{"<< /A 1 >>"}},
       {"<< /DecodeParms [ null", V{""}},
       {"<< /DP << /Predictor 12 /Columns 5 >> >>", V{"<< /Predictor 12 /Columns 5 >>"}},
       {"<< /DPX << /Predictor 12 >> >>", V{}},
       {"<< /DP", V{}},
       {"<< /DP << /A 1 >> /DecodeParms << /B 2 >> >>", V{"<< /B 2 >>"}},
-      {"<< /DecodeParmsX << /B 2 >> >>", V{""}},           // plain lookup: the X is the value
+      {"<< /DecodeParmsX << /B 2 >> >>", V{""}},  // plain lookup: the X is the value
   };
-  for (const auto& [dict, expected] : cases) EXPECT_EQ(parse_decode_parms(dict, nullptr), expected) << dict;
+  for (const auto& [dict, expected] : cases)
+    EXPECT_EQ(parse_decode_parms(dict, nullptr), expected) << dict;
 }
 
 TEST(DecodeStream, ParametersGoToFiltersInOrder) {
@@ -170,26 +170,29 @@ TEST(DecodeStream, ParametersGoToFiltersInOrder) {
   const Bytes rows = {2, 1, 2, 3, 4, 5, 2, 1, 1, 1, 1, 1};
   const Bytes decoded = {1, 2, 3, 4, 5, 2, 3, 4, 5, 6};
   const Bytes raw = korvane_test::ascii85_encode(zlib_compress(rows));
-  EXPECT_EQ(decode_stream(raw,
-                          "<< /Filter [/A85 /Fl] /DecodeParms [null << /Predictor 12 /Columns 5 >>] >>",
-                          nullptr),
+  EXPECT_EQ(decode_stream(
+                raw, "<< /Filter [/A85 /Fl] /DecodeParms [null << /Predictor 12 /Columns 5 >>] >>",
+                nullptr),
             decoded);
   // A single dictionary belongs to the first filter; the inflated rows keep their type bytes.
-  EXPECT_EQ(decode_stream(raw, "<< /Filter [/A85 /Fl] /DecodeParms << /Predictor 12 /Columns 5 >> >>",
-                          nullptr),
-            rows);
+  EXPECT_EQ(
+      decode_stream(raw, "<< /Filter [/A85 /Fl] /DecodeParms << /Predictor 12 /Columns 5 >> >>",
+                    nullptr),
+      rows);
   EXPECT_EQ(decode_stream(raw, "<< /Filter [/A85 /Fl] /DP [null << /Predictor 12 /Columns 5 >>] >>",
                           nullptr),
             decoded);
   // Predictors follow only Flate and LZW.
-  EXPECT_EQ(decode_stream(hex_of(rows), "<< /Filter /AHx /DecodeParms << /Predictor 12 /Columns 5 >> >>",
-                          nullptr),
-            rows);
+  EXPECT_EQ(
+      decode_stream(korvane_test::ascii_hex_encode(rows),
+                    "<< /Filter /AHx /DecodeParms << /Predictor 12 /Columns 5 >> >>", nullptr),
+      rows);
   // The row check fails: one byte too many.
   Bytes longer = rows;
   longer.push_back(0);
   EXPECT_TRUE(decode_stream(zlib_compress(longer),
-                            "<< /Filter /Fl /DecodeParms << /Predictor 12 /Columns 5 >> >>", nullptr)
+                            "<< /Filter /Fl /DecodeParms << /Predictor 12 /Columns 5 >> >>",
+                            nullptr)
                   .empty());
 }
 
@@ -198,14 +201,16 @@ TEST(DecodeStream, LzwUsesItsEarlyChangeAndPredictor) {
   korvane_test::LzwCodeWriter w(0);
   for (uint8_t b : tiff_rows) w.put(b);
   w.put(257);
-  EXPECT_EQ(decode_stream(w.finish(),
-                          "<< /Filter /LZW /DecodeParms << /EarlyChange 0 /Predictor 2 /Columns 4 >> >>",
-                          nullptr),
-            (Bytes{1, 2, 3, 4, 5, 10, 15, 20}));
+  EXPECT_EQ(
+      decode_stream(w.finish(),
+                    "<< /Filter /LZW /DecodeParms << /EarlyChange 0 /Predictor 2 /Columns 4 >> >>",
+                    nullptr),
+      (Bytes{1, 2, 3, 4, 5, 10, 15, 20}));
   // A run long enough to pass the first width change decodes only with the matching setting.
   const Bytes run = lzw_run('r', 200000, 0);
-  EXPECT_EQ(decode_stream(run, "<< /Filter /LZW /DecodeParms << /EarlyChange 0 >> >>", nullptr).size(),
-            200000u);
+  EXPECT_EQ(
+      decode_stream(run, "<< /Filter /LZW /DecodeParms << /EarlyChange 0 >> >>", nullptr).size(),
+      200000u);
   EXPECT_NE(decode_stream(run, "<< /Filter /LZW >>", nullptr).size(), 200000u);
 }
 
@@ -213,7 +218,8 @@ TEST(DecodeStream, IndirectDecodeParmsWithAndWithoutDocument) {
   const Bytes rows = {2, 1, 2, 3, 4, 5, 2, 1, 1, 1, 1, 1};
   korvane_test::PdfBuilder b;
   b.add_object(7, "<< /Predictor 12 /Columns 5 >>");
-  b.add_object(8, "[ << /Predictor 12 /Columns 5 >> ]");  // no dictionary of its own: the first in its body
+  b.add_object(
+      8, "[ << /Predictor 12 /Columns 5 >> ]");  // no dictionary of its own: the first in its body
   auto doc = korvane_test::make_document(b);
   const Bytes raw = zlib_compress(rows);
   const Bytes decoded = {1, 2, 3, 4, 5, 2, 3, 4, 5, 6};
@@ -233,7 +239,8 @@ TEST(DecodeStream, IndirectDecodeParmsWithAndWithoutDocument) {
       {"<< /DecodeParms 99999999999999999999 0 R >>", {""}},
       {"<< /DecodeParms [9 0 R 7 0 R] >>", {"", "<< /Predictor 12 /Columns 5 >>"}},
   };
-  for (const auto& [dict, expected] : missing) EXPECT_EQ(parse_decode_parms(dict, doc.get()), expected) << dict;
+  for (const auto& [dict, expected] : missing)
+    EXPECT_EQ(parse_decode_parms(dict, doc.get()), expected) << dict;
 }
 
 // --- output budget ----------------------------------------------------------------------
@@ -290,7 +297,8 @@ TEST(DecodeStreamBudget, ChainedBombsCountEveryFilter) {
   };
   for (const Case& c : cases) {
     const FlatedBomb fits = flated_bomb(c.unit, c.unit_output, c.end_marker, budget, raw_size);
-    const FlatedBomb passes = flated_bomb(c.unit, c.unit_output, c.end_marker, budget + 1, raw_size);
+    const FlatedBomb passes =
+        flated_bomb(c.unit, c.unit_output, c.end_marker, budget + 1, raw_size);
     EXPECT_EQ(decode_stream(fits.raw, c.dict, nullptr).size(), fits.second_output) << c.dict;
     EXPECT_TRUE(decode_stream(passes.raw, c.dict, nullptr).empty()) << c.dict;
   }

@@ -65,12 +65,23 @@ std::vector<uint8_t> undo_png(const std::vector<uint8_t>& data, uint64_t row_byt
       const int upper_left = (up && i >= pixel_bytes) ? up[i - pixel_bytes] : 0;
       int predicted;
       switch (type) {
-        case 0: predicted = 0; break;
-        case 1: predicted = left; break;
-        case 2: predicted = above; break;
-        case 3: predicted = (left + above) / 2; break;
-        case 4: predicted = paeth(left, above, upper_left); break;
-        default: return {};
+        case 0:
+          predicted = 0;
+          break;
+        case 1:
+          predicted = left;
+          break;
+        case 2:
+          predicted = above;
+          break;
+        case 3:
+          predicted = (left + above) / 2;
+          break;
+        case 4:
+          predicted = paeth(left, above, upper_left);
+          break;
+        default:
+          return {};
       }
       cur[i] = static_cast<uint8_t>(in[i] + predicted);
     }

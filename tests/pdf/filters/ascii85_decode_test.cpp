@@ -21,14 +21,14 @@ TEST(Ascii85Decode, DecodesGroups) {
   const A85Case cases[] = {
       {"87cURDZ~>", bytes_of("Hello")},
       {"<~87cURDZ~>", bytes_of("Hello")},
-      {"87cURDZ", bytes_of("Hello")},          // the end of the data also ends it
-      {"87c UR\nDZ~>", bytes_of("Hello")},     // white space inside a group
-      {"87cUR{DZ~>", bytes_of("Hello")},       // bytes outside the digit range are ignored
+      {"87cURDZ", bytes_of("Hello")},       // the end of the data also ends it
+      {"87c UR\nDZ~>", bytes_of("Hello")},  // white space inside a group
+      {"87cUR{DZ~>", bytes_of("Hello")},    // bytes outside the digit range are ignored
       {"z87cURDZ~>", zeros_then_hello},
-      {"87cURDZ~>!!!!!", bytes_of("Hello")},   // nothing after "~" is read
+      {"87cURDZ~>!!!!!", bytes_of("Hello")},  // nothing after "~" is read
       {"s8W-!~>", {0xFF, 0xFF, 0xFF, 0xFF}},
-      {"uuuuu~>", {0x08, 0x78, 0x0E, 0xC4}},   // 85^5 - 1 wraps modulo 2^32
-      {"x<~87cURDZ~>", bytes_of("")},          // "<~" only counts at the very start
+      {"uuuuu~>", {0x08, 0x78, 0x0E, 0xC4}},  // 85^5 - 1 wraps modulo 2^32
+      {"x<~87cURDZ~>", bytes_of("")},         // "<~" only counts at the very start
       {"", {}},
       {"~>", {}},
   };

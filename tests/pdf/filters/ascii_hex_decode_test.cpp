@@ -18,11 +18,11 @@ struct HexCase {
 TEST(AsciiHexDecode, DecodesDigitPairs) {
   const HexCase cases[] = {
       {"48 65 6C 6C 6F>", bytes_of("Hello")},
-      {"414", {0x41, 0x40}},            // a lone last digit is the high half
-      {"4x1", {0x41}},                  // stray bytes are passed over
-      {"6c6C", {0x6C, 0x6C}},           // both cases of digits
-      {"41>42", {0x41}},                // ">" ends the data
-      {"4\n1\t4\r2\f", {0x41, 0x42}},   // white space between the digits of a pair
+      {"414", {0x41, 0x40}},           // a lone last digit is the high half
+      {"4x1", {0x41}},                 // stray bytes are passed over
+      {"6c6C", {0x6C, 0x6C}},          // both cases of digits
+      {"41>42", {0x41}},               // ">" ends the data
+      {"4\n1\t4\r2\f", {0x41, 0x42}},  // white space between the digits of a pair
       {"", {}},
       {">", {}},
   };

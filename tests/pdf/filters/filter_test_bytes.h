@@ -15,7 +15,9 @@ inline std::vector<uint8_t> bytes_of(const std::string& s) {
   return std::vector<uint8_t>(s.begin(), s.end());
 }
 
-inline std::string text_of(const std::vector<uint8_t>& v) { return std::string(v.begin(), v.end()); }
+inline std::string text_of(const std::vector<uint8_t>& v) {
+  return std::string(v.begin(), v.end());
+}
 
 // Writes LZW codes MSB first, widening them exactly when a decoder with the given early change
 // would, so hand-made code sequences stay readable in tests.

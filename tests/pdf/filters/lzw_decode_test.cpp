@@ -9,8 +9,8 @@ namespace {
 
 using korvane_test::bytes_of;
 using korvane_test::kNoOutputLimit;
-using korvane_test::LzwCodeWriter;
 using korvane_test::lzw_run;
+using korvane_test::LzwCodeWriter;
 using korvane_test::text_of;
 
 std::vector<uint8_t> codes(std::initializer_list<int> list, int early_change) {
@@ -50,15 +50,18 @@ TEST(LzwDecode, InvalidCodesGiveNothing) {
       {"next code without a previous one", codes({258}, 1), ""},
       {"next code right after clear", codes({'a', 256, 258}, 1), ""},
   };
-  for (const LzwCase& c : cases) EXPECT_TRUE(lzw_decode(c.data, 1, kNoOutputLimit).empty()) << c.what;
+  for (const LzwCase& c : cases)
+    EXPECT_TRUE(lzw_decode(c.data, 1, kNoOutputLimit).empty()) << c.what;
 }
 
 // The width steps to 10, 11 and 12 bits at entries 511/1023/2047 (early change 1) or one entry
 // later (early change 0); a long run crosses all three, and a full table keeps decoding.
 TEST(LzwDecode, WidthChangesFollowEarlyChange) {
   for (int early : {0, 1}) {
-    for (size_t count : {size_t{1}, size_t{130000}, size_t{2100000}, size_t{7400000}, size_t{9000000}}) {
-      const std::vector<uint8_t> out = lzw_decode(lzw_run('q', count, early), early, kNoOutputLimit);
+    for (size_t count :
+         {size_t{1}, size_t{130000}, size_t{2100000}, size_t{7400000}, size_t{9000000}}) {
+      const std::vector<uint8_t> out =
+          lzw_decode(lzw_run('q', count, early), early, kNoOutputLimit);
       ASSERT_EQ(out.size(), count) << "early " << early << " count " << count;
       EXPECT_EQ(out.front(), 'q');
       EXPECT_EQ(out.back(), 'q');

@@ -1,8 +1,8 @@
 #include "pdf/filters/predictors.h"
 
-#include <climits>
-
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace KorExtract {
 namespace {
@@ -42,7 +42,8 @@ TEST(Predictors, UndoesPngAndTiff) {
       {"unknown predictor", parms(5, 1, 8, 3), {1, 2}, {1, 2}},
       {"predictor above 15", parms(16, 1, 8, 3), {1, 2}, {1, 2}},
   };
-  for (const PredictorCase& c : cases) EXPECT_EQ(undo_predictor(c.input, c.parms), c.expected) << c.what;
+  for (const PredictorCase& c : cases)
+    EXPECT_EQ(undo_predictor(c.input, c.parms), c.expected) << c.what;
 }
 
 TEST(Predictors, BadShapesGiveNothing) {
@@ -55,7 +56,8 @@ TEST(Predictors, BadShapesGiveNothing) {
       {"row bits beyond 32 bits", parms(2, 65536, 65536, 2), {1, 2, 3, 4}, {}},
       {"row bits not positive", parms(12, -1, 8, 1), {0, 1}, {}},
   };
-  for (const PredictorCase& c : cases) EXPECT_TRUE(undo_predictor(c.input, c.parms).empty()) << c.what;
+  for (const PredictorCase& c : cases)
+    EXPECT_TRUE(undo_predictor(c.input, c.parms).empty()) << c.what;
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST(RunLengthDecode, DecodesRuns) {
   const RunCase cases[] = {
       {{2, 'a', 'b', 'c', 254, 'x', 128}, bytes_of("abcxxx")},
       {{2, 'a', 'b', 'c', 254, 'x'}, bytes_of("abcxxx")},  // end after a whole run
-      {{0, 'q', 128, 0, 'r'}, bytes_of("q")},             // 128 ends the data
+      {{0, 'q', 128, 0, 'r'}, bytes_of("q")},              // 128 ends the data
       {{129, 'k'}, std::vector<uint8_t>(128, 'k')},
       {{255, 'k'}, bytes_of("kk")},
       {{128}, {}},
