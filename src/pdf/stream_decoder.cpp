@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #include "pdf/dict_text.h"
@@ -120,9 +121,9 @@ std::string referenced_parms(long long num, KorPdfDocument* doc) {
 }
 
 std::vector<std::string> parse_parms_array(const std::string& dict, size_t pos,
-                                           KorPdfDocument* doc) {
+                                           KorPdfDocument* doc, size_t max_entries) {
   std::vector<std::string> result;
-  while (true) {
+  while (result.size() < max_entries) {
     while (pos < dict.size() && is_text_space(static_cast<unsigned char>(dict[pos]))) ++pos;
     if (pos >= dict.size() || dict[pos] == ']') return result;
     if (starts_with_at(dict, pos, "<<")) {
@@ -151,9 +152,40 @@ std::vector<std::string> parse_parms_array(const std::string& dict, size_t pos,
       ++pos;
     }
   }
+  return result;
 }
 
 size_t saturating_sub(size_t a, size_t b) { return a > b ? a - b : 0; }
+
+// The entries of /DecodeParms, at most max_entries of them: decode_stream needs only one per
+// filter, and each reference costs an object read, which a hostile array could repeat at will.
+std::vector<std::string> read_parms_entries(const std::string& dict, KorPdfDocument* doc,
+                                            size_t max_entries) {
+  if (max_entries == 0) return {};
+  size_t pos = dict.find("/DecodeParms");
+  if (pos != std::string::npos) {
+    pos += 12;
+  } else {
+    pos = find_key_before_terminator(dict, "/DP");
+    if (pos == std::string::npos) return {};
+    pos += 3;
+  }
+  while (pos < dict.size() &&
+         (dict[pos] == ' ' || dict[pos] == '\t' || dict[pos] == '\r' || dict[pos] == '\n')) {
+    ++pos;
+  }
+  if (pos >= dict.size()) return {};
+  if (starts_with_at(dict, pos, "<<")) {
+    std::string text;
+    if (!extract_dict_at(dict, pos, text, nullptr)) return {};
+    return {std::move(text)};
+  }
+  if (dict[pos] == '[') return parse_parms_array(dict, pos + 1, doc, max_entries);
+  long long num = 0;
+  size_t end = 0;
+  if (read_reference_at(dict, pos, num, &end)) return {referenced_parms(num, doc)};
+  return {std::string()};
+}
 
 }  // namespace
 
@@ -187,29 +219,7 @@ DecodeParms read_decode_parms(const std::string& parms) {
 }
 
 std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocument* doc) {
-  size_t pos = dict.find("/DecodeParms");
-  if (pos != std::string::npos) {
-    pos += 12;
-  } else {
-    pos = find_key_before_terminator(dict, "/DP");
-    if (pos == std::string::npos) return {};
-    pos += 3;
-  }
-  while (pos < dict.size() &&
-         (dict[pos] == ' ' || dict[pos] == '\t' || dict[pos] == '\r' || dict[pos] == '\n')) {
-    ++pos;
-  }
-  if (pos >= dict.size()) return {};
-  if (starts_with_at(dict, pos, "<<")) {
-    std::string text;
-    if (!extract_dict_at(dict, pos, text, nullptr)) return {};
-    return {std::move(text)};
-  }
-  if (dict[pos] == '[') return parse_parms_array(dict, pos + 1, doc);
-  long long num = 0;
-  size_t end = 0;
-  if (read_reference_at(dict, pos, num, &end)) return {referenced_parms(num, doc)};
-  return {std::string()};
+  return read_parms_entries(dict, doc, std::numeric_limits<size_t>::max());
 }
 
 std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
@@ -228,7 +238,7 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
   std::vector<ChainFilter> chain;
   chain.reserve(names.size());
   for (const std::string& name : names) chain.push_back(ChainFilter{name, DecodeParms{}});
-  const std::vector<std::string> parms = parse_decode_parms(dict, doc);
+  const std::vector<std::string> parms = read_parms_entries(dict, doc, chain.size());
   for (size_t i = 0; i < chain.size() && i < parms.size(); ++i) {
     chain[i].parms = read_decode_parms(parms[i]);
   }

@@ -18,12 +18,17 @@ struct DecodeParms {
 };
 
 // The decoded bytes; empty for an unsupported filter or damaged data. doc may be null; it is
-// used only to read a /DecodeParms entry given by reference.
+// used only to read a /DecodeParms entry given by reference. All filters of one call share the
+// output budget limits::decode_output_budget(raw.size()); output beyond it counts as damaged
+// data, and a chain longer than limits::kDefaultMaxFilterChain decodes to nothing.
 std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
                                    KorPdfDocument* doc);
 
+// One dictionary text per /DecodeParms entry (empty for null or unreadable entries).
 std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocument* doc);
+// The five parameters of one dictionary text, with out-of-range values set to their defaults.
 DecodeParms read_decode_parms(const std::string& parms);
+// Full name of an abbreviated filter name ("Fl", "AHx", ...); other names unchanged.
 std::string expand_filter_name(const std::string& name);
 
 }  // namespace KorExtract

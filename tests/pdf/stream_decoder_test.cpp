@@ -231,6 +231,12 @@ TEST(DecodeStream, IndirectDecodeParmsWithAndWithoutDocument) {
             std::vector<std::string>{"<< /Predictor 12 /Columns 5 >>"});
   EXPECT_EQ(parse_decode_parms("<< /DecodeParms [ 8 0 R ] >>", doc.get()),
             std::vector<std::string>{"<< /Predictor 12 /Columns 5 >>"});
+  // Entries past the last filter are never read: a long array of references costs nothing.
+  auto fresh = korvane_test::make_document(b);
+  EXPECT_EQ(decode_stream(raw, "<< /Filter /Fl /DecodeParms [7 0 R 8 0 R] >>", fresh.get()),
+            decoded);
+  EXPECT_EQ(fresh->object_cache.count(7), 1u);
+  EXPECT_EQ(fresh->object_cache.count(8), 0u);
   // Missing objects and numbers that name no object give default parameters.
   const std::pair<const char*, std::vector<std::string>> missing[] = {
       {"<< /DecodeParms 9 0 R >>", {""}},
