@@ -144,7 +144,8 @@ class XrefReader {
     char type = 0;
     if (!kv_parse_xref_line_bounded(data_ + begin, data_ + end, offset, gen, type)) return;
     if (type != 'n' || number <= 0 || number > INT_MAX) return;
-    doc_.xref_offsets.emplace(static_cast<int>(number), static_cast<uint64_t>(offset));
+    doc_.xref_offsets.emplace_hint(doc_.xref_offsets.end(), static_cast<int>(number),
+                                   static_cast<uint64_t>(offset));
   }
 
   bool read_xref_stream(size_t offset, std::string& dict_out) {
@@ -189,11 +190,14 @@ class XrefReader {
         const uint64_t f3 = read_be_field(d, pos, w2);
         if (number > 0 && number <= INT_MAX) {
           const int num = static_cast<int>(number);
+          // Rows come in ascending number, so the end is the usual place of a new entry; an
+          // existing entry is kept either way.
           if (type == 1) {
-            doc_.xref_offsets.emplace(num, f2);
+            doc_.xref_offsets.emplace_hint(doc_.xref_offsets.end(), num, f2);
           } else if (type == 2 && f2 < (1ull << 31) && f3 < (1ull << 31)) {
-            doc_.objstm_entries.emplace(
-                num, KorPdfDocument::ObjStreamEntry{static_cast<int>(f2), static_cast<int>(f3)});
+            doc_.objstm_entries.emplace_hint(
+                doc_.objstm_entries.end(), num,
+                KorPdfDocument::ObjStreamEntry{static_cast<int>(f2), static_cast<int>(f3)});
           }
         }
         if (pos >= d.size()) break;

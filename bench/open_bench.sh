@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Opening and counting the pages of each bench file: our developer tool against
+# `qpdf --show-npages`, as whole processes, interleaved run by run, median of each side.
+# Then the time to decode every stream and every page's content with the tool.
+#   bench/open_bench.sh [BUILD_DIR] [RUNS]     (defaults: build, 11)
+# The last lines read "<file>: open ratio ours/qpdf: X", one per file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=${1:-build}
+RUNS=${2:-11}
+TOOL="$BUILD_DIR/kor_pdfinfo"
+CORPUS=${KORVANE_CORPUS_DIR:-../shared/corpus}/bench
+[ -x "$TOOL" ] || { echo "missing $TOOL (build first)" >&2; exit 1; }
+command -v qpdf >/dev/null || { echo "qpdf is not installed" >&2; exit 1; }
+
+# Wall-clock microseconds of one run of the command, output discarded.
+run_us() {
+  local start end
+  start=$EPOCHREALTIME
+  "$@" >/dev/null 2>&1 || true
+  end=$EPOCHREALTIME
+  echo $(( (${end/./} - ${start/./}) ))
+}
+
+median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+
+ratios=()
+for pdf in "$CORPUS"/*.pdf; do
+  name=$(basename "$pdf")
+  ours_pages=$("$TOOL" "$pdf" | awk '/^pages:/{print $2}')
+  qpdf_pages=$(qpdf --show-npages "$pdf" 2>/dev/null || true)
+  # One untimed run each warms the page cache.
+  "$TOOL" "$pdf" >/dev/null; qpdf --show-npages "$pdf" >/dev/null 2>&1 || true
+  ours=(); theirs=(); decode=()
+  for ((i = 0; i < RUNS; i++)); do
+    ours+=("$(run_us "$TOOL" "$pdf")")
+    theirs+=("$(run_us qpdf --show-npages "$pdf")")
+  done
+  for ((i = 0; i < (RUNS + 1) / 2; i++)); do
+    decode+=("$(run_us "$TOOL" --decode "$pdf")")
+  done
+  m_ours=$(printf '%s\n' "${ours[@]}" | median)
+  m_qpdf=$(printf '%s\n' "${theirs[@]}" | median)
+  m_decode=$(printf '%s\n' "${decode[@]}" | median)
+  printf '%s: pages ours %s qpdf %s; open median ours %.1f ms, qpdf %.1f ms; decode all %.1f ms\n' \
+    "$name" "$ours_pages" "$qpdf_pages" "$(echo "$m_ours / 1000" | bc -l)" \
+    "$(echo "$m_qpdf / 1000" | bc -l)" "$(echo "$m_decode / 1000" | bc -l)"
+  ratios+=("$name: open ratio ours/qpdf: $(printf '%.2f' "$(echo "$m_ours / $m_qpdf" | bc -l)")")
+done
+printf '%s\n' "${ratios[@]}"
