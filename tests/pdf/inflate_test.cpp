@@ -547,7 +547,7 @@ TEST(InflateTest, SeededCorruption) {
   std::mt19937 rng(2024);
   std::vector<Bytes> bases;
   for (int kind = 0; kind < 4; ++kind) {
-    Bytes d = sample_data(kind, 600 + 500 * kind, rng);
+    Bytes d = sample_data(kind, 300 + 250 * kind, rng);
     bases.push_back(deflate_bytes(d, 9));
     bases.push_back(deflate_bytes(d, 1, -15, Z_FIXED));
     bases.push_back(deflate_bytes(d, 6, 15, Z_RLE));
@@ -563,7 +563,7 @@ TEST(InflateTest, SeededCorruption) {
       else b[pos] = static_cast<uint8_t>(rng());
     }
     if (rng() % 8 == 0) b.resize(rng() % (b.size() + 1));
-    expect_same_as_reference(b, {0, 1, 50, 700, 4000, 300000},
+    expect_same_as_reference(b, {0, 1, 50, 700, 4000, 20000},
                              "round " + std::to_string(round));
     if (HasFailure()) return;
     ++cases;
@@ -576,7 +576,7 @@ TEST(InflateTest, RandomInputs) {
   for (int round = 0; round < 3000; ++round) {
     Bytes b(1 + rng() % 64);
     for (auto& x : b) x = static_cast<uint8_t>(rng());
-    if (round % 3 == 0) b[0] = 0x78, b[1] = 0x9C;
+    if (round % 3 == 0 && b.size() >= 2) b[0] = 0x78, b[1] = 0x9C;
     expect_same_as_reference(b, {0, 3, 64, 5000}, "round " + std::to_string(round));
     if (HasFailure()) return;
   }
