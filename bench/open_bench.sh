@@ -22,7 +22,7 @@ run_us() {
   echo $(( (${end/./} - ${start/./}) ))
 }
 
-median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+median() { sort -n | awk '{a[NR]=$1} END {printf "%.0f\n", (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
 ratios=()
 for pdf in "$CORPUS"/*.pdf; do

@@ -61,5 +61,13 @@ inline constexpr size_t kDefaultMaxCMapValues = size_t(1) << 21;
 size_t max_cmap_values();
 void set_max_cmap_values(size_t value);
 
+// Kids the page-tree walk may visit in one run. A page reached twice is listed twice, so
+// many nodes sharing one large /Kids array object would otherwise list pages quadratically.
+inline constexpr size_t kDefaultPageTreeVisitFloor = size_t(1) << 18;
+inline size_t page_tree_visit_budget(size_t file_size) {
+  return file_size > SIZE_MAX - kDefaultPageTreeVisitFloor ? SIZE_MAX
+                                                           : file_size + kDefaultPageTreeVisitFloor;
+}
+
 }  // namespace limits
 }  // namespace KorExtract

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdf/document.h"
+#include "pdf/limits.h"
 #include "pdf/stream_decoder.h"
 
 namespace KorExtract {
@@ -33,9 +34,11 @@ void KorPdfDocument::collect_page_nodes(int node_id) {
   std::set<int>& expanded = t_expanded_nodes ? *t_expanded_nodes : local;
   // Explicit stack in reverse kid order: depth first, in /Kids order, without recursion.
   std::vector<int> pending{node_id};
-  while (!pending.empty()) {
+  size_t budget = limits::page_tree_visit_budget(size);
+  while (!pending.empty() && budget > 0) {
     const int id = pending.back();
     pending.pop_back();
+    --budget;
     if (id <= 0) continue;
     const KorPdfObject node = read_obj(id);
     if (node.dict.empty()) continue;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pdf/document.h"
+#include "pdf/limits.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -100,6 +101,28 @@ TEST(FindPages, DeepTreeDoesNotExhaustTheStack) {
   b.set_root(1);
   b.write_xref_table();
   EXPECT_EQ(open_built(b)->page_ids, (std::vector<int>{2 + depth}));
+}
+
+TEST(FindPages, SharedKidsArrayCannotListPagesQuadratically) {
+  // Every node names the same array object of 3000 references to one page: listing each
+  // reference under each node would give nine million entries.
+  PdfBuilder b;
+  const int nodes = 3000;
+  std::string root_kids, page_refs;
+  for (int i = 0; i < nodes; ++i) {
+    root_kids += std::to_string(10 + i) + " 0 R ";
+    page_refs += "4 0 R ";
+    b.add_object(10 + i, "<< /Type /Pages /Kids 5 0 R >>");
+  }
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [" + root_kids + "] >>");
+  b.add_object(4, "<< /Type /Page >>");
+  b.add_object(5, "[" + page_refs + "]");
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = open_built(b);
+  EXPECT_GE(doc->page_ids.size(), static_cast<size_t>(nodes));  // the first nodes are walked
+  EXPECT_LE(doc->page_ids.size(), KorExtract::limits::page_tree_visit_budget(b.size()));
 }
 
 TEST(FallbackPages, TextStreamsStandForPagesWithoutTree) {
