@@ -38,7 +38,24 @@ std::vector<int> indexed_ids(const KorPdfDocument& doc) {
   return ids;
 }
 
-size_t count_indexed(const KorPdfDocument& doc) { return indexed_ids(doc).size(); }
+// The same count without building the list.
+size_t count_indexed(const KorPdfDocument& doc) {
+  size_t shared = 0;
+  auto a = doc.xref_offsets.begin();
+  auto b = doc.objstm_entries.begin();
+  while (a != doc.xref_offsets.end() && b != doc.objstm_entries.end()) {
+    if (a->first < b->first) {
+      ++a;
+    } else if (b->first < a->first) {
+      ++b;
+    } else {
+      ++shared;
+      ++a;
+      ++b;
+    }
+  }
+  return doc.xref_offsets.size() + doc.objstm_entries.size() - shared;
+}
 
 void print_decode_totals(KorPdfDocument& doc) {
   const std::vector<int> ids = indexed_ids(doc);
