@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+// One decode into dest, whose capacity *dest_len gives: 0 and the byte count in *dest_len; -3
+// for bad or short data; -5 when the output passes the capacity or a copy reaches before its
+// start; -10000 for a null argument. *dest_len is left alone on failure.
 extern "C" int mz_uncompress(unsigned char* dest, unsigned long* dest_len,
                              const unsigned char* source, unsigned long source_len);
 
