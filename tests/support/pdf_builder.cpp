@@ -242,7 +242,10 @@ void PdfBuilder::write_xref_stream(int num, const XrefStreamOptions& opts) {
     auto run_end = it;
     int count = 0;
     while (run_end != rows.end() && run_end->first == it->first + count) ++run_end, ++count;
-    index += (index.empty() ? "" : " ") + std::to_string(it->first) + " " + std::to_string(count);
+    if (!index.empty()) index += ' ';
+    index += std::to_string(it->first);
+    index += ' ';
+    index += std::to_string(count);
     for (auto e = it; e != run_end; ++e) {
       auto [t, f2, f3] = e->second;
       put(t, opts.widths.size() > 0 ? opts.widths[0] : 0);
@@ -256,7 +259,8 @@ void PdfBuilder::write_xref_stream(int num, const XrefStreamOptions& opts) {
   std::string w;
   for (int x : opts.widths) {
     row_width += std::max(0, x);
-    w += (w.empty() ? "" : " ") + std::to_string(x);
+    if (!w.empty()) w += ' ';
+    w += std::to_string(x);
   }
   std::string dict = "/Type /XRef /Size " + std::to_string(max_num_ + 1) + " /W [" + w + "]";
   if (opts.write_index) dict += " /Index [" + index + "]";
