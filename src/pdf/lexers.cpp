@@ -15,35 +15,26 @@ bool is_token_delimiter(unsigned char c) {
   }
 }
 
-void skip_whitespace_and_comments(const char* begin, const char* end, size_t& pos) {
-  const size_t len = end > begin ? static_cast<size_t>(end - begin) : 0;
+namespace {
+
+// White space of the given set and comments within [pos, len) of s.
+template <class IsSpace>
+void skip_space_and_comments(const char* s, size_t len, size_t& pos, IsSpace is_space) {
   while (pos < len) {
-    const unsigned char c = static_cast<unsigned char>(begin[pos]);
-    if (is_pdf_space(c)) {
+    const unsigned char c = static_cast<unsigned char>(s[pos]);
+    if (is_space(c)) {
       ++pos;
     } else if (c == '%') {
-      while (pos < len && begin[pos] != '\r' && begin[pos] != '\n') ++pos;
+      while (pos < len && s[pos] != '\r' && s[pos] != '\n') ++pos;
     } else {
       return;
     }
   }
-  if (pos > len) pos = len;
 }
-
-namespace {
 
 // Text white space and comments within [pos, end) of s.
 void skip_text_space_and_comments(const std::string& s, size_t& pos, size_t end) {
-  while (pos < end) {
-    const unsigned char c = static_cast<unsigned char>(s[pos]);
-    if (is_text_space(c)) {
-      ++pos;
-    } else if (c == '%') {
-      while (pos < end && s[pos] != '\r' && s[pos] != '\n') ++pos;
-    } else {
-      return;
-    }
-  }
+  skip_space_and_comments(s.data(), end, pos, is_text_space);
 }
 
 bool is_integer_token(const std::string& t) {
@@ -137,6 +128,12 @@ bool skip_value_at_depth(const std::string& s, size_t& pos, size_t end, int dept
 }
 
 }  // namespace
+
+void skip_whitespace_and_comments(const char* begin, const char* end, size_t& pos) {
+  const size_t len = end > begin ? static_cast<size_t>(end - begin) : 0;
+  skip_space_and_comments(begin, len, pos, is_pdf_space);
+  if (pos > len) pos = len;
+}
 
 bool read_token_at(const std::string& s, size_t& pos, size_t end, std::string& out) {
   if (end > s.size()) end = s.size();
