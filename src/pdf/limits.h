@@ -49,10 +49,6 @@ inline size_t xref_work_budget(size_t file_size) {
   return (file_size > cap ? cap : file_size) * kDefaultXrefWorkFactor + kDefaultXrefWorkFloor;
 }
 
-// Largest file the buffered fallback of opening will read into memory; a size beyond it (or
-// one that cannot be told) makes the file unreadable instead of an allocation failure.
-inline constexpr unsigned long long kDefaultMaxBufferedFileBytes = 1ull << 36;
-
 // Code points that the sections of one ToUnicode CMap stream may store, over all its sections
 // (a code mapped to n code points costs n; what "usecmap" copies is not counted). A section may
 // hold 65,536 ranges of 65,536 codes each and a stream any number of sections; once the budget
@@ -60,6 +56,10 @@ inline constexpr unsigned long long kDefaultMaxBufferedFileBytes = 1ull << 36;
 inline constexpr size_t kDefaultMaxCMapValues = size_t(1) << 21;
 size_t max_cmap_values();
 void set_max_cmap_values(size_t value);
+
+// Largest file the buffered fallback of opening will read into memory; a size beyond it (or
+// one that cannot be told) makes the file unreadable instead of an allocation failure.
+inline constexpr unsigned long long kDefaultMaxBufferedFileBytes = 1ull << 36;
 
 // Kids the page-tree walk may visit in one run. A page reached twice is listed twice, so
 // many nodes sharing one large /Kids array object would otherwise list pages quadratically.
