@@ -42,9 +42,10 @@ for pdf in "$CORPUS"/*.pdf; do
   m_ours=$(printf '%s\n' "${ours[@]}" | median)
   m_qpdf=$(printf '%s\n' "${theirs[@]}" | median)
   m_decode=$(printf '%s\n' "${decode[@]}" | median)
-  printf '%s: pages ours %s qpdf %s; open median ours %.1f ms, qpdf %.1f ms; decode all %.1f ms\n' \
-    "$name" "$ours_pages" "$qpdf_pages" "$(echo "$m_ours / 1000" | bc -l)" \
-    "$(echo "$m_qpdf / 1000" | bc -l)" "$(echo "$m_decode / 1000" | bc -l)"
-  ratios+=("$name: open ratio ours/qpdf: $(printf '%.2f' "$(echo "$m_ours / $m_qpdf" | bc -l)")")
+  awk -v n="$name" -v po="$ours_pages" -v pq="$qpdf_pages" -v o="$m_ours" -v q="$m_qpdf" \
+    -v d="$m_decode" 'BEGIN {
+      printf "%s: pages ours %s qpdf %s; open median ours %.1f ms, qpdf %.1f ms; decode all %.1f ms\n",
+             n, po, pq, o / 1000, q / 1000, d / 1000 }'
+  ratios+=("$name: open ratio ours/qpdf: $(awk -v o="$m_ours" -v q="$m_qpdf" 'BEGIN { printf "%.2f", o / q }')")
 done
 printf '%s\n' "${ratios[@]}"

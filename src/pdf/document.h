@@ -29,8 +29,9 @@ class KorPdfDocument {
     int first = 0;
     std::vector<std::pair<int, int>> entries;  // (object number, offset relative to first)
     std::vector<uint8_t> data;                 // decoded stream
-    // Derived from entries when the stream is loaded, so that finding an object's pair and
-    // the end of its text does not walk the whole header on every read.
+    // Derived from entries, so that finding an object's pair and the end of its text does
+    // not walk the whole header on every read. sorted_offsets is built when the stream is
+    // loaded; first_position by the first read that misses the index, under objstm_mutex.
     std::vector<int> sorted_offsets;           // the pairs' offsets, ascending, unique
     std::map<int, int> first_position;         // object number to its first pair's position
   };

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "pdf/inflate_huffman.h"
 #include "pdf/limits.h"
@@ -211,6 +212,19 @@ inline bool decode(BitReader& br, const FastTable& t, uint32_t& entry) {
   return decode_long(br, t, entry);
 }
 
+// Where a growable decode writes: one buffer per thread, kept between calls and never
+// zero-filled, so that a decode touches only the memory it writes. Only the bytes produced are
+// copied out of it.
+struct Scratch {
+  std::unique_ptr<uint8_t[]> buf;
+  size_t size = 0;
+};
+thread_local Scratch t_scratch;
+
+// A scratch buffer that grew past this is released after the call, so that one large stream
+// does not pin its memory for the life of the thread.
+constexpr size_t kScratchKeepBytes = size_t(4) << 20;
+
 // The output: pos bytes written into buf[0, alloc); limit is the capacity of the call. A
 // growable output enlarges alloc up to limit instead of failing.
 struct Output {
@@ -218,7 +232,7 @@ struct Output {
   size_t pos;
   size_t alloc;
   size_t limit;
-  std::vector<uint8_t>* vec;
+  Scratch* scratch;
 
   // Makes room for n more bytes; false when that would pass the capacity.
   bool reserve(size_t n) {
@@ -226,8 +240,12 @@ struct Output {
     if (n <= alloc - pos) return true;
     size_t want = alloc > limit / 2 ? limit : std::max(alloc * 2, size_t{4096});
     want = std::min(std::max(want, pos + n), limit);
-    vec->resize(want);
-    buf = vec->data();
+    // Default-initialised: the bytes beyond pos are written before they are read.
+    std::unique_ptr<uint8_t[]> grown(new uint8_t[want]);
+    if (pos != 0) std::memcpy(grown.get(), buf, pos);
+    scratch->buf = std::move(grown);
+    scratch->size = want;
+    buf = scratch->buf.get();
     alloc = want;
     return true;
   }
@@ -411,16 +429,31 @@ size_t first_capacity(size_t input_size) {
   return std::max(input_size * factor, limits::kInflateMinFirstCapacity);
 }
 
-std::vector<uint8_t> inflate_limited(const std::vector<uint8_t>& input, size_t skip,
+std::vector<uint8_t> inflate_limited(const uint8_t* input, size_t input_size, size_t skip,
                                      size_t limit) {
-  if (skip >= input.size()) return {};
-  // Start where the retry schedule starts, and grow from there.
-  const size_t initial = std::min(limit, first_capacity(input.size()));
-  std::vector<uint8_t> result(initial);
-  Output out{result.data(), 0, initial, limit, &result};
-  if (inflate_into(input.data() + skip, input.size() - skip, out) != kOk) return {};
-  result.resize(out.pos);
-  return result;
+  if (skip >= input_size) return {};
+  Scratch& scratch = t_scratch;
+  // Start where the retry schedule starts, or with the whole kept buffer when that is larger,
+  // and grow from there; the limit alone decides what fits.
+  const size_t initial = std::min(limit, first_capacity(input_size));
+  if (scratch.size < initial) {
+    scratch.buf.reset();
+    scratch.size = 0;
+    scratch.buf.reset(new uint8_t[initial]);
+    scratch.size = initial;
+  }
+  struct TrimOnExit {
+    Scratch& s;
+    ~TrimOnExit() {
+      if (s.size > kScratchKeepBytes) {
+        s.buf.reset();
+        s.size = 0;
+      }
+    }
+  } trim{scratch};
+  Output out{scratch.buf.get(), 0, std::min(scratch.size, limit), limit, &scratch};
+  if (inflate_into(input + skip, input_size - skip, out) != kOk) return {};
+  return std::vector<uint8_t>(out.buf, out.buf + out.pos);
 }
 
 }  // namespace
@@ -446,26 +479,33 @@ std::vector<uint8_t> inflate_with_retry(const std::vector<uint8_t>& input, size_
                                         size_t max_output) {
   // Retrying after running out of room reaches the same end as one decode at the largest
   // capacity: below it, a decode fails for room or gives what the larger one gives.
-  return inflate_limited(input, skip, std::min(inflate_output_limit(input.size()), max_output));
+  return inflate_limited(input.data(), input.size(), skip,
+                         std::min(inflate_output_limit(input.size()), max_output));
 }
 
 std::vector<uint8_t> KorInflate::decompress(const std::vector<uint8_t>& data) {
-  return decompress(data, std::numeric_limits<size_t>::max());
+  return decompress(data.data(), data.size(), std::numeric_limits<size_t>::max());
 }
 
 std::vector<uint8_t> KorInflate::decompress(const std::vector<uint8_t>& data,
                                             size_t max_output) {
-  if (data.empty()) return {};
-  if (data.size() >= 2 && zlib_header_shape(data[0], data[1]) && !(data[1] & 0x20)) {
-    std::vector<uint8_t> out = inflate_with_retry(data, 2, max_output);
+  return decompress(data.data(), data.size(), max_output);
+}
+
+std::vector<uint8_t> KorInflate::decompress(const uint8_t* data, size_t size,
+                                            size_t max_output) {
+  if (size == 0) return {};
+  const size_t limit = std::min(inflate_output_limit(size), max_output);
+  if (size >= 2 && zlib_header_shape(data[0], data[1]) && !(data[1] & 0x20)) {
+    std::vector<uint8_t> out = inflate_limited(data, size, 2, limit);
     if (!out.empty()) return out;
     // Decoding from byte 0 skips the same header and decodes the same bytes, unless the
     // attempt from byte 2 took bytes 2-3 for a second header: only then can it differ.
-    if (data.size() < 4 || !zlib_header_shape(data[2], data[3])) return data;
+    if (size < 4 || !zlib_header_shape(data[2], data[3])) return std::vector<uint8_t>(data, data + size);
   }
-  std::vector<uint8_t> out = inflate_with_retry(data, 0, max_output);
+  std::vector<uint8_t> out = inflate_limited(data, size, 0, limit);
   if (!out.empty()) return out;
-  return data;
+  return std::vector<uint8_t>(data, data + size);
 }
 
 }  // namespace KorExtract

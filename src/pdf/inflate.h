@@ -20,6 +20,8 @@ class KorInflate {
   // As above, but the output never exceeds max_output bytes: a stream that needs more counts
   // as one that does not decode.
   static std::vector<uint8_t> decompress(const std::vector<uint8_t>& data, size_t max_output);
+  // As above, over size bytes at data, which need not live in a vector.
+  static std::vector<uint8_t> decompress(const uint8_t* data, size_t size, size_t max_output);
 };
 
 // Decodes input from byte skip on, enlarging the output as needed; empty on failure.

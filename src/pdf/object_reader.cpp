@@ -5,6 +5,7 @@
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
+#include "pdf/object_in_place.h"
 
 namespace KorExtract {
 namespace {
@@ -104,6 +105,13 @@ KorPdfObject KorPdfDocument::read_obj(int id) {
 }
 
 KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
+  return read_obj_from_offset_in_place(*this, id, offset, nullptr);
+}
+
+KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t offset,
+                                           StreamInFile* in_place) {
+  const uint8_t* const data = doc.data;
+  const size_t size = doc.size;
   KorPdfObject obj;
   obj.num = id;
   if (data == nullptr || offset >= size || size - offset < 3) return obj;
@@ -141,7 +149,7 @@ KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
     }
 
     size_t remaining = size - start;  // start <= size always
-    long long length = declared_length(*this, id, obj.dict);
+    long long length = declared_length(doc, id, obj.dict);
     size_t data_end;
     if (length > 0 && static_cast<unsigned long long>(length) <= remaining) {
       data_end = start + static_cast<size_t>(length);
@@ -161,7 +169,12 @@ KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
     bool taken = start < data_end;
     if (taken) {
       obj.has_stream = true;
-      obj.stream.assign(data + start, data + data_end);
+      if (in_place) {
+        in_place->data = data + start;
+        in_place->size = data_end - start;
+      } else {
+        obj.stream.assign(data + start, data + data_end);
+      }
     }
     if (taken) {
       size_t after = data_end < size ? find_in(bytes, "endobj", data_end) : std::string_view::npos;
@@ -173,7 +186,10 @@ KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
     }
   }
 
-  if (body_end > body_start) obj.body.assign(text + body_start, body_end - body_start);
+  // The body of a stream object holds its data too; in place, it is built only when the
+  // dictionary has to come from it.
+  if (body_end > body_start && (!in_place || obj.dict.empty()))
+    obj.body.assign(text + body_start, body_end - body_start);
   if (obj.dict.empty()) obj.dict = extract_first_dict(obj.body);
   return obj;
 }

@@ -7,6 +7,7 @@
 #include "pdf/document.h"
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
+#include "pdf/object_in_place.h"
 #include "pdf/stream_decoder.h"
 
 namespace KorExtract {
@@ -37,11 +38,14 @@ void KorPdfDocument::load_objstm(int stream_id) {
 
   auto off = xref_offsets.find(stream_id);
   if (off == xref_offsets.end() || off->second > SIZE_MAX) return;
-  KorPdfObject stream_obj = read_obj_from_offset(stream_id, static_cast<size_t>(off->second));
+  // The raw data is decoded where it lies in the file; only the decoded data is kept.
+  StreamInFile raw;
+  KorPdfObject stream_obj =
+      read_obj_from_offset_in_place(*this, stream_id, static_cast<size_t>(off->second), &raw);
   if (!stream_obj.has_stream || stream_obj.dict.empty()) return;
 
-  std::vector<uint8_t> decoded = decode_stream(stream_obj.stream, stream_obj.dict, this);
-  if (decoded.empty()) decoded = std::move(stream_obj.stream);
+  std::vector<uint8_t> decoded = decode_stream(raw.data, raw.size, stream_obj.dict, this);
+  if (decoded.empty()) decoded.assign(raw.data, raw.data + raw.size);
   if (decoded.empty()) return;
 
   int n = find_int_after_key(stream_obj.dict, "/N", -1);
@@ -74,20 +78,32 @@ void KorPdfDocument::load_objstm(int stream_id) {
   info.first = first;
   info.entries = std::move(entries);
   info.data = std::move(decoded);
-  for (size_t i = 0; i < info.entries.size(); ++i) {
-    info.sorted_offsets.push_back(info.entries[i].second);
-    info.first_position.emplace(info.entries[i].first, static_cast<int>(i));
-  }
-  std::sort(info.sorted_offsets.begin(), info.sorted_offsets.end());
+  info.sorted_offsets.reserve(info.entries.size());
+  for (const auto& entry : info.entries) info.sorted_offsets.push_back(entry.second);
+  // Offsets are usually listed in ascending order already.
+  if (!std::is_sorted(info.sorted_offsets.begin(), info.sorted_offsets.end()))
+    std::sort(info.sorted_offsets.begin(), info.sorted_offsets.end());
   info.sorted_offsets.erase(std::unique(info.sorted_offsets.begin(), info.sorted_offsets.end()),
                             info.sorted_offsets.end());
+  // first_position is filled by the first read that needs it: the index in objstm_entries
+  // names the pair directly on almost every read.
 
   std::lock_guard<std::recursive_mutex> lock(objstm_mutex);
   if (objstm_cache.count(stream_id)) return;
   auto& stored = objstm_cache[stream_id];
   stored = std::move(info);
+  // Headers usually list consecutive numbers, so the entry after the last one re-pointed is
+  // tried before a search of the whole index.
+  auto at = objstm_entries.end();
   for (size_t i = 0; i < stored.entries.size(); ++i) {
-    objstm_entries[stored.entries[i].first] = ObjStreamEntry{stream_id, static_cast<int>(i)};
+    const int number = stored.entries[i].first;
+    const ObjStreamEntry entry{stream_id, static_cast<int>(i)};
+    if (at != objstm_entries.end()) ++at;
+    if (at != objstm_entries.end() && at->first == number) {
+      at->second = entry;
+    } else {
+      at = objstm_entries.insert_or_assign(number, entry).first;
+    }
   }
 }
 
@@ -107,7 +123,7 @@ KorPdfObject KorPdfDocument::read_obj_from_objstm(int id) {
   }
   if (!loaded) load_objstm(stream_id);
 
-  const ObjStreamInfo* info = nullptr;
+  ObjStreamInfo* info = nullptr;
   long long offset = -1;
   {
     std::lock_guard<std::recursive_mutex> lock(objstm_mutex);
@@ -120,6 +136,11 @@ KorPdfObject KorPdfDocument::read_obj_from_objstm(int id) {
         info->entries[index].first == id) {
       offset = info->entries[index].second;
     } else {
+      // Filled once, under the lock, by the first read that misses the index.
+      if (info->first_position.empty()) {
+        for (size_t i = 0; i < info->entries.size(); ++i)
+          info->first_position.emplace(info->entries[i].first, static_cast<int>(i));
+      }
       auto pos = info->first_position.find(id);
       if (pos == info->first_position.end()) return obj;
       offset = info->entries[pos->second].second;

@@ -224,8 +224,13 @@ std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocum
 
 std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
                                    KorPdfDocument* doc) {
+  return decode_stream(raw.data(), raw.size(), dict, doc);
+}
+
+std::vector<uint8_t> decode_stream(const uint8_t* raw, size_t raw_size, const std::string& dict,
+                                   KorPdfDocument* doc) {
   const std::vector<std::string> names = read_filter_names(dict);
-  if (names.empty()) return raw;
+  if (names.empty()) return std::vector<uint8_t>(raw, raw + raw_size);
   if (names.size() > limits::kDefaultMaxFilterChain) return {};
   // A chain that cannot be decoded to its end gives nothing, so refuse it before any work.
   for (const std::string& name : names) {
@@ -245,12 +250,16 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
 
   // One output budget for the whole chain, so that stacked filters cannot multiply a small
   // stream into an unbounded one.
-  size_t remaining = limits::decode_output_budget(raw.size());
-  std::vector<uint8_t> data = raw;
+  size_t remaining = limits::decode_output_budget(raw_size);
+  std::vector<uint8_t> data;
+  bool first = true;
   for (const ChainFilter& filter : chain) {
     const std::string& name = filter.name;
+    // A first FlateDecode reads the raw bytes where they lie, without a copy of them.
+    if (first && name != "FlateDecode") data.assign(raw, raw + raw_size);
     if (name == "FlateDecode") {
-      data = KorInflate::decompress(data, remaining);
+      data = first ? KorInflate::decompress(raw, raw_size, remaining)
+                   : KorInflate::decompress(data, remaining);
     } else if (name == "ASCIIHexDecode") {
       data = ascii_hex_decode(data, remaining);
     } else if (name == "ASCII85Decode") {
@@ -260,11 +269,12 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
     } else {
       data = lzw_decode(data, filter.parms.early_change, remaining);
     }
+    first = false;
     remaining = saturating_sub(remaining, data.size());
     if (name == "FlateDecode" || name == "LZWDecode") {
       data = undo_predictor(std::move(data), filter.parms);
     }
-    if (data.empty() && !raw.empty()) return {};
+    if (data.empty() && raw_size != 0) return {};
   }
   return data;
 }

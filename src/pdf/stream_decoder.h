@@ -1,6 +1,7 @@
 // Applying a stream's /Filter chain and predictors to its raw bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct DecodeParms {
 // output budget limits::decode_output_budget(raw.size()); output beyond it counts as damaged
 // data, and a chain longer than limits::kDefaultMaxFilterChain decodes to nothing.
 std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
+                                   KorPdfDocument* doc);
+// The same over raw_size bytes at raw, for stream data read where it lies in the file.
+std::vector<uint8_t> decode_stream(const uint8_t* raw, size_t raw_size, const std::string& dict,
                                    KorPdfDocument* doc);
 
 // One dictionary text per /DecodeParms entry (empty for null or unreadable entries).

@@ -463,6 +463,31 @@ TEST(InflateTest, ExpansionBeyondTheLimitFails) {
   EXPECT_EQ(inflate_with_retry(fits, 0, out.size() - 1), Bytes{});
 }
 
+// Output is decoded into a buffer kept per thread between calls. Whatever an earlier decode
+// left it at (below the size at which it is released, or above), a stream's own limit and
+// result stay the same.
+TEST(InflateTest, KeptOutputBufferChangesNoResult) {
+  Bytes big = max_expansion_stream(11907, 0);
+  big.resize(3000, 0);
+  Bytes fits = max_expansion_stream(11800, 3);
+  fits.resize(3000, 0);
+  const Bytes fits_out = ref::decompress(fits);
+  const Bytes small = deflate_bytes(bytes_of("a short stream, a short stream"), 6);
+  std::mt19937 rng(11);
+  // 1.6 MB of these bytes deflate to about 0.9 MB, which leaves a kept buffer of about 3.7 MB:
+  // more than the 3,072,000-byte limit of the 3000-byte streams. 6 MB leaves none.
+  for (size_t warm : {size_t{0}, size_t{1600000}, size_t{6} << 20}) {
+    SCOPED_TRACE(warm);
+    Bytes noise(warm);
+    for (auto& v : noise) v = static_cast<uint8_t>(rng() % 16);
+    if (warm != 0) ASSERT_EQ(KorInflate::decompress(deflate_bytes(noise, 1)), noise);
+    EXPECT_EQ(KorInflate::decompress(big), big);
+    EXPECT_EQ(KorInflate::decompress(fits, fits_out.size() - 1), fits);
+    EXPECT_EQ(KorInflate::decompress(fits), fits_out);
+    EXPECT_EQ(KorInflate::decompress(small), bytes_of("a short stream, a short stream"));
+  }
+}
+
 TEST(InflateTest, CappedFormsAgreeWithTheReferenceUnderTheCap) {
   std::mt19937 rng(7);
   for (int kind = 0; kind < 4; ++kind) {
