@@ -94,7 +94,7 @@ TEST(CMapTokens, HexCode) {
   for (const Case& c : cases) {
     int code = -1;
     EXPECT_EQ(cmap_hex_code(c.token, code), c.ok) << c.token;
-    if (c.ok) EXPECT_EQ(code, c.code) << c.token;
+    if (c.ok) { EXPECT_EQ(code, c.code) << c.token; }
   }
 }
 
@@ -121,7 +121,7 @@ TEST(CMapTokens, Utf16) {
     std::vector<int> out;
     const bool ok = utf16be_to_codepoints(c.token, out);
     EXPECT_EQ(ok, c.ok) << c.token;
-    if (ok) EXPECT_EQ(out, c.out) << c.token;
+    if (ok) { EXPECT_EQ(out, c.out) << c.token; }
   }
 }
 

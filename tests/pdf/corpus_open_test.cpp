@@ -54,7 +54,7 @@ void check_corpus(const std::string& sub) {
     }
     // The flag means an /Encrypt entry was seen; files openable without a password carry
     // one too, so only the listed ones are checked.
-    if (it->second.encrypted) EXPECT_TRUE(doc->encrypted);
+    if (it->second.encrypted) { EXPECT_TRUE(doc->encrypted); }
     EXPECT_GT(doc->root_id, 0);
     size_t total = 0;
     for (size_t i = 0; i < doc->count_pages(); ++i) {
@@ -74,7 +74,7 @@ void check_corpus(const std::string& sub) {
     // Keys are found at their first occurrence: in this file that is an annotation's
     // /Contents text, so its page reads no content.
     const bool first_contents_is_text = name == "pypdf-annotations_annotated_pdf.pdf";
-    if (doc->count_pages() > 0 && !first_contents_is_text) EXPECT_GT(total, 0u);
+    if (doc->count_pages() > 0 && !first_contents_is_text) { EXPECT_GT(total, 0u); }
   }
 }
 

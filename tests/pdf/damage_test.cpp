@@ -144,7 +144,7 @@ void run_damage(const std::string& sub, bool few) {
       }
     }
   }
-  if (!few) EXPECT_GT(repaired_checked, 0u);
+  if (!few) { EXPECT_GT(repaired_checked, 0u); }
 }
 
 TEST(Damage, RealFiles) { run_damage("real", false); }

@@ -480,7 +480,7 @@ TEST(InflateTest, KeptOutputBufferChangesNoResult) {
     SCOPED_TRACE(warm);
     Bytes noise(warm);
     for (auto& v : noise) v = static_cast<uint8_t>(rng() % 16);
-    if (warm != 0) ASSERT_EQ(KorInflate::decompress(deflate_bytes(noise, 1)), noise);
+    if (warm != 0) { ASSERT_EQ(KorInflate::decompress(deflate_bytes(noise, 1)), noise); }
     EXPECT_EQ(KorInflate::decompress(big), big);
     EXPECT_EQ(KorInflate::decompress(fits, fits_out.size() - 1), fits);
     EXPECT_EQ(KorInflate::decompress(fits), fits_out);

@@ -117,7 +117,7 @@ TEST(SkipPdfValue, StopsAfterOneValue) {
   for (const auto& c : cases) {
     size_t pos = 0;
     EXPECT_EQ(skip_pdf_value(c.text, pos, c.text.size()), c.ok) << c.text;
-    if (c.ok || c.stop != 0) EXPECT_EQ(pos, c.stop) << c.text;
+    if (c.ok || c.stop != 0) { EXPECT_EQ(pos, c.stop) << c.text; }
     EXPECT_LE(pos, c.text.size()) << c.text;
   }
 }

@@ -254,7 +254,7 @@ TEST(ReadObjFromOffset, InPlaceAgreesWithTheCopyingReader) {
     EXPECT_EQ(in_place.has_stream, copied.has_stream);
     EXPECT_TRUE(in_place.stream.empty());
     EXPECT_EQ(Bytes(place.data, place.data + place.size), copied.stream);
-    if (!copied.has_stream) EXPECT_EQ(in_place.body, copied.body);
+    if (!copied.has_stream) { EXPECT_EQ(in_place.body, copied.body); }
   }
 }
 

@@ -185,7 +185,7 @@ TEST(GetPageContent, LongChainOfContentArraysDoesNotExhaustTheStack) {
   b.add_object(3, "<< /Type /Page /Contents 10 0 R >>");
   const int chain = 30000;
   for (int i = 0; i < chain; ++i) {
-    b.add_object(10 + i, "[" + std::to_string(11 + i) + " 0 R]");
+    b.add_object(10 + i, std::string("[").append(std::to_string(11 + i)).append(" 0 R]"));
   }
   b.add_stream(10 + chain, "", to_bytes("end"));
   b.set_root(1);
