@@ -17,11 +17,7 @@ using korvane_test::Bytes;
 using korvane_test::PdfBuilder;
 using korvane_test::to_bytes;
 using korvane_test::to_string;
-
-std::string entry_line(size_t offset) {
-  std::string digits = std::to_string(offset);
-  return std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-}
+using korvane_test::xref_entry_line;
 
 // Catalog 1, pages 2, page 3, content 4; classic section with the given trailer extras.
 PdfBuilder small_file(const std::string& extra_trailer = "") {
@@ -56,8 +52,8 @@ TEST(IncrementalWriter, WritesObjectsSectionAndTrailerExactly) {
   const size_t base = b.size();  // the builder's file ends in LF: nothing is added before
   ASSERT_EQ(std::string(out.begin(), out.begin() + base), to_string(b.bytes()));
   const size_t xref = base + replaced.size() + 1 + added.size();
-  std::string expected = replaced + "\n" + added + "xref\n3 1\n" + entry_line(base) + "5 1\n" +
-                         entry_line(base + replaced.size() + 1) +
+  std::string expected = replaced + "\n" + added + "xref\n3 1\n" + xref_entry_line(base) + "5 1\n" +
+                         xref_entry_line(base + replaced.size() + 1) +
                          "trailer\n<< /Size 6 /Root 1 0 R /Prev " +
                          std::to_string(b.last_xref_offset()) +
                          " /ID [<0102> <0304>] /Info 9 0 R >>\nstartxref\n" +
@@ -106,7 +102,7 @@ TEST(IncrementalWriter, FileWithoutFinalNewlineGetsOneAndOffsetsCountIt) {
   Bytes out = doc->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}});
   ASSERT_FALSE(out.empty());
   EXPECT_EQ(out[b.size()], '\n');
-  EXPECT_NE(to_string(out).find("5 1\n" + entry_line(b.size() + 1)), std::string::npos);
+  EXPECT_NE(to_string(out).find("5 1\n" + xref_entry_line(b.size() + 1)), std::string::npos);
 }
 
 TEST(IncrementalWriter, RunsTextEndingsAndRepeatedNumbers) {
@@ -126,9 +122,9 @@ TEST(IncrementalWriter, RunsTextEndingsAndRepeatedNumbers) {
   const size_t z10 = c7 + added[7].size() + 1;
   const size_t xref = z10 + 2;
   std::string expected = std::string("6 0 obj A endobj\r\n") + "6 0 obj B endobj\n" +
-                         "7 0 obj C endobj\n" + "Z\n" + "xref\n" + "5 2\n" + entry_line(e5) +
-                         entry_line(a) + "6 2\n" + entry_line(b6) + entry_line(c7) + "10 1\n" +
-                         entry_line(z10) + "trailer\n<< /Size 11 /Root 1 0 R /Prev " +
+                         "7 0 obj C endobj\n" + "Z\n" + "xref\n" + "5 2\n" + xref_entry_line(e5) +
+                         xref_entry_line(a) + "6 2\n" + xref_entry_line(b6) + xref_entry_line(c7) + "10 1\n" +
+                         xref_entry_line(z10) + "trailer\n<< /Size 11 /Root 1 0 R /Prev " +
                          std::to_string(b.last_xref_offset()) + " >>\nstartxref\n" +
                          std::to_string(xref) + "\n%%EOF\n";
   EXPECT_EQ(tail_after(out, base), expected);

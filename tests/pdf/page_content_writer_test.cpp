@@ -23,11 +23,7 @@ using korvane_test::Bytes;
 using korvane_test::PdfBuilder;
 using korvane_test::to_bytes;
 using korvane_test::to_string;
-
-std::string entry_line(size_t offset) {
-  std::string digits = std::to_string(offset);
-  return std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
-}
+using korvane_test::xref_entry_line;
 
 // Catalog 1, page tree 2, pages 10.. with contents 20.., and optionally object 40.
 PdfBuilder pages_file(int pages, bool with_forty = false) {
@@ -130,8 +126,8 @@ TEST(PageContentWriter, WritesContentStreamPageAndTrailerExactly) {
       "3 3 obj\n<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>\nendobj\n";
   const size_t xref = base + stream.size() + page.size();
   // No /ID, /Info or /XRefStm: the page writers' trailer holds /Size, /Root and /Prev only.
-  const std::string expected = stream + page + "xref\n3 1\n" + entry_line(base + stream.size()) +
-                               "5 1\n" + entry_line(base) +
+  const std::string expected = stream + page + "xref\n3 1\n" + xref_entry_line(base + stream.size()) +
+                               "5 1\n" + xref_entry_line(base) +
                                "trailer\n<< /Size 6 /Root 1 0 R /Prev " +
                                std::to_string(b.last_xref_offset()) + " >>\nstartxref\n" +
                                std::to_string(xref) + "\n%%EOF\n";
