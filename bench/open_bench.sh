@@ -42,6 +42,14 @@ for pdf in "$CORPUS"/*.pdf; do
   m_ours=$(printf '%s\n' "${ours[@]}" | median)
   m_qpdf=$(printf '%s\n' "${theirs[@]}" | median)
   m_decode=$(printf '%s\n' "${decode[@]}" | median)
+  # For context: qpdf --show-npages prints the root's /Count without walking the page tree,
+  # while opening here walks the whole tree; qpdf --show-pages does walk it.
+  walk=()
+  for ((i = 0; i < 3; i++)); do walk+=("$(run_us qpdf --show-pages "$pdf")"); done
+  m_walk=$(printf '%s\n' "${walk[@]}" | median)
+  awk -v n="$name" -v o="$m_ours" -v w="$m_walk" 'BEGIN {
+      printf "%s: qpdf --show-pages median %.1f ms; ratio ours/qpdf --show-pages: %.3f\n",
+             n, w / 1000, o / w }'
   awk -v n="$name" -v po="$ours_pages" -v pq="$qpdf_pages" -v o="$m_ours" -v q="$m_qpdf" \
     -v d="$m_decode" 'BEGIN {
       printf "%s: pages ours %s qpdf %s; open median ours %.1f ms, qpdf %.1f ms; decode all %.1f ms\n",
