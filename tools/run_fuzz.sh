@@ -8,6 +8,8 @@ tools/install_deps.sh
 BUILD_DIR=${BUILD_DIR:-build-fuzz}
 JOBS=${JOBS:-$(nproc)}
 SECONDS_PER_TARGET=${FUZZ_SECONDS:-30}
+CORPUS_DIR=${KORVANE_CORPUS_DIR:-$(cd .. && pwd)/shared/corpus}
+[ -d "$CORPUS_DIR/real" ] || CORPUS_DIR=/work/shared/corpus
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DKORVANE_FUZZ=ON -DKORVANE_SANITIZE=ON
@@ -25,11 +27,19 @@ for target in "$BUILD_DIR"/*_fuzz; do
   echo "== $name for ${secs}s"
   args=(-max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
   [ -f "fuzz/$name.dict" ] && args+=(-dict="fuzz/$name.dict")
-  if [ -d "$seeds" ]; then
-    "$target" "${args[@]}" "$work" "$seeds" || status=1
-  else
-    "$target" "${args[@]}" "$work" || status=1
+  dirs=("$work")
+  [ -d "$seeds" ] && dirs+=("$seeds")
+  # Whole-file targets also start from the real files of the shared corpus up to the size named
+  # in fuzz/<target>.corpus_seeds, linked in place (the corpus is read-only and never copied).
+  real_seeds=""
+  if [ -f "fuzz/$name.corpus_seeds" ] && [ -d "$CORPUS_DIR/real" ]; then
+    max_bytes=$(cat "fuzz/$name.corpus_seeds")
+    real_seeds=$(mktemp -d)
+    find "$CORPUS_DIR/real" -name '*.pdf' -size -"$max_bytes"c -exec ln -s {} "$real_seeds/" \;
+    dirs+=("$real_seeds")
   fi
+  "$target" "${args[@]}" "${dirs[@]}" || status=1
   rm -rf "$work"
+  if [ -n "$real_seeds" ]; then rm -rf "$real_seeds"; fi
 done
 exit $status
