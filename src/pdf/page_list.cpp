@@ -11,27 +11,18 @@
 
 namespace KorExtract {
 
-namespace {
-// Intermediate nodes already expanded by the walk in progress; belongs to one find_pages run.
-thread_local std::set<int>* t_expanded_nodes = nullptr;
-}  // namespace
-
 void KorPdfDocument::find_pages() {
   page_ids.clear();
   if (root_id <= 0) return;
   const KorPdfObject catalog = read_obj(root_id);
   const int pages = parse_ref_id_after_key(catalog.dict, "/Pages");
   if (pages <= 0) return;
-  std::set<int> expanded;
-  std::set<int>* saved = t_expanded_nodes;
-  t_expanded_nodes = &expanded;
   collect_page_nodes(pages);
-  t_expanded_nodes = saved;
 }
 
 void KorPdfDocument::collect_page_nodes(int node_id) {
-  std::set<int> local;
-  std::set<int>& expanded = t_expanded_nodes ? *t_expanded_nodes : local;
+  // Intermediate nodes already expanded: the walk is iterative, so one call sees them all.
+  std::set<int> expanded;
   // Explicit stack in reverse kid order: depth first, in /Kids order, without recursion.
   std::vector<int> pending{node_id};
   size_t budget = limits::page_tree_visit_budget(size);
