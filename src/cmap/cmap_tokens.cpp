@@ -7,17 +7,8 @@
 namespace KorExtract {
 namespace {
 
-bool is_ascii_space(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-int hex_value(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool ends_ordinary_token(uint8_t c, bool literal_strings) {
-  if (is_ascii_space(c)) return true;
+  if (is_text_space(c)) return true;
   switch (c) {
     case '%': case '<': case '>': case '[': case ']':
       return true;
@@ -66,7 +57,7 @@ std::vector<std::string> tokenize_cmap(const std::vector<uint8_t>& data, bool li
   size_t i = 0;
   while (i < n) {
     uint8_t c = data[i];
-    if (is_ascii_space(c)) {
+    if (is_text_space(c)) {
       ++i;
     } else if (c == '<' && i + 1 < n && data[i + 1] == '<') {
       tokens.emplace_back("<<");
@@ -133,8 +124,8 @@ bool read_cmap_hex_token(const std::string& token, std::vector<uint8_t>& out) {
   int pending = -1;
   for (size_t i = 1; i + 1 < token.size(); ++i) {
     uint8_t c = static_cast<uint8_t>(token[i]);
-    if (is_ascii_space(c)) continue;
-    int v = hex_value(c);
+    if (is_text_space(c)) continue;
+    int v = hex_digit_value(c);
     if (v < 0) return false;
     if (pending < 0) {
       pending = v;

@@ -3,13 +3,10 @@
 #include <charconv>
 
 #include "data/adobe_glyph_list.h"
+#include "pdf/number_readers.h"
 
 namespace KorExtract {
 namespace {
-
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 bool all_decimal(const std::string& s, size_t from) {
   if (from >= s.size()) return false;
@@ -21,7 +18,7 @@ bool all_decimal(const std::string& s, size_t from) {
 
 bool all_hex(const std::string& s, size_t from) {
   for (size_t i = from; i < s.size(); ++i) {
-    if (!is_hex_digit(s[i])) return false;
+    if (hex_digit_value(static_cast<unsigned char>(s[i])) < 0) return false;
   }
   return true;
 }
@@ -40,17 +37,8 @@ int parse_hex_digits(const char* s, size_t n) {
   if (n == 0 || n > 6) return 0;
   int value = 0;
   for (size_t i = 0; i < n; ++i) {
-    const char c = s[i];
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (c >= 'a' && c <= 'f') {
-      digit = c - 'a' + 10;
-    } else if (c >= 'A' && c <= 'F') {
-      digit = c - 'A' + 10;
-    } else {
-      return 0;
-    }
+    const int digit = hex_digit_value(static_cast<unsigned char>(s[i]));
+    if (digit < 0) return 0;
     value = value * 16 + digit;  // six digits at most: below 2^24
   }
   return value;

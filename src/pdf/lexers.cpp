@@ -178,11 +178,10 @@ bool skip_pdf_value(const std::string& s, size_t& pos, size_t end) {
 }
 
 namespace {
+// A byte that is not a hexadecimal digit counts as 0.
 int hex_value(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;
+  const int v = hex_digit_value(c);
+  return v < 0 ? 0 : v;
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 // Locale-independent readers of integers and object references from NUL-terminated text,
-// plus bounded forms for the file's bytes, which carry no terminator.
+// plus bounded forms for the file's bytes, which carry no terminator, and the byte classes
+// they share.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,13 @@ namespace KorExtract {
 // "C"-locale isspace: SP, HT, LF, VT, FF, CR.
 inline bool is_text_space(unsigned char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
+}
+// Value of a hexadecimal digit of either case; -1 for any other byte.
+inline int hex_digit_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 // Text white space or one of ( ) / < > [ ].
 inline bool is_name_terminator(unsigned char c) {

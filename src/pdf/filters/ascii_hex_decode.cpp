@@ -3,17 +3,6 @@
 #include "pdf/number_readers.h"
 
 namespace KorExtract {
-namespace {
-
-int hex_value(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::vector<uint8_t> ascii_hex_decode(const std::vector<uint8_t>& data, size_t max_output) {
   std::vector<uint8_t> out;
   out.reserve(data.size() / 2 + 1 < max_output ? data.size() / 2 + 1 : max_output);
@@ -21,7 +10,7 @@ std::vector<uint8_t> ascii_hex_decode(const std::vector<uint8_t>& data, size_t m
   for (uint8_t c : data) {
     if (is_text_space(c)) continue;
     if (c == '>') break;
-    int v = hex_value(c);
+    int v = hex_digit_value(c);
     if (v < 0) continue;  // stray bytes are passed over, not fatal
     if (high < 0) {
       high = v;
