@@ -13,16 +13,6 @@ bool is_space_at(const std::string& s, size_t i) {
   return i < s.size() && is_text_space(static_cast<unsigned char>(s[i]));
 }
 
-// Position of the value after the first occurrence of key (white space skipped), or npos when
-// the key is absent. The position may equal s.size() when only white space follows.
-size_t value_after_key(const std::string& s, const std::string& key) {
-  size_t pos = s.find(key);
-  if (pos == std::string::npos) return pos;
-  pos += key.size();
-  while (is_space_at(s, pos)) ++pos;
-  return pos;
-}
-
 // Balanced "<<" ... ">>" scan from pos, which must hold "<<". Returns the index after the
 // closing ">>", or npos when the count never closes.
 size_t scan_dict_end(const std::string& s, size_t pos) {
@@ -54,6 +44,14 @@ float to_float(double v) {
 }
 
 }  // namespace
+
+size_t value_after_key(const std::string& s, const std::string& key) {
+  size_t pos = s.find(key);
+  if (pos == std::string::npos) return pos;
+  pos += key.size();
+  while (is_space_at(s, pos)) ++pos;
+  return pos < s.size() ? pos : std::string::npos;
+}
 
 int find_int_after_key(const std::string& dict, const std::string& key, int default_value) {
   size_t pos = value_after_key(dict, key);

@@ -9,6 +9,10 @@
 
 namespace KorExtract {
 
+// Position of the first non-white byte after the first occurrence of key; npos when the key
+// is absent or only white space follows it.
+size_t value_after_key(const std::string& s, const std::string& key);
+
 int find_int_after_key(const std::string& dict, const std::string& key, int default_value);
 int find_long_after_key(const std::string& dict, const std::string& key);
 double find_number_after_key(const std::string& dict, const std::string& key, double default_value);

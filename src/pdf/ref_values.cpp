@@ -6,20 +6,6 @@
 
 namespace KorExtract {
 
-namespace {
-
-// Position of the first non-white byte after the first occurrence of key; npos when the key
-// is absent or nothing but white space follows it.
-size_t value_start_after_key(const std::string& dict, const std::string& key) {
-  size_t pos = dict.find(key);
-  if (pos == std::string::npos) return pos;
-  pos += key.size();
-  while (pos < dict.size() && is_text_space(static_cast<unsigned char>(dict[pos]))) ++pos;
-  return pos < dict.size() ? pos : std::string::npos;
-}
-
-}  // namespace
-
 void parse_ref_array_text(const std::string& text, std::vector<int>& ids) {
   const size_t open = text.find('[');
   if (open == std::string::npos) return;
@@ -44,7 +30,7 @@ void parse_ref_array_text(const std::string& text, std::vector<int>& ids) {
 std::vector<int> KorPdfDocument::parse_ref_array_after_key(const std::string& dict,
                                                            const std::string& key) {
   std::vector<int> ids;
-  const size_t pos = value_start_after_key(dict, key);
+  const size_t pos = value_after_key(dict, key);
   if (pos != std::string::npos && dict[pos] == '[') {
     parse_ref_array_text(dict.substr(pos), ids);
     return ids;
@@ -66,7 +52,7 @@ std::vector<int> KorPdfDocument::parse_ref_array_after_key(const std::string& di
 
 bool get_array_text_after_key(KorPdfDocument& doc, const std::string& dict, const std::string& key,
                               std::string& out) {
-  const size_t pos = value_start_after_key(dict, key);
+  const size_t pos = value_after_key(dict, key);
   if (pos == std::string::npos) return false;
   if (dict[pos] == '[') return extract_array_at(dict, pos, out);
   int num = 0, gen = 0;
