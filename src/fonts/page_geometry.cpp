@@ -1,7 +1,5 @@
 #include "fonts/page_geometry.h"
 
-#include <cfloat>
-#include <cmath>
 #include <set>
 #include <string>
 
@@ -13,15 +11,6 @@
 namespace KorExtract {
 
 namespace {
-
-// double to float without undefined behaviour: finite values beyond float range become
-// infinities, as an IEEE conversion would round them.
-float to_float(double v) {
-  if (std::isfinite(v) && std::fabs(v) > FLT_MAX) {
-    return v > 0 ? INFINITY : -INFINITY;
-  }
-  return static_cast<float>(v);
-}
 
 bool find_box(KorPdfDocument& doc, const std::string& dict, const char* upper, const char* lower,
               Rect& out) {
@@ -50,7 +39,8 @@ bool parse_box_array(const std::string& text, Rect& out) {
     if (end == p) return false;
     p = end;
   }
-  out = Rect{to_float(v[0]), to_float(v[1]), to_float(v[2]), to_float(v[3])};
+  out = Rect{saturating_float(v[0]), saturating_float(v[1]), saturating_float(v[2]),
+             saturating_float(v[3])};
   return true;
 }
 

@@ -1,8 +1,5 @@
 #include "pdf/dict_text.h"
 
-#include <cfloat>
-#include <cmath>
-
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
 
@@ -32,15 +29,6 @@ size_t scan_dict_end(const std::string& s, size_t pos) {
     }
   }
   return std::string::npos;
-}
-
-// Saturating double-to-float: values beyond float's range become infinities, as IEEE
-// rounding would give, without relying on an out-of-range conversion.
-float to_float(double v) {
-  if (std::isnan(v)) return static_cast<float>(v);
-  if (v > FLT_MAX) return INFINITY;
-  if (v < -FLT_MAX) return -INFINITY;
-  return static_cast<float>(v);
 }
 
 }  // namespace
@@ -158,7 +146,7 @@ bool parse_float_strict(const std::string& s, float& out) {
   char* end = nullptr;
   double v = kv_strtod(t.c_str(), &end);
   if (end != t.c_str() + t.size()) return false;
-  out = to_float(v);
+  out = saturating_float(v);
   return true;
 }
 
@@ -191,7 +179,7 @@ bool parse_matrix_array(const std::string& text, float out[6]) {
     if (end == p) return false;
     p = end;
   }
-  for (int i = 0; i < 6; ++i) out[i] = to_float(vals[i]);
+  for (int i = 0; i < 6; ++i) out[i] = saturating_float(vals[i]);
   return true;
 }
 

@@ -3,8 +3,10 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <cfloat>
 #include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace KorExtract {
@@ -217,6 +219,13 @@ double kv_strtod_bounded(const char* s, const char* limit, const char** end) {
   }
   if (end) *end = p + (e - buf);
   return v;
+}
+
+float saturating_float(double v) {
+  if (std::isnan(v)) return static_cast<float>(v);
+  if (v > FLT_MAX) return INFINITY;
+  if (v < -FLT_MAX) return -INFINITY;
+  return static_cast<float>(v);
 }
 
 int clamp_to_int(long long v) {

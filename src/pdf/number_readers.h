@@ -53,5 +53,8 @@ double kv_strtod_bounded(const char* s, const char* limit, const char** end);
 // Clamp a 64-bit value into int: where a value taken from a file is cut to int it saturates
 // instead of wrapping, so a huge number never turns into a small or negative one.
 int clamp_to_int(long long v);
+// The same for float: values beyond its range become infinities, as IEEE rounding would give,
+// without an out-of-range conversion.
+float saturating_float(double v);
 
 }  // namespace KorExtract
