@@ -1,5 +1,6 @@
 // The decoded content of one page: its /Contents streams, each once, joined in order.
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "pdf/document.h"
@@ -10,18 +11,19 @@ namespace KorExtract {
 
 namespace {
 
-// Appends the content streams reachable from id, depth first in array order, each once.
-// Arrays held in separate objects are followed with an explicit stack.
-void collect_contents_refs(KorPdfDocument& doc, int id, std::set<int>& visited,
-                           std::vector<int>& streams) {
+// Appends the content stream objects reachable from id, depth first in array order, each
+// once. Arrays held in separate objects are followed with an explicit stack. The objects are
+// kept as read, so that their stream data is not copied out of the cache a second time.
+void collect_contents_streams(KorPdfDocument& doc, int id, std::set<int>& visited,
+                              std::vector<KorPdfObject>& streams) {
   std::vector<int> pending{id};
   while (!pending.empty()) {
     const int cur = pending.back();
     pending.pop_back();
     if (cur <= 0 || !visited.insert(cur).second) continue;
-    const KorPdfObject obj = doc.read_obj(cur);
+    KorPdfObject obj = doc.read_obj(cur);
     if (obj.has_stream) {
-      streams.push_back(cur);
+      streams.push_back(std::move(obj));
       continue;
     }
     std::vector<int> refs;
@@ -57,11 +59,10 @@ std::vector<uint8_t> KorPdfDocument::get_page_content(int page_index) {
     if (id > 0) refs.push_back(id);
   }
   std::set<int> visited;
-  std::vector<int> streams;
-  for (const int ref : refs) collect_contents_refs(*this, ref, visited, streams);
-  for (const int id : streams) {
-    const KorPdfObject obj = read_obj(id);
-    if (!obj.has_stream || obj.stream.empty()) continue;
+  std::vector<KorPdfObject> streams;
+  for (const int ref : refs) collect_contents_streams(*this, ref, visited, streams);
+  for (const KorPdfObject& obj : streams) {
+    if (obj.stream.empty()) continue;
     const std::vector<uint8_t> bytes = stream_content(*this, obj);
     out.insert(out.end(), bytes.begin(), bytes.end());
     out.push_back('\n');
