@@ -10,9 +10,9 @@ bool is_space_at(const std::string& s, size_t i) {
   return i < s.size() && is_text_space(static_cast<unsigned char>(s[i]));
 }
 
-// Balanced "<<" ... ">>" scan from pos, which must hold "<<". Returns the index after the
-// closing ">>", or npos when the count never closes.
-size_t scan_dict_end(const std::string& s, size_t pos) {
+}  // namespace
+
+size_t dict_end_at(std::string_view s, size_t pos) {
   size_t n = s.size();
   int64_t depth = 0;
   size_t i = pos;
@@ -30,8 +30,6 @@ size_t scan_dict_end(const std::string& s, size_t pos) {
   }
   return std::string::npos;
 }
-
-}  // namespace
 
 size_t value_after_key(const std::string& s, const std::string& key) {
   size_t pos = s.find(key);
@@ -186,14 +184,14 @@ bool parse_matrix_array(const std::string& text, float out[6]) {
 std::string extract_first_dict(const std::string& s) {
   size_t pos = s.find("<<");
   if (pos == std::string::npos) return std::string();
-  size_t end = scan_dict_end(s, pos);
+  size_t end = dict_end_at(s, pos);
   if (end == std::string::npos) return std::string();
   return s.substr(pos, end - pos);
 }
 
 bool extract_dict_at(const std::string& s, size_t pos, std::string& out, size_t* end) {
   if (pos >= s.size() || pos + 1 >= s.size() || s[pos] != '<' || s[pos + 1] != '<') return false;
-  size_t e = scan_dict_end(s, pos);
+  size_t e = dict_end_at(s, pos);
   if (e == std::string::npos) return false;
   out = s.substr(pos, e - pos);
   if (end) *end = e;

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace KorExtract {
@@ -30,6 +31,9 @@ bool parse_obj_ref_text(const std::string& s, int& id);
 std::string to_lower_copy(std::string s);
 bool parse_matrix_array(const std::string& text, float out[6]);
 
+// Balanced "<<" ... ">>" scan from pos, which must hold "<<": the index after the closing
+// ">>", or npos when the count never closes.
+size_t dict_end_at(std::string_view s, size_t pos);
 std::string extract_first_dict(const std::string& s);
 bool extract_dict_at(const std::string& s, size_t pos, std::string& out, size_t* end);
 bool extract_array_at(const std::string& s, size_t pos, std::string& out);

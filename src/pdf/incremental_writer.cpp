@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
 
@@ -26,21 +27,9 @@ void append_decimal(std::string& out, unsigned long long value) {
 // The text between the outer delimiters of the dictionary that opens at pos ("<<"), counting
 // nested "<<" / ">>" pairs; nothing when the text ends before it closes.
 std::optional<std::string_view> dictionary_inner_text(std::string_view text, size_t pos) {
-  int64_t depth = 0;
-  size_t i = pos;
-  while (i < text.size()) {
-    if (i + 1 < text.size() && text[i] == '<' && text[i + 1] == '<') {
-      ++depth;
-      i += 2;
-    } else if (i + 1 < text.size() && text[i] == '>' && text[i + 1] == '>') {
-      --depth;
-      i += 2;
-      if (depth == 0) return text.substr(pos + 2, i - 2 - (pos + 2));
-    } else {
-      ++i;
-    }
-  }
-  return std::nullopt;
+  const size_t end = dict_end_at(text, pos);
+  if (end == std::string_view::npos) return std::nullopt;
+  return text.substr(pos + 2, end - 2 - (pos + 2));
 }
 
 // Copies " /ID [...]" and " /Info N G R" from an old trailer dictionary.

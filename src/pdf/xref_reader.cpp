@@ -16,11 +16,6 @@ namespace KorExtract {
 
 namespace {
 
-const char* find_bytes(const char* hay, size_t hay_len, const char* needle, size_t needle_len) {
-  if (needle_len == 0 || hay_len < needle_len) return nullptr;
-  return static_cast<const char*>(memmem(hay, hay_len, needle, needle_len));
-}
-
 // The first balanced "<<" ... ">>" at or after from, without copying the file's tail.
 // scanned receives the number of bytes looked at.
 std::string first_dict_in_bytes(const char* data, size_t size, size_t from, size_t& scanned) {
@@ -28,27 +23,12 @@ std::string first_dict_in_bytes(const char* data, size_t size, size_t from, size
   if (from >= size) return std::string();
   const size_t window = size - from;
   const char* base = data + from;
-  const char* open = find_bytes(base, window, "<<", 2);
-  if (!open) {
-    scanned = window;
-    return std::string();
-  }
-  size_t pos = static_cast<size_t>(open - base);
-  const size_t start = pos;
-  int64_t depth = 0;
-  while (pos < window) {
-    if (pos + 1 < window && base[pos] == '<' && base[pos + 1] == '<') {
-      ++depth;
-      pos += 2;
-    } else if (pos + 1 < window && base[pos] == '>' && base[pos + 1] == '>') {
-      if (depth == 1) {
-        scanned = pos + 2;
-        return std::string(base + start, pos + 2 - start);
-      }
-      --depth;
-      pos += 2;
-    } else {
-      ++pos;
+  if (const void* open = memmem(base, window, "<<", 2)) {
+    const size_t start = static_cast<size_t>(static_cast<const char*>(open) - base);
+    const size_t end = dict_end_at(std::string_view(base, window), start);
+    if (end != std::string::npos) {
+      scanned = end;
+      return std::string(base + start, end - start);
     }
   }
   scanned = window;
