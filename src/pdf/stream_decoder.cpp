@@ -31,16 +31,10 @@ bool starts_with_at(const std::string& text, size_t pos, const char* word) {
 
 // First occurrence of key followed by a name terminator; npos when none (an occurrence at the
 // very end of the text also gives npos). Keeps "/FilterX" from counting as "/Filter".
-size_t find_key_before_terminator(const std::string& text, const char* key) {
-  const size_t len = std::strlen(key);
-  size_t pos = text.find(key);
-  while (pos != std::string::npos) {
-    const size_t after = pos + len;
-    if (after >= text.size()) return std::string::npos;
-    if (is_name_terminator(static_cast<unsigned char>(text[after]))) return pos;
-    pos = text.find(key, pos + 1);
-  }
-  return std::string::npos;
+size_t find_key_before_terminator(const std::string& text, const std::string& key) {
+  // An occurrence at the very end is the last possible one, so no earlier one qualified.
+  const size_t pos = find_key_with_boundary(text, key);
+  return pos != std::string::npos && pos + key.size() < text.size() ? pos : std::string::npos;
 }
 
 size_t name_end(const std::string& text, size_t pos) {
