@@ -34,8 +34,7 @@ size_t dict_end_at(std::string_view s, size_t pos) {
 size_t value_after_key(const std::string& s, const std::string& key) {
   size_t pos = s.find(key);
   if (pos == std::string::npos) return pos;
-  pos += key.size();
-  while (is_space_at(s, pos)) ++pos;
+  pos = skip_text_space(s, pos + key.size());
   return pos < s.size() ? pos : std::string::npos;
 }
 
@@ -230,8 +229,7 @@ std::map<std::string, int> parse_resource_refs(const std::string& text) {
       i = start;
       continue;
     }
-    size_t v = end;
-    while (v < n && is_text_space(static_cast<unsigned char>(text[v]))) ++v;
+    const size_t v = skip_text_space(text, end);
     if (v >= n) break;
     int num = 0, gen = 0;
     if (kv_parse_obj_ref(text.c_str() + v, num, gen) && num > 0) {

@@ -48,8 +48,7 @@ void copy_id_and_info(std::string_view text, size_t dict_pos, std::string& out) 
   }
   size_t info = d.find("/Info");
   if (info != std::string_view::npos) {
-    size_t value = info + 5;
-    while (value < d.size() && is_text_space(static_cast<unsigned char>(d[value]))) ++value;
+    const size_t value = skip_text_space(d, info + 5);
     size_t r = d.find(" R", value);
     if (r != std::string_view::npos) {
       out += " /Info ";
@@ -68,8 +67,7 @@ std::optional<uint64_t> find_previous_xref_offset(const uint8_t* data, size_t si
   while (true) {
     size_t hit = text.rfind(kKeyword, from);
     if (hit == std::string_view::npos) return std::nullopt;
-    size_t p = hit + kKeyword.size();
-    while (p < text.size() && is_text_space(static_cast<unsigned char>(text[p]))) ++p;
+    const size_t p = skip_text_space(text, hit + kKeyword.size());
     const char* start = text.data() + p;
     const char* end = start;
     long value = kv_strtol_bounded(start, text.data() + text.size(), &end);
@@ -194,8 +192,7 @@ std::string further_trailer_entries(const uint8_t* data, size_t size, uint64_t p
   std::string out;
   if (prev >= size) return out;
   std::string_view text = bytes_view(data, size);
-  size_t q = static_cast<size_t>(prev);
-  while (q < text.size() && is_text_space(static_cast<unsigned char>(text[q]))) ++q;
+  const size_t q = skip_text_space(text, static_cast<size_t>(prev));
   if (text.size() - q >= 4 && text.compare(q, 4, "xref") == 0) {
     // A classic section: its trailer may name an /XRefStm, but the new section chains to the
     // classic one, whose own trailer still points at that stream.

@@ -4,12 +4,18 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace KorExtract {
 
 // "C"-locale isspace: SP, HT, LF, VT, FF, CR.
 inline bool is_text_space(unsigned char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
+}
+// The first position at or after pos that is not text white space; s.size() when none.
+inline size_t skip_text_space(std::string_view s, size_t pos) {
+  while (pos < s.size() && is_text_space(static_cast<unsigned char>(s[pos]))) ++pos;
+  return pos;
 }
 // Value of a hexadecimal digit of either case; -1 for any other byte.
 inline int hex_digit_value(unsigned char c) {

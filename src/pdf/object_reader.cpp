@@ -59,8 +59,7 @@ long long declared_length(KorPdfDocument& doc, int id, const std::string& dict) 
   // "/Length" must end at a name boundary: "/Length1" of a Type 1 font program is another key.
   size_t pos = find_key_with_boundary(dict, "/Length");
   if (pos == std::string::npos) return -1;
-  pos += 7;
-  while (pos < dict.size() && is_text_space(static_cast<unsigned char>(dict[pos]))) ++pos;
+  pos = skip_text_space(dict, pos + 7);
   if (pos >= dict.size()) return -1;
   const char* value = dict.c_str() + pos;
   int ref = 0, ref_gen = 0;
@@ -128,9 +127,7 @@ KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t o
     obj.gen = gen;
   }
 
-  size_t body_start = obj_kw + 3;
-  while (body_start < size && is_text_space(static_cast<unsigned char>(bytes[body_start])))
-    ++body_start;
+  const size_t body_start = skip_text_space(bytes, obj_kw + 3);
   size_t endobj = find_in(bytes, "endobj", body_start);
   size_t e = endobj == std::string_view::npos ? next_header_start(bytes, body_start) : endobj;
   size_t body_end = e;

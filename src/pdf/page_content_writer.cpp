@@ -18,11 +18,6 @@ bool is_space_at(const std::string& s, size_t i) {
   return is_text_space(static_cast<unsigned char>(s[i]));
 }
 
-size_t skip_space(const std::string& s, size_t i) {
-  while (i < s.size() && is_space_at(s, i)) ++i;
-  return i;
-}
-
 // End (one past) of the array that opens at pos, nested brackets counted. An array that never
 // closes stops before the dictionary's last ">>", so that a cut never takes the dictionary's
 // own end with it.
@@ -51,7 +46,7 @@ std::optional<size_t> reference_end(const std::string& s, size_t pos) {
   p = end;
   long gen = kv_strtol_bounded(p, limit, &end);
   if (end == p || gen < 0) return std::nullopt;
-  size_t i = skip_space(s, static_cast<size_t>(end - base));
+  size_t i = skip_text_space(s, static_cast<size_t>(end - base));
   if (i >= s.size() || s[i] != 'R') return std::nullopt;
   return i + 1;
 }
@@ -98,7 +93,7 @@ std::string replace_contents_value(const std::string& dict, const std::string& r
     }
   }
   if (hit == std::string::npos) return insert_contents_ref(dict, ref);
-  size_t value = skip_space(dict, hit + kKey.size());
+  size_t value = skip_text_space(dict, hit + kKey.size());
   if (value >= dict.size()) return insert_contents_ref(dict, ref);
   size_t end;
   if (dict[value] == '[') {
@@ -120,7 +115,7 @@ std::string replace_contents_value(const std::string& dict, const std::string& r
 std::string remove_dict_entry(const std::string& dict, const std::string& key) {
   size_t start = find_key_with_boundary(dict, key);
   if (start == std::string::npos) return dict;
-  size_t value = skip_space(dict, start + key.size());
+  size_t value = skip_text_space(dict, start + key.size());
   if (value >= dict.size()) return dict.substr(0, start);
   static constexpr std::string_view kStops = "/<>[";
   size_t end;

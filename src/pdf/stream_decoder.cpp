@@ -48,8 +48,7 @@ std::vector<std::string> read_filter_names(const std::string& dict) {
   std::vector<std::string> names;
   size_t pos = find_key_before_terminator(dict, "/Filter");
   if (pos == std::string::npos) return names;
-  pos += 7;
-  while (pos < dict.size() && is_text_space(static_cast<unsigned char>(dict[pos]))) ++pos;
+  pos = skip_text_space(dict, pos + 7);
   if (pos >= dict.size()) return names;
   if (dict[pos] == '/') {
     const size_t end = name_end(dict, pos + 1);
@@ -91,16 +90,13 @@ bool read_reference_at(const std::string& text, size_t pos, long long& num, size
     value = negative ? -v : v;
     return p > digits_start;
   };
-  auto skip_space = [&text](size_t& p) {
-    while (p < text.size() && is_text_space(static_cast<unsigned char>(text[p]))) ++p;
-  };
   size_t p = pos;
   long long n = 0;
   long long g = 0;
   if (!read_number(p, n)) return false;
-  skip_space(p);
+  p = skip_text_space(text, p);
   if (!read_number(p, g)) return false;
-  skip_space(p);
+  p = skip_text_space(text, p);
   if (p >= text.size() || text[p] != 'R') return false;
   num = n;
   *end = p + 1;
@@ -118,7 +114,7 @@ std::vector<std::string> parse_parms_array(const std::string& dict, size_t pos,
                                            KorPdfDocument* doc, size_t max_entries) {
   std::vector<std::string> result;
   while (result.size() < max_entries) {
-    while (pos < dict.size() && is_text_space(static_cast<unsigned char>(dict[pos]))) ++pos;
+    pos = skip_text_space(dict, pos);
     if (pos >= dict.size() || dict[pos] == ']') return result;
     if (starts_with_at(dict, pos, "<<")) {
       std::string text;

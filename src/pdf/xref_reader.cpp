@@ -35,11 +35,6 @@ std::string first_dict_in_bytes(const char* data, size_t size, size_t from, size
   return std::string();
 }
 
-size_t skip_text_space(const char* data, size_t size, size_t pos) {
-  while (pos < size && is_text_space(static_cast<unsigned char>(data[pos]))) ++pos;
-  return pos;
-}
-
 // Big-endian field of width bytes starting at pos; stops early at the end of the data.
 uint64_t read_be_field(const std::vector<uint8_t>& d, size_t& pos, int64_t width) {
   uint64_t v = 0;
@@ -78,7 +73,7 @@ class XrefReader {
   // Reads the section at offset; true with dict set when a trailer or stream dictionary
   // is to be applied.
   bool visit(size_t offset, std::string& dict) {
-    const size_t p = skip_text_space(data_, size_, offset);
+    const size_t p = skip_text_space(std::string_view(data_, size_), offset);
     if (p + 4 <= size_ && std::memcmp(data_ + p, "xref", 4) == 0 &&
         (p + 4 == size_ || is_text_space(static_cast<unsigned char>(data_[p + 4])))) {
       const size_t trailer_at = read_classic_entries(p + 4);
@@ -94,7 +89,7 @@ class XrefReader {
   // Reads the subsections of a classic table; returns where the trailer is looked for.
   size_t read_classic_entries(size_t pos) {
     for (;;) {
-      pos = skip_text_space(data_, size_, pos);
+      pos = skip_text_space(std::string_view(data_, size_), pos);
       if (pos >= size_) return size_;
       if (pos + 7 <= size_ && std::memcmp(data_ + pos, "trailer", 7) == 0) return pos + 7;
       const char* end = nullptr;
@@ -105,7 +100,7 @@ class XrefReader {
       if (end == data_ + after_first || count < 0) return pos;
       pos = static_cast<size_t>(end - data_);
       for (long i = 0; i < count; ++i) {
-        pos = skip_text_space(data_, size_, pos);
+        pos = skip_text_space(std::string_view(data_, size_), pos);
         if (pos >= size_) return size_;
         size_t line_end = pos;
         while (line_end < size_ && data_[line_end] != '\r' && data_[line_end] != '\n') ++line_end;
@@ -259,7 +254,7 @@ void KorPdfDocument::parse_xref() {
     size_t hit = size - 9;
     for (;;) {
       if (bytes[hit] == 's' && std::memcmp(bytes + hit, "startxref", 9) == 0) {
-        const size_t p = skip_text_space(bytes, size, hit + 9);
+        const size_t p = skip_text_space(std::string_view(bytes, size), hit + 9);
         const char* end = nullptr;
         const long value = p < size ? kv_strtol_bounded(bytes + p, bytes + size, &end) : 0;
         if (p < size && end != bytes + p && value >= 0) {
