@@ -29,9 +29,10 @@ size_t find_in(std::string_view bytes, std::string_view needle, size_t from) {
 
 bool is_digit_byte(char c) { return c >= '0' && c <= '9'; }
 
-// Where the body of an object without "endobj" ends: at the next "N G obj" header preceded by
-// white space, else at the end of the file. Ending every such body at the end of the file
-// would let a file of many headers and no "endobj" cost memory quadratic in its size.
+// The first "N G obj" header preceded by white space at or after from, else the end of bytes.
+// An object's text never runs past the next object's header: letting every object of a file
+// with many headers and one distant "endobj" (or "endstream") run up to it would cost memory
+// quadratic in the file's size.
 size_t next_header_start(std::string_view bytes, size_t from) {
   size_t pos = from;
   while ((pos = find_in(bytes, "obj", pos)) != std::string_view::npos) {
@@ -129,7 +130,9 @@ KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t o
 
   const size_t body_start = skip_text_space(bytes, obj_kw + 3);
   size_t endobj = find_in(bytes, "endobj", body_start);
-  size_t e = endobj == std::string_view::npos ? next_header_start(bytes, body_start) : endobj;
+  // E: the first "endobj", or the next object's header when that comes first.
+  size_t e = next_header_start(bytes.substr(0, endobj == std::string_view::npos ? size : endobj),
+                               body_start);
   size_t body_end = e;
 
   // Only a "stream" keyword that begins at or before E belongs to this object.
@@ -157,7 +160,7 @@ KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t o
       // in its size.
       size_t es = find_in(bytes, "endstream", start);
       if (es != std::string_view::npos) {
-        data_end = es;
+        data_end = next_header_start(bytes.substr(0, es), start);
       } else {
         data_end = length == 0 || e < start ? start : e;
       }
@@ -176,7 +179,7 @@ KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t o
     if (taken) {
       size_t after = data_end < size ? find_in(bytes, "endobj", data_end) : std::string_view::npos;
       if (after != std::string_view::npos) {
-        body_end = after;
+        body_end = next_header_start(bytes.substr(0, after), data_end);
       } else if (endobj == std::string_view::npos) {
         body_end = next_header_start(bytes, data_end);
       }

@@ -197,8 +197,8 @@ TEST(ReadObjFromOffset, MissingLengthsCostLinearMemory) {
   EXPECT_EQ(total, static_cast<size_t>(count) * 11);  // data and its end-of-line
 }
 
-// Without any "endobj", a body ends at the next object header instead of the end of the file.
-TEST(ReadObjFromOffset, NoEndobjEndsAtNextHeader) {
+// A body never runs past the next object header, whether or not an "endobj" follows later.
+TEST(ReadObjFromOffset, BodyEndsAtTheNextHeader) {
   std::string f;
   std::map<int, uint64_t> offsets;
   const int count = 3000;
@@ -218,6 +218,26 @@ TEST(ReadObjFromOffset, NoEndobjEndsAtNextHeader) {
   auto streams = make_document(to_bytes(g), {{1, 0}, {2, g.find("2 0 obj")}});
   EXPECT_EQ(to_string(streams->read_obj(1).stream), "AAAA\n");
   EXPECT_EQ(to_string(streams->read_obj(2).stream), "BBBB");
+
+  // Many headers and a single distant "endobj" or "endstream": each object still ends at the
+  // next header, so the texts together stay linear in the file's size.
+  std::string far;
+  std::map<int, uint64_t> far_offsets;
+  for (int i = 1; i <= count; ++i) {
+    far_offsets[i] = far.size();
+    far += std::to_string(i) + (i % 2 ? " 0 obj\n<< /K 1 >>\n" : " 0 obj\n<< >> stream\nDATA\n");
+  }
+  far += "endstream\nendobj\n";
+  auto distant = make_document(to_bytes(far), far_offsets);
+  size_t far_total = 0;
+  for (int i = 1; i <= count; ++i) {
+    KorPdfObject o = distant->read_obj(i);
+    far_total += o.body.size() + o.stream.size();
+  }
+  EXPECT_LT(far_total, 2 * far.size());  // a stream's body holds its data too
+  EXPECT_EQ(distant->read_obj(1).body, "<< /K 1 >>\n");
+  EXPECT_EQ(to_string(distant->read_obj(2).stream), "DATA\n");
+  EXPECT_EQ(to_string(distant->read_obj(count).stream), "DATA\n");
 
   // A header inside a word or after a non-space byte does not count.
   std::string h = "1 0 obj (x) x2 0 obj [5 0 obj";
