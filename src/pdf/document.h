@@ -34,6 +34,7 @@ class KorPdfDocument {
     // loaded; first_position by the first read that misses the index, under objstm_mutex.
     std::vector<int> sorted_offsets;           // the pairs' offsets, ascending, unique
     std::map<int, int> first_position;         // object number to its first pair's position
+    size_t text_handed_out = 0;  // bytes of object text read so far, under objstm_mutex
   };
 
   KorPdfDocument() = default;

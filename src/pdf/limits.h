@@ -61,6 +61,16 @@ void set_max_cmap_values(size_t value);
 // one that cannot be told) makes the file unreadable instead of an allocation failure.
 inline constexpr unsigned long long kDefaultMaxBufferedFileBytes = 1ull << 36;
 
+// Bytes of object text that one object stream may hand out over the life of the document.
+// Each object is read once and then cached, so real files stay near the stream's decoded size;
+// a header whose many pairs share one offset would otherwise copy the same large text once per
+// pair. Past the budget, further objects of that stream read as missing.
+inline constexpr size_t kDefaultObjStmTextFactor = 2;
+inline constexpr size_t kDefaultObjStmTextFloor = size_t(1) << 16;
+inline size_t objstm_text_budget(size_t decoded_size) {
+  return decoded_size * kDefaultObjStmTextFactor + kDefaultObjStmTextFloor;
+}
+
 // Kids the page-tree walk may visit in one run. A page reached twice is listed twice, so
 // many nodes sharing one large /Kids array object would otherwise list pages quadratically.
 inline constexpr size_t kDefaultPageTreeVisitFloor = size_t(1) << 18;

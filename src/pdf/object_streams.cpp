@@ -156,6 +156,12 @@ KorPdfObject KorPdfDocument::read_obj_from_objstm(int id) {
   if (next != info->sorted_offsets.end())
     end = std::min(end, static_cast<long long>(info->first) + *next);
   if (start >= end) return obj;
+  {
+    std::lock_guard<std::recursive_mutex> lock(objstm_mutex);
+    const size_t length = static_cast<size_t>(end - start);
+    if (info->text_handed_out + length > limits::objstm_text_budget(info->data.size())) return obj;
+    info->text_handed_out += length;
+  }
 
   std::string text(reinterpret_cast<const char*>(info->data.data()) + start,
                    static_cast<size_t>(end - start));

@@ -105,6 +105,27 @@ TEST(ObjectStreams, HeaderNumbersBeyondIntAreRefused) {
   EXPECT_EQ(doc->read_obj(2).body, "(x)");
 }
 
+// Pairs that share one offset would each copy the same text: what one stream hands out is
+// bounded, so a small file cannot make every read copy a large text.
+TEST(ObjectStreams, TextHandedOutIsBounded) {
+  const int pairs = 2000;
+  std::string hdr;
+  for (int i = 1; i <= pairs; ++i) hdr += std::to_string(i) + " 0 ";
+  std::string body = "(" + std::string(20000, 'x') + ")";
+  std::string content = hdr + body;
+  std::string f = "9000 0 obj << /N " + std::to_string(pairs) + " /First " +
+                  std::to_string(hdr.size()) + " /Length " + std::to_string(content.size()) +
+                  " >> stream\n" + content + "\nendstream endobj";
+  std::map<int, std::pair<int, int>> packed;
+  for (int i = 1; i <= pairs; ++i) packed[i] = {9000, i - 1};
+  auto doc = make_document(to_bytes(f), {{9000, 0}}, packed);
+  EXPECT_EQ(doc->read_obj(1).body, body);
+  size_t total = 0;
+  for (int i = 1; i <= pairs; ++i) total += doc->read_obj(i).body.size();
+  EXPECT_LE(total, limits::objstm_text_budget(content.size()));
+  EXPECT_EQ(doc->read_obj(1).body, body);  // what was read stays cached
+}
+
 // Stream 10's /Length is object 11, which is packed inside stream 10 itself.
 TEST(ObjectStreams, StreamWhoseLengthLivesInsideItself) {
   std::string content = "11 0 (x)";
