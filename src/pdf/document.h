@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "pdf/document_arena.h"
 #include "pdf/incremental_types.h"
 #include "pdf/mapped_file.h"
 #include "pdf/pdf_object.h"
@@ -25,14 +27,19 @@ class KorPdfDocument {
     int stream_obj = 0;  // object number of the object stream holding the object
     int index = 0;       // position of the object's pair in that stream's header
   };
+  // What a loaded object stream keeps lives in the document's arena (document_arena.h).
   struct ObjStreamInfo {
+    explicit ObjStreamInfo(
+        std::pmr::memory_resource* memory = std::pmr::get_default_resource())
+        : entries(memory), data(memory), sorted_offsets(memory) {}
+
     int first = 0;
-    std::vector<std::pair<int, int>> entries;  // (object number, offset relative to first)
-    std::vector<uint8_t> data;                 // decoded stream
+    std::pmr::vector<std::pair<int, int>> entries;  // (object number, offset relative to first)
+    std::pmr::vector<uint8_t> data;                 // decoded stream
     // Derived from entries, so that finding an object's pair and the end of its text does
     // not walk the whole header on every read. sorted_offsets is built when the stream is
     // loaded; first_position by the first read that misses the index, under objstm_mutex.
-    std::vector<int> sorted_offsets;           // the pairs' offsets, ascending, unique
+    std::pmr::vector<int> sorted_offsets;      // the pairs' offsets, ascending, unique
     std::map<int, int> first_position;         // object number to its first pair's position
     size_t text_handed_out = 0;  // bytes of object text read so far, under objstm_mutex
   };
@@ -97,8 +104,10 @@ class KorPdfDocument {
   int root_id = 0;
   std::vector<int> page_ids;
   std::vector<int> fallback_content_ids;
+  // Declared before the members whose memory it holds, so that it outlives them.
+  DocumentArena arena;
   std::map<int, ObjStreamInfo> objstm_cache;
-  std::map<int, ObjStreamEntry> objstm_entries;
+  std::pmr::map<int, ObjStreamEntry> objstm_entries{&arena};
   std::map<int, KorPdfObject> object_cache;
   bool encrypted = false;
   std::recursive_mutex mutex;         // object_cache and the per-font / per-page caches

@@ -74,10 +74,10 @@ void KorPdfDocument::load_objstm(int stream_id) {
   }
   if (entries.empty()) return;
 
-  ObjStreamInfo info;
+  ObjStreamInfo info(&arena);
   info.first = first;
-  info.entries = std::move(entries);
-  info.data = std::move(decoded);
+  info.entries.assign(entries.begin(), entries.end());
+  info.data.assign(decoded.begin(), decoded.end());
   info.sorted_offsets.reserve(info.entries.size());
   for (const auto& entry : info.entries) info.sorted_offsets.push_back(entry.second);
   // Offsets are usually listed in ascending order already.
@@ -89,9 +89,10 @@ void KorPdfDocument::load_objstm(int stream_id) {
   // names the pair directly on almost every read.
 
   std::lock_guard<std::recursive_mutex> lock(objstm_mutex);
-  if (objstm_cache.count(stream_id)) return;
-  auto& stored = objstm_cache[stream_id];
-  stored = std::move(info);
+  // Moved in by construction, which keeps the arena's memory; the first thread to store wins.
+  auto [slot, inserted] = objstm_cache.try_emplace(stream_id, std::move(info));
+  if (!inserted) return;
+  const ObjStreamInfo& stored = slot->second;
   // Headers usually list consecutive numbers, so the entry after the last one re-pointed is
   // tried before a search of the whole index.
   auto at = objstm_entries.end();
