@@ -29,6 +29,26 @@ size_t find_in(std::string_view bytes, std::string_view needle, size_t from) {
 
 bool is_digit_byte(char c) { return c >= '0' && c <= '9'; }
 
+// Where the "N G obj" header whose "obj" keyword is at pos begins, when white space precedes
+// it and it lies wholly at or after from; npos otherwise.
+size_t header_start_at(std::string_view bytes, size_t from, size_t pos) {
+  size_t p = pos;
+  while (p > from && is_text_space(static_cast<unsigned char>(bytes[p - 1]))) --p;
+  size_t gen_end = p;
+  while (p > from && is_digit_byte(bytes[p - 1])) --p;
+  bool ok = p < gen_end;
+  size_t gap = p;
+  while (ok && p > from && is_text_space(static_cast<unsigned char>(bytes[p - 1]))) --p;
+  ok = ok && p < gap;
+  size_t num_end = p;
+  while (ok && p > from && is_digit_byte(bytes[p - 1])) --p;
+  ok = ok && p < num_end && p > from && is_text_space(static_cast<unsigned char>(bytes[p - 1]));
+  int num = 0, gen = 0;
+  if (ok && kv_parse_obj_header_bounded(bytes.data() + p, bytes.data() + pos + 3, num, gen))
+    return p;
+  return std::string_view::npos;
+}
+
 // The first "N G obj" header preceded by white space at or after from, else the end of bytes.
 // An object's text never runs past the next object's header: letting every object of a file
 // with many headers and one distant "endobj" (or "endstream") run up to it would cost memory
@@ -36,23 +56,34 @@ bool is_digit_byte(char c) { return c >= '0' && c <= '9'; }
 size_t next_header_start(std::string_view bytes, size_t from) {
   size_t pos = from;
   while ((pos = find_in(bytes, "obj", pos)) != std::string_view::npos) {
-    size_t p = pos;
-    while (p > from && is_text_space(static_cast<unsigned char>(bytes[p - 1]))) --p;
-    size_t gen_end = p;
-    while (p > from && is_digit_byte(bytes[p - 1])) --p;
-    bool ok = p < gen_end;
-    size_t gap = p;
-    while (ok && p > from && is_text_space(static_cast<unsigned char>(bytes[p - 1]))) --p;
-    ok = ok && p < gap;
-    size_t num_end = p;
-    while (ok && p > from && is_digit_byte(bytes[p - 1])) --p;
-    ok = ok && p < num_end && p > from && is_text_space(static_cast<unsigned char>(bytes[p - 1]));
-    int num = 0, gen = 0;
-    if (ok && kv_parse_obj_header_bounded(bytes.data() + p, bytes.data() + pos + 3, num, gen))
-      return p;
+    const size_t start = header_start_at(bytes, from, pos);
+    if (start != std::string_view::npos) return start;
     pos += 3;
   }
   return bytes.size();
+}
+
+// What comes first after an object's body start: its "stream" keyword, or the end of its
+// text ("endobj" or the next object's header). Scanning stops there, so a stream object's
+// data is not searched for an end that only a damaged object needs.
+struct FirstMark {
+  enum Kind { kStream, kEnd, kNone } kind = kNone;
+  size_t pos = std::string_view::npos;  // the keyword's or the header's first byte
+};
+
+FirstMark first_mark(std::string_view bytes, size_t from) {
+  const size_t size = bytes.size();
+  for (size_t p = from; p + 3 <= size; ++p) {
+    const char c = bytes[p];
+    if (c == 's') {
+      if (bytes.compare(p, 6, "stream") == 0) return {FirstMark::kStream, p};
+    } else if (c == 'o' && bytes[p + 1] == 'b' && bytes[p + 2] == 'j') {
+      if (p >= from + 3 && bytes.compare(p - 3, 3, "end") == 0) return {FirstMark::kEnd, p - 3};
+      const size_t header = header_start_at(bytes, from, p);
+      if (header != std::string_view::npos) return {FirstMark::kEnd, header};
+    }
+  }
+  return {};
 }
 
 // The declared stream length, or -1 when it is missing, unreadable or negative.
@@ -129,16 +160,25 @@ KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t o
   }
 
   const size_t body_start = skip_text_space(bytes, obj_kw + 3);
-  size_t endobj = find_in(bytes, "endobj", body_start);
-  // E: the first "endobj", or the next object's header when that comes first.
-  size_t e = next_header_start(bytes.substr(0, endobj == std::string_view::npos ? size : endobj),
-                               body_start);
+  const FirstMark mark = first_mark(bytes, body_start);
+  // E: the first "endobj", or the next object's header when that comes first. Without a
+  // stream the first mark is E; a stream object needs E only when its data or its body cannot
+  // be delimited otherwise, so it is found then.
+  size_t endobj = std::string_view::npos;
+  size_t e = mark.kind == FirstMark::kEnd ? mark.pos : size;
+  bool e_known = mark.kind != FirstMark::kStream;
+  auto find_e = [&] {
+    if (e_known) return;
+    e_known = true;
+    endobj = find_in(bytes, "endobj", body_start);
+    e = next_header_start(bytes.substr(0, endobj == std::string_view::npos ? size : endobj),
+                          body_start);
+  };
   size_t body_end = e;
 
-  // Only a "stream" keyword that begins at or before E belongs to this object.
-  size_t search_to = e + 6 < size ? e + 6 : size;
-  size_t stream_kw = bytes.substr(0, search_to).find("stream", body_start);
-  if (stream_kw != std::string_view::npos && stream_kw <= e) {
+  // Only a "stream" keyword that begins before E belongs to this object.
+  if (mark.kind == FirstMark::kStream) {
+    const size_t stream_kw = mark.pos;
     obj.dict = extract_first_dict(std::string(bytes.substr(body_start, stream_kw - body_start)));
     size_t start = stream_kw + 6;
     if (start < size && bytes[start] == '\r') {
@@ -162,6 +202,7 @@ KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t o
       if (es != std::string_view::npos) {
         data_end = next_header_start(bytes.substr(0, es), start);
       } else {
+        find_e();
         data_end = length == 0 || e < start ? start : e;
       }
     }
@@ -176,13 +217,13 @@ KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t o
         obj.stream.assign(data + start, data + data_end);
       }
     }
-    if (taken) {
-      size_t after = data_end < size ? find_in(bytes, "endobj", data_end) : std::string_view::npos;
-      if (after != std::string_view::npos) {
-        body_end = next_header_start(bytes.substr(0, after), data_end);
-      } else if (endobj == std::string_view::npos) {
-        body_end = next_header_start(bytes, data_end);
-      }
+    size_t after = taken && data_end < size ? find_in(bytes, "endobj", data_end)
+                                            : std::string_view::npos;
+    if (after != std::string_view::npos) {
+      body_end = next_header_start(bytes.substr(0, after), data_end);
+    } else {
+      find_e();
+      body_end = taken && endobj == std::string_view::npos ? next_header_start(bytes, data_end) : e;
     }
   }
 
