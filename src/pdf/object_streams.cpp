@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -77,7 +78,10 @@ void KorPdfDocument::load_objstm(int stream_id) {
   ObjStreamInfo info(&arena);
   info.first = first;
   info.entries.assign(entries.begin(), entries.end());
-  info.data.assign(decoded.begin(), decoded.end());
+  // Sized first, then copied in bulk: assigning through the arena's allocator would build the
+  // bytes one at a time.
+  info.data.resize(decoded.size());
+  std::memcpy(info.data.data(), decoded.data(), decoded.size());
   info.sorted_offsets.reserve(info.entries.size());
   for (const auto& entry : info.entries) info.sorted_offsets.push_back(entry.second);
   // Offsets are usually listed in ascending order already.
