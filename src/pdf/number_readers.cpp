@@ -44,13 +44,16 @@ bool read_long(Cursor& c, int base, long& out) {
   }
   if (!is_digit(q.peek())) return false;
   if (base < 2) base = 10;
-  // Accumulate as a negative number so that LONG_MIN is reachable.
+  // Accumulate as a negative number so that LONG_MIN is reachable. value * base - digit
+  // stays in range exactly when value > cutoff, or value == cutoff and digit <= cutoff_digit.
+  const long cutoff = LONG_MIN / base;
+  const long cutoff_digit = -(LONG_MIN % base);
   long value = 0;
   bool saturated = false;
   while (is_digit(q.peek())) {
     long digit = q.peek() - '0';
     if (!saturated) {
-      if (value < (LONG_MIN + digit) / base) {
+      if (value < cutoff || (value == cutoff && digit > cutoff_digit)) {
         saturated = true;
       } else {
         value = value * base - digit;
