@@ -429,9 +429,11 @@ size_t first_capacity(size_t input_size) {
   return std::max(input_size * factor, limits::kInflateMinFirstCapacity);
 }
 
-std::vector<uint8_t> inflate_limited(const uint8_t* input, size_t input_size, size_t skip,
-                                     size_t limit) {
-  if (skip >= input_size) return {};
+// Decodes into result, reusing its storage; result is left empty when nothing decodes.
+void inflate_limited_into(const uint8_t* input, size_t input_size, size_t skip, size_t limit,
+                          std::vector<uint8_t>& result) {
+  result.clear();
+  if (skip >= input_size) return;
   Scratch& scratch = t_scratch;
   // Start where the retry schedule starts, or with the whole kept buffer when that is larger,
   // and grow from there; the limit alone decides what fits.
@@ -452,8 +454,15 @@ std::vector<uint8_t> inflate_limited(const uint8_t* input, size_t input_size, si
     }
   } trim{scratch};
   Output out{scratch.buf.get(), 0, std::min(scratch.size, limit), limit, &scratch};
-  if (inflate_into(input + skip, input_size - skip, out) != kOk) return {};
-  return std::vector<uint8_t>(out.buf, out.buf + out.pos);
+  if (inflate_into(input + skip, input_size - skip, out) != kOk) return;
+  result.assign(out.buf, out.buf + out.pos);
+}
+
+std::vector<uint8_t> inflate_limited(const uint8_t* input, size_t input_size, size_t skip,
+                                     size_t limit) {
+  std::vector<uint8_t> result;
+  inflate_limited_into(input, input_size, skip, limit, result);
+  return result;
 }
 
 }  // namespace
@@ -494,18 +503,28 @@ std::vector<uint8_t> KorInflate::decompress(const std::vector<uint8_t>& data,
 
 std::vector<uint8_t> KorInflate::decompress(const uint8_t* data, size_t size,
                                             size_t max_output) {
-  if (size == 0) return {};
+  std::vector<uint8_t> out;
+  decompress_into(data, size, max_output, out);
+  return out;
+}
+
+void KorInflate::decompress_into(const uint8_t* data, size_t size, size_t max_output,
+                                 std::vector<uint8_t>& out) {
+  out.clear();
+  if (size == 0) return;
   const size_t limit = std::min(inflate_output_limit(size), max_output);
   if (size >= 2 && zlib_header_shape(data[0], data[1]) && !(data[1] & 0x20)) {
-    std::vector<uint8_t> out = inflate_limited(data, size, 2, limit);
-    if (!out.empty()) return out;
+    inflate_limited_into(data, size, 2, limit, out);
+    if (!out.empty()) return;
     // Decoding from byte 0 skips the same header and decodes the same bytes, unless the
     // attempt from byte 2 took bytes 2-3 for a second header: only then can it differ.
-    if (size < 4 || !zlib_header_shape(data[2], data[3])) return std::vector<uint8_t>(data, data + size);
+    if (size < 4 || !zlib_header_shape(data[2], data[3])) {
+      out.assign(data, data + size);
+      return;
+    }
   }
-  std::vector<uint8_t> out = inflate_limited(data, size, 0, limit);
-  if (!out.empty()) return out;
-  return std::vector<uint8_t>(data, data + size);
+  inflate_limited_into(data, size, 0, limit, out);
+  if (out.empty()) out.assign(data, data + size);
 }
 
 }  // namespace KorExtract

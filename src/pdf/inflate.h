@@ -22,6 +22,10 @@ class KorInflate {
   static std::vector<uint8_t> decompress(const std::vector<uint8_t>& data, size_t max_output);
   // As above, over size bytes at data, which need not live in a vector.
   static std::vector<uint8_t> decompress(const uint8_t* data, size_t size, size_t max_output);
+  // As above, into out, whose storage is reused: a caller that decodes many streams in turn
+  // does not take fresh memory for each.
+  static void decompress_into(const uint8_t* data, size_t size, size_t max_output,
+                              std::vector<uint8_t>& out);
 };
 
 // Decodes input from byte skip on, enlarging the output as needed; empty on failure.

@@ -19,6 +19,11 @@ namespace {
 // already being loaded and bounds how deep such chains go.
 thread_local std::vector<int> t_loading_objstms;
 
+// Where this thread decodes object streams; a buffer that grew past the byte count is
+// released after use, so one large stream does not pin its memory for the thread's life.
+thread_local std::vector<uint8_t> t_decoded;
+constexpr size_t kDecodedKeepBytes = size_t(4) << 20;
+
 struct LoadingGuard {
   explicit LoadingGuard(int id) { t_loading_objstms.push_back(id); }
   ~LoadingGuard() { t_loading_objstms.pop_back(); }
@@ -45,7 +50,18 @@ void KorPdfDocument::load_objstm(int stream_id) {
       read_obj_from_offset_in_place(*this, stream_id, static_cast<size_t>(off->second), &raw);
   if (!stream_obj.has_stream || stream_obj.dict.empty()) return;
 
-  std::vector<uint8_t> decoded = decode_stream(raw.data, raw.size, stream_obj.dict, this);
+  // Decoded into a buffer kept by the thread, since only the copy in the arena is kept: a
+  // fresh buffer per stream would take new memory each time. A nested load (an object stream
+  // whose /DecodeParms lies in another one) uses a buffer of its own.
+  std::vector<uint8_t> nested;
+  std::vector<uint8_t>& decoded = t_loading_objstms.size() == 1 ? t_decoded : nested;
+  struct ReleaseLarge {
+    std::vector<uint8_t>& buffer;
+    ~ReleaseLarge() {
+      if (buffer.capacity() > kDecodedKeepBytes) std::vector<uint8_t>().swap(buffer);
+    }
+  } release{decoded};
+  decode_stream_into(raw.data, raw.size, stream_obj.dict, this, decoded);
   if (decoded.empty()) decoded.assign(raw.data, raw.data + raw.size);
   if (decoded.empty()) return;
 

@@ -219,14 +219,25 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
 
 std::vector<uint8_t> decode_stream(const uint8_t* raw, size_t raw_size, const std::string& dict,
                                    KorPdfDocument* doc) {
+  std::vector<uint8_t> data;
+  decode_stream_into(raw, raw_size, dict, doc, data);
+  return data;
+}
+
+void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& dict,
+                        KorPdfDocument* doc, std::vector<uint8_t>& data) {
+  data.clear();
   const std::vector<std::string> names = read_filter_names(dict);
-  if (names.empty()) return std::vector<uint8_t>(raw, raw + raw_size);
-  if (names.size() > limits::kDefaultMaxFilterChain) return {};
+  if (names.empty()) {
+    data.assign(raw, raw + raw_size);
+    return;
+  }
+  if (names.size() > limits::kDefaultMaxFilterChain) return;
   // A chain that cannot be decoded to its end gives nothing, so refuse it before any work.
   for (const std::string& name : names) {
     if (name != "FlateDecode" && name != "ASCIIHexDecode" && name != "ASCII85Decode" &&
         name != "RunLengthDecode" && name != "LZWDecode") {
-      return {};
+      return;
     }
   }
 
@@ -241,15 +252,17 @@ std::vector<uint8_t> decode_stream(const uint8_t* raw, size_t raw_size, const st
   // One output budget for the whole chain, so that stacked filters cannot multiply a small
   // stream into an unbounded one.
   size_t remaining = limits::decode_output_budget(raw_size);
-  std::vector<uint8_t> data;
   bool first = true;
   for (const ChainFilter& filter : chain) {
     const std::string& name = filter.name;
     // A first FlateDecode reads the raw bytes where they lie, without a copy of them.
     if (first && name != "FlateDecode") data.assign(raw, raw + raw_size);
     if (name == "FlateDecode") {
-      data = first ? KorInflate::decompress(raw, raw_size, remaining)
-                   : KorInflate::decompress(data, remaining);
+      if (first) {
+        KorInflate::decompress_into(raw, raw_size, remaining, data);
+      } else {
+        data = KorInflate::decompress(data, remaining);
+      }
     } else if (name == "ASCIIHexDecode") {
       data = ascii_hex_decode(data, remaining);
     } else if (name == "ASCII85Decode") {
@@ -264,9 +277,11 @@ std::vector<uint8_t> decode_stream(const uint8_t* raw, size_t raw_size, const st
     if (name == "FlateDecode" || name == "LZWDecode") {
       data = undo_predictor(std::move(data), filter.parms);
     }
-    if (data.empty() && raw_size != 0) return {};
+    if (data.empty() && raw_size != 0) {
+      data.clear();
+      return;
+    }
   }
-  return data;
 }
 
 }  // namespace KorExtract
