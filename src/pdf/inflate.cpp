@@ -274,8 +274,56 @@ inline void copy_match(uint8_t* d, size_t dist, size_t len, size_t slack) {
   for (; i < len; i += 8) std::memcpy(d + i, s + i, 8);
 }
 
+// Room for a literal or the longest match with copy_match's 8-byte moves.
+constexpr size_t kFastRoom = 258 + 8;
+
+// Decodes symbols while at least 16 input bytes and kFastRoom output bytes remain. Each round
+// starts with at least 56 bits in hand, more than one literal/length code, its extra bits, a
+// distance code and its extra bits need together (48), so no bit can be missing and no check
+// for it is made; every other check is the one inflate_codes makes, in the same order.
+// Returns 1 when the caller should go on with the checked loop, else a result code.
+int inflate_codes_fast(BitReader& br, Output& out, const FastTable& lit, const FastTable& dist) {
+  const uint32_t lit_mask = (1u << lit.root_bits) - 1;
+  const uint32_t dist_mask = (1u << dist.root_bits) - 1;
+  while (br.end - br.p >= 16 && out.alloc - out.pos >= kFastRoom) {
+    br.refill();
+    uint32_t e = lit.root[br.buf & lit_mask];
+    if (e & 15u) {
+      br.consume(e & 15u);
+    } else if (!decode_long(br, lit, e)) {
+      return kDataError;
+    }
+    const uint32_t kind = (e >> 8) & 3u;
+    if (kind == kLiteral) {
+      out.buf[out.pos++] = static_cast<uint8_t>(e >> 16);
+      continue;
+    }
+    if (kind == kEndOfBlock) return kOk;
+    if (kind == kBadSymbol) return kDataError;
+    unsigned n = (e >> 4) & 15u;
+    const size_t length = (e >> 16) + static_cast<uint32_t>(br.buf & ((uint64_t{1} << n) - 1));
+    br.consume(n);
+    e = dist.root[br.buf & dist_mask];
+    if (e & 15u) {
+      br.consume(e & 15u);
+    } else if (!decode_long(br, dist, e)) {
+      return kDataError;
+    }
+    if (((e >> 8) & 3u) != kBase) return kDataError;
+    n = (e >> 4) & 15u;
+    const size_t distance = (e >> 16) + static_cast<uint32_t>(br.buf & ((uint64_t{1} << n) - 1));
+    br.consume(n);
+    if (distance > out.pos) return kBufError;
+    copy_match(out.buf + out.pos, distance, length, out.alloc - out.pos);
+    out.pos += length;
+  }
+  return 1;
+}
+
 int inflate_codes(BitReader& br, Output& out, const FastTable& lit, const FastTable& dist) {
   for (;;) {
+    const int fast = inflate_codes_fast(br, out, lit, dist);
+    if (fast != 1) return fast;
     br.refill();
     uint32_t e;
     if (!decode(br, lit, e)) return kDataError;
