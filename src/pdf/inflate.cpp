@@ -283,41 +283,60 @@ constexpr size_t kFastRoom = 258 + 8;
 // for it is made; every other check is the one inflate_codes makes, in the same order.
 // Returns 1 when the caller should go on with the checked loop, else a result code.
 int inflate_codes_fast(BitReader& br, Output& out, const FastTable& lit, const FastTable& dist) {
+  // The state lives in locals while the loop runs: stores of output bytes could otherwise
+  // alias the structures' fields and force them to be reloaded after every byte.
+  BitReader in = br;
+  uint8_t* const buf = out.buf;
+  size_t pos = out.pos;
+  const size_t alloc = out.alloc;
   const uint32_t lit_mask = (1u << lit.root_bits) - 1;
   const uint32_t dist_mask = (1u << dist.root_bits) - 1;
-  while (br.end - br.p >= 16 && out.alloc - out.pos >= kFastRoom) {
-    br.refill();
-    uint32_t e = lit.root[br.buf & lit_mask];
+  int result = 1;
+  while (in.end - in.p >= 16 && alloc - pos >= kFastRoom) {
+    in.refill();
+    uint32_t e = lit.root[in.buf & lit_mask];
     if (e & 15u) {
-      br.consume(e & 15u);
-    } else if (!decode_long(br, lit, e)) {
-      return kDataError;
+      in.consume(e & 15u);
+    } else if (!decode_long(in, lit, e)) {
+      result = kDataError;
+      break;
     }
     const uint32_t kind = (e >> 8) & 3u;
     if (kind == kLiteral) {
-      out.buf[out.pos++] = static_cast<uint8_t>(e >> 16);
+      buf[pos++] = static_cast<uint8_t>(e >> 16);
       continue;
     }
-    if (kind == kEndOfBlock) return kOk;
-    if (kind == kBadSymbol) return kDataError;
-    unsigned n = (e >> 4) & 15u;
-    const size_t length = (e >> 16) + static_cast<uint32_t>(br.buf & ((uint64_t{1} << n) - 1));
-    br.consume(n);
-    e = dist.root[br.buf & dist_mask];
-    if (e & 15u) {
-      br.consume(e & 15u);
-    } else if (!decode_long(br, dist, e)) {
-      return kDataError;
+    if (kind != kBase) {
+      result = kind == kEndOfBlock ? kOk : kDataError;
+      break;
     }
-    if (((e >> 8) & 3u) != kBase) return kDataError;
+    unsigned n = (e >> 4) & 15u;
+    const size_t length = (e >> 16) + static_cast<uint32_t>(in.buf & ((uint64_t{1} << n) - 1));
+    in.consume(n);
+    e = dist.root[in.buf & dist_mask];
+    if (e & 15u) {
+      in.consume(e & 15u);
+    } else if (!decode_long(in, dist, e)) {
+      result = kDataError;
+      break;
+    }
+    if (((e >> 8) & 3u) != kBase) {
+      result = kDataError;
+      break;
+    }
     n = (e >> 4) & 15u;
-    const size_t distance = (e >> 16) + static_cast<uint32_t>(br.buf & ((uint64_t{1} << n) - 1));
-    br.consume(n);
-    if (distance > out.pos) return kBufError;
-    copy_match(out.buf + out.pos, distance, length, out.alloc - out.pos);
-    out.pos += length;
+    const size_t distance = (e >> 16) + static_cast<uint32_t>(in.buf & ((uint64_t{1} << n) - 1));
+    in.consume(n);
+    if (distance > pos) {
+      result = kBufError;
+      break;
+    }
+    copy_match(buf + pos, distance, length, alloc - pos);
+    pos += length;
   }
-  return 1;
+  br = in;
+  out.pos = pos;
+  return result;
 }
 
 int inflate_codes(BitReader& br, Output& out, const FastTable& lit, const FastTable& dist) {
