@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,31 @@ TEST(ObjectStreams, LoadingMovesObjectsToTheLoadedStream) {
   EXPECT_EQ(doc->objstm_entries.at(1).stream_obj, 11);
   EXPECT_EQ(doc->objstm_entries.at(1).index, 1);
   EXPECT_EQ(doc->read_obj(1).body, "(in eleven)");
+}
+
+TEST(ObjectStreams, LoadingRepointsEveryListedNumberWhateverTheOrder) {
+  // Ascending runs with gaps, a step back, numbers the index already has and numbers it
+  // lacks, and a gap wider than any look-ahead.
+  const std::vector<int> listed = {4, 6, 7, 30, 2, 31, 50, 3, 200, 201, 9, 5};
+  std::vector<PackedObject> objects;
+  for (int n : listed) objects.push_back({n, "(" + std::to_string(n) + ")"});
+  PdfBuilder b;
+  b.add_object_stream(90, objects);
+  b.add_object_stream(91, {{8, "(eight)"}});
+  std::map<int, std::pair<int, int>> packed;
+  for (int n = 1; n <= 60; ++n) packed[n] = {91, 0};  // every number points elsewhere at first
+  packed[4] = {90, 0};
+  auto doc = make_document(b.bytes(), b.offsets(), packed);
+  EXPECT_EQ(doc->read_obj(4).body, "(4)");
+  for (size_t i = 0; i < listed.size(); ++i) {
+    ASSERT_EQ(doc->objstm_entries.count(listed[i]), 1u) << listed[i];
+    EXPECT_EQ(doc->objstm_entries.at(listed[i]).stream_obj, 90) << listed[i];
+    EXPECT_EQ(doc->objstm_entries.at(listed[i]).index, static_cast<int>(i)) << listed[i];
+    EXPECT_EQ(doc->read_obj(listed[i]).body, "(" + std::to_string(listed[i]) + ")");
+  }
+  // Numbers the stream does not list keep their places.
+  for (int n : {1, 8, 10, 29, 32, 60}) EXPECT_EQ(doc->objstm_entries.at(n).stream_obj, 91) << n;
+  EXPECT_EQ(doc->objstm_entries.size(), 60u + 2u);  // 200 and 201 were added
 }
 
 TEST(ObjectStreams, UnusableStreamsAreNotRecorded) {
