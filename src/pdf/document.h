@@ -14,6 +14,7 @@
 
 #include "pdf/document_arena.h"
 #include "pdf/incremental_types.h"
+#include "pdf/objstm_index.h"
 #include "pdf/mapped_file.h"
 #include "pdf/pdf_object.h"
 
@@ -23,10 +24,7 @@ struct PageGeometry;  // fonts/page_geometry.h
 
 class KorPdfDocument {
  public:
-  struct ObjStreamEntry {
-    int stream_obj = 0;  // object number of the object stream holding the object
-    int index = 0;       // position of the object's pair in that stream's header
-  };
+  using ObjStreamEntry = KorExtract::ObjStreamEntry;  // objstm_index.h
   // What a loaded object stream keeps lives in the document's arena (document_arena.h).
   struct ObjStreamInfo {
     explicit ObjStreamInfo(
@@ -107,7 +105,7 @@ class KorPdfDocument {
   // Declared before the members whose memory it holds, so that it outlives them.
   DocumentArena arena;
   std::map<int, ObjStreamInfo> objstm_cache;
-  std::pmr::map<int, ObjStreamEntry> objstm_entries{&arena};
+  ObjStmIndex objstm_entries{&arena};
   std::map<int, KorPdfObject> object_cache;
   bool encrypted = false;
   std::recursive_mutex mutex;         // object_cache and the per-font / per-page caches

@@ -113,31 +113,9 @@ void KorPdfDocument::load_objstm(int stream_id) {
   auto [slot, inserted] = objstm_cache.try_emplace(stream_id, std::move(info));
   if (!inserted) return;
   const ObjStreamInfo& stored = slot->second;
-  // Headers usually list ascending numbers a few apart, so the entries just after the last
-  // one re-pointed are tried before a search of the whole index.
-  constexpr int kLookAhead = 8;
-  const auto end = objstm_entries.end();
-  auto at = end;
-  for (size_t i = 0; i < stored.entries.size(); ++i) {
-    const int number = stored.entries[i].first;
-    const ObjStreamEntry entry{stream_id, static_cast<int>(i)};
-    // place: the first entry whose number is not below this one.
-    auto place = end;
-    bool found = false;
-    if (at != end && at->first < number) {
-      place = std::next(at);
-      for (int step = 0; place != end && place->first < number && step < kLookAhead; ++step)
-        ++place;
-      found = place == end || place->first >= number;
-    }
-    if (!found) place = objstm_entries.lower_bound(number);
-    if (place != end && place->first == number) {
-      place->second = entry;
-      at = place;
-    } else {
-      at = objstm_entries.emplace_hint(place, number, entry);
-    }
-  }
+  for (size_t i = 0; i < stored.entries.size(); ++i)
+    objstm_entries.insert_or_assign(stored.entries[i].first,
+                                    ObjStreamEntry{stream_id, static_cast<int>(i)});
 }
 
 KorPdfObject KorPdfDocument::read_obj_from_objstm(int id) {
