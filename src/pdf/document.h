@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <memory_resource>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -14,8 +14,8 @@
 
 #include "pdf/document_arena.h"
 #include "pdf/incremental_types.h"
-#include "pdf/objstm_index.h"
 #include "pdf/mapped_file.h"
+#include "pdf/objstm_index.h"
 #include "pdf/pdf_object.h"
 
 namespace KorExtract {
