@@ -6,6 +6,14 @@
 #include <cstdint>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KORVANE_ARENA_PIECES 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KORVANE_ARENA_PIECES 1
+#endif
+#endif
+
 namespace KorExtract {
 namespace {
 
@@ -13,8 +21,11 @@ constexpr size_t kPage = 4096;
 constexpr size_t kHugePage = size_t(2) << 20;
 // The first block uses small pages, so that a document that keeps little keeps little
 // resident; later blocks are huge-page blocks that double up to the largest size.
-constexpr size_t kFirstBlock = size_t(256) << 10;
-constexpr size_t kLargestBlock = size_t(64) << 20;
+[[maybe_unused]] constexpr size_t kFirstBlock = size_t(256) << 10;
+[[maybe_unused]] constexpr size_t kLargestBlock = size_t(64) << 20;
+// Beyond any real document; the sanitizer's allocator would report larger requests instead
+// of failing them.
+[[maybe_unused]] constexpr size_t kLargestPiece = size_t(1) << 40;
 
 size_t round_up(size_t n, size_t unit) {
   if (n > SIZE_MAX - unit) throw std::bad_alloc();
@@ -25,12 +36,15 @@ size_t round_up(size_t n, size_t unit) {
 
 DocumentArena::~DocumentArena() {
   for (const auto& block : blocks_) munmap(block.first, block.second);
+  for (const auto& piece : pieces_)
+    ::operator delete(piece.address, std::align_val_t(piece.alignment));
 }
 
 size_t DocumentArena::mapped_bytes() const {
   std::lock_guard<std::mutex> lock(mutex_);
   size_t total = 0;
   for (const auto& block : blocks_) total += block.second;
+  for (const auto& piece : pieces_) total += piece.size;
   return total;
 }
 
@@ -70,6 +84,17 @@ void* DocumentArena::do_allocate(size_t bytes, size_t alignment) {
   if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > kPage)
     throw std::bad_alloc();
   std::lock_guard<std::mutex> lock(mutex_);
+#ifdef KORVANE_ARENA_PIECES
+  if (bytes > kLargestPiece) throw std::bad_alloc();
+  void* piece = ::operator new(bytes, std::align_val_t(alignment));
+  try {
+    pieces_.push_back(Piece{piece, bytes, alignment});
+  } catch (...) {
+    ::operator delete(piece, std::align_val_t(alignment));
+    throw;
+  }
+  return piece;
+#else
   auto fits = [&]() -> char* {
     if (!cursor_) return nullptr;
     uintptr_t at = (reinterpret_cast<uintptr_t>(cursor_) + alignment - 1) & ~(alignment - 1);
@@ -91,6 +116,7 @@ void* DocumentArena::do_allocate(size_t bytes, size_t alignment) {
   next_block_size_ = next_block_size_ < kHugePage ? kHugePage
                                                  : std::min(next_block_size_ * 2, kLargestBlock);
   return block.first;
+#endif
 }
 
 }  // namespace KorExtract

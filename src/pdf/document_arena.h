@@ -35,9 +35,18 @@ class DocumentArena final : public std::pmr::memory_resource {
 
   mutable std::mutex mutex_;  // allocations come from any thread that loads an object stream
   std::vector<std::pair<void*, size_t>> blocks_;
-  char* cursor_ = nullptr;
-  char* end_ = nullptr;
-  size_t next_block_size_ = 0;
+  // Under AddressSanitizer every piece is a heap allocation of its own, so that reads past a
+  // piece's end are caught as they would be without the arena.
+  struct Piece {
+    void* address;
+    size_t size;
+    size_t alignment;
+  };
+  std::vector<Piece> pieces_;
+  // Unused under AddressSanitizer.
+  [[maybe_unused]] char* cursor_ = nullptr;
+  [[maybe_unused]] char* end_ = nullptr;
+  [[maybe_unused]] size_t next_block_size_ = 0;
 };
 
 }  // namespace KorExtract

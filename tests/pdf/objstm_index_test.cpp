@@ -90,7 +90,9 @@ TEST(ObjStmIndex, BehavesLikeAnOrderedMap) {
           auto lb = index.lower_bound(number);
           auto rlb = ref.lower_bound(number);
           ASSERT_EQ(lb == index.end(), rlb == ref.end()) << p.name << " " << number;
-          if (rlb != ref.end()) ASSERT_EQ(lb->first, rlb->first) << p.name << " " << number;
+          if (rlb != ref.end()) {
+            ASSERT_EQ(lb->first, rlb->first) << p.name << " " << number;
+          }
           break;
         }
         default:
@@ -101,7 +103,9 @@ TEST(ObjStmIndex, BehavesLikeAnOrderedMap) {
       if (step % 4000 == 0) expect_same(index, ref, p.name);
     }
     expect_same(index, ref, p.name);
-    if (!ref.empty()) EXPECT_EQ(index.rbegin()->first, ref.rbegin()->first) << p.name;
+    if (!ref.empty()) {
+      EXPECT_EQ(index.rbegin()->first, ref.rbegin()->first) << p.name;
+    }
     index.clear();
     ref.clear();
     expect_same(index, ref, p.name);
