@@ -105,18 +105,4 @@ std::pair<ObjStmIndex::iterator, bool> ObjStmIndex::insert_or_assign(
   return {it, inserted};
 }
 
-ObjStmIndex::iterator ObjStmIndex::lower_bound(int number) {
-  if (number < 0) {
-    auto it = sparse_.lower_bound(number);
-    if (it != sparse_.end() && it->first < 0) return iterator(this, it);
-    number = 0;
-  }
-  if (static_cast<size_t>(number) < dense_.size()) {
-    const size_t pos = next_present(static_cast<size_t>(number));
-    if (pos < dense_.size()) return iterator(this, pos);
-    return iterator(this, sparse_.lower_bound(0));
-  }
-  return iterator(this, sparse_.lower_bound(number));
-}
-
 }  // namespace KorExtract

@@ -61,8 +61,6 @@ class ObjStmIndex {
   // emplace; the hint is accepted for std::map's sake and not needed.
   iterator emplace_hint(const const_iterator&, int number, const ObjStreamEntry& entry);
   std::pair<iterator, bool> insert_or_assign(int number, const ObjStreamEntry& entry);
-  // The first entry whose number is not below the given one.
-  iterator lower_bound(int number);
 
  private:
   using SparseMap = std::pmr::map<int, value_type>;

@@ -63,7 +63,7 @@ TEST(ObjStmIndex, BehavesLikeAnOrderedMap) {
     for (int step = 0; step < 20000; ++step) {
       const int number = p.ascending ? next++ : static_cast<int>(pick(rng));
       const ObjStreamEntry entry{static_cast<int>(rng() % 1000), step};
-      switch (rng() % 6) {
+      switch (rng() % 5) {
         case 0: {
           auto [it, inserted] = index.emplace(number, entry);
           auto [rit, rinserted] = ref.emplace(number, entry);
@@ -84,15 +84,6 @@ TEST(ObjStmIndex, BehavesLikeAnOrderedMap) {
           ASSERT_EQ(index.count(number), ref.count(number)) << p.name << " " << number;
           auto found = index.find(number);
           ASSERT_EQ(found == index.end(), ref.find(number) == ref.end());
-          break;
-        }
-        case 4: {
-          auto lb = index.lower_bound(number);
-          auto rlb = ref.lower_bound(number);
-          ASSERT_EQ(lb == index.end(), rlb == ref.end()) << p.name << " " << number;
-          if (rlb != ref.end()) {
-            ASSERT_EQ(lb->first, rlb->first) << p.name << " " << number;
-          }
           break;
         }
         default:
@@ -116,7 +107,6 @@ TEST(ObjStmIndex, AtAndEdges) {
   ObjStmIndex index;
   EXPECT_THROW((void)index.at(3), std::out_of_range);
   EXPECT_EQ(index.begin(), index.end());
-  EXPECT_EQ(index.lower_bound(INT_MIN), index.end());
   // A huge number stays out of the table; a later dense run grows the table past nothing.
   index[INT_MAX] = {1, 2};
   index[0] = {3, 4};
@@ -125,8 +115,7 @@ TEST(ObjStmIndex, AtAndEdges) {
   EXPECT_EQ(index.at(0).stream_obj, 3);
   EXPECT_EQ(index.begin()->first, -1);
   EXPECT_EQ(index.rbegin()->first, INT_MAX);
-  EXPECT_EQ(index.lower_bound(1)->first, INT_MAX);
-  EXPECT_EQ(index.lower_bound(-5)->first, -1);
+  EXPECT_EQ(std::next(index.begin(), 2)->first, INT_MAX);
   const ObjStmIndex& view = index;
   EXPECT_EQ(view.at(-1).index, 6);
   EXPECT_EQ(view.find(7), view.end());
