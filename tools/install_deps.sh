@@ -10,7 +10,9 @@ PACKAGES=(
   zlib1g-dev libfreetype-dev libharfbuzz-dev libmupdf-dev
   nlohmann-json3-dev pybind11-dev
   python3-dev python3-pytest python3-fonttools
-  qpdf
+  qpdf poppler-utils python3-fitz python3-reportlab
+  fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
+  icc-profiles-free colord-data
 )
 
 missing=()
