@@ -10,7 +10,12 @@ BUILD_DIR=${BUILD_DIR:-build}
 JOBS=${JOBS:-$(nproc)}
 DIST_PACKAGES=${DIST_PACKAGES:-/usr/lib/python3/dist-packages}
 
-cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+# A build directory that exists keeps its configuration (the sanitizer build is one).
+if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  cmake -S . -B "$BUILD_DIR" >/dev/null
+else
+  cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
 for tag in 312 311; do
   if ninja -C "$BUILD_DIR" -t targets all | grep -q "^korvane_core_py$tag:"; then
     cmake --build "$BUILD_DIR" -j "$JOBS" --target "korvane_core_py$tag"
@@ -21,6 +26,12 @@ done
 cached() { sed -n "s/^$1:FILEPATH=//p" "$BUILD_DIR/CMakeCache.txt"; }
 PY312=$(cached KORVANE_PYTHON312)
 PY311=$(cached KORVANE_PYTHON311)
+# Modules built with the sanitizers need their runtimes loaded ahead of the interpreter, which
+# itself keeps memory to the end by design: leaks are not reported.
+if [ "$(sed -n 's/^KORVANE_SANITIZE:BOOL=//p' "$BUILD_DIR/CMakeCache.txt")" = "ON" ]; then
+  export LD_PRELOAD="$(gcc -print-file-name=libasan.so) $(gcc -print-file-name=libubsan.so)"
+  export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+fi
 PYENV_ROOT_DIR=${PYENV_ROOT:-$HOME/.pyenv}
 PYENV311=$(ls -d "$PYENV_ROOT_DIR"/versions/3.11*/bin/python3.11 2>/dev/null | tail -n 1 || true)
 
