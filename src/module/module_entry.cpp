@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 
 #include "module/document_class.h"
 
@@ -19,7 +20,10 @@ constexpr const char* kModuleCacheKey = "__pybind11_module_cache";
 // The interpreter's cache dict, or a null handle when there is none yet and create is false.
 py::handle module_cache(bool create) {
   PyObject* state = PyInterpreterState_GetDict(PyInterpreterState_Get());
-  if (state == nullptr) throw py::error_already_set();
+  if (state == nullptr) {
+    if (PyErr_Occurred()) throw py::error_already_set();
+    throw std::runtime_error("the interpreter keeps no state dictionary for modules");
+  }
   PyObject* cache = PyDict_GetItemString(state, kModuleCacheKey);  // borrowed
   if (cache != nullptr || !create) return cache;
   py::dict fresh;
