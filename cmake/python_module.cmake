@@ -6,7 +6,7 @@
 # system's 3.11 are looked for.
 
 find_path(KORVANE_PYBIND11_INCLUDE_DIR pybind11/pybind11.h)
-file(GLOB KORVANE_MODULE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/module/*.cpp)
+file(GLOB KORVANE_EXTENSION_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/module/*.cpp)
 
 # Sets out_var to the first candidate that runs and reports version major.minor.
 function(korvane_find_python out_var version)
@@ -62,7 +62,7 @@ function(korvane_python_module tag version)
   message(STATUS "korvane_core for CPython ${version}: ${exe} (${include_dir})")
 
   set(target korvane_core_py${tag})
-  add_library(${target} MODULE ${KORVANE_MODULE_SOURCES})
+  add_library(${target} MODULE ${KORVANE_EXTENSION_SOURCES})
   target_include_directories(${target} SYSTEM PRIVATE "${include_dir}"
                              "${KORVANE_PYBIND11_INCLUDE_DIR}")
   target_link_libraries(${target} PRIVATE korvane_core_lib)
