@@ -1,8 +1,10 @@
 """Importing korvane_core: docstrings, the cached module, refusal of other interpreters."""
+import ctypes
 import importlib.util
 import pathlib
 import subprocess
 import sys
+import types
 
 import pytest
 
@@ -73,3 +75,45 @@ def test_isolated_subinterpreter_is_refused():
             subinterpreters.run_string(interp, "import korvane_core")
     finally:
         subinterpreters.destroy(interp)
+
+
+def module_slots():
+    """create(spec) and exec(module) of korvane_core's definition, called as the import system
+    calls them."""
+    lib = ctypes.PyDLL(korvane_core.__file__)
+    lib.PyInit_korvane_core.restype = ctypes.c_void_p
+    definition = lib.PyInit_korvane_core()
+    create = ctypes.pythonapi.PyModule_FromDefAndSpec2
+    create.restype = ctypes.py_object
+    create.argtypes = [ctypes.c_void_p, ctypes.py_object, ctypes.c_int]
+    execute = ctypes.pythonapi.PyModule_ExecDef
+    execute.restype = ctypes.c_int
+    execute.argtypes = [ctypes.py_object, ctypes.c_void_p]
+    return (lambda spec: create(definition, spec, 1013)), (lambda module: execute(module, definition))
+
+
+# The interpreter itself refuses a spec whose name is missing or not a str before the create
+# slot runs, so only a proper name reaches it.
+def test_create_returns_the_cached_module():
+    create, execute = module_slots()
+    module = create(types.SimpleNamespace(name="korvane_core"))
+    assert module is korvane_core
+    execute(module)  # the body does not run again
+    assert module.Document is korvane_core.Document
+
+
+def test_exec_failures_become_import_errors():
+    create, execute = module_slots()
+    spec = types.SimpleNamespace(name="korvane_core_second_name")
+    module = create(spec)
+    assert module is not korvane_core and module.__name__ == "korvane_core_second_name"
+    # Without __spec__ the module cannot be cached: a Python error, chained.
+    with pytest.raises(ImportError, match="^initialization failed$") as raised:
+        execute(module)
+    assert isinstance(raised.value.__cause__, AttributeError)
+    assert raised.value.__context__ is raised.value.__cause__
+    # The body fails in C++: Document is registered once per process.
+    module.__spec__ = spec
+    with pytest.raises(ImportError, match="already registered"):
+        execute(module)
+    assert not hasattr(module, "Document")
