@@ -27,8 +27,8 @@ function(korvane_find_python out_var version)
 endfunction()
 
 function(korvane_python_module tag version)
-  set(exe "${KORVANE_PYTHON${tag}}")
-  if(NOT exe)
+  set(candidates "${KORVANE_PYTHON${tag}}")
+  if(NOT candidates)
     # pyenv's shims only resolve versions it has selected, so its versions are looked at first.
     set(pyenv_root "$ENV{PYENV_ROOT}")
     if(NOT pyenv_root)
@@ -36,8 +36,10 @@ function(korvane_python_module tag version)
     endif()
     file(GLOB pyenv_candidates "${pyenv_root}/versions/${version}*/bin/python${version}")
     find_program(KORVANE_PATH_PYTHON${tag} NAMES python${version})
-    korvane_find_python(exe ${version} ${ARGN} ${pyenv_candidates} ${KORVANE_PATH_PYTHON${tag}})
+    set(candidates ${ARGN} ${pyenv_candidates} ${KORVANE_PATH_PYTHON${tag}})
   endif()
+  # A given interpreter is checked like a found one: the wrong version is left out.
+  korvane_find_python(exe ${version} ${candidates})
   if(NOT exe)
     message(WARNING "CPython ${version} not found: module build py${tag} left out "
                     "(set KORVANE_PYTHON${tag} to its interpreter)")
