@@ -47,7 +47,10 @@ def load_in(python, module_file):
 def other_build():
     """(the other build's module file, the version it was built for)."""
     here = pathlib.Path(korvane_core.__file__)
-    other_tag, other_version = ("py311", "3.11") if sys.version_info[:2] == (3, 12) else ("py312", "3.12")
+    if sys.version_info[:2] == (3, 12):
+        other_tag, other_version = "py311", "3.11"
+    else:
+        other_tag, other_version = "py312", "3.12"
     found = sorted((here.parent.parent / other_tag).glob("korvane_core*.so"))
     if not found:
         pytest.fail(f"the {other_version} build is missing beside {here.parent}")
@@ -71,7 +74,8 @@ def test_isolated_subinterpreter_is_refused():
 
     interp = subinterpreters.create(isolated=True)
     try:
-        with pytest.raises(subinterpreters.RunFailedError, match="does not support loading in subinterpreters"):
+        refused = "does not support loading in subinterpreters"
+        with pytest.raises(subinterpreters.RunFailedError, match=refused):
             subinterpreters.run_string(interp, "import korvane_core")
     finally:
         subinterpreters.destroy(interp)
@@ -89,7 +93,9 @@ def module_slots():
     execute = ctypes.pythonapi.PyModule_ExecDef
     execute.restype = ctypes.c_int
     execute.argtypes = [ctypes.py_object, ctypes.c_void_p]
-    return (lambda spec: create(definition, spec, 1013)), (lambda module: execute(module, definition))
+    api_version = 1013
+    return (lambda spec: create(definition, spec, api_version),
+            lambda module: execute(module, definition))
 
 
 # The interpreter itself refuses a spec whose name is missing or not a str before the create
