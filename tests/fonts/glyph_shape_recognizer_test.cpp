@@ -8,7 +8,7 @@
 
 #include "data/glyph_templates.h"
 #include "fonts/freetype_library.h"
-#include "support/font_fixtures.h"
+#include "support/font_files.h"
 
 namespace KorExtract {
 namespace {

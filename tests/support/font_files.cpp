@@ -1,4 +1,4 @@
-#include "support/font_fixtures.h"
+#include "support/font_files.h"
 
 #include <fstream>
 #include <sstream>
