@@ -17,6 +17,16 @@ from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
 
 OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fonts", "fixtures")
 
+# Fixed head timestamps, so that a rerun writes the same bytes.
+TIMESTAMP = 0x7C259DC0
+
+
+def save(font, path):
+    font.recalcTimestamp = False
+    font["head"].created = font["head"].modified = TIMESTAMP
+    font.save(path)
+
+
 SAMPLE = ("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
           "%&?!" "ăâđêôơưấệỳ")
 
@@ -45,7 +55,7 @@ def strip_to_shapes(package, name, out_name):
     for table in ("GSUB", "GPOS", "GDEF", "kern", "hdmx", "LTSH", "VDMX"):
         if table in font:
             del font[table]
-    font.save(os.path.join(OUT, out_name + ".ttf"))
+    save(font, os.path.join(OUT, out_name + ".ttf"))
     with open(os.path.join(OUT, out_name + ".txt"), "w", encoding="utf-8") as f:
         f.write("# glyph index, the character it draws (made by tools/gen_font_fixtures.py)\n")
         for index, glyph in enumerate(order):
@@ -100,7 +110,7 @@ def build(name, glyphs, cmaps, names=True):
         sub.cmap = mapping
         tables.append(sub)
     fb.font["cmap"].tables = tables
-    fb.save(os.path.join(OUT, name + ".ttf"))
+    save(fb.font, os.path.join(OUT, name + ".ttf"))
 
 
 def main():
@@ -115,11 +125,11 @@ def main():
     # U+0391; one only from a Macintosh code; one named by a convention only; one reached
     # only through U+0001.
     build("charmaps", [(".notdef", None), ("A", square), ("Alpha", square),
-                       ("g0x7", square), ("uni0042", square), ("control", square)],
-          [(3, 1, {0x41: "A", 0x391: "A", 0x42: "uni0042", 0x01: "control"}),
+                       ("g0x7", square), ("uni0042", square), ("gx1", square)],
+          [(3, 1, {0x41: "A", 0x391: "A", 0x42: "uni0042", 0x01: "gx1"}),
            (1, 0, {0xC1: "Alpha", 0x41: "A"})])
-    build("charmaps_unnamed", [(".notdef", None), ("A", square), ("control", six_squares)],
-          [(3, 1, {0x41: "A", 0x01: "control"})], names=False)
+    build("charmaps_unnamed", [(".notdef", None), ("A", square), ("gx1", six_squares)],
+          [(3, 1, {0x41: "A", 0x01: "gx1"})], names=False)
 
 
 if __name__ == "__main__":
