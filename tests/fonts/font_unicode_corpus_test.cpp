@@ -10,27 +10,10 @@
 #include "pdf/document.h"
 #include "pdf/lexers.h"
 #include "support/corpus.h"
+#include "support/font_files.h"
 
 namespace KorExtract {
 namespace {
-
-void append_utf8(std::string& out, int cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // The strings a page shows, each code through its font's map ('?' for a code without an
 // entry), the strings of one text operator run together and separated by a space. Enough of a
@@ -70,7 +53,7 @@ std::string page_text(KorPdfDocument& doc, int page, size_t max_chars) {
         if (entry == nullptr || it == entry->end()) {
           text += '?';
         } else {
-          for (int cp : it->second) append_utf8(text, cp);
+          text += korvane_test::utf8_text(it->second);
         }
       }
     } else if (c == 'T' && pos + 1 < content.size() &&
