@@ -9,10 +9,13 @@
 #include <memory_resource>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "fonts/color_space_def.h"
+#include "fonts/form_font_values.h"
+#include "fonts/form_xobject.h"
 #include "fonts/resource_maps.h"
 #include "pdf/document_arena.h"
 #include "pdf/incremental_types.h"
@@ -91,6 +94,11 @@ class KorPdfDocument {
   PageFontCodespaceMap get_page_font_codespace_map(int page_index);
   PageFontCodeBytesMap get_page_font_code_bytes_map(int page_index);
   PageFontMatrixMap get_page_font_matrix_map(int page_index);
+  // Widths (fonts/font_widths.cpp), ascent, descent and style (fonts/vertical_metrics.cpp) and
+  // the page's form XObjects with their own resource maps (fonts/form_xobjects.cpp).
+  PageFontWidthMaps get_page_font_width_map(int page_index);
+  PageFontVerticalMetricsMap get_page_font_vertical_metrics_map(int page_index);
+  std::shared_ptr<const PageFormXObjectMap> get_page_form_xobject_map(int page_index);
   // Every colour space of the page's /ColorSpace resources, read afresh at each call
   // (fonts/page_color_spaces.cpp).
   PageColorSpaceMap get_page_color_space_map(int page_index);
@@ -139,6 +147,12 @@ class KorPdfDocument {
   FontCodespaceCache font_codespace_cache;
   FontMatrixCache font_matrix_cache;
   FontVerticalMetricsCache font_vmetrics_cache;
+  // Form XObjects (fonts/form_xobjects.cpp): decoded contents by form object number, the form
+  // builder's own font values, and the page form maps by page index and by resources text.
+  FormContentCache form_content_cache;
+  FormFontCache form_font_cache;
+  std::unordered_map<int, std::shared_ptr<const PageFormXObjectMap>> form_map_by_page;
+  std::unordered_map<std::string, std::shared_ptr<const PageFormXObjectMap>> form_map_by_resources;
   std::recursive_mutex mutex;         // object_cache and the per-font / per-page caches
   std::recursive_mutex objstm_mutex;  // leaf lock: objstm_cache and objstm_entries
 };
