@@ -1,8 +1,13 @@
-// The form builder's font values: built from the font's dictionaries alone, without the font
-// program, the italic marker, the font name or style markers that the page getters add.
+// The fonts of form resources. A font that the page itself names runs in its forms with the
+// page getters' values; any other font gets the form builder's own values, built from its
+// dictionaries alone (no font program, italic marker, font name or style markers) and kept
+// apart from the page caches. Either way a result depends only on the page, never on which
+// page or thread met a font first.
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "cmap/codespace_ranges.h"
@@ -101,6 +106,25 @@ KorFontVerticalMetrics form_font_vertical_metrics(KorPdfDocument& doc, const Kor
   return vm;
 }
 
+// What the page getters built for a font of the page; a cache without the font (simple fonts
+// have no codespace entry) leaves the parent's entry of that name.
+void copy_page_font_values(KorPdfDocument& doc, int font_id, const std::string& name,
+                           PageFontUnicodeMaps& unicode, PageFontWidthMaps& widths,
+                           PageFontCodeBytesMap& code_bytes, PageFontCodespaceMap& codespaces,
+                           PageFontMatrixMap& matrices, PageFontVerticalMetricsMap& vmetrics) {
+  std::lock_guard<std::recursive_mutex> lock(doc.mutex);
+  auto copy = [&](const auto& cache, auto& map) {
+    const auto it = cache.find(font_id);
+    if (it != cache.end()) map[name] = it->second;
+  };
+  copy(doc.font_unicode_cache, unicode);
+  copy(doc.font_width_cache, widths);
+  copy(doc.font_code_bytes_cache, code_bytes);
+  copy(doc.font_codespace_cache, codespaces);
+  copy(doc.font_matrix_cache, matrices);
+  copy(doc.font_vmetrics_cache, vmetrics);
+}
+
 }  // namespace
 
 FormFontValues build_form_font_values(KorPdfDocument& doc, int font_obj_id) {
@@ -126,15 +150,21 @@ FormFontValues build_form_font_values(KorPdfDocument& doc, int font_obj_id) {
 }
 
 void build_form_font_maps(KorPdfDocument& doc, const std::string& resources,
-                          PageFontUnicodeMaps& unicode, PageFontWidthMaps& widths,
-                          PageFontCodeBytesMap& code_bytes, PageFontCodespaceMap& codespaces,
-                          PageFontMatrixMap& matrices, PageFontVerticalMetricsMap& vmetrics) {
+                          const std::set<int>& page_font_ids, PageFontUnicodeMaps& unicode,
+                          PageFontWidthMaps& widths, PageFontCodeBytesMap& code_bytes,
+                          PageFontCodespaceMap& codespaces, PageFontMatrixMap& matrices,
+                          PageFontVerticalMetricsMap& vmetrics) {
   if (resources.empty()) return;
   const std::string fonts = doc.find_resource_dict(resources, "/Font", false);
   if (fonts.empty()) return;
   for (const auto& ref : parse_resource_refs(fonts)) {
     const std::string& name = ref.first;
     const int font_id = ref.second;
+    if (page_font_ids.count(font_id) != 0) {
+      copy_page_font_values(doc, font_id, name, unicode, widths, code_bytes, codespaces,
+                            matrices, vmetrics);
+      continue;
+    }
     const FormFontValues v = cached_font_value(doc, doc.form_font_cache, font_id,
                                                [&] { return build_form_font_values(doc, font_id); });
     unicode[name] = v.unicode;

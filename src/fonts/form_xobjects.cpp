@@ -15,6 +15,12 @@
 namespace KorExtract {
 namespace {
 
+// What one page's collection shares: the page's font objects and the entries left to it.
+struct Collection {
+  std::set<int> page_font_ids;
+  size_t budget = kMaxFormEntriesPerPage;
+};
+
 struct ParentMaps {
   const PageFontUnicodeMaps& unicode;
   const PageFontWidthMaps& widths;
@@ -54,7 +60,8 @@ std::string form_resources(KorPdfDocument& doc, const std::string& dict,
 // One form ready to run, its nested forms not yet collected. False when the object is no form
 // with content.
 bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
-               const ParentMaps& parent, KorFormXObject& form, std::string& resources) {
+               const ParentMaps& parent, const Collection& collection, KorFormXObject& form,
+               std::string& resources) {
   const KorPdfObject obj = doc.read_obj(id);
   std::string dict = obj.dict;
   if (dict.empty() || dict.find("/Subtype") == std::string::npos ||
@@ -78,7 +85,7 @@ bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
   form.obj_id = id;
 
   resources = form_resources(doc, dict, parent_resources);
-  build_form_font_maps(doc, resources, form.font_unicode, form.font_widths,
+  build_form_font_maps(doc, resources, collection.page_font_ids, form.font_unicode, form.font_widths,
                        form.font_code_bytes, form.font_codespaces, form.font_matrices,
                        form.font_vmetrics);
   if (!resources.empty()) {
@@ -105,19 +112,20 @@ bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
 // nested forms, so a deep or wide subtree cannot spend the budget that the forms next to it
 // need to appear at all.
 PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
-                           const ParentMaps& parent, std::set<int>& visited, size_t& budget) {
+                           const ParentMaps& parent, std::set<int>& visited,
+                           Collection& collection) {
   PageFormXObjectMap result;
   if (resources.empty() || visited.size() >= static_cast<size_t>(kMaxFormDepth)) return result;
   const std::string xobjects = doc.find_resource_dict(resources, "/XObject", false);
   if (xobjects.empty()) return result;
   std::vector<std::pair<std::string, std::string>> own_resources;  // name, form resources
   for (const auto& [name, id] : parse_resource_refs(xobjects)) {
-    if (budget == 0) break;
+    if (collection.budget == 0) break;
     if (visited.count(id) != 0) continue;
     KorFormXObject form;
     std::string form_res;
-    if (!make_form(doc, id, resources, parent, form, form_res)) continue;
-    --budget;
+    if (!make_form(doc, id, resources, parent, collection, form, form_res)) continue;
+    --collection.budget;
     result.emplace(name, std::move(form));
     own_resources.emplace_back(name, std::move(form_res));
   }
@@ -125,7 +133,7 @@ PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
     KorFormXObject& form = result.at(name);
     visited.insert(form.obj_id);
     form.nested = std::make_shared<const PageFormXObjectMap>(
-        collect(doc, form_res, maps_of(form), visited, budget));
+        collect(doc, form_res, maps_of(form), visited, collection));
     visited.erase(form.obj_id);
   }
   return result;
@@ -142,9 +150,14 @@ PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string&
                                          const PageFontVerticalMetricsMap& vmetrics,
                                          const PageColorSpaceMap& color_spaces,
                                          std::set<int>& visited) {
-  size_t budget = kMaxFormEntriesPerPage;
+  Collection collection;
+  if (!resources.empty()) {
+    for (const auto& ref : parse_resource_refs(doc.find_resource_dict(resources, "/Font", false))) {
+      collection.page_font_ids.insert(ref.second);
+    }
+  }
   const ParentMaps parent{unicode, widths, code_bytes, codespaces, matrices, vmetrics, color_spaces};
-  return collect(doc, resources, parent, visited, budget);
+  return collect(doc, resources, parent, visited, collection);
 }
 
 std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_map(int page_index) {
