@@ -111,6 +111,16 @@ EncodingEntry encoding_entry(KorPdfDocument& doc, const std::string& font_dict) 
 
 }  // namespace
 
+std::map<int, std::string> font_differences_names(KorPdfDocument& doc, const std::string& font_dict) {
+  const EncodingEntry encoding = encoding_entry(doc, font_dict);
+  std::map<int, std::string> differences;
+  if (!encoding.dict.empty()) {
+    std::map<int, int> scratch;
+    parse_differences(encoding.dict, scratch, &differences);
+  }
+  return differences;
+}
+
 int windows_1252_fixup(int value) {
   if (value < 0x80 || value > 0x9F) return 0;
   return kWindows1252[value - 0x80];
@@ -125,11 +135,7 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id, Un
   if (composite && map.empty()) map = collection_map(doc, font.dict);
 
   const EncodingEntry encoding = encoding_entry(doc, font.dict);
-  std::map<int, std::string> differences;
-  if (!encoding.dict.empty()) {
-    std::map<int, int> scratch;
-    parse_differences(encoding.dict, scratch, &differences);
-  }
+  const std::map<int, std::string> differences = font_differences_names(doc, font.dict);
   if (!composite) {
     std::map<int, int> base = base_encoding_to_unicode_map(encoding.name);
     if (base.empty()) base = identity_base_encoding();

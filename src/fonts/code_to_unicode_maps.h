@@ -14,6 +14,9 @@ namespace KorExtract {
 // assigns none (the value is then kept).
 int windows_1252_fixup(int value);
 
+// Code (0..255) to glyph name from the /Differences of the font's encoding entry.
+std::map<int, std::string> font_differences_names(KorPdfDocument& doc, const std::string& font_dict);
+
 // The page getters' map, or the form builder's simpler one: ToUnicode values with controls or
 // C1 values dropped rather than remapped, and nothing from the font program.
 enum class UnicodeMapUse { page, form };

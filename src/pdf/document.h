@@ -27,6 +27,13 @@ namespace KorExtract {
 
 struct PageGeometry;  // fonts/page_geometry.h
 
+// A composite font's CID-to-glyph mapping as the lazy Unicode patching reads it.
+struct CidToGidMap {
+  bool has_map = false;   // a mapping is known
+  bool identity = false;  // CID = glyph index; gids is then empty
+  std::vector<uint16_t> gids;  // glyph index of CID i at position i
+};
+
 class KorPdfDocument {
  public:
   using ObjStreamEntry = KorExtract::ObjStreamEntry;  // objstm_index.h
@@ -99,6 +106,12 @@ class KorPdfDocument {
   PageFontWidthMaps get_page_font_width_map(int page_index);
   PageFontVerticalMetricsMap get_page_font_vertical_metrics_map(int page_index);
   std::shared_ptr<const PageFormXObjectMap> get_page_form_xobject_map(int page_index);
+  // Completing a cached Unicode map later from the font program, through process-wide glyph
+  // tables (fonts/freetype_data_cache.cpp). Exported for outside callers.
+  CidToGidMap load_cid_to_gid_map(const KorPdfObject& font);
+  void fill_missing_unicode_from_freetype(const KorPdfObject& font, CodeToUnicodeMap& map,
+                                          const std::map<int, std::string>& differences);
+  bool patch_font_unicode_map_lazily(int font_obj_id);
   // Every colour space of the page's /ColorSpace resources, read afresh at each call
   // (fonts/page_color_spaces.cpp).
   PageColorSpaceMap get_page_color_space_map(int page_index);
