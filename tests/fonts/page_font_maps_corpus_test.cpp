@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "fonts/font_dict.h"
 #include "fonts/type3_fonts.h"
@@ -87,6 +88,69 @@ TEST(PageFontMapsCorpus, EveryPageOfEveryFile) {
             << " font resources (" << tally.named << " named), " << tally.forms << " forms\n";
   EXPECT_GT(files, 70u);
   EXPECT_GT(tally.forms, 0u);
+}
+
+// Fonts of real files whose widths were checked against their embedded programs (advances
+// read from the hmtx or CFF charstrings with fontTools, through the CID-to-glyph table where
+// there is one); ascent, descent and flags are the descriptors'.
+TEST(PageFontMapsCorpus, PinnedFonts) {
+  struct Width {
+    int code;
+    float em;
+  };
+  struct Case {
+    const char* file;
+    const char* name;
+    const char* font_name;
+    int32_t flags;
+    bool bold, italic, serif, mono;
+    float ascent, descent;
+    std::vector<Width> widths;
+  };
+  const Case cases[] = {
+      // TrueType subset, /Widths equal to the program's advances (space 463, a 981 of 2048).
+      {"pdfminer-contrib_issue-449-horizontal.pdf", "F1", "Calibri", 32, false, false, false,
+       false, 0.75f, -0.25f, {{32, 0.226f}, {97, 0.479f}}},
+      // CFF subset: /Widths equal to the charstring widths; 'B' and '!' are not in the subset
+      // and get the built-in widths.
+      {"pdfminer-contrib_issue-00352-asw-oct96-p41.pdf", "T1_1", "MyriadPro-Bold", 32, true,
+       false, true, false, 0.989f, -0.25f,
+       {{32, 0.202f}, {49, 0.555f}, {65, 0.656f}, {97, 0.528f}, {66, 0.667f}, {33, 0.278f}}},
+      // Type0 with a CID-to-glyph stream: /W equal to the advances of the mapped glyphs.
+      {"pdfminer-contrib_issue-00352-hash-twos-complement.pdf", "F4",
+       "DejaVuSansCondensed-Bold", 262148, true, false, false, false, 0.928f, -0.236f,
+       {{-1, 0.54f}, {32, 0.313f}, {36, 0.626f}, {63, 0.522f}, {65, 0.696f}, {97, 0.607f}}},
+      // Type0 without /W: CID 1 measured in the program (1536 of 2048), CID 2 past its glyphs.
+      {"pdfminer-contrib_issue-598-cmap-other-fonts.pdf", "C2_6", "LucidaSansUnicode", 32,
+       false, false, false, false, 0.783f, -0.205f, {{-1, 0.75f}, {1, 0.75f}}},
+      {"pdfminer-contrib_issue-598-cmap-other-fonts.pdf", "C2_1", "Arial-BoldItalicMT", 262240,
+       true, true, false, false, 0.728f, -0.21f, {}},
+  };
+  const std::string dir = korvane_test::corpus_dir() + "/real/";
+  for (const Case& c : cases) {
+    auto doc = KorPdfDocument::open(dir + c.file);
+    ASSERT_TRUE(doc) << c.file;
+    const PageFontWidthMaps widths = doc->get_page_font_width_map(0);
+    const PageFontVerticalMetricsMap vmetrics = doc->get_page_font_vertical_metrics_map(0);
+    ASSERT_EQ(widths.count(c.name), 1u) << c.file << " " << c.name;
+    const KorFontVerticalMetrics& vm = vmetrics.at(c.name);
+    const std::string at = std::string(c.file) + " " + c.name;
+    EXPECT_EQ(vm.font_name, c.font_name) << at;
+    EXPECT_EQ(vm.flags, c.flags) << at;
+    EXPECT_EQ(vm.is_bold, c.bold) << at;
+    EXPECT_EQ(vm.is_italic, c.italic) << at;
+    EXPECT_EQ(vm.is_serif, c.serif) << at;
+    EXPECT_EQ(vm.is_monospace, c.mono) << at;
+    EXPECT_FLOAT_EQ(vm.ascent, c.ascent) << at;
+    EXPECT_FLOAT_EQ(vm.descent, c.descent) << at;
+    for (const Width& w : c.widths) {
+      const auto it = widths.at(c.name)->find(w.code);
+      ASSERT_NE(it, widths.at(c.name)->end()) << at << " code " << w.code;
+      EXPECT_FLOAT_EQ(it->second, w.em) << at << " code " << w.code;
+    }
+  }
+  auto lucida = KorPdfDocument::open(dir + "pdfminer-contrib_issue-598-cmap-other-fonts.pdf");
+  EXPECT_EQ(lucida->get_page_font_width_map(0).at("C2_6")->count(2), 0u);
 }
 
 }  // namespace
