@@ -169,7 +169,8 @@ TEST(GlyphGrouping, RightToLeftGaps) {
       {"negative direction counts as 0",
        {{'a', 100}, ScriptGlyph{'b', 105}.with_bidi(-5)}, "ab", "00"},
       {"only the lowest bit counts",
-       {{'a', 100}, ScriptGlyph{'b', 105}.with_bidi(2), ScriptGlyph{'c', 110}.with_bidi(3)}, "abc", "001"},
+       {{'a', 100}, ScriptGlyph{'b', 105}.with_bidi(2), ScriptGlyph{'c', 110}.with_bidi(3)},
+       "abc", "001"},
   });
 }
 
@@ -272,7 +273,8 @@ TEST(GlyphGrouping, GlyphGeometry) {
   }
   // Degenerate matrix: the font size stands in for the size, the direction is (0, 0).
   {
-    const KorPage page = finish_glyphs({ScriptGlyph{'A', 50}.with_axes(0, 0, 0, 0).with_font_size(12)});
+    const KorPage page =
+        finish_glyphs({ScriptGlyph{'A', 50}.with_axes(0, 0, 0, 0).with_font_size(12)});
     EXPECT_EQ(page.blocks[0].lines[0].chars[0].size, 12);
     EXPECT_EQ(page.blocks[0].lines[0].dir[0], 0);
     EXPECT_EQ(page.blocks[0].lines[0].dir[1], 0);
@@ -287,7 +289,8 @@ TEST(GlyphGrouping, GlyphGeometry) {
     EXPECT_EQ(space.ascender, 0.75f);
   }
   {
-    const KorPage page = finish_glyphs({ScriptGlyph{'a', 100}.with_bidi(1), ScriptGlyph{'b', 92}.with_bidi(1)});
+    const KorPage page =
+        finish_glyphs({ScriptGlyph{'a', 100}.with_bidi(1), ScriptGlyph{'b', 92}.with_bidi(1)});
     const auto& space = page.blocks[0].lines[0].chars[1];
     EXPECT_EQ(quad(space), (std::vector<float>{105, 107.5f, 92, 107.5f, 105, 97.5f, 92, 97.5f}));
   }
