@@ -154,11 +154,15 @@ TEST(GlyphGrouping, RightToLeftGaps) {
   check_cases({
       {"touching, placed right to left", {rtl('a', 100), rtl('b', 95)}, "ab", "11"},
       {"end 0.14 past the last origin", {rtl('a', 100), rtl('b', 96.4f)}, "ab", "11"},
+      {"end 0.15 past the last origin", {rtl('a', 100), rtl('b', 96.5f)}, "a|b", "1|1"},
       {"touching, placed left to right", {rtl('a', 100), rtl('b', 105)}, "ab", "13"},
       {"small gap, placed left to right", {rtl('a', 100), rtl('b', 104)}, "ab", "13"},
       {"word gap, placed right to left", {rtl('a', 100), rtl('b', 92)}, "a_b", "111"},
       {"word gap just below 0.8", {rtl('a', 100), rtl('b', 87.1f)}, "a_b", "111"},
       {"gap beyond 0.8, placed right to left", {rtl('a', 100), rtl('b', 86)}, "a|b", "1|1"},
+      // With an advance of 0.2 em the gap comes out as exactly the single-precision 0.8.
+      {"gap 0.8, placed right to left", {rtl('a', 100), rtl('b', 90).with_advance(0.2f)}, "a|b",
+       "1|1"},
       {"overlap, placed left to right", {rtl('a', 100), rtl('b', 102)}, "ab", "11"},
       // The space and the glyph are both marked 3 and come out reversed.
       {"word gap, placed left to right", {rtl('a', 100), rtl('b', 107)}, "ab_", "133"},
@@ -184,7 +188,7 @@ TEST(GlyphGrouping, VerticalWriting) {
       {"gap of 0.3 takes no space", {v('A', 100), v('B', 87)}, "AB"},
       {"gap of 0.8 is a new line", {v('A', 100), v('B', 82)}, "A|B"},
       {"next column, indented, after BT, stays in the block",
-       {v('A', 100), v('B', 140, 38).after_bt()}, "A|B"},
+       {v('A', 100), v('B', 140, 62).after_bt()}, "A|B"},
       {"column beyond 1.5 is a new block", {v('A', 100), v('B', 100, 30)}, "A||B"},
   });
 }
