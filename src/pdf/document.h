@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "fonts/resource_maps.h"
 #include "pdf/document_arena.h"
 #include "pdf/incremental_types.h"
 #include "pdf/mapped_file.h"
@@ -80,6 +81,16 @@ class KorPdfDocument {
   // Page geometry (fonts/page_geometry.cpp).
   PageGeometry get_page_geometry(int page_index);
 
+  // Page resources and per-page font maps (fonts/page_resources.cpp, fonts/codespace_maps.cpp,
+  // fonts/font_matrices.cpp). An index without a page object gives an empty result.
+  std::string find_page_resources(int page_index);
+  std::string find_resource_dict(const std::string& resources, const std::string& key,
+                                 bool body_fallback);
+  std::map<std::string, int> get_page_font_name_to_id(int page_index);
+  PageFontCodespaceMap get_page_font_codespace_map(int page_index);
+  PageFontCodeBytesMap get_page_font_code_bytes_map(int page_index);
+  PageFontMatrixMap get_page_font_matrix_map(int page_index);
+
   // Incremental updates (incremental_writer.cpp, page_content_writer.cpp).
   int get_max_obj_id();
   std::vector<uint8_t> save_incremental_update(const ObjectTextMap& replaced,
@@ -108,6 +119,14 @@ class KorPdfDocument {
   ObjStmIndex objstm_entries{&arena};
   std::map<int, KorPdfObject> object_cache;
   bool encrypted = false;
+  // Per-font results by font object number (fonts/resource_maps.h). Entries are added, never
+  // removed; their shared values are immutable once stored.
+  FontUnicodeCache font_unicode_cache;
+  FontWidthCache font_width_cache;
+  FontCodeBytesCache font_code_bytes_cache;
+  FontCodespaceCache font_codespace_cache;
+  FontMatrixCache font_matrix_cache;
+  FontVerticalMetricsCache font_vmetrics_cache;
   std::recursive_mutex mutex;         // object_cache and the per-font / per-page caches
   std::recursive_mutex objstm_mutex;  // leaf lock: objstm_cache and objstm_entries
 };

@@ -1,0 +1,54 @@
+// The frame shared by the per-page map builders: a page's effective resources, one category
+// dictionary of them, its (name, object number) pairs, and the per-font caches of the document.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "pdf/document.h"
+
+namespace KorExtract {
+
+// The pairs of the category dictionary `key` ("/Font", "/ColorSpace", "/XObject") of the
+// page's effective resources: names without the slash, ordered by name, object numbers above 0.
+// Empty for an index without a page object, a page without resources or without that category.
+// body_fallback is true for "/ColorSpace" only.
+std::map<std::string, int> page_resource_refs(KorPdfDocument& doc, int page_index,
+                                              const std::string& key, bool body_fallback = false);
+
+// Cache access under the document mutex, held only for the look-up or the store.
+template <class Cache>
+bool find_cached_font_value(KorPdfDocument& doc, const Cache& cache, int font_id,
+                            typename Cache::mapped_type& out) {
+  std::lock_guard<std::recursive_mutex> lock(doc.mutex);
+  auto it = cache.find(font_id);
+  if (it == cache.end()) return false;
+  out = it->second;
+  return true;
+}
+
+// Stores value unless another thread stored an entry meanwhile; returns the entry that holds.
+// First store wins, so a font object never has two values in one document.
+template <class Cache>
+typename Cache::mapped_type publish_font_value(KorPdfDocument& doc, Cache& cache, int font_id,
+                                               typename Cache::mapped_type value) {
+  std::lock_guard<std::recursive_mutex> lock(doc.mutex);
+  return cache.emplace(font_id, std::move(value)).first->second;
+}
+
+// The entry for font_id, built by build() on a miss. The build runs without the document
+// mutex so that workers set up pages of one document in parallel; a build that loses the race
+// to publish is dropped and the caller gets the entry that was stored first. The gain is for
+// the costly builders (CMaps, font programs): for code lengths and matrices alone,
+// bench/resource_maps_bench shows no difference from one lock held per getter (0.8 to 1.1).
+template <class Cache, class Build>
+typename Cache::mapped_type cached_font_value(KorPdfDocument& doc, Cache& cache, int font_id,
+                                              Build&& build) {
+  typename Cache::mapped_type value;
+  if (find_cached_font_value(doc, cache, font_id, value)) return value;
+  return publish_font_value(doc, cache, font_id, build());
+}
+
+}  // namespace KorExtract
