@@ -63,9 +63,20 @@ size_t next_header_start(std::string_view bytes, size_t from) {
   return bytes.size();
 }
 
+// Whether the header at start begins a line (only blanks between it and the line end).
+bool begins_line(std::string_view bytes, size_t from, size_t start) {
+  size_t p = start;
+  while (p > from && (bytes[p - 1] == ' ' || bytes[p - 1] == '\t')) --p;
+  return p > from && (bytes[p - 1] == '\n' || bytes[p - 1] == '\r');
+}
+
 // What comes first after an object's body start: its "stream" keyword, or the end of its
 // text ("endobj" or the next object's header). Scanning stops there, so a stream object's
 // data is not searched for an end that only a damaged object needs.
+//
+// Keywords inside literal strings and comments are text, not structure ("/Lang (see 1 0 obj)"
+// must not end a catalog). Inside a string only a header that begins a line still ends the
+// object: a string that never closes must not carry the object over the objects after it.
 struct FirstMark {
   enum Kind { kStream, kEnd, kNone } kind = kNone;
   size_t pos = std::string_view::npos;  // the keyword's or the header's first byte
@@ -73,9 +84,26 @@ struct FirstMark {
 
 FirstMark first_mark(std::string_view bytes, size_t from) {
   const size_t size = bytes.size();
+  int64_t string_depth = 0;
   for (size_t p = from; p + 3 <= size; ++p) {
     const char c = bytes[p];
-    if (c == 's') {
+    if (string_depth > 0) {
+      if (c == '\\') {
+        ++p;
+      } else if (c == '(') {
+        ++string_depth;
+      } else if (c == ')') {
+        --string_depth;
+      } else if (c == 'o' && bytes[p + 1] == 'b' && bytes[p + 2] == 'j') {
+        const size_t header = header_start_at(bytes, from, p);
+        if (header != std::string_view::npos && begins_line(bytes, from, header))
+          return {FirstMark::kEnd, header};
+      }
+    } else if (c == '(') {
+      string_depth = 1;
+    } else if (c == '%') {
+      while (p + 3 < size && bytes[p + 1] != '\n' && bytes[p + 1] != '\r') ++p;
+    } else if (c == 's') {
       if (bytes.compare(p, 6, "stream") == 0) return {FirstMark::kStream, p};
     } else if (c == 'o' && bytes[p + 1] == 'b' && bytes[p + 2] == 'j') {
       if (p >= from + 3 && bytes.compare(p - 3, 3, "end") == 0) return {FirstMark::kEnd, p - 3};

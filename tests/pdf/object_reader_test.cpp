@@ -245,6 +245,37 @@ TEST(ReadObjFromOffset, BodyEndsAtTheNextHeader) {
   EXPECT_EQ(words->read_obj(1).body, "(x) x2 0 obj [5 0 obj");
 }
 
+// Keywords inside literal strings and comments are text; only a header that begins a line
+// still ends an object whose string never closes.
+TEST(ReadObjFromOffset, KeywordsInStringsAndCommentsAreText) {
+  struct Case {
+    const char* object;
+    const char* body;
+  } cases[] = {
+      {"1 0 obj\n<< /Lang (see 1 0 obj) /K 2 >>\nendobj\n", "<< /Lang (see 1 0 obj) /K 2 >>\n"},
+      {"1 0 obj\n<< /T (endobj) /K 2 >>\nendobj\n", "<< /T (endobj) /K 2 >>\n"},
+      {"1 0 obj\n<< /T (a stream \\) 3 0 obj) /K 2 >>\nendobj\n",
+       "<< /T (a stream \\) 3 0 obj) /K 2 >>\n"},
+      {"1 0 obj\n<< /T (x\n4 0 obj) >>\nendobj\n", "<< /T (x\n"},
+      {"1 0 obj\n<< /K 2 % 5 0 obj endobj\n>>\nendobj\n", "<< /K 2 % 5 0 obj endobj\n>>\n"},
+      {"1 0 obj\n<< /T (never closed >>\n2 0 obj\n<< >>\nendobj\n", "<< /T (never closed >>\n"},
+  };
+  for (const auto& c : cases) {
+    auto doc = make_document(to_bytes(c.object), {{1, 0}});
+    EXPECT_EQ(doc->read_obj(1).body, c.body) << c.object;
+  }
+
+  // The catalog keeps its page tree.
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Lang (see 1 0 obj) /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = KorPdfDocument::open_from_memory(b.bytes());
+  EXPECT_EQ(doc->page_ids, std::vector<int>{3});
+}
+
 // Reading in place must find the same object and point at exactly the bytes that the copying
 // reader takes, whatever decides where the data ends.
 TEST(ReadObjFromOffset, InPlaceAgreesWithTheCopyingReader) {
