@@ -5,6 +5,7 @@
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
+#include "pdf/object_headers.h"
 #include "pdf/object_in_place.h"
 
 namespace KorExtract {
@@ -150,10 +151,8 @@ KorPdfObject KorPdfDocument::read_obj(int id) {
     if (it != object_cache.end()) return it->second;
   }
   KorPdfObject obj;
-  auto off = xref_offsets.find(id);
-  if (off != xref_offsets.end() && off->second <= SIZE_MAX) {
-    obj = read_obj_from_offset(id, static_cast<size_t>(off->second));
-  }
+  const std::optional<uint64_t> offset = object_offset(id);
+  if (offset && *offset <= SIZE_MAX) obj = read_obj_from_offset(id, static_cast<size_t>(*offset));
   if (obj.empty()) {
     obj = read_obj_from_objstm(id);
     if (obj.empty()) return obj;
@@ -161,6 +160,18 @@ KorPdfObject KorPdfDocument::read_obj(int id) {
   std::lock_guard<std::recursive_mutex> lock(mutex);
   object_cache[id] = obj;
   return obj;
+}
+
+std::optional<uint64_t> KorPdfDocument::object_offset(int id) {
+  auto off = xref_offsets.find(id);
+  if (off == xref_offsets.end()) return std::nullopt;
+  if (object_header_at(data, size, off->second, id)) return off->second;
+  // Offsets that miss their object are common in damaged tables: find it where its header is.
+  std::call_once(header_scan_once,
+                 [this] { header_scan_offsets = scan_object_headers(data, size); });
+  auto found = header_scan_offsets.find(id);
+  if (found == header_scan_offsets.end()) return std::nullopt;
+  return found->second;
 }
 
 KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
