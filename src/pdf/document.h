@@ -95,6 +95,10 @@ class KorPdfDocument {
                                                const StreamBytesMap& streams);
   bool save_page_content_incremental(int page_index, const std::vector<uint8_t>& content,
                                      const std::string& path);
+  // Why the last save gave an empty result or false when it was refused (an encrypted
+  // document, an update the library could not read back); empty otherwise.
+  std::string last_save_error();
+  void set_save_error(const std::string& reason);
 
   // Members, in declaration order. After opening, the file index, root, page lists and the
   // encrypted flag are read without a lock; the caches change only under their mutex.

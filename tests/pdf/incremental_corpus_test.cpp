@@ -83,10 +83,10 @@ void IncrementalCorpus::update_file(const std::string& path, size_t max_pages_to
   }
 
   if (doc->encrypted) {
-    EXPECT_THROW(doc->save_multiple_pages_content_incremental_to_bytes(contents, {}),
-                 KorExtract::IncrementalSaveError);
-    EXPECT_THROW(doc->save_incremental_update({}, {{doc->get_max_obj_id() + 1, "1 0 obj 1 endobj"}}),
-                 KorExtract::IncrementalSaveError);
+    EXPECT_TRUE(doc->save_multiple_pages_content_incremental_to_bytes(contents, {}).empty());
+    EXPECT_TRUE(
+        doc->save_incremental_update({}, {{doc->get_max_obj_id() + 1, "1 0 obj 1 endobj"}}).empty());
+    EXPECT_EQ(doc->last_save_error(), KorExtract::kEncryptedSaveError);
     ++refused_encrypted_;
     return;
   }

@@ -10,7 +10,6 @@
 
 namespace {
 
-using KorExtract::IncrementalSaveError;
 using KorExtract::ObjectTextMap;
 using KorExtract::XrefEntry;
 using korvane_test::Bytes;
@@ -31,10 +30,9 @@ PdfBuilder small_file(const std::string& extra_trailer = "") {
   return b;
 }
 
+// Opened as a caller opens it: a save is checked against the document's page count.
 std::shared_ptr<KorExtract::KorPdfDocument> document_of(const PdfBuilder& b) {
-  auto doc = korvane_test::make_document(b);
-  doc->root_id = b.root();
-  return doc;
+  return KorExtract::KorPdfDocument::open_from_memory(b.bytes());
 }
 
 std::string tail_after(const Bytes& out, size_t from) {
@@ -234,19 +232,32 @@ TEST(IncrementalWriter, MaxObjectIdTakesEveryIndex) {
   EXPECT_EQ(empty->get_max_obj_id(), 0);
 }
 
-TEST(IncrementalWriter, SizeIgnoresALargerOldSize) {
-  PdfBuilder b = small_file("/Size 500");
-  auto doc = document_of(b);
-  Bytes out = doc->save_incremental_update({{2, "2 0 obj << >> endobj\n"}}, {});
-  EXPECT_NE(to_string(out).find("trailer\n<< /Size 5 /Root"), std::string::npos);
+// Readers ignore objects at or above /Size: an update never declares fewer than the trailer
+// before it.
+TEST(IncrementalWriter, SizeIsAtLeastTheOldSize) {
+  for (int old_size : {3, 500}) {
+    PdfBuilder b = small_file();
+    const uint64_t prev = b.last_xref_offset();
+    const size_t six = b.size();
+    b.add_raw("6 0 obj (six) endobj\n");
+    const size_t xref = b.size();
+    b.add_raw("xref\n6 1\n" + xref_entry_line(six) + "trailer\n<< /Size " +
+              std::to_string(old_size) + " /Root 1 0 R /Prev " + std::to_string(prev) +
+              " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+    auto doc = document_of(b);
+    Bytes out = doc->save_incremental_update({{6, "6 0 obj (new) endobj\n"}}, {});
+    const std::string text = to_string(out);
+    const std::string expected = "trailer\n<< /Size " + std::to_string(std::max(old_size, 7));
+    EXPECT_NE(text.find(expected, xref), std::string::npos) << text.substr(xref);
+  }
 }
 
 TEST(IncrementalWriter, EncryptedDocumentIsRefused) {
   PdfBuilder b = small_file("/Encrypt 8 0 R");
   auto doc = document_of(b);
   doc->encrypted = true;
-  EXPECT_THROW(doc->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}}),
-               IncrementalSaveError);
+  EXPECT_TRUE(doc->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}}).empty());
+  EXPECT_EQ(doc->last_save_error(), KorExtract::kEncryptedSaveError);
   // Nothing to write is still just an empty result.
   EXPECT_TRUE(doc->save_incremental_update({}, {}).empty());
 }
