@@ -178,6 +178,10 @@ TEST(IncrementalWriter, FurtherEntriesFromDictionaryText) {
       {"xref\ntrailer\n<< /ID [<01>]", ""},
       {"xref\ntrailer\n<< /A 1 >> /ID [<01>] /Info 3 0 R", ""},
       {"xref\ntrailer\n<< /Info\n 12 0 R >>", " /Info 12 0 R"},
+      // A binary /ID string may hold "]" (and ">>"): the array is copied balanced.
+      {"xref\ntrailer\n<< /ID [(a]b) (c\\)]>>d)] /Info 3 0 R >>",
+       " /ID [(a]b) (c\\)]>>d)] /Info 3 0 R"},
+      {"xref\ntrailer\n<< /ID [<5D5D> <3E3E>] >>", " /ID [<5D5D> <3E3E>]"},
       {"  12 0 obj << /Type /XRef /ID [<02>] >>", " /ID [<02>] /XRefStm 0"},
       {"xre", " /XRefStm 0"},
   };
@@ -250,6 +254,55 @@ TEST(IncrementalWriter, SizeIsAtLeastTheOldSize) {
     const std::string expected = "trailer\n<< /Size " + std::to_string(std::max(old_size, 7));
     EXPECT_NE(text.find(expected, xref), std::string::npos) << text.substr(xref);
   }
+}
+
+// A cross-reference entry must match the header of the object it points at.
+TEST(IncrementalWriter, EntriesCarryTheObjectsGeneration) {
+  struct Case {
+    std::string text;
+    std::string entry_gen;
+  } cases[] = {
+      {"4 2 obj\n(x)\nendobj\n", "00002"},
+      {"4 0 obj (x) endobj\n", "00000"},
+      {"  4 65535 obj (x) endobj\n", "65535"},
+      {"5 3 obj (another number) endobj\n", "00000"},
+      {"(no header)\n", "00000"},
+  };
+  for (const auto& c : cases) {
+    PdfBuilder b = small_file();
+    auto doc = document_of(b);
+    const std::string out = to_string(doc->save_incremental_update({{4, c.text}}, {}));
+    EXPECT_NE(out.find("xref\n4 1\n" + std::string(10 - std::to_string(b.size()).size(), '0') +
+                       std::to_string(b.size()) + " " + c.entry_gen + " n \n"),
+              std::string::npos)
+        << c.text << tail_after(to_bytes(out), b.size());
+  }
+  // A generation past five digits cannot be written: nothing is.
+  auto doc = document_of(small_file());
+  EXPECT_TRUE(doc->save_incremental_update({{4, "4 70000 obj (x) endobj\n"}}, {}).empty());
+}
+
+// The update must read back as the file did: a previous section that only looks readable
+// gets every object listed, and an update that still changes the page count is not returned.
+TEST(IncrementalWriter, UpdatesThatDoNotReopenAreListedInFullOrDropped) {
+  PdfBuilder b = small_file();
+  std::string text = to_string(b.bytes());
+  // The last section starts with "xref" but holds nothing usable: opening scans for objects.
+  text += "xref\nnonsense\ntrailer\n<< /Root 1 0 R >>\nstartxref\n" +
+          std::to_string(text.size()) + "\n%%EOF\n";
+  auto doc = KorExtract::KorPdfDocument::open_from_memory(to_bytes(text));
+  ASSERT_EQ(doc->count_pages(), 1u);
+
+  Bytes out = doc->save_incremental_update({{4, "4 0 obj (x) endobj\n"}}, {});
+  ASSERT_FALSE(out.empty());
+  EXPECT_NE(tail_after(out, text.size()).find("xref\n1 4\n"), std::string::npos)
+      << tail_after(out, text.size());
+  EXPECT_EQ(KorExtract::KorPdfDocument::open_from_memory(out)->count_pages(), 1u);
+  EXPECT_EQ(doc->last_save_error(), "");
+
+  // Replacing the page tree by an empty node loses the page: no file, and a reason.
+  EXPECT_TRUE(doc->save_incremental_update({{2, "2 0 obj << /Type /Pages >> endobj\n"}}, {}).empty());
+  EXPECT_EQ(doc->last_save_error(), KorExtract::kUnreadableSaveError);
 }
 
 TEST(IncrementalWriter, EncryptedDocumentIsRefused) {

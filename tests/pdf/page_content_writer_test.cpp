@@ -125,7 +125,7 @@ TEST(PageContentWriter, WritesContentStreamPageAndTrailerExactly) {
   b.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents [4 0 R] >>", 3);
   b.add_stream(4, "", to_bytes("BT ET"));
   b.set_root(1);
-  b.write_xref_table("/ID [<01>]");
+  b.write_xref_table("/ID [<01>] /Info 4 0 R");
   auto doc = document_of(b, {3});
 
   Bytes out = doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("q Q")}}, {});
@@ -135,11 +135,11 @@ TEST(PageContentWriter, WritesContentStreamPageAndTrailerExactly) {
   const std::string page =
       "3 3 obj\n<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>\nendobj\n";
   const size_t xref = base + stream.size() + page.size();
-  // The page keeps its generation in its entry; the trailer carries the old /ID over.
+  // The page keeps its generation in its entry; the trailer carries /ID and /Info over.
   const std::string expected = stream + page + "xref\n3 1\n" +
                                xref_entry_line(base + stream.size(), 3) + "5 1\n" +
                                xref_entry_line(base) + "trailer\n<< /Size 6 /Root 1 0 R /Prev " +
-                               std::to_string(b.last_xref_offset()) + " /ID [<01>] >>\nstartxref\n" +
+                               std::to_string(b.last_xref_offset()) + " /ID [<01>] /Info 4 0 R >>\nstartxref\n" +
                                std::to_string(xref) + "\n%%EOF\n";
   EXPECT_EQ(tail_after(out, base), expected);
 }
