@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "pdf/dict_text.h"
+#include "pdf/limits.h"
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
 #include "pdf/object_headers.h"
@@ -76,43 +77,66 @@ bool begins_line(std::string_view bytes, size_t from, size_t start) {
 // data is not searched for an end that only a damaged object needs.
 //
 // Keywords inside literal strings and comments are text, not structure ("/Lang (see 1 0 obj)"
-// must not end a catalog). Inside a string only a header that begins a line still ends the
-// object: a string that never closes must not carry the object over the objects after it.
+// must not end a catalog). A string or comment that runs on hides them only for a bounded
+// span, and inside a string a header that begins a line still ends the object, so that an
+// unclosed string cannot carry one object over the objects after it.
 struct FirstMark {
   enum Kind { kStream, kEnd, kNone } kind = kNone;
   size_t pos = std::string_view::npos;  // the keyword's or the header's first byte
 };
 
+// The mark whose keyword is at p, if any.
+FirstMark mark_at(std::string_view bytes, size_t from, size_t p) {
+  const char c = bytes[p];
+  if (c == 's') {
+    if (bytes.compare(p, 6, "stream") == 0) return {FirstMark::kStream, p};
+  } else if (c == 'o' && bytes[p + 1] == 'b' && bytes[p + 2] == 'j') {
+    if (p >= from + 3 && bytes.compare(p - 3, 3, "end") == 0) return {FirstMark::kEnd, p - 3};
+    const size_t header = header_start_at(bytes, from, p);
+    if (header != std::string_view::npos) return {FirstMark::kEnd, header};
+  }
+  return {};
+}
+
 FirstMark first_mark(std::string_view bytes, size_t from) {
   const size_t size = bytes.size();
   int64_t string_depth = 0;
+  bool in_comment = false;
+  FirstMark hidden;  // the first mark met inside the current string or comment
   for (size_t p = from; p + 3 <= size; ++p) {
+    if (hidden.kind != FirstMark::kNone && p - hidden.pos > limits::kMaxHiddenObjectEnd)
+      return hidden;
     const char c = bytes[p];
-    if (string_depth > 0) {
+    if (in_comment) {
+      if (c == '\n' || c == '\r') {
+        in_comment = false;
+        hidden = {};
+      } else if (hidden.kind == FirstMark::kNone) {
+        hidden = mark_at(bytes, from, p);
+      }
+    } else if (string_depth > 0) {
       if (c == '\\') {
         ++p;
       } else if (c == '(') {
         ++string_depth;
       } else if (c == ')') {
-        --string_depth;
-      } else if (c == 'o' && bytes[p + 1] == 'b' && bytes[p + 2] == 'j') {
-        const size_t header = header_start_at(bytes, from, p);
-        if (header != std::string_view::npos && begins_line(bytes, from, header))
-          return {FirstMark::kEnd, header};
+        if (--string_depth == 0) hidden = {};
+      } else {
+        const FirstMark mark = mark_at(bytes, from, p);
+        if (mark.kind == FirstMark::kEnd && mark.pos != p - 3 && begins_line(bytes, from, mark.pos))
+          return mark;
+        if (hidden.kind == FirstMark::kNone) hidden = mark;
       }
     } else if (c == '(') {
       string_depth = 1;
     } else if (c == '%') {
-      while (p + 3 < size && bytes[p + 1] != '\n' && bytes[p + 1] != '\r') ++p;
-    } else if (c == 's') {
-      if (bytes.compare(p, 6, "stream") == 0) return {FirstMark::kStream, p};
-    } else if (c == 'o' && bytes[p + 1] == 'b' && bytes[p + 2] == 'j') {
-      if (p >= from + 3 && bytes.compare(p - 3, 3, "end") == 0) return {FirstMark::kEnd, p - 3};
-      const size_t header = header_start_at(bytes, from, p);
-      if (header != std::string_view::npos) return {FirstMark::kEnd, header};
+      in_comment = true;
+    } else {
+      const FirstMark mark = mark_at(bytes, from, p);
+      if (mark.kind != FirstMark::kNone) return mark;
     }
   }
-  return {};
+  return hidden;
 }
 
 // The declared stream length, or -1 when it is missing, unreadable or negative.

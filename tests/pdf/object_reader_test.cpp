@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdf/document.h"
+#include "pdf/limits.h"
 #include "pdf/object_in_place.h"
 #include "support/pdf_builder.h"
 
@@ -305,6 +306,28 @@ TEST(ReadObjFromOffset, KeywordsInStringsAndCommentsAreText) {
   b.write_xref_table();
   auto doc = KorPdfDocument::open_from_memory(b.bytes());
   EXPECT_EQ(doc->page_ids, std::vector<int>{3});
+}
+
+// A string or comment that never closes hides the end of an object only for a bounded span:
+// objects on one line, each with an unclosed string or a comment, stay linear in total size.
+TEST(ReadObjFromOffset, UnclosedStringsAndCommentsCostLinearMemory) {
+  const std::string filler(2000, 'x');
+  auto doc = make_document(to_bytes("1 0 obj << /T (open endobj " + filler + " >>"), {{1, 0}});
+  EXPECT_EQ(doc->read_obj(1).body, "<< /T (open ");
+
+  for (const char* opener : {"(", "%"}) {
+    std::string f;
+    std::map<int, uint64_t> offsets;
+    const int count = 3000;
+    for (int i = 1; i <= count; ++i) {
+      offsets[i] = f.size();
+      f += std::to_string(i) + " 0 obj << /K " + opener + " >> endobj ";
+    }
+    auto one_line = make_document(to_bytes(f), offsets);
+    size_t total = 0;
+    for (int i = 1; i <= count; ++i) total += one_line->read_obj(i).body.size();
+    EXPECT_LT(total, f.size() + count * (KorExtract::limits::kMaxHiddenObjectEnd + 64)) << opener;
+  }
 }
 
 // Reading in place must find the same object and point at exactly the bytes that the copying
