@@ -6,9 +6,9 @@
 
 #include "pdf/atomic_file_write.h"
 #include "pdf/dict_text.h"
+#include "pdf/dict_walk.h"
 #include "pdf/document.h"
 #include "pdf/incremental_writer.h"
-#include "pdf/dict_walk.h"
 #include "pdf/number_readers.h"
 
 namespace KorExtract {
