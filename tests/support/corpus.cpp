@@ -13,7 +13,6 @@ std::string corpus_dir() {
   std::vector<std::string> candidates;
   if (const char* env = std::getenv("KORVANE_CORPUS_DIR")) candidates.emplace_back(env);
   candidates.emplace_back(std::string(KORVANE_SOURCE_DIR) + "/../shared/corpus");
-  candidates.emplace_back("/work/shared/corpus");
   for (const auto& c : candidates) {
     std::error_code ec;
     if (fs::is_directory(fs::path(c) / "real", ec)) return fs::weakly_canonical(c).string();

@@ -7,7 +7,7 @@
 namespace korvane_test {
 
 // The corpus root (holding real/ and bench/): $KORVANE_CORPUS_DIR, else ../shared/corpus next
-// to the source tree, else /work/shared/corpus. Empty when none exists.
+// to the source tree. Empty when none exists.
 std::string corpus_dir();
 
 // Sorted paths of the *.pdf files in corpus_dir()/sub ("real" or "bench").
