@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fonts/color_space_def.h"
 #include "fonts/resource_maps.h"
 #include "pdf/document_arena.h"
 #include "pdf/incremental_types.h"
@@ -94,6 +95,9 @@ class KorPdfDocument {
   PageFontCodespaceMap get_page_font_codespace_map(int page_index);
   PageFontCodeBytesMap get_page_font_code_bytes_map(int page_index);
   PageFontMatrixMap get_page_font_matrix_map(int page_index);
+  // Every colour space of the page's /ColorSpace resources, read afresh at each call
+  // (fonts/page_color_spaces.cpp).
+  PageColorSpaceMap get_page_color_space_map(int page_index);
 
   // Incremental updates (incremental_writer.cpp, page_content_writer.cpp).
   int get_max_obj_id();
