@@ -1,0 +1,38 @@
+#include "fonts/font_program_face.h"
+
+#include "fonts/substitute_fonts.h"
+#include "fonts/font_streams.h"
+
+namespace KorExtract {
+
+FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
+                               const std::string& descriptor, const std::string& base_name,
+                               std::vector<uint8_t>& program) {
+  program.clear();
+  FT_Face face = nullptr;
+  if (library == nullptr) return nullptr;
+  if (!descriptor.empty()) {
+    for (const char* key : {"/FontFile2", "/FontFile", "/FontFile3"}) {
+      const int id = KorPdfDocument::parse_ref_id_after_key(descriptor, key);
+      if (id <= 0) continue;
+      const KorPdfObject stream = doc.read_obj(id);
+      if (stream.has_stream && !stream.stream.empty()) program = font_stream_content(doc, stream);
+      break;
+    }
+    if (!program.empty() &&
+        FT_New_Memory_Face(library, program.data(), static_cast<FT_Long>(program.size()), 0,
+                           &face) != 0) {
+      face = nullptr;
+    }
+  }
+  if (face == nullptr) {
+    program.clear();
+    for (const std::string& path : find_standard_font_files(base_name.data(), base_name.size())) {
+      if (FT_New_Face(library, path.c_str(), 0, &face) == 0) break;
+      face = nullptr;
+    }
+  }
+  return face;
+}
+
+}  // namespace KorExtract
