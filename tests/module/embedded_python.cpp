@@ -18,3 +18,9 @@ class EmbeddedPython : public ::testing::Environment {
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new EmbeddedPython);
 
 }  // namespace
+
+// The interpreter and pybind11 keep a few allocations past finalisation by design; the
+// builders' own reference handling is checked by allocation counts in the tests instead.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libpython3\nleak:pybind11::detail::get_local_internals\n";
+}

@@ -1,5 +1,7 @@
 #include "module/page_dict.h"
 
+#include "module/block_list.h"
+
 #include <gtest/gtest.h>
 #include <pybind11/pybind11.h>
 
@@ -154,6 +156,41 @@ TEST(PageDict, InvalidUtf8RaisesUnicodeDecodeError) {
     EXPECT_EQ(error.rfind("UnicodeDecodeError", 0), 0u) << c.name << ": " << error;
     EXPECT_FALSE(PyErr_Occurred()) << c.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Builds, drops and counts the interpreter's allocated blocks: a reference the builders
+// keep by mistake shows as growth over many rounds, also when a build fails half-way.
+TEST(PythonBuilders, NoReferencesKept) {
+  ExtractedPage good = make_page({make_block({make_line(U"Hello world", 72, 700),
+                                              make_line(U"second", 72, 680)}),
+                                  make_block({make_line(U"x", 72, 400)})});
+  ExtractedPage bad = good;
+  bad.page.blocks[1].lines[0].chars[0].unicode = 0xD800;  // fails after the first block
+  const py::object sys = py::module_::import("sys");
+  auto blocks = [&] {
+    py::module_::import("gc").attr("collect")();
+    return sys.attr("getallocatedblocks")().cast<long>();
+  };
+  auto round = [&] {
+    for (const ExtractedPage* page : {&good, &bad}) {
+      for (int kind = 0; kind < 3; ++kind) {
+        try {
+          if (kind == 0) KorExtract::build_page_dict(*page, 0, true);
+          if (kind == 1) KorExtract::build_page_rawdict(*page, 0, false);
+          if (kind == 2) KorExtract::build_blocks_list(*page, true);
+        } catch (py::error_already_set&) {
+        }
+      }
+    }
+  };
+  round();  // first use interns keys and warms caches
+  const long before = blocks();
+  for (int i = 0; i < 200; ++i) round();
+  EXPECT_LT(blocks() - before, 50);
 }
 
 }  // namespace
