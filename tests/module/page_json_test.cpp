@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <locale>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -50,6 +51,26 @@ TEST(PageJson, SmallPageByteForByte) {
       R"("width":612.0})";
   EXPECT_EQ(both(page, 3, false, false), head + tail);
   EXPECT_EQ(both(page, 3, true, false), head + chars + tail);
+}
+
+// A process whose C++ locale writes decimal commas and groups thousands.
+struct CommaDecimal : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+  char do_thousands_sep() const override { return '.'; }
+  std::string do_grouping() const override { return "\3"; }
+};
+
+TEST(PageJson, NumbersIgnoreTheProcessLocale) {
+  const ExtractedPage page =
+      make_page({make_block({make_line(U"x", 1234.5f, 700, {.size = 10.25f})})}, {0, 0, 5000, 792});
+  const std::string classic = both(page, 1234567, true, false);
+  const std::locale previous =
+      std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+  const std::string localised = both(page, 1234567, true, false);
+  std::locale::global(previous);
+  EXPECT_EQ(localised, classic);
+  EXPECT_NE(classic.find("\"size\":10.25,"), std::string::npos);
+  EXPECT_NE(classic.find("\"page_num\":1234567,"), std::string::npos);
 }
 
 TEST(PageJson, SortReordersBlocksOnly) {
