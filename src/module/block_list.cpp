@@ -7,7 +7,7 @@
 #include "module/block_order.h"
 #include "module/output_values.h"
 #include "module/py_values.h"
-#include "module/utf8_text.h"
+#include "extract/utf8_text.h"
 
 namespace KorExtract {
 

@@ -1,7 +1,7 @@
 #include "module/output_values.h"
 
 #include "module/block_order.h"
-#include "module/utf8_text.h"
+#include "extract/utf8_text.h"
 
 namespace KorExtract {
 

@@ -1,13 +1,12 @@
 #include "module/page_dict.h"
 
-#include <cstring>
 #include <string_view>
 
 #include "module/display_matrix.h"
 #include "module/output_span.h"
 #include "module/output_values.h"
 #include "module/py_values.h"
-#include "module/utf8_text.h"
+#include "extract/utf8_text.h"
 
 namespace KorExtract {
 

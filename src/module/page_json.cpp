@@ -3,7 +3,7 @@
 #include "module/display_matrix.h"
 #include "module/output_span.h"
 #include "module/output_values.h"
-#include "module/utf8_text.h"
+#include "extract/utf8_text.h"
 
 namespace KorExtract {
 

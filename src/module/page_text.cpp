@@ -5,7 +5,7 @@
 #include "module/block_order.h"
 #include "module/display_matrix.h"
 #include "module/output_values.h"
-#include "module/utf8_text.h"
+#include "extract/utf8_text.h"
 
 namespace KorExtract {
 

@@ -1,4 +1,4 @@
-#include "module/utf8_text.h"
+#include "extract/utf8_text.h"
 
 namespace KorExtract {
 

@@ -1,4 +1,4 @@
-// UTF-8 of single code points for the page outputs.
+// UTF-8 of single code points, for page text and the page outputs.
 #pragma once
 
 #include <cstdint>
