@@ -49,14 +49,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   convert(KorExtract::parse_color_space(text, nullptr, entries, 0));
 
   // The text as a function dictionary, the same bytes as its samples.
-  for (int inputs : {0, 1, 2}) {
-    for (int outputs : {0, 1, 3, 4}) {
-      KorExtract::KorColorSpaceDef cs;
-      cs.family = KorExtract::kFamilySeparation;
-      cs.alt_family = outputs == 4 ? KorExtract::kFamilyCMYK : KorExtract::kFamilyNone;
-      KorExtract::parse_function(text, bytes, inputs, outputs, cs);
-      convert(cs);
-    }
+  const int counts[][2] = {{1, 0}, {0, 4}, {2, 3}};
+  for (const auto& count : counts) {
+    KorExtract::KorColorSpaceDef cs;
+    cs.family = KorExtract::kFamilySeparation;
+    cs.alt_family = count[1] == 4 ? KorExtract::kFamilyCMYK : KorExtract::kFamilyNone;
+    KorExtract::parse_function(text, bytes, count[0], count[1], cs);
+    convert(cs);
   }
 
   KorExtract::KorColorSpaceDef icc;

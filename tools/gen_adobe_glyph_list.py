@@ -1,15 +1,18 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Writes src/data/adobe_glyph_list.cpp and src/data/agl_LICENSE.txt from the Adobe Glyph List
 2.0 that Debian's python3-fonttools carries (fontTools.agl).
 
-Run from the repository root:  /usr/bin/python3 tools/gen_adobe_glyph_list.py
+Run from the repository root:  python3 tools/gen_adobe_glyph_list.py
 The full list (4,281 names) is fontTools.agl.LEGACY_AGL2UV; AGL2UV is only the smaller AGLFN.
 A name that the list maps to several code points keeps its first one.
 """
 import os
 import sys
 
-from fontTools import agl
+try:
+    from fontTools import agl
+except ImportError:
+    sys.exit("needs fontTools (Debian: python3-fonttools); run with a python3 that has it")
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 EXPECTED_ENTRIES = 4281

@@ -1,7 +1,7 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Writes src/data/builtin_cmaps.cpp: the 25 predefined CMaps compiled into the module.
 
-Run from the repository root:  /usr/bin/python3 tools/gen_builtin_cmaps.py
+Run from the repository root:  python3 tools/gen_builtin_cmaps.py
 Needs libmupdf-dev (static archives) and python3-fonttools.
 
 24 records are MuPDF's compiled tables of Adobe's predefined CMaps, dumped by
@@ -14,8 +14,11 @@ import subprocess
 import sys
 import tempfile
 
-from fontTools import agl
-from fontTools.ttLib.standardGlyphOrder import standardGlyphOrder
+try:
+    from fontTools import agl
+    from fontTools.ttLib.standardGlyphOrder import standardGlyphOrder
+except ImportError:
+    sys.exit("needs fontTools (Debian: python3-fonttools); run with a python3 that has it")
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 

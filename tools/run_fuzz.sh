@@ -9,7 +9,11 @@ BUILD_DIR=${BUILD_DIR:-build-fuzz}
 JOBS=${JOBS:-$(nproc)}
 SECONDS_PER_TARGET=${FUZZ_SECONDS:-30}
 CORPUS_DIR=${KORVANE_CORPUS_DIR:-$(cd .. && pwd)/shared/corpus}
-[ -d "$CORPUS_DIR/real" ] || CORPUS_DIR=/work/shared/corpus
+if [ ! -d "$CORPUS_DIR/real" ]; then
+  # Under CI the whole-file targets must start from the real files.
+  if [ "${CI:-}" = "true" ]; then echo "corpus not found at $CORPUS_DIR (CI=true)" >&2; exit 1; fi
+  echo "corpus not found at $CORPUS_DIR: whole-file targets start from their seeds only" >&2
+fi
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DKORVANE_FUZZ=ON -DKORVANE_SANITIZE=ON

@@ -150,8 +150,9 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id, Un
 
 PageFontUnicodeMaps KorPdfDocument::get_page_font_unicode_map(int page_index) {
   PageFontUnicodeMaps result;
-  for (const auto& [name, font_id] : page_resource_refs(*this, page_index, "/Font")) {
-    result[name] = cached_font_value(*this, font_unicode_cache, font_id, [&] {
+  for (const auto& ref : page_resource_refs(*this, page_index, "/Font")) {
+    const int font_id = ref.second;  // a plain variable: lambdas may capture it
+    result[ref.first] = cached_font_value(*this, font_unicode_cache, font_id, [&] {
       return std::make_shared<const CodeToUnicodeMap>(build_font_unicode_map(*this, font_id));
     });
   }

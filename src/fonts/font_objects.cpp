@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fonts/font_dict.h"
+#include "fonts/font_subset_prefix.h"
 #include "pdf/dict_text.h"
 
 namespace KorExtract {
@@ -61,6 +62,17 @@ std::vector<uint8_t> KorPdfDocument::get_embedded_font_stream(int font_obj_id) {
     return std::move(program.stream);
   }
   return {};
+}
+
+std::string font_program_base_name(KorPdfDocument& doc, const KorPdfObject& font) {
+  std::string name = find_name_after_key(font.dict, "/BaseFont");
+  if (name.empty() && is_type0_font(font.dict)) {
+    KorPdfObject descendant;
+    if (doc.resolve_type0_descendant_font(font, descendant)) {
+      name = find_name_after_key(descendant.dict, "/BaseFont");
+    }
+  }
+  return strip_font_subset_prefix(name);
 }
 
 }  // namespace KorExtract

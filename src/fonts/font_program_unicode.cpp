@@ -8,7 +8,6 @@
 #include "fonts/font_objects.h"
 #include "fonts/font_program_face.h"
 #include "fonts/font_streams.h"
-#include "fonts/font_subset_prefix.h"
 #include "fonts/glyph_shape_recognizer.h"
 #include "pdf/dict_text.h"
 
@@ -182,14 +181,7 @@ void build_unicode_map_from_font_program(KorPdfDocument& doc, const KorPdfObject
 
   std::string descriptor;
   doc.resolve_font_descriptor_dict(font, descriptor);
-  std::string base_name = find_name_after_key(font.dict, "/BaseFont");
-  if (base_name.empty() && composite) {
-    KorPdfObject descendant;
-    if (doc.resolve_type0_descendant_font(font, descendant)) {
-      base_name = find_name_after_key(descendant.dict, "/BaseFont");
-    }
-  }
-  base_name = strip_font_subset_prefix(base_name);
+  const std::string base_name = font_program_base_name(doc, font);
 
   FontProgramFace program(doc, library, descriptor, base_name);
   if (program.face == nullptr) return;

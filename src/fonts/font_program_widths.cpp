@@ -4,9 +4,9 @@
 
 #include "fonts/font_dict.h"
 #include "fonts/font_limits.h"
+#include "fonts/font_objects.h"
 #include "fonts/font_program_face.h"
 #include "fonts/font_program_unicode.h"
-#include "fonts/font_subset_prefix.h"
 #include "fonts/freetype_library.h"
 #include "pdf/dict_text.h"
 
@@ -58,17 +58,6 @@ FT_UInt simple_code_glyph(FT_Face face, int code) {
   return g;
 }
 
-std::string program_base_name(KorPdfDocument& doc, const KorPdfObject& font, bool composite) {
-  std::string name = find_name_after_key(font.dict, "/BaseFont");
-  if (name.empty() && composite) {
-    KorPdfObject descendant;
-    if (doc.resolve_type0_descendant_font(font, descendant)) {
-      name = find_name_after_key(descendant.dict, "/BaseFont");
-    }
-  }
-  return strip_font_subset_prefix(name);
-}
-
 }  // namespace
 
 void compute_widths_from_font_program(KorPdfDocument& doc, const KorPdfObject& font,
@@ -80,7 +69,7 @@ void compute_widths_from_font_program(KorPdfDocument& doc, const KorPdfObject& f
   if (composite) codes = composite_font_codes(doc, font);
   std::string descriptor;
   doc.resolve_font_descriptor_dict(font, descriptor);
-  FontProgramFace program(doc, library, descriptor, program_base_name(doc, font, composite));
+  FontProgramFace program(doc, library, descriptor, font_program_base_name(doc, font));
   FT_Face face = program.face;
   if (face == nullptr) return;
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);

@@ -7,8 +7,8 @@
 #include "fonts/code_to_unicode_maps.h"
 #include "fonts/font_dict.h"
 #include "fonts/font_limits.h"
+#include "fonts/font_objects.h"
 #include "fonts/font_streams.h"
-#include "fonts/font_subset_prefix.h"
 #include "fonts/substitute_fonts.h"
 #include "pdf/dict_text.h"
 
@@ -171,14 +171,7 @@ void KorPdfDocument::fill_missing_unicode_from_freetype(
   const CidToGidMap cid = load_cid_to_gid_map(font);
   std::string descriptor;
   resolve_font_descriptor_dict(font, descriptor);
-  std::string base_name = find_name_after_key(font.dict, "/BaseFont");
-  if (base_name.empty() && composite) {
-    KorPdfObject descendant;
-    if (resolve_type0_descendant_font(font, descendant)) {
-      base_name = find_name_after_key(descendant.dict, "/BaseFont");
-    }
-  }
-  base_name = strip_font_subset_prefix(base_name);
+  const std::string base_name = font_program_base_name(*this, font);
   const std::vector<uint8_t> program = program_bytes(*this, descriptor);
   const uint64_t key = freetype_data_cache_key(program, base_name);
 

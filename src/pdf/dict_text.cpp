@@ -12,11 +12,55 @@ bool is_space_at(const std::string& s, size_t i) {
 
 }  // namespace
 
+size_t string_end_at(std::string_view s, size_t pos) {
+  const size_t n = s.size();
+  if (pos >= n) return std::string_view::npos;
+  if (s[pos] == '<') {
+    if (pos + 1 < n && s[pos + 1] == '<') return std::string_view::npos;
+    const size_t close = s.find('>', pos + 1);
+    return close == std::string_view::npos ? close : close + 1;
+  }
+  if (s[pos] != '(') return std::string_view::npos;
+  int64_t depth = 0;
+  for (size_t i = pos; i < n; ++i) {
+    if (s[i] == '\\') {
+      ++i;
+    } else if (s[i] == '(') {
+      ++depth;
+    } else if (s[i] == ')' && --depth == 0) {
+      return i + 1;
+    }
+  }
+  return std::string_view::npos;
+}
+
+namespace {
+
+// Steps over a string that opens at i and reports true; false when s[i] opens none. A string
+// that never closes is taken as plain bytes from then on (strings stop being recognised), so
+// a stray "(" costs one pass and the count still closes where it did before.
+bool skip_string(std::string_view s, size_t& i, bool& strings_on) {
+  const char c = s[i];
+  if (!strings_on || (c != '(' && c != '<')) return false;
+  if (c == '<' && i + 1 < s.size() && s[i + 1] == '<') return false;
+  const size_t end = string_end_at(s, i);
+  if (end == std::string_view::npos) {
+    strings_on = false;
+    return false;
+  }
+  i = end;
+  return true;
+}
+
+}  // namespace
+
 size_t dict_end_at(std::string_view s, size_t pos) {
   size_t n = s.size();
   int64_t depth = 0;
+  bool strings_on = true;
   size_t i = pos;
   while (i < n) {
+    if (skip_string(s, i, strings_on)) continue;
     if (s[i] == '<' && i + 1 < n && s[i + 1] == '<') {
       ++depth;
       i += 2;
@@ -29,6 +73,22 @@ size_t dict_end_at(std::string_view s, size_t pos) {
     }
   }
   return std::string::npos;
+}
+
+size_t array_end_at(std::string_view s, size_t pos) {
+  int64_t depth = 0;
+  bool strings_on = true;
+  size_t i = pos;
+  while (i < s.size()) {
+    if (skip_string(s, i, strings_on)) continue;
+    if (s[i] == '[') {
+      ++depth;
+    } else if (s[i] == ']' && --depth == 0) {
+      return i + 1;
+    }
+    ++i;
+  }
+  return std::string_view::npos;
 }
 
 size_t value_after_key(const std::string& s, const std::string& key) {
@@ -199,18 +259,10 @@ bool extract_dict_at(const std::string& s, size_t pos, std::string& out, size_t*
 
 bool extract_array_at(const std::string& s, size_t pos, std::string& out) {
   if (pos == std::string::npos || pos >= s.size() || s[pos] != '[') return false;
-  int64_t depth = 0;
-  for (size_t i = pos; i < s.size(); ++i) {
-    if (s[i] == '[') {
-      ++depth;
-    } else if (s[i] == ']') {
-      if (--depth == 0) {
-        out = s.substr(pos, i + 1 - pos);
-        return true;
-      }
-    }
-  }
-  return false;
+  const size_t end = array_end_at(s, pos);
+  if (end == std::string::npos) return false;
+  out = s.substr(pos, end - pos);
+  return true;
 }
 
 std::map<std::string, int> parse_resource_refs(const std::string& text) {

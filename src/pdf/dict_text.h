@@ -31,9 +31,15 @@ bool parse_obj_ref_text(const std::string& s, int& id);
 std::string to_lower_copy(std::string s);
 bool parse_matrix_array(const std::string& text, float out[6]);
 
+// The index after the literal "(...)" (escapes and nested parentheses) or hexadecimal "<...>"
+// string that opens at pos; npos when none opens there or it never closes.
+size_t string_end_at(std::string_view s, size_t pos);
+
 // Balanced "<<" ... ">>" scan from pos, which must hold "<<": the index after the closing
-// ">>", or npos when the count never closes.
+// ">>", or npos when the count never closes. Brackets inside strings do not count.
 size_t dict_end_at(std::string_view s, size_t pos);
+// The same for "[" ... "]" from pos, which must hold "[".
+size_t array_end_at(std::string_view s, size_t pos);
 std::string extract_first_dict(const std::string& s);
 bool extract_dict_at(const std::string& s, size_t pos, std::string& out, size_t* end);
 bool extract_array_at(const std::string& s, size_t pos, std::string& out);

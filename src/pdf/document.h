@@ -8,6 +8,7 @@
 #include <memory>
 #include <memory_resource>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -75,6 +76,9 @@ class KorPdfDocument {
   KorPdfObject read_obj_from_offset(int id, size_t offset);
   void load_objstm(int stream_id);
   KorPdfObject read_obj_from_objstm(int id);
+  // Where object id begins in the file: its recorded offset when its header stands there,
+  // else the place the header scan found for it (object_reader.cpp).
+  std::optional<uint64_t> object_offset(int id);
 
   // Dictionary text that needs the document (dict_text.cpp, ref_values.cpp).
   static int parse_ref_id_after_key(const std::string& dict, const std::string& key);
@@ -135,6 +139,10 @@ class KorPdfDocument {
                                                const StreamBytesMap& streams);
   bool save_page_content_incremental(int page_index, const std::vector<uint8_t>& content,
                                      const std::string& path);
+  // Why the last save gave an empty result or false when it was refused (an encrypted
+  // document, an update the library could not read back); empty otherwise.
+  std::string last_save_error();
+  void set_save_error(const std::string& reason);
 
   // Members, in declaration order. After opening, the file index, root, page lists and the
   // encrypted flag are read without a lock; the caches change only under their mutex.
@@ -168,6 +176,11 @@ class KorPdfDocument {
   std::unordered_map<std::string, std::shared_ptr<const PageFormXObjectMap>> form_map_by_resources;
   std::recursive_mutex mutex;         // object_cache and the per-font / per-page caches
   std::recursive_mutex objstm_mutex;  // leaf lock: objstm_cache and objstm_entries
+  // Header scan of the whole file, made once on the first offset that does not hold its object.
+  std::once_flag header_scan_once;
+  std::map<int, uint64_t> header_scan_offsets;
+  // Why the last incremental save gave no result, when it was refused; empty otherwise.
+  std::string save_error;
 };
 
 }  // namespace KorExtract

@@ -33,17 +33,15 @@ std::optional<std::string_view> dictionary_inner_text(std::string_view text, siz
 }
 
 // Copies " /ID [...]" and " /Info N G R" from an old trailer dictionary.
-void copy_id_and_info(std::string_view text, size_t dict_pos, std::string& out) {
-  auto inner = dictionary_inner_text(text, dict_pos);
-  if (!inner) return;
-  std::string_view d = *inner;
+void copy_id_and_info(std::string_view d, std::string& out) {
   size_t id = d.find("/ID");
   if (id != std::string_view::npos) {
+    // Balanced, strings skipped: a binary /ID string may hold "]".
     size_t open = d.find('[', id + 3);
-    size_t close = open == std::string_view::npos ? open : d.find(']', open);
-    if (close != std::string_view::npos) {
+    size_t end = open == std::string_view::npos ? open : array_end_at(d, open);
+    if (end != std::string_view::npos) {
       out += " /ID ";
-      out.append(d.substr(open, close - open + 1));
+      out.append(d.substr(open, end - open));
     }
   }
   size_t info = d.find("/Info");
@@ -57,7 +55,39 @@ void copy_id_and_info(std::string_view text, size_t dict_pos, std::string& out) 
   }
 }
 
+// The inner text of the trailer dictionary of the section at prev (the stream dictionary when
+// the section is a cross-reference stream); classic tells which.
+std::optional<std::string_view> previous_trailer_text(std::string_view text, uint64_t prev,
+                                                      bool& classic) {
+  classic = false;
+  if (prev >= text.size()) return std::nullopt;
+  const size_t q = skip_text_space(text, static_cast<size_t>(prev));
+  classic = text.size() - q >= 4 && text.compare(q, 4, "xref") == 0;
+  size_t dict = q;
+  if (classic) {
+    dict = text.find("trailer", q);
+    if (dict == std::string_view::npos) return std::nullopt;
+  }
+  dict = text.find("<<", dict);
+  if (dict == std::string_view::npos) return std::nullopt;
+  return dictionary_inner_text(text, dict);
+}
+
 }  // namespace
+
+int header_generation(std::string_view text, int num) {
+  int header_num = 0, gen = 0;
+  const char* begin = text.data();
+  const size_t kw = text.find("obj");
+  if (kw == std::string_view::npos) return 0;
+  if (!kv_parse_obj_header_bounded(begin, begin + kw + 3, header_num, gen) || header_num != num)
+    return 0;
+  return gen;
+}
+
+bool update_reopens(const std::vector<uint8_t>& bytes, size_t expected_pages) {
+  return KorPdfDocument::open_from_memory(bytes)->count_pages() == expected_pages;
+}
 
 std::optional<uint64_t> find_previous_xref_offset(const uint8_t* data, size_t size) {
   std::string_view text = bytes_view(data, size);
@@ -88,17 +118,9 @@ bool previous_section_readable(const uint8_t* data, size_t size, uint64_t offset
   return kv_parse_obj_header_bounded(text + q, text + size, num, gen);
 }
 
-void refuse_encrypted_document(const KorPdfDocument& doc) {
-  if (doc.encrypted) {
-    throw IncrementalSaveError(
-        "cannot save an incremental update of an encrypted document: its objects are not "
-        "decrypted, so new objects would be written in the clear");
-  }
-}
-
 bool append_xref_section(std::vector<uint8_t>& out, std::vector<XrefEntry> entries) {
   for (const auto& e : entries) {
-    if (e.num < 1 || e.offset > kMaxClassicXrefOffset) return false;
+    if (e.num < 1 || e.offset > kMaxClassicXrefOffset || e.gen < 0 || e.gen > 65535) return false;
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const XrefEntry& a, const XrefEntry& b) { return a.num < b.num; });
@@ -121,7 +143,12 @@ bool append_xref_section(std::vector<uint8_t>& out, std::vector<XrefEntry> entri
       size_t n = static_cast<size_t>(res.ptr - digits);
       text.append(10 - n, '0');
       text.append(digits, n);
-      text += " 00000 n \n";
+      text += ' ';
+      res = std::to_chars(digits, digits + sizeof digits, entries[k].gen);
+      n = static_cast<size_t>(res.ptr - digits);
+      text.append(5 - n, '0');
+      text.append(digits, n);
+      text += " n \n";
     }
     i = j;
   }
@@ -136,19 +163,24 @@ IncrementalUpdateBuilder::IncrementalUpdateBuilder(const uint8_t* data, size_t s
   if (size > 0 && data[size - 1] != '\n' && data[size - 1] != '\r') out_.push_back('\n');
 }
 
-void IncrementalUpdateBuilder::begin_object(int num) {
-  entries_.push_back({num, static_cast<uint64_t>(out_.size())});
+void IncrementalUpdateBuilder::begin_object(int num, int gen) {
+  entries_.push_back({num, static_cast<uint64_t>(out_.size()), gen});
 }
 
-void IncrementalUpdateBuilder::list_unwritten(const std::map<int, uint64_t>& offsets) {
+void IncrementalUpdateBuilder::list_unwritten(KorPdfDocument& doc) {
   std::vector<int> written;
   written.reserve(entries_.size());
   for (const auto& e : entries_) written.push_back(e.num);
   std::sort(written.begin(), written.end());
-  for (const auto& [num, offset] : offsets) {
-    if (num >= 1 && !std::binary_search(written.begin(), written.end(), num)) {
-      entries_.push_back({num, offset});
-    }
+  for (const auto& entry : doc.xref_offsets) {
+    const int num = entry.first;
+    if (num < 1 || std::binary_search(written.begin(), written.end(), num)) continue;
+    const std::optional<uint64_t> offset = doc.object_offset(num);
+    if (!offset || *offset >= doc.size) continue;
+    const size_t at = static_cast<size_t>(*offset);
+    const size_t window = std::min<size_t>(doc.size - at, 160);
+    const std::string_view header(reinterpret_cast<const char*>(doc.data) + at, window);
+    entries_.push_back({num, *offset, header_generation(header, num)});
   }
 }
 
@@ -190,22 +222,25 @@ std::vector<uint8_t> IncrementalUpdateBuilder::finish(long long size_entry, int 
 
 std::string further_trailer_entries(const uint8_t* data, size_t size, uint64_t prev) {
   std::string out;
-  if (prev >= size) return out;
-  std::string_view text = bytes_view(data, size);
-  const size_t q = skip_text_space(text, static_cast<size_t>(prev));
-  if (text.size() - q >= 4 && text.compare(q, 4, "xref") == 0) {
-    // A classic section: its trailer may name an /XRefStm, but the new section chains to the
-    // classic one, whose own trailer still points at that stream.
-    size_t trailer = text.find("trailer", q);
-    size_t dict = trailer == std::string_view::npos ? trailer : text.find("<<", trailer);
-    if (dict != std::string_view::npos) copy_id_and_info(text, dict, out);
-    return out;
+  bool classic = false;
+  const std::optional<std::string_view> dict =
+      previous_trailer_text(bytes_view(data, size), prev, classic);
+  if (dict) copy_id_and_info(*dict, out);
+  // A classic section may name an /XRefStm in its trailer, but the new section chains to the
+  // classic one, whose own trailer still points at that stream.
+  if (!classic && prev < size) {
+    out += " /XRefStm ";
+    append_decimal(out, prev);
   }
-  size_t dict = text.find("<<", q);
-  if (dict != std::string_view::npos) copy_id_and_info(text, dict, out);
-  out += " /XRefStm ";
-  append_decimal(out, prev);
   return out;
+}
+
+long long previous_trailer_size(const uint8_t* data, size_t size, uint64_t prev) {
+  bool classic = false;
+  const std::optional<std::string_view> dict =
+      previous_trailer_text(bytes_view(data, size), prev, classic);
+  if (!dict) return 0;
+  return std::max(0, find_int_after_key(std::string(*dict), "/Size", 0));
 }
 
 int KorPdfDocument::get_max_obj_id() {
@@ -222,8 +257,12 @@ int KorPdfDocument::get_max_obj_id() {
 
 std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap& replaced,
                                                              const ObjectTextMap& added) {
+  set_save_error("");
   if (size == 0 || (replaced.empty() && added.empty())) return {};
-  refuse_encrypted_document(*this);
+  if (encrypted) {
+    set_save_error(kEncryptedSaveError);
+    return {};
+  }
   const int root = root_id;
   std::optional<uint64_t> prev = find_previous_xref_offset(data, size);
   if (!prev || root < 1) return {};
@@ -238,20 +277,48 @@ std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap
   for (const auto* map : {&replaced, &added}) {
     for (const auto& [num, text] : *map) extra += text.size() + 1 + 20;
   }
-  IncrementalUpdateBuilder builder(data, size, extra);
-  for (const auto* map : {&replaced, &added}) {
-    for (const auto& [num, text] : *map) {
-      builder.begin_object(num);
-      builder.append(text);
-      if (!text.empty() && text.back() != '\n') builder.append("\n");
-    }
-  }
-
-  if (!previous_section_readable(data, size, *prev)) builder.list_unwritten(xref_offsets);
   long long highest = get_max_obj_id();
   if (!added.empty()) highest = std::max<long long>(highest, added.rbegin()->first);
-  std::string further = further_trailer_entries(data, size, *prev);
-  return builder.finish(highest + 1, root, *prev, further);
+  const long long size_entry = std::max(highest + 1, previous_trailer_size(data, size, *prev));
+  const std::string further = further_trailer_entries(data, size, *prev);
+
+  auto build = [&](bool list_all) {
+    IncrementalUpdateBuilder builder(data, size, extra);
+    for (const auto* map : {&replaced, &added}) {
+      for (const auto& [num, text] : *map) {
+        builder.begin_object(num, header_generation(text, num));
+        builder.append(text);
+        if (!text.empty() && text.back() != '\n') builder.append("\n");
+      }
+    }
+    if (list_all) builder.list_unwritten(*this);
+    return builder.finish(size_entry, root, *prev, further);
+  };
+  return build_readable_update(*this, build, previous_section_readable(data, size, *prev));
+}
+
+void KorPdfDocument::set_save_error(const std::string& reason) {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  save_error = reason;
+}
+
+std::string KorPdfDocument::last_save_error() {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  return save_error;
+}
+
+std::vector<uint8_t> build_readable_update(
+    KorPdfDocument& doc, const std::function<std::vector<uint8_t>(bool list_all)>& build,
+    bool previous_readable) {
+  const size_t pages = doc.count_pages();
+  for (bool list_all : {!previous_readable, true}) {
+    std::vector<uint8_t> out = build(list_all);
+    if (out.empty()) return out;
+    if (update_reopens(out, pages)) return out;
+    if (list_all) break;
+  }
+  doc.set_save_error(kUnreadableSaveError);
+  return {};
 }
 
 }  // namespace KorExtract

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -18,14 +19,6 @@ namespace KorExtract {
 
 class KorPdfDocument;
 
-// A save that must not go ahead and that the caller has to report, as opposed to one with
-// nothing to write (an empty result). Raised for encrypted documents: an update written in
-// the clear, under a trailer without /Encrypt, would leave the older objects unreadable.
-class IncrementalSaveError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
 // The largest offset a 20-byte cross-reference entry can hold (ten decimal digits).
 inline constexpr uint64_t kMaxClassicXrefOffset = 9999999999ULL;
 
@@ -36,22 +29,45 @@ std::optional<uint64_t> find_previous_xref_offset(const uint8_t* data, size_t si
 // Whether the bytes at offset (after white space) begin a cross-reference section: "xref" or
 // an object header. When they do not, opening repaired the index by scanning for objects, and
 // an update must list every object itself: a reader that follows its section would otherwise
-// find only the objects the update wrote.
+// find only the objects the update wrote. A section that merely looks readable is caught by
+// reopening the update (update_reopens).
 bool previous_section_readable(const uint8_t* data, size_t size, uint64_t offset);
 
-// Throws IncrementalSaveError when the document is encrypted.
-void refuse_encrypted_document(const KorPdfDocument& doc);
+// The reason an encrypted document is not saved: an update written in the clear, under a
+// trailer without /Encrypt, would mix clear objects into an encrypted file.
+inline constexpr const char* kEncryptedSaveError =
+    "cannot save an incremental update of an encrypted document: its objects are not "
+    "decrypted, so new objects would be written in the clear";
+// The reason an update is dropped when the library cannot read it back as it read the file.
+inline constexpr const char* kUnreadableSaveError =
+    "the incremental update would not reopen with the document's page count";
 
-// One object written by an update: its number and the offset of its first byte.
+// One object written by an update: its number, generation and the offset of its first byte.
 struct XrefEntry {
   int num = 0;
   uint64_t offset = 0;
+  int gen = 0;
 };
 
 // Appends "xref\n" and one subsection per run of consecutive numbers (entries sorted by
-// number, a repeated number starts a new run). False, with out unchanged, when an offset does
-// not fit ten digits or a number is below 1 (object 0 heads the free list).
+// number, a repeated number starts a new run); each entry carries its object's generation.
+// False, with out unchanged, when an offset does not fit ten digits, a generation does not fit
+// five, or a number is below 1 (object 0 heads the free list).
 bool append_xref_section(std::vector<uint8_t>& out, std::vector<XrefEntry> entries);
+
+// The generation of the "N G obj" header that text begins with when N is num, else 0.
+int header_generation(std::string_view text, int num);
+
+// Whether bytes open as a document with expected_pages pages.
+bool update_reopens(const std::vector<uint8_t>& bytes, size_t expected_pages);
+
+// Runs build(false), or build(true) (every object listed) when the section at /Prev is not
+// readable or the first result does not reopen: an update that lists only what it writes
+// leans on the sections before it. Keeps the first result that reopens with the document's
+// page count; otherwise empty, with the reason kept in the document.
+std::vector<uint8_t> build_readable_update(
+    KorPdfDocument& doc, const std::function<std::vector<uint8_t>(bool list_all)>& build,
+    bool previous_readable);
 
 // Whether text ends in LF or CR.
 inline bool ends_line(std::string_view text) {
@@ -65,16 +81,17 @@ class IncrementalUpdateBuilder {
   // LF nor CR. extra_capacity is what the caller expects to append.
   IncrementalUpdateBuilder(const uint8_t* data, size_t size, size_t extra_capacity);
 
-  // Records (num, current length): the entry points at what is appended next.
-  void begin_object(int num);
+  // Records (num, gen, current length): the entry points at what is appended next.
+  void begin_object(int num, int gen = 0);
   void append(std::string_view text);
   void append(const std::vector<uint8_t>& bytes);
   void append_number(long long value);
 
   size_t object_count() const { return entries_.size(); }
 
-  // Adds an entry at its old offset for every object of offsets that nothing written replaces.
-  void list_unwritten(const std::map<int, uint64_t>& offsets);
+  // Adds an entry for every object of the document's index that nothing written replaces, at
+  // the place where its header stands and with that header's generation.
+  void list_unwritten(KorPdfDocument& doc);
 
   // The section, then "trailer\n<< /Size S /Root R 0 R /Prev P" + further + " >>", then
   // startxref and %%EOF. Empty when an offset does not fit the section or S passes the
@@ -88,7 +105,11 @@ class IncrementalUpdateBuilder {
 };
 
 // " /ID [...]", " /Info N G R" and, when the previous section is not a classic table,
-// " /XRefStm P": the entries an object update carries over from the section at prev.
+// " /XRefStm P": the entries an update carries over from the section at prev.
 std::string further_trailer_entries(const uint8_t* data, size_t size, uint64_t prev);
+
+// The /Size of the trailer (or cross-reference stream) at prev, at most INT_MAX; 0 when none.
+// An update never declares fewer objects than the section before it.
+long long previous_trailer_size(const uint8_t* data, size_t size, uint64_t prev);
 
 }  // namespace KorExtract

@@ -79,6 +79,12 @@ inline size_t page_tree_visit_budget(size_t file_size) {
                                                            : file_size + kDefaultPageTreeVisitFloor;
 }
 
+// Bytes that a literal string or comment which runs on may hide the end of an object ("endobj",
+// "stream" or the next header) before that end counts after all. Keywords in real strings sit
+// close to the string's end; a string that never closes must not make every object of a file
+// run to the end of it.
+inline constexpr size_t kMaxHiddenObjectEnd = 1024;
+
 }  // namespace limits
 }  // namespace KorExtract
 

@@ -3,8 +3,10 @@
 #include <string_view>
 
 #include "pdf/dict_text.h"
+#include "pdf/limits.h"
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
+#include "pdf/object_headers.h"
 #include "pdf/object_in_place.h"
 
 namespace KorExtract {
@@ -63,27 +65,78 @@ size_t next_header_start(std::string_view bytes, size_t from) {
   return bytes.size();
 }
 
+// Whether the header at start begins a line (only blanks between it and the line end).
+bool begins_line(std::string_view bytes, size_t from, size_t start) {
+  size_t p = start;
+  while (p > from && (bytes[p - 1] == ' ' || bytes[p - 1] == '\t')) --p;
+  return p > from && (bytes[p - 1] == '\n' || bytes[p - 1] == '\r');
+}
+
 // What comes first after an object's body start: its "stream" keyword, or the end of its
 // text ("endobj" or the next object's header). Scanning stops there, so a stream object's
 // data is not searched for an end that only a damaged object needs.
+//
+// Keywords inside literal strings and comments are text, not structure ("/Lang (see 1 0 obj)"
+// must not end a catalog). A string or comment that runs on hides them only for a bounded
+// span, and inside a string a header that begins a line still ends the object, so that an
+// unclosed string cannot carry one object over the objects after it.
 struct FirstMark {
   enum Kind { kStream, kEnd, kNone } kind = kNone;
   size_t pos = std::string_view::npos;  // the keyword's or the header's first byte
 };
 
-FirstMark first_mark(std::string_view bytes, size_t from) {
-  const size_t size = bytes.size();
-  for (size_t p = from; p + 3 <= size; ++p) {
-    const char c = bytes[p];
-    if (c == 's') {
-      if (bytes.compare(p, 6, "stream") == 0) return {FirstMark::kStream, p};
-    } else if (c == 'o' && bytes[p + 1] == 'b' && bytes[p + 2] == 'j') {
-      if (p >= from + 3 && bytes.compare(p - 3, 3, "end") == 0) return {FirstMark::kEnd, p - 3};
-      const size_t header = header_start_at(bytes, from, p);
-      if (header != std::string_view::npos) return {FirstMark::kEnd, header};
-    }
+// The mark whose keyword is at p, if any.
+FirstMark mark_at(std::string_view bytes, size_t from, size_t p) {
+  const char c = bytes[p];
+  if (c == 's') {
+    if (bytes.compare(p, 6, "stream") == 0) return {FirstMark::kStream, p};
+  } else if (c == 'o' && bytes[p + 1] == 'b' && bytes[p + 2] == 'j') {
+    if (p >= from + 3 && bytes.compare(p - 3, 3, "end") == 0) return {FirstMark::kEnd, p - 3};
+    const size_t header = header_start_at(bytes, from, p);
+    if (header != std::string_view::npos) return {FirstMark::kEnd, header};
   }
   return {};
+}
+
+FirstMark first_mark(std::string_view bytes, size_t from) {
+  const size_t size = bytes.size();
+  int64_t string_depth = 0;
+  bool in_comment = false;
+  FirstMark hidden;  // the first mark met inside the current string or comment
+  for (size_t p = from; p + 3 <= size; ++p) {
+    if (hidden.kind != FirstMark::kNone && p - hidden.pos > limits::kMaxHiddenObjectEnd)
+      return hidden;
+    const char c = bytes[p];
+    if (in_comment) {
+      if (c == '\n' || c == '\r') {
+        in_comment = false;
+        hidden = {};
+      } else if (hidden.kind == FirstMark::kNone) {
+        hidden = mark_at(bytes, from, p);
+      }
+    } else if (string_depth > 0) {
+      if (c == '\\') {
+        ++p;
+      } else if (c == '(') {
+        ++string_depth;
+      } else if (c == ')') {
+        if (--string_depth == 0) hidden = {};
+      } else {
+        const FirstMark mark = mark_at(bytes, from, p);
+        if (mark.kind == FirstMark::kEnd && mark.pos != p - 3 && begins_line(bytes, from, mark.pos))
+          return mark;
+        if (hidden.kind == FirstMark::kNone) hidden = mark;
+      }
+    } else if (c == '(') {
+      string_depth = 1;
+    } else if (c == '%') {
+      in_comment = true;
+    } else {
+      const FirstMark mark = mark_at(bytes, from, p);
+      if (mark.kind != FirstMark::kNone) return mark;
+    }
+  }
+  return hidden;
 }
 
 // The declared stream length, or -1 when it is missing, unreadable or negative.
@@ -122,10 +175,8 @@ KorPdfObject KorPdfDocument::read_obj(int id) {
     if (it != object_cache.end()) return it->second;
   }
   KorPdfObject obj;
-  auto off = xref_offsets.find(id);
-  if (off != xref_offsets.end() && off->second <= SIZE_MAX) {
-    obj = read_obj_from_offset(id, static_cast<size_t>(off->second));
-  }
+  const std::optional<uint64_t> offset = object_offset(id);
+  if (offset && *offset <= SIZE_MAX) obj = read_obj_from_offset(id, static_cast<size_t>(*offset));
   if (obj.empty()) {
     obj = read_obj_from_objstm(id);
     if (obj.empty()) return obj;
@@ -133,6 +184,18 @@ KorPdfObject KorPdfDocument::read_obj(int id) {
   std::lock_guard<std::recursive_mutex> lock(mutex);
   object_cache[id] = obj;
   return obj;
+}
+
+std::optional<uint64_t> KorPdfDocument::object_offset(int id) {
+  auto off = xref_offsets.find(id);
+  if (off == xref_offsets.end()) return std::nullopt;
+  if (object_header_at(data, size, off->second, id)) return off->second;
+  // Offsets that miss their object are common in damaged tables: find it where its header is.
+  std::call_once(header_scan_once,
+                 [this] { header_scan_offsets = scan_object_headers(data, size); });
+  auto found = header_scan_offsets.find(id);
+  if (found == header_scan_offsets.end()) return std::nullopt;
+  return found->second;
 }
 
 KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {

@@ -42,12 +42,12 @@ void KorPdfDocument::load_objstm(int stream_id) {
   if (t_loading_objstms.size() >= static_cast<size_t>(limits::max_objstm_nesting())) return;
   LoadingGuard guard(stream_id);
 
-  auto off = xref_offsets.find(stream_id);
-  if (off == xref_offsets.end() || off->second > SIZE_MAX) return;
+  const std::optional<uint64_t> off = object_offset(stream_id);
+  if (!off || *off > SIZE_MAX) return;
   // The raw data is decoded where it lies in the file; only the decoded data is kept.
   StreamInFile raw;
   KorPdfObject stream_obj =
-      read_obj_from_offset_in_place(*this, stream_id, static_cast<size_t>(off->second), &raw);
+      read_obj_from_offset_in_place(*this, stream_id, static_cast<size_t>(*off), &raw);
   if (!stream_obj.has_stream || stream_obj.dict.empty()) return;
 
   // Decoded into a buffer kept by the thread, since only the copy in the arena is kept: a

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/dict_walk.h"
 #include "pdf/document.h"
 #include "pdf/ref_values.h"
 #include "pdf/stream_decoder.h"
@@ -57,6 +58,12 @@ std::vector<uint8_t> KorPdfDocument::get_page_content(int page_index) {
   if (refs.empty()) {
     const int id = parse_ref_id_after_key(page.dict, "/Contents");
     if (id > 0) refs.push_back(id);
+  }
+  if (refs.empty()) {
+    // The first "/Contents" may be an annotation's text inside /Annots: take the page's own.
+    bool walked = false;
+    const size_t own = find_top_level_key(page.dict, "/Contents", walked);
+    if (own != std::string::npos) refs = parse_ref_array_after_key(page.dict.substr(own), "/Contents");
   }
   std::set<int> visited;
   std::vector<KorPdfObject> streams;

@@ -6,6 +6,7 @@
 
 #include "pdf/atomic_file_write.h"
 #include "pdf/dict_text.h"
+#include "pdf/dict_walk.h"
 #include "pdf/document.h"
 #include "pdf/incremental_writer.h"
 #include "pdf/number_readers.h"
@@ -22,14 +23,8 @@ bool is_space_at(const std::string& s, size_t i) {
 // closes stops before the dictionary's last ">>", so that a cut never takes the dictionary's
 // own end with it.
 size_t array_end(const std::string& s, size_t pos) {
-  int64_t depth = 0;
-  for (size_t i = pos; i < s.size(); ++i) {
-    if (s[i] == '[') {
-      ++depth;
-    } else if (s[i] == ']') {
-      if (--depth == 0) return i + 1;
-    }
-  }
+  const size_t end = array_end_at(s, pos);
+  if (end != std::string::npos) return end;
   size_t close = s.rfind(">>");
   return close != std::string::npos && close > pos ? close : s.size();
 }
@@ -63,6 +58,16 @@ bool is_contents_follower(char c) {
          c == '<' || c == '[';
 }
 
+// The first "/Contents" followed by a byte that may follow the key (a plain text search).
+size_t find_contents_text(const std::string& dict) {
+  static constexpr std::string_view kKey = "/Contents";
+  for (size_t pos = dict.find(kKey); pos != std::string::npos; pos = dict.find(kKey, pos + 1)) {
+    size_t after = pos + kKey.size();
+    if (after < dict.size() && is_contents_follower(dict[after])) return pos;
+  }
+  return std::string::npos;
+}
+
 std::string object_header(int num, int gen) {
   return std::to_string(num) + " " + std::to_string(gen) + " obj\n";
 }
@@ -84,14 +89,11 @@ std::string insert_contents_ref(const std::string& dict, const std::string& ref)
 
 std::string replace_contents_value(const std::string& dict, const std::string& ref) {
   static constexpr std::string_view kKey = "/Contents";
-  size_t hit = std::string::npos;
-  for (size_t pos = dict.find(kKey); pos != std::string::npos; pos = dict.find(kKey, pos + 1)) {
-    size_t after = pos + kKey.size();
-    if (after < dict.size() && is_contents_follower(dict[after])) {
-      hit = pos;
-      break;
-    }
-  }
+  // The page's own entry: a "/Contents" inside a nested dictionary (an inline annotation's
+  // text) is another object's key. A dictionary the walk cannot read is searched as text.
+  bool walked = false;
+  size_t hit = find_top_level_key(dict, kKey, walked);
+  if (!walked) hit = find_contents_text(dict);
   if (hit == std::string::npos) return insert_contents_ref(dict, ref);
   size_t value = skip_text_space(dict, hit + kKey.size());
   if (value >= dict.size()) return insert_contents_ref(dict, ref);
@@ -105,8 +107,10 @@ std::string replace_contents_value(const std::string& dict, const std::string& r
   }
   if (end <= value) return insert_contents_ref(dict, ref);
   std::string out;
-  out.reserve(dict.size() + ref.size());
+  out.reserve(dict.size() + ref.size() + 1);
   out.append(dict, 0, value);
+  // "/Contents[...]": the reference must not run into the key.
+  if (value == hit + kKey.size()) out += ' ';
   out += ref;
   out.append(dict, end, std::string::npos);
   return out;
@@ -133,68 +137,80 @@ std::string remove_dict_entry(const std::string& dict, const std::string& key) {
 
 std::vector<uint8_t> KorPdfDocument::save_multiple_pages_content_incremental_to_bytes(
     const PageContentMap& pages, const StreamBytesMap& streams) {
+  set_save_error("");
   if (pages.empty() || page_ids.empty() || size == 0) return {};
-  refuse_encrypted_document(*this);
+  if (encrypted) {
+    set_save_error(kEncryptedSaveError);
+    return {};
+  }
   std::optional<uint64_t> prev = find_previous_xref_offset(data, size);
   const int root = root_id;
   if (!prev || root < 1) return {};
-  long long next_free = static_cast<long long>(get_max_obj_id()) + 1;
+  const long long first_free = static_cast<long long>(get_max_obj_id()) + 1;
+  const long long previous_size = previous_trailer_size(data, size, *prev);
+  const std::string further = further_trailer_entries(data, size, *prev);
 
   // Reserve from what will be written: the contents and stream bytes plus room for each
   // object's dictionary and keywords.
   size_t extra = 4096;
   for (const auto& [index, content] : pages) extra += content.size() + 1024;
   for (const auto& [num, bytes] : streams) extra += bytes.size() + 1024;
-  IncrementalUpdateBuilder builder(data, size, extra);
 
-  for (const auto& [index, content] : pages) {
-    if (index < 0 || static_cast<size_t>(index) >= page_ids.size()) continue;
-    KorPdfObject page = read_obj(page_ids[static_cast<size_t>(index)]);
-    if (page.num <= 0 || page.dict.empty()) continue;
-    // The /Size after this page would pass the largest object number.
-    if (next_free >= static_cast<long long>(INT_MAX)) return {};
-    const int content_num = static_cast<int>(next_free++);
-    std::string new_dict = replace_contents_value(page.dict, std::to_string(content_num) + " 0 R");
+  auto build = [&](bool list_all) -> std::vector<uint8_t> {
+    IncrementalUpdateBuilder builder(data, size, extra);
+    long long next_free = first_free;
+    for (const auto& [index, content] : pages) {
+      if (index < 0 || static_cast<size_t>(index) >= page_ids.size()) continue;
+      KorPdfObject page = read_obj(page_ids[static_cast<size_t>(index)]);
+      if (page.num <= 0 || page.dict.empty()) continue;
+      // The /Size after this page would pass the largest object number.
+      if (next_free >= static_cast<long long>(INT_MAX)) return {};
+      const int content_num = static_cast<int>(next_free++);
+      std::string new_dict =
+          replace_contents_value(page.dict, std::to_string(content_num) + " 0 R");
 
-    builder.begin_object(content_num);
-    builder.append(object_header(content_num, 0));
-    builder.append("<< /Length ");
-    builder.append_number(static_cast<long long>(content.size()));
-    builder.append(" >>\nstream\n");
-    builder.append(content);
-    std::string_view content_text(reinterpret_cast<const char*>(content.data()), content.size());
-    if (!ends_line(content_text)) builder.append("\n");
-    builder.append("endstream\nendobj\n");
+      builder.begin_object(content_num);
+      builder.append(object_header(content_num, 0));
+      builder.append("<< /Length ");
+      builder.append_number(static_cast<long long>(content.size()));
+      builder.append(" >>\nstream\n");
+      builder.append(content);
+      std::string_view content_text(reinterpret_cast<const char*>(content.data()),
+                                    content.size());
+      if (!ends_line(content_text)) builder.append("\n");
+      builder.append("endstream\nendobj\n");
 
-    builder.begin_object(page.num);
-    builder.append(object_header(page.num, page.gen));
-    builder.append(new_dict);
-    if (!ends_line(new_dict)) builder.append("\n");
-    builder.append("endobj\n");
-  }
-
-  for (const auto& [num, bytes] : streams) {
-    KorPdfObject obj = read_obj(num);
-    if (obj.num <= 0 || obj.dict.empty()) continue;
-    std::string dict = remove_dict_entry(remove_dict_entry(obj.dict, "/Length"), "/Filter");
-    size_t close = dict.rfind(">>");
-    if (close != std::string::npos) {
-      dict.insert(close, " /Length " + std::to_string(bytes.size()) + " ");
+      builder.begin_object(page.num, page.gen);
+      builder.append(object_header(page.num, page.gen));
+      builder.append(new_dict);
+      if (!ends_line(new_dict)) builder.append("\n");
+      builder.append("endobj\n");
     }
-    builder.begin_object(obj.num);
-    builder.append(object_header(obj.num, obj.gen));
-    builder.append(dict);
-    if (!ends_line(dict)) builder.append("\n");
-    builder.append("stream\n");
-    builder.append(bytes);
-    std::string_view bytes_text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (!ends_line(bytes_text)) builder.append("\n");
-    builder.append("endstream\nendobj\n");
-  }
 
-  if (builder.object_count() == 0) return {};
-  if (!previous_section_readable(data, size, *prev)) builder.list_unwritten(xref_offsets);
-  return builder.finish(next_free, root, *prev, {});
+    for (const auto& [num, bytes] : streams) {
+      KorPdfObject obj = read_obj(num);
+      if (obj.num <= 0 || obj.dict.empty()) continue;
+      std::string dict = remove_dict_entry(remove_dict_entry(obj.dict, "/Length"), "/Filter");
+      size_t close = dict.rfind(">>");
+      if (close != std::string::npos) {
+        dict.insert(close, " /Length " + std::to_string(bytes.size()) + " ");
+      }
+      builder.begin_object(obj.num, obj.gen);
+      builder.append(object_header(obj.num, obj.gen));
+      builder.append(dict);
+      if (!ends_line(dict)) builder.append("\n");
+      builder.append("stream\n");
+      builder.append(bytes);
+      std::string_view bytes_text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+      if (!ends_line(bytes_text)) builder.append("\n");
+      builder.append("endstream\nendobj\n");
+    }
+
+    if (builder.object_count() == 0) return {};
+    if (list_all) builder.list_unwritten(*this);
+    return builder.finish(std::max(next_free, previous_size), root, *prev, further);
+  };
+  return build_readable_update(*this, build, previous_section_readable(data, size, *prev));
 }
 
 bool KorPdfDocument::save_multiple_pages_content_incremental(const PageContentMap& pages,

@@ -9,16 +9,26 @@ namespace KorExtract {
 void parse_ref_array_text(const std::string& text, std::vector<int>& ids) {
   const size_t open = text.find('[');
   if (open == std::string::npos) return;
-  const size_t close = text.find(']', open + 1);
-  if (close == std::string::npos || close == open + 1) return;
-  const char* inner = text.data() + open + 1;
-  const char* inner_end = text.data() + close;
-  const size_t inner_size = close - open - 1;
+  // The inside up to the first "]", each comment turned into a space: a comment may stand
+  // wherever white space may, also between the references of a /Kids array.
+  std::string inner;
+  size_t i = open + 1;
+  for (; i < text.size() && text[i] != ']'; ++i) {
+    if (text[i] == '%') {
+      while (i + 1 < text.size() && text[i + 1] != '\n' && text[i + 1] != '\r') ++i;
+      inner += ' ';
+    } else {
+      inner += text[i];
+    }
+  }
+  if (i >= text.size() || inner.empty()) return;
+  const char* begin = inner.data();
+  const char* inner_end = begin + inner.size();
   size_t pos = 0;
-  while (pos < inner_size) {
+  while (pos < inner.size()) {
     int first = 0, second = 0, consumed = 0;
     char type = 0;
-    if (!kv_parse_xref_line_3_bounded(inner + pos, inner_end, first, second, type, consumed)) {
+    if (!kv_parse_xref_line_3_bounded(begin + pos, inner_end, first, second, type, consumed)) {
       break;
     }
     if (consumed <= 0) break;

@@ -10,6 +10,7 @@
 #include "pdf/document.h"
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
+#include "pdf/object_headers.h"
 #include "pdf/stream_decoder.h"
 
 namespace KorExtract {
@@ -202,41 +203,7 @@ class XrefReader {
   std::set<size_t> visited_;
 };
 
-void XrefReader::repair_scan() {
-  // One forward pass. Line starts are tracked as the scan goes, and a line is parsed once:
-  // every later "obj" on the same line would parse to the same header.
-  size_t eol_scanned = 0;   // CR/LF positions below this are accounted for
-  size_t line_start = 0;
-  size_t parsed_line = SIZE_MAX;
-  const size_t last = size_ - 4;
-  size_t p = 1;
-  while (p <= last) {
-    const void* hit = memchr(data_ + p, 'o', last - p + 1);
-    if (!hit) break;
-    p = static_cast<size_t>(static_cast<const char*>(hit) - data_);
-    if (data_[p + 1] == 'b' && data_[p + 2] == 'j') {
-      const unsigned char before = static_cast<unsigned char>(data_[p - 1]);
-      if (before == 0 || before == '\t' || before == '\n' || before == '\f' || before == '\r' ||
-          before == ' ') {
-        for (size_t q = p; q > eol_scanned; --q) {
-          if (data_[q - 1] == '\r' || data_[q - 1] == '\n') {
-            line_start = q;
-            break;
-          }
-        }
-        eol_scanned = p;
-        if (line_start != parsed_line) {
-          parsed_line = line_start;
-          int num = 0, gen = 0;
-          if (kv_parse_obj_header_bounded(data_ + line_start, data_ + p + 3, num, gen) && num > 0) {
-            doc_.xref_offsets.emplace(num, static_cast<uint64_t>(line_start));
-          }
-        }
-      }
-    }
-    ++p;
-  }
-}
+void XrefReader::repair_scan() { doc_.xref_offsets = scan_object_headers(doc_.data, size_); }
 
 }  // namespace
 

@@ -73,17 +73,12 @@ TEST(PageFontMapsCorpus, EveryPageOfEveryFile) {
   ASSERT_FALSE(korvane_test::corpus_dir().empty()) << "no corpus (set KORVANE_CORPUS_DIR)";
   Tally tally;
   size_t files = 0;
-  for (const char* sub : {"real", "bench"}) {
-    for (const std::string& path : korvane_test::corpus_files(sub)) {
-      auto doc = KorPdfDocument::open(path);
-      ASSERT_TRUE(doc) << path;
-      ++files;
-      const int pages = static_cast<int>(doc->count_pages());
-      for (int page = 0; page < pages; ++page) {
-        check_page(*doc, page, path + " page " + std::to_string(page), tally);
-      }
-    }
-  }
+  const std::vector<std::string> unopened = korvane_test::for_each_corpus_page(
+      [&](KorPdfDocument& doc, int page, const std::string& where) {
+        check_page(doc, page, where, tally);
+      },
+      &files);
+  EXPECT_EQ(unopened, std::vector<std::string>{});
   std::cout << "[ corpus   ] " << files << " files, " << tally.pages << " pages, " << tally.fonts
             << " font resources (" << tally.named << " named), " << tally.forms << " forms\n";
   EXPECT_GT(files, 70u);

@@ -11,6 +11,7 @@
 #include "fonts/page_geometry.h"
 #include "pdf/document.h"
 #include "support/corpus.h"
+#include "support/requirements.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ std::map<std::string, Expected> read_pages_tsv(const std::string& sub) {
 
 void check_corpus(const std::string& sub) {
   const auto files = korvane_test::corpus_files(sub);
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << korvane_test::corpus_dir();
+  KORVANE_REQUIRE_INPUT(!files.empty(), "corpus " + sub);
   const auto expected = read_pages_tsv(sub);
   for (const auto& path : files) {
     const std::string name = std::filesystem::path(path).filename().string();

@@ -11,6 +11,7 @@
 #include "fonts/page_geometry.h"
 #include "pdf/document.h"
 #include "support/corpus.h"
+#include "support/requirements.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ std::shared_ptr<KorPdfDocument> exercise(const Bytes& bytes) {
 
 void run_damage(const std::string& sub, bool few) {
   const auto files = korvane_test::corpus_files(sub);
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  KORVANE_REQUIRE_INPUT(!files.empty(), "corpus");
   uint64_t seed = 20261214;
   size_t repaired_checked = 0;
   for (const auto& path : files) {

@@ -138,8 +138,6 @@ TEST(ParseMatrixArray, Table) {
 
 TEST(BalancedScans, Table) {
   EXPECT_EQ(extract_first_dict("x << /A << /B 1 >> >> y"), "<< /A << /B 1 >> >>");
-  EXPECT_EQ(extract_first_dict("<< /A (>>) >>"), "<< /A (>>");
-  EXPECT_EQ(extract_first_dict("<< /A <41>>>"), "<< /A <41>>");
   EXPECT_EQ(extract_first_dict("<< /A << >>"), "");
   EXPECT_EQ(extract_first_dict("no dict"), "");
 
@@ -161,6 +159,35 @@ TEST(BalancedScans, Table) {
   EXPECT_FALSE(extract_array_at("[1 [2] 3", 0, out));
   EXPECT_FALSE(extract_array_at("[1]", std::string::npos, out));
   EXPECT_EQ(out, "keep");
+}
+
+// Brackets inside literal and hexadecimal strings take no part in the count; a string that
+// never closes leaves the count as it would be without strings.
+TEST(BalancedScans, StringsAreSkipped) {
+  struct Case {
+    const char* text;
+    const char* dict;
+    const char* array;
+  } cases[] = {
+      {"<< /A <41>>> x", "<< /A <41>>>", ""},
+      {"<< /A (>>) >> x", "<< /A (>>) >>", ""},
+      {"<< /A (a >> b) /B 1 >>", "<< /A (a >> b) /B 1 >>", ""},
+      {"<< /A (x \\) >>) >>", "<< /A (x \\) >>) >>", ""},  // an escaped ")" ends nothing
+      {"<< /A (x\\\\) >>", "<< /A (x\\\\) >>", ""},  // an escaped backslash does not escape ")"
+      {"<< /A (a (>>) b) >>", "<< /A (a (>>) b) >>", ""},
+      {"<< /A (unclosed >> x", "<< /A (unclosed >>", ""},
+      {"[(x]) 1]", "", "[(x]) 1]"},
+      {"[<5D> (\\]) [(])] 2] z", "", "[<5D> (\\]) [(])] 2]"},
+      {"[(open 1] 2]", "", "[(open 1]"},
+      {"[1 [2] 3] 4", "", "[1 [2] 3]"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(extract_first_dict(c.text), c.dict) << c.text;
+    std::string out;
+    const std::string text = c.text;
+    extract_array_at(text, text.find('['), out);
+    EXPECT_EQ(out, c.array) << c.text;
+  }
 }
 
 TEST(ParseResourceRefs, Table) {

@@ -10,6 +10,7 @@
 #include "pdf/inflate.h"
 #include "pdf/inflate_reference.h"
 #include "support/corpus.h"
+#include "support/requirements.h"
 #include "support/flate_streams.h"
 
 namespace {
@@ -44,7 +45,7 @@ bool header_shape(uint8_t b0, uint8_t b1) { return (b0 & 0x0F) == 8 && (b0 * 256
 TEST(FlateCorpusTest, EveryStreamMatchesZlibOrTheReference) {
   std::vector<std::string> files = korvane_test::corpus_files("real");
   for (const auto& f : korvane_test::corpus_files("bench")) files.push_back(f);
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  KORVANE_REQUIRE_INPUT(!files.empty(), "corpus");
   size_t streams = 0, zlib_failures = 0, bytes_out = 0;
   for (const auto& path : files) {
     const Bytes file = korvane_test::read_file_bytes(path);

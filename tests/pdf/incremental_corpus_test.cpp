@@ -1,19 +1,25 @@
-// Incremental updates of the real files: new contents on the first, a middle and the last page
-// plus an added object, then a second update on top of the first. Each output must keep the
-// input as its exact prefix, open with our reader, and pass `qpdf --check` when qpdf is there.
+// Incremental updates of the real files, each saved three ways: one replaced object (the
+// object writer), new contents for some pages (the page-content writer), and the object
+// update made on top of the page update. Every output must keep the bytes before it as its
+// exact prefix, reopen with the same page count and the new content, and make `qpdf --check`
+// report nothing that it did not report for the input.
 #include <gtest/gtest.h>
-#include <stdlib.h>
+#include <stdio.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
-#include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "pdf/document.h"
 #include "pdf/incremental_writer.h"
 #include "support/corpus.h"
+#include "support/requirements.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -23,16 +29,41 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-bool qpdf_available() {
-  static const bool available = std::system("qpdf --version >/dev/null 2>&1") == 0;
-  return available;
+bool write_bytes(const std::string& path, const Bytes& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (f == nullptr) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
 }
 
-// qpdf's exit status: 0 clean, 3 warnings only, 2 errors.
-int qpdf_check(const std::string& path) {
-  std::string cmd = "qpdf --check '" + path + "' >/dev/null 2>&1";
-  int status = std::system(cmd.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// What `qpdf --check` reports: its exit status (0 clean, 3 warnings, 2 errors) and its
+// warning and error lines, with the file's path taken out so that two files compare.
+struct QpdfReport {
+  int status = -1;
+  std::set<std::string> problems;
+};
+
+QpdfReport qpdf_check(const std::string& path) {
+  QpdfReport report;
+  const std::string cmd = "qpdf --check '" + path + "' 2>&1";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  if (pipe == nullptr) return report;
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  const int status = pclose(pipe);
+  report.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    for (size_t at = line.find(path); at != std::string::npos; at = line.find(path))
+      line.replace(at, path.size(), "FILE");
+    // Only the problems count: not the summary ("qpdf: errors detected") nor the facts.
+    if (line.rfind("WARNING", 0) != 0 && line.rfind("ERROR", 0) != 0) continue;
+    report.problems.insert(line);
+  }
+  return report;
 }
 
 bool is_prefix(const Bytes& prefix, const Bytes& whole) {
@@ -46,28 +77,61 @@ std::string marker_content(const std::string& tag) {
 class IncrementalCorpus : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "korvane-incr-XXXXXX").string();
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-    if (!qpdf_available()) std::fprintf(stderr, "qpdf not found: skipping the qpdf --check step\n");
+    ASSERT_FALSE(dir_.path().empty());
+    have_qpdf_ = korvane_test::qpdf_available();
+    if (!have_qpdf_ && korvane_test::running_under_ci()) {
+      ADD_FAILURE() << "qpdf missing (CI=true)";
+    } else if (!have_qpdf_) {
+      std::fprintf(stderr, "qpdf not found: the qpdf --check steps are left out\n");
+    }
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
-  // Saves new contents for some pages of path, checks the result, then updates it again.
-  // check_first: run qpdf on the input and the first update too (the bench files are large and
-  // qpdf takes seconds on each; their final output holds both updates).
-  void update_file(const std::string& path, size_t max_pages_touched, bool check_first);
+  void update_file(const std::string& path, bool check_with_qpdf);
 
-  std::string dir_;
-  int updated_ = 0;
+  // Checks one output against what it was built on and, with qpdf, against the input's report.
+  void check_output(const std::string& what, const Bytes& base, const Bytes& out,
+                    size_t pages, const QpdfReport& input_report, bool check_with_qpdf);
+
+  korvane_test::ScratchDir dir_{"incr"};
+  bool have_qpdf_ = false;
+  int files_ = 0;
+  int saved_ = 0;      // outputs written
+  int reopened_ = 0;   // outputs that reopened with the same page count and new content
+  int qpdf_clean_ = 0; // outputs on which qpdf reported nothing at all
+  int qpdf_same_ = 0;  // outputs on which qpdf reported only what it reported for the input
   int refused_encrypted_ = 0;
-  int unchained_ = 0;
+  int unsaveable_ = 0;  // no section to chain to, no catalog or no page tree
 };
 
-void IncrementalCorpus::update_file(const std::string& path, size_t max_pages_touched,
-                                    bool check_first) {
+void IncrementalCorpus::check_output(const std::string& what, const Bytes& base,
+                                     const Bytes& out, size_t pages,
+                                     const QpdfReport& input_report, bool check_with_qpdf) {
+  SCOPED_TRACE(what);
+  ++saved_;
+  EXPECT_TRUE(is_prefix(base, out));
+  EXPECT_EQ(KorPdfDocument::open_from_memory(out)->count_pages(), pages);
+  if (!have_qpdf_ || !check_with_qpdf) return;
+  const std::string path = dir_.file("out.pdf");
+  ASSERT_TRUE(write_bytes(path, out));
+  const QpdfReport report = qpdf_check(path);
+  fs::remove(path);
+  std::vector<std::string> added;
+  std::set_difference(report.problems.begin(), report.problems.end(),
+                      input_report.problems.begin(), input_report.problems.end(),
+                      std::back_inserter(added));
+  EXPECT_TRUE(added.empty()) << "qpdf reports what it did not for the input, first: "
+                             << (added.empty() ? "" : added.front());
+  EXPECT_TRUE(report.status == 0 || report.status == 3 || input_report.status == 2)
+      << "qpdf exit " << report.status;
+  if (added.empty()) {
+    ++qpdf_same_;
+    if (report.problems.empty()) ++qpdf_clean_;
+  }
+}
+
+void IncrementalCorpus::update_file(const std::string& path, bool check_with_qpdf) {
   SCOPED_TRACE(path);
-  const std::string name = fs::path(path).filename().string();
+  ++files_;
   auto doc = KorPdfDocument::open(path);
   ASSERT_TRUE(doc);
   const Bytes original(doc->data, doc->data + doc->size);
@@ -75,101 +139,117 @@ void IncrementalCorpus::update_file(const std::string& path, size_t max_pages_to
 
   KorExtract::PageContentMap contents;
   if (pages > 0) {
-    std::set<size_t> chosen = {0, pages / 2, pages - 1};
-    for (size_t index : chosen) {
-      if (contents.size() >= max_pages_touched) break;
+    for (size_t index : std::set<size_t>{0, pages / 2, pages - 1}) {
       contents[static_cast<int>(index)] = bytes_of(marker_content("page " + std::to_string(index)));
     }
   }
+  // The catalog, rewritten with one more entry.
+  auto object_update = [](KorPdfDocument& d, const std::string& tag, KorExtract::ObjectTextMap& map) {
+    const KorExtract::KorPdfObject catalog = d.read_obj(d.root_id);
+    const size_t close = catalog.dict.rfind(">>");
+    if (d.root_id < 1 || close == std::string::npos) return;
+    std::string dict = catalog.dict;
+    dict.insert(close, " /KorvaneMark (" + tag + ") ");
+    map[d.root_id] = std::to_string(d.root_id) + " " + std::to_string(catalog.gen) + " obj\n" +
+                     dict + "\nendobj\n";
+  };
+  auto has_mark = [](KorPdfDocument& d, const std::string& tag) {
+    return d.read_obj(d.root_id).dict.find("/KorvaneMark (" + tag + ")") != std::string::npos;
+  };
+
+  KorExtract::ObjectTextMap replaced;
+  object_update(*doc, "object", replaced);
+  const Bytes object_out = doc->save_incremental_update(replaced, {});
+  const std::string out_path = dir_.file("pages.pdf");
+  const bool pages_saved = doc->save_multiple_pages_content_incremental(contents, out_path, {});
 
   if (doc->encrypted) {
-    EXPECT_THROW(doc->save_multiple_pages_content_incremental_to_bytes(contents, {}),
-                 KorExtract::IncrementalSaveError);
-    EXPECT_THROW(doc->save_incremental_update({}, {{doc->get_max_obj_id() + 1, "1 0 obj 1 endobj"}}),
-                 KorExtract::IncrementalSaveError);
+    EXPECT_TRUE(object_out.empty());
+    EXPECT_FALSE(pages_saved);
+    EXPECT_EQ(doc->last_save_error(), KorExtract::kEncryptedSaveError);
     ++refused_encrypted_;
     return;
   }
-
   const bool can_chain =
       KorExtract::find_previous_xref_offset(doc->data, doc->size).has_value() && doc->root_id > 0;
-  const std::string out_path = (fs::path(dir_) / name).string();
-  const bool pages_saved = doc->save_multiple_pages_content_incremental(contents, out_path, {});
   if (!can_chain || doc->page_ids.empty()) {
-    // Without a cross-reference section to chain to, a catalog, or a page tree there is nothing
-    // an update could point at.
+    // Nothing an update could point at.
     EXPECT_FALSE(pages_saved);
     EXPECT_FALSE(fs::exists(out_path));
-    ++unchained_;
+    ++unsaveable_;
     return;
   }
-  ASSERT_TRUE(pages_saved);
-  const Bytes first = korvane_test::read_file_bytes(out_path);
-  EXPECT_EQ(first, doc->save_multiple_pages_content_incremental_to_bytes(contents, {}));
-  ASSERT_TRUE(is_prefix(original, first));
+  EXPECT_EQ(doc->last_save_error(), "");
+  const QpdfReport input_report = have_qpdf_ && check_with_qpdf ? qpdf_check(path) : QpdfReport{};
 
-  auto reopened = KorPdfDocument::open_from_memory(first);
-  EXPECT_EQ(reopened->count_pages(), pages);
+  // The object alone.
+  ASSERT_FALSE(object_out.empty());
+  check_output("object", original, object_out, pages, input_report, check_with_qpdf);
+  auto object_doc = KorPdfDocument::open_from_memory(object_out);
+  if (has_mark(*object_doc, "object")) {
+    ++reopened_;
+  } else {
+    ADD_FAILURE() << "object update not read back";
+  }
+
+  // The pages alone.
+  ASSERT_TRUE(pages_saved);
+  const Bytes pages_out = korvane_test::read_file_bytes(out_path);
+  fs::remove(out_path);
+  EXPECT_EQ(pages_out, doc->save_multiple_pages_content_incremental_to_bytes(contents, {}));
+  check_output("pages", original, pages_out, pages, input_report, check_with_qpdf);
+  auto pages_doc = KorPdfDocument::open_from_memory(pages_out);
+  bool contents_read = true;
   for (const auto& [index, content] : contents) {
-    Bytes got = reopened->get_page_content(index);
     Bytes want = content;
     want.push_back('\n');
-    EXPECT_EQ(got, want) << "page " << index;
+    if (pages_doc->get_page_content(index) != want) contents_read = false;
   }
-  const int baseline = qpdf_available() && check_first ? qpdf_check(path) : 0;
-  if (qpdf_available() && check_first && baseline != 2) {
-    int rc = qpdf_check(out_path);
-    EXPECT_TRUE(rc == 0 || rc == 3) << "qpdf --check " << out_path << " exit " << rc;
+  if (contents_read) {
+    ++reopened_;
+  } else {
+    ADD_FAILURE() << "page contents not read back";
   }
 
-  // Second update on top of the first: a new object and a replaced catalog, through the
-  // object writer.
-  const int added_num = reopened->get_max_obj_id() + 1;
-  KorExtract::KorPdfObject catalog = reopened->read_obj(reopened->root_id);
-  ASSERT_FALSE(catalog.dict.empty());
-  std::string catalog_text = std::to_string(catalog.num) + " " + std::to_string(catalog.gen) +
-                             " obj\n" + catalog.dict + "\nendobj\n";
-  std::string added_text =
-      std::to_string(added_num) + " 0 obj\n<< /Producer (korvane second update) >>\nendobj\n";
-  Bytes second = reopened->save_incremental_update({{catalog.num, catalog_text}},
-                                                   {{added_num, added_text}});
-  ASSERT_FALSE(second.empty());
-  ASSERT_TRUE(is_prefix(first, second));
-  auto final_doc = KorPdfDocument::open_from_memory(second);
-  EXPECT_EQ(final_doc->count_pages(), pages);
-  EXPECT_NE(final_doc->read_obj(added_num).body.find("korvane second update"), std::string::npos);
+  // The object on top of the pages.
+  KorExtract::ObjectTextMap chained_map;
+  object_update(*pages_doc, "chained", chained_map);
+  const Bytes chained = pages_doc->save_incremental_update(chained_map, {});
+  ASSERT_FALSE(chained.empty()) << pages_doc->last_save_error();
+  check_output("chained", pages_out, chained, pages, input_report, check_with_qpdf);
+  auto chained_doc = KorPdfDocument::open_from_memory(chained);
   const int first_page = contents.begin()->first;
   Bytes want = contents.begin()->second;
   want.push_back('\n');
-  EXPECT_EQ(final_doc->get_page_content(first_page), want);
-  if (qpdf_available() && baseline != 2) {
-    const std::string second_path = out_path + ".second.pdf";
-    FILE* f = std::fopen(second_path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(second.data(), 1, second.size(), f);
-    std::fclose(f);
-    int rc = qpdf_check(second_path);
-    EXPECT_TRUE(rc == 0 || rc == 3) << "qpdf --check " << second_path << " exit " << rc;
-    fs::remove(second_path);
+  if (has_mark(*chained_doc, "chained") && chained_doc->get_page_content(first_page) == want) {
+    ++reopened_;
+  } else {
+    ADD_FAILURE() << "chained update not read back";
   }
-  fs::remove(out_path);
-  ++updated_;
 }
 
 TEST_F(IncrementalCorpus, RealFiles) {
-  auto files = korvane_test::corpus_files("real");
-  if (files.empty()) GTEST_SKIP() << "corpus not found";
-  for (const auto& path : files) update_file(path, 3, true);
-  std::fprintf(stderr, "real files: %d updated, %d encrypted refused, %d without chain\n",
-               updated_, refused_encrypted_, unchained_);
-  EXPECT_GT(updated_, 0);
+  const auto files = korvane_test::corpus_files("real");
+  KORVANE_REQUIRE_INPUT(!files.empty(), "corpus real");
+  for (const auto& path : files) update_file(path, true);
+  std::fprintf(stderr,
+               "real files: %d; outputs saved %d, reopened with the new content %d, qpdf clean "
+               "%d, qpdf same as input %d; encrypted refused %d, nothing to chain to %d\n",
+               files_, saved_, reopened_, qpdf_clean_, qpdf_same_, refused_encrypted_,
+               unsaveable_);
+  EXPECT_EQ(reopened_, saved_);
+  if (have_qpdf_) {
+    EXPECT_EQ(qpdf_same_, saved_);
+  }
+  EXPECT_GT(saved_, 0);
 }
 
+// The large files: the same updates, without qpdf (it takes seconds on each).
 TEST_F(IncrementalCorpus, BenchFiles) {
-  auto files = korvane_test::corpus_files("bench");
-  if (files.empty()) GTEST_SKIP() << "bench corpus not found";
-  for (const auto& path : files) update_file(path, 3, false);
-  EXPECT_EQ(updated_, static_cast<int>(files.size()));
+  const auto files = korvane_test::corpus_files("bench");
+  KORVANE_REQUIRE_INPUT(!files.empty(), "corpus bench");
+  for (const auto& path : files) update_file(path, false);
+  EXPECT_EQ(reopened_, 3 * static_cast<int>(files.size()));
 }
 
 }  // namespace

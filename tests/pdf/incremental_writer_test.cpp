@@ -10,7 +10,6 @@
 
 namespace {
 
-using KorExtract::IncrementalSaveError;
 using KorExtract::ObjectTextMap;
 using KorExtract::XrefEntry;
 using korvane_test::Bytes;
@@ -31,10 +30,9 @@ PdfBuilder small_file(const std::string& extra_trailer = "") {
   return b;
 }
 
+// Opened as a caller opens it: a save is checked against the document's page count.
 std::shared_ptr<KorExtract::KorPdfDocument> document_of(const PdfBuilder& b) {
-  auto doc = korvane_test::make_document(b);
-  doc->root_id = b.root();
-  return doc;
+  return KorExtract::KorPdfDocument::open_from_memory(b.bytes());
 }
 
 std::string tail_after(const Bytes& out, size_t from) {
@@ -180,6 +178,10 @@ TEST(IncrementalWriter, FurtherEntriesFromDictionaryText) {
       {"xref\ntrailer\n<< /ID [<01>]", ""},
       {"xref\ntrailer\n<< /A 1 >> /ID [<01>] /Info 3 0 R", ""},
       {"xref\ntrailer\n<< /Info\n 12 0 R >>", " /Info 12 0 R"},
+      // A binary /ID string may hold "]" (and ">>"): the array is copied balanced.
+      {"xref\ntrailer\n<< /ID [(a]b) (c\\)]>>d)] /Info 3 0 R >>",
+       " /ID [(a]b) (c\\)]>>d)] /Info 3 0 R"},
+      {"xref\ntrailer\n<< /ID [<5D5D> <3E3E>] >>", " /ID [<5D5D> <3E3E>]"},
       {"  12 0 obj << /Type /XRef /ID [<02>] >>", " /ID [<02>] /XRefStm 0"},
       {"xre", " /XRefStm 0"},
   };
@@ -234,19 +236,81 @@ TEST(IncrementalWriter, MaxObjectIdTakesEveryIndex) {
   EXPECT_EQ(empty->get_max_obj_id(), 0);
 }
 
-TEST(IncrementalWriter, SizeIgnoresALargerOldSize) {
-  PdfBuilder b = small_file("/Size 500");
-  auto doc = document_of(b);
-  Bytes out = doc->save_incremental_update({{2, "2 0 obj << >> endobj\n"}}, {});
-  EXPECT_NE(to_string(out).find("trailer\n<< /Size 5 /Root"), std::string::npos);
+// Readers ignore objects at or above /Size: an update never declares fewer than the trailer
+// before it.
+TEST(IncrementalWriter, SizeIsAtLeastTheOldSize) {
+  for (int old_size : {3, 500}) {
+    PdfBuilder b = small_file();
+    const uint64_t prev = b.last_xref_offset();
+    const size_t six = b.size();
+    b.add_raw("6 0 obj (six) endobj\n");
+    const size_t xref = b.size();
+    b.add_raw("xref\n6 1\n" + xref_entry_line(six) + "trailer\n<< /Size " +
+              std::to_string(old_size) + " /Root 1 0 R /Prev " + std::to_string(prev) +
+              " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+    auto doc = document_of(b);
+    Bytes out = doc->save_incremental_update({{6, "6 0 obj (new) endobj\n"}}, {});
+    const std::string text = to_string(out);
+    const std::string expected = "trailer\n<< /Size " + std::to_string(std::max(old_size, 7));
+    EXPECT_NE(text.find(expected, xref), std::string::npos) << text.substr(xref);
+  }
+}
+
+// A cross-reference entry must match the header of the object it points at.
+TEST(IncrementalWriter, EntriesCarryTheObjectsGeneration) {
+  struct Case {
+    std::string text;
+    std::string entry_gen;
+  } cases[] = {
+      {"4 2 obj\n(x)\nendobj\n", "00002"},
+      {"4 0 obj (x) endobj\n", "00000"},
+      {"  4 65535 obj (x) endobj\n", "65535"},
+      {"5 3 obj (another number) endobj\n", "00000"},
+      {"(no header)\n", "00000"},
+  };
+  for (const auto& c : cases) {
+    PdfBuilder b = small_file();
+    auto doc = document_of(b);
+    const std::string out = to_string(doc->save_incremental_update({{4, c.text}}, {}));
+    EXPECT_NE(out.find("xref\n4 1\n" + std::string(10 - std::to_string(b.size()).size(), '0') +
+                       std::to_string(b.size()) + " " + c.entry_gen + " n \n"),
+              std::string::npos)
+        << c.text << tail_after(to_bytes(out), b.size());
+  }
+  // A generation past five digits cannot be written: nothing is.
+  auto doc = document_of(small_file());
+  EXPECT_TRUE(doc->save_incremental_update({{4, "4 70000 obj (x) endobj\n"}}, {}).empty());
+}
+
+// The update must read back as the file did: a previous section that only looks readable
+// gets every object listed, and an update that still changes the page count is not returned.
+TEST(IncrementalWriter, UpdatesThatDoNotReopenAreListedInFullOrDropped) {
+  PdfBuilder b = small_file();
+  std::string text = to_string(b.bytes());
+  // The last section starts with "xref" but holds nothing usable: opening scans for objects.
+  text += "xref\nnonsense\ntrailer\n<< /Root 1 0 R >>\nstartxref\n" +
+          std::to_string(text.size()) + "\n%%EOF\n";
+  auto doc = KorExtract::KorPdfDocument::open_from_memory(to_bytes(text));
+  ASSERT_EQ(doc->count_pages(), 1u);
+
+  Bytes out = doc->save_incremental_update({{4, "4 0 obj (x) endobj\n"}}, {});
+  ASSERT_FALSE(out.empty());
+  EXPECT_NE(tail_after(out, text.size()).find("xref\n1 4\n"), std::string::npos)
+      << tail_after(out, text.size());
+  EXPECT_EQ(KorExtract::KorPdfDocument::open_from_memory(out)->count_pages(), 1u);
+  EXPECT_EQ(doc->last_save_error(), "");
+
+  // Replacing the page tree by an empty node loses the page: no file, and a reason.
+  EXPECT_TRUE(doc->save_incremental_update({{2, "2 0 obj << /Type /Pages >> endobj\n"}}, {}).empty());
+  EXPECT_EQ(doc->last_save_error(), KorExtract::kUnreadableSaveError);
 }
 
 TEST(IncrementalWriter, EncryptedDocumentIsRefused) {
   PdfBuilder b = small_file("/Encrypt 8 0 R");
   auto doc = document_of(b);
   doc->encrypted = true;
-  EXPECT_THROW(doc->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}}),
-               IncrementalSaveError);
+  EXPECT_TRUE(doc->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}}).empty());
+  EXPECT_EQ(doc->last_save_error(), KorExtract::kEncryptedSaveError);
   // Nothing to write is still just an empty result.
   EXPECT_TRUE(doc->save_incremental_update({}, {}).empty());
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "support/scratch_dir.h"
+
 using KorExtract::MappedFile;
 
 namespace {
@@ -17,8 +19,8 @@ bool fd_open(int fd) { return fcntl(fd, F_GETFD) != -1; }
 
 // A record holding a real mapping of a small temporary file.
 MappedFile map_temp_file(std::string& path) {
-  char name[] = "/tmp/korvane_mapped_XXXXXX";
-  int fd = mkstemp(name);
+  std::string name = korvane_test::temp_template("mapped");
+  int fd = mkstemp(name.data());
   EXPECT_NE(fd, -1);
   path = name;
   EXPECT_EQ(write(fd, "%PDF-1.4\n", 9), 9);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdf/document.h"
+#include "pdf/limits.h"
 #include "pdf/object_in_place.h"
 #include "support/pdf_builder.h"
 
@@ -36,15 +37,46 @@ TEST(ReadObj, PlainObjectFromBuilder) {
   EXPECT_EQ(doc->object_cache.count(77), 0u);
 }
 
-TEST(ReadObj, HeaderNumberDiffersFromRequest) {
+// An offset that does not hold its object's header (another object, garbage, nothing) is
+// a damaged entry: the object is taken from where the header scan finds it, else it is missing.
+TEST(ReadObj, WrongOffsetsAreRepairedByTheHeaderScan) {
   PdfBuilder b;
   b.add_object(5, "(five)");
-  auto doc = make_document(b.bytes(), {{9, b.offsets().at(5)}});
-  KorPdfObject o = doc->read_obj(9);
-  EXPECT_EQ(o.num, 5);
-  EXPECT_EQ(o.body, "(five)\n");
-  ASSERT_EQ(doc->object_cache.count(9), 1u);
-  EXPECT_EQ(doc->object_cache.count(5), 0u);
+  b.add_raw("garbage here\n");
+  b.add_object(6, "(six)");
+  const uint64_t five = b.offsets().at(5);
+  const uint64_t six = b.offsets().at(6);
+  const uint64_t garbage = five + std::string("5 0 obj\n(five)\nendobj\n").size();
+  struct Case {
+    int id;
+    uint64_t offset;
+    const char* body;  // empty: missing
+  } cases[] = {
+      {5, five, "(five)\n"},
+      {6, five, "(six)\n"},      // another object's header
+      {6, garbage, "(six)\n"},   // no header at all
+      {6, b.size() + 9, "(six)\n"},  // past the end
+      {9, five, ""},             // nowhere in the file: missing, not object 5
+  };
+  for (const auto& c : cases) {
+    auto doc = make_document(b.bytes(), {{c.id, c.offset}});
+    KorPdfObject o = doc->read_obj(c.id);
+    EXPECT_EQ(o.body, c.body) << c.id << " at " << c.offset;
+    EXPECT_EQ(o.num, c.id);
+  }
+
+  // Opening: a catalog and a page whose table offsets are wrong still give the page tree.
+  PdfBuilder f;
+  f.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  f.add_object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  f.add_object(3, "<< /Type /Page /Parent 2 0 R >>");
+  f.add_object(4, "<< /Type /Page /Parent 2 0 R >>");
+  f.set_root(1);
+  f.override_offset(1, 3);
+  f.override_offset(4, f.offsets().at(3));
+  f.write_xref_table();
+  auto doc = KorPdfDocument::open_from_memory(f.bytes());
+  EXPECT_EQ(doc->page_ids, (std::vector<int>{3, 4}));
 }
 
 TEST(ReadObj, EndobjRightAfterHeaderIsMissing) {
@@ -75,8 +107,8 @@ TEST(ReadObjFromOffset, HeaderWindowAndBounds) {
   EXPECT_EQ(t.dict, "<< /A 1 >>");
   // Header without a valid number: the requested number stays.
   auto odd = make_document(to_bytes("x 0 obj 7 endobj"), {{4, 0}});
-  EXPECT_EQ(odd->read_obj(4).num, 4);
-  EXPECT_EQ(odd->read_obj(4).body, "7 ");
+  EXPECT_EQ(odd->read_obj_from_offset(4, 0).num, 4);
+  EXPECT_EQ(odd->read_obj_from_offset(4, 0).body, "7 ");
 }
 
 TEST(ReadObjFromOffset, DataStartAfterStreamKeyword) {
@@ -245,6 +277,59 @@ TEST(ReadObjFromOffset, BodyEndsAtTheNextHeader) {
   EXPECT_EQ(words->read_obj(1).body, "(x) x2 0 obj [5 0 obj");
 }
 
+// Keywords inside literal strings and comments are text; only a header that begins a line
+// still ends an object whose string never closes.
+TEST(ReadObjFromOffset, KeywordsInStringsAndCommentsAreText) {
+  struct Case {
+    const char* object;
+    const char* body;
+  } cases[] = {
+      {"1 0 obj\n<< /Lang (see 1 0 obj) /K 2 >>\nendobj\n", "<< /Lang (see 1 0 obj) /K 2 >>\n"},
+      {"1 0 obj\n<< /T (endobj) /K 2 >>\nendobj\n", "<< /T (endobj) /K 2 >>\n"},
+      {"1 0 obj\n<< /T (a stream \\) 3 0 obj) /K 2 >>\nendobj\n",
+       "<< /T (a stream \\) 3 0 obj) /K 2 >>\n"},
+      {"1 0 obj\n<< /T (x\n4 0 obj) >>\nendobj\n", "<< /T (x\n"},
+      {"1 0 obj\n<< /K 2 % 5 0 obj endobj\n>>\nendobj\n", "<< /K 2 % 5 0 obj endobj\n>>\n"},
+      {"1 0 obj\n<< /T (never closed >>\n2 0 obj\n<< >>\nendobj\n", "<< /T (never closed >>\n"},
+  };
+  for (const auto& c : cases) {
+    auto doc = make_document(to_bytes(c.object), {{1, 0}});
+    EXPECT_EQ(doc->read_obj(1).body, c.body) << c.object;
+  }
+
+  // The catalog keeps its page tree.
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Lang (see 1 0 obj) /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = KorPdfDocument::open_from_memory(b.bytes());
+  EXPECT_EQ(doc->page_ids, std::vector<int>{3});
+}
+
+// A string or comment that never closes hides the end of an object only for a bounded span:
+// objects on one line, each with an unclosed string or a comment, stay linear in total size.
+TEST(ReadObjFromOffset, UnclosedStringsAndCommentsCostLinearMemory) {
+  const std::string filler(2000, 'x');
+  auto doc = make_document(to_bytes("1 0 obj << /T (open endobj " + filler + " >>"), {{1, 0}});
+  EXPECT_EQ(doc->read_obj(1).body, "<< /T (open ");
+
+  for (const char* opener : {"(", "%"}) {
+    std::string f;
+    std::map<int, uint64_t> offsets;
+    const int count = 3000;
+    for (int i = 1; i <= count; ++i) {
+      offsets[i] = f.size();
+      f += std::to_string(i) + " 0 obj << /K " + opener + " >> endobj ";
+    }
+    auto one_line = make_document(to_bytes(f), offsets);
+    size_t total = 0;
+    for (int i = 1; i <= count; ++i) total += one_line->read_obj(i).body.size();
+    EXPECT_LT(total, f.size() + count * (KorExtract::limits::kMaxHiddenObjectEnd + 64)) << opener;
+  }
+}
+
 // Reading in place must find the same object and point at exactly the bytes that the copying
 // reader takes, whatever decides where the data ends.
 TEST(ReadObjFromOffset, InPlaceAgreesWithTheCopyingReader) {
@@ -285,10 +370,13 @@ TEST(ReadObj, OffsetWinsOverObjectStreamWhenReadable) {
   auto doc = make_document(b);
   EXPECT_EQ(doc->read_obj(4).body, "(direct)\n");
 
-  // An offset that leads nowhere: the object stream is tried.
-  auto offsets = b.offsets();
-  offsets[4] = b.size();
-  auto fallback = make_document(b.bytes(), offsets, b.packed());
+  // An offset that leads nowhere, and no header of the object elsewhere: the object stream
+  // is tried.
+  PdfBuilder packed_only;
+  packed_only.add_object_stream(10, {{4, "(packed)"}});
+  auto offsets = packed_only.offsets();
+  offsets[4] = packed_only.size();
+  auto fallback = make_document(packed_only.bytes(), offsets, packed_only.packed());
   EXPECT_EQ(fallback->read_obj(4).body, "(packed)");
 }
 

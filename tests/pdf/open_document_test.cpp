@@ -12,6 +12,7 @@
 #include "pdf/document.h"
 #include "pdf/open_document.h"
 #include "support/pdf_builder.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ using KorExtract::KorPdfDocument;
 class TempDir {
  public:
   TempDir() {
-    char tmpl[] = "/tmp/kor_open_test_XXXXXX";
-    const char* made = mkdtemp(tmpl);
+    std::string tmpl = korvane_test::temp_template("open");
+    const char* made = mkdtemp(tmpl.data());
     path_ = made ? made : "";
   }
   ~TempDir() {

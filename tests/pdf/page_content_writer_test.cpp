@@ -13,6 +13,7 @@
 #include "pdf/incremental_writer.h"
 #include "support/corpus.h"
 #include "support/pdf_builder.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -68,6 +69,15 @@ TEST(PageContentWriter, ContentsValueIsReplacedOrInserted) {
       {"<< /Contents null>>", "<< /Contents 9 0 R>>"},
       {"<< /Type /Page >>", "<< /Type /Page  /Contents 9 0 R >>"},
       {"<< /Contents/X >>", "<< /Contents/X  /Contents 9 0 R >>"},
+      // No space after the key: the reference must not run into it.
+      {"<< /Contents[4 0 R] >>", "<< /Contents 9 0 R >>"},
+      {"<< /Contents[4 0 R]>>", "<< /Contents 9 0 R>>"},
+      // Only the page's own entry: nested dictionaries (inline annotations) keep theirs.
+      {"<< /Annots [<< /Contents (Hello) >>] /Contents 4 0 R >>",
+       "<< /Annots [<< /Contents (Hello) >>] /Contents 9 0 R >>"},
+      {"<< /Annots [<< /Contents (Hi) >>] >>", "<< /Annots [<< /Contents (Hi) >>]  /Contents 9 0 R >>"},
+      {"<< /A << /Contents 4 0 R >> /T (/Contents 5 0 R) /Contents 6 0 R >>",
+       "<< /A << /Contents 4 0 R >> /T (/Contents 5 0 R) /Contents 9 0 R >>"},
       {"<< /ContentsX 3 /Contents 4 0 R >>", "<< /ContentsX 3 /Contents 9 0 R >>"},
       {"<< /ContentsX 3 >>", "<< /ContentsX 3  /Contents 9 0 R >>"},
       {"<< /A << /B 1 >> >>", "<< /A << /B 1 >>  /Contents 9 0 R >>"},
@@ -115,7 +125,7 @@ TEST(PageContentWriter, WritesContentStreamPageAndTrailerExactly) {
   b.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents [4 0 R] >>", 3);
   b.add_stream(4, "", to_bytes("BT ET"));
   b.set_root(1);
-  b.write_xref_table("/ID [<01>]");
+  b.write_xref_table("/ID [<01>] /Info 4 0 R");
   auto doc = document_of(b, {3});
 
   Bytes out = doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("q Q")}}, {});
@@ -125,11 +135,11 @@ TEST(PageContentWriter, WritesContentStreamPageAndTrailerExactly) {
   const std::string page =
       "3 3 obj\n<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>\nendobj\n";
   const size_t xref = base + stream.size() + page.size();
-  // No /ID, /Info or /XRefStm: the page writers' trailer holds /Size, /Root and /Prev only.
-  const std::string expected = stream + page + "xref\n3 1\n" + xref_entry_line(base + stream.size()) +
-                               "5 1\n" + xref_entry_line(base) +
-                               "trailer\n<< /Size 6 /Root 1 0 R /Prev " +
-                               std::to_string(b.last_xref_offset()) + " >>\nstartxref\n" +
+  // The page keeps its generation in its entry; the trailer carries /ID and /Info over.
+  const std::string expected = stream + page + "xref\n3 1\n" +
+                               xref_entry_line(base + stream.size(), 3) + "5 1\n" +
+                               xref_entry_line(base) + "trailer\n<< /Size 6 /Root 1 0 R /Prev " +
+                               std::to_string(b.last_xref_offset()) + " /ID [<01>] /Info 4 0 R >>\nstartxref\n" +
                                std::to_string(xref) + "\n%%EOF\n";
   EXPECT_EQ(tail_after(out, base), expected);
 }
@@ -238,11 +248,14 @@ TEST(PageContentWriter, EncryptedDocumentIsRefused) {
   PdfBuilder b = pages_file(1);
   auto doc = document_of(b, {10});
   doc->encrypted = true;
-  EXPECT_THROW(doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {}),
-               KorExtract::IncrementalSaveError);
-  EXPECT_THROW(doc->save_page_content_incremental(0, to_bytes("x"), "/tmp/never-written.pdf"),
-               KorExtract::IncrementalSaveError);
-  EXPECT_FALSE(fs::exists("/tmp/never-written.pdf"));
+  EXPECT_TRUE(doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {}).empty());
+  EXPECT_EQ(doc->last_save_error(), KorExtract::kEncryptedSaveError);
+  korvane_test::ScratchDir dir("encrypted");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string path = dir.file("never-written.pdf");
+  EXPECT_FALSE(doc->save_page_content_incremental(0, to_bytes("x"), path));
+  EXPECT_EQ(doc->last_save_error(), KorExtract::kEncryptedSaveError);
+  EXPECT_FALSE(fs::exists(path));
 }
 
 TEST(PageContentWriter, NewNumbersStayBelowTheLargestObjectNumber) {

@@ -178,6 +178,26 @@ TEST(GetPageContent, StreamsJoinedOnceEachWithLf) {
   EXPECT_EQ(content(*doc, 6), "");
 }
 
+// An inline annotation's /Contents text may come before the page's own entry; a /Kids array
+// may hold comments.
+TEST(GetPageContent, PagesOwnContentsAndCommentedKids) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [10 0 R % first\n 11 0 R % second\n 12 0 R] >>");
+  b.add_object(10, "<< /Type /Page /Annots [<< /Contents (note) >>] /Contents 5 0 R >>");
+  b.add_object(11, "<< /Type /Page /Annots [<< /Contents (note) >>] /Contents [5 0 R 6 0 R] >>");
+  b.add_object(12, "<< /Type /Page /Annots [<< /Contents (note) >>] >>");
+  b.add_stream(5, "", to_bytes("five"));
+  b.add_stream(6, "", to_bytes("six"));
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = open_built(b);
+  ASSERT_EQ(doc->count_pages(), 3u);
+  EXPECT_EQ(content(*doc, 0), "five\n");
+  EXPECT_EQ(content(*doc, 1), "five\nsix\n");
+  EXPECT_EQ(content(*doc, 2), "");
+}
+
 TEST(GetPageContent, LongChainOfContentArraysDoesNotExhaustTheStack) {
   PdfBuilder b;
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");

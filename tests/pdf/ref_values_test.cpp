@@ -41,6 +41,10 @@ TEST(ParseRefArrayText, ReadsReferenceTriples) {
       {"[]", {}},
       {"no array", {}},
       {"[3 0 R", {}},
+      // Comments stand where white space may, also holding a "]".
+      {"[3 0 R % one\n4 0 R % two ]\r5 0 R % three\n]", {3, 4, 5}},
+      {"[3 % a\n0 % b\nR]", {3}},
+      {"[% only a comment\n]", {}},
   };
   for (const auto& c : cases) {
     std::vector<int> ids{99};

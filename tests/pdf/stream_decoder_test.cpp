@@ -11,6 +11,7 @@
 #include "pdf/limits.h"
 #include "support/corpus.h"
 #include "support/pdf_builder.h"
+#include "support/requirements.h"
 
 namespace KorExtract {
 namespace {
@@ -352,7 +353,7 @@ TEST(DecodeStreamBudget, ChainLengthIsCapped) {
 // something (encrypted data cannot be inflated, so those files are left out).
 TEST(DecodeStreamCorpus, SupportedStreamsOfRealFilesDecode) {
   const std::vector<std::string> files = korvane_test::corpus_files("real");
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  KORVANE_REQUIRE_INPUT(!files.empty(), "corpus");
   const char* const kImageFilters[] = {"DCT", "CCITTFax", "CCF", "JBIG2", "JPX", "Crypt"};
   size_t decoded = 0;
   for (const std::string& path : files) {

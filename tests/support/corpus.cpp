@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "pdf/document.h"
+
 namespace korvane_test {
 
 std::string corpus_dir() {
@@ -13,7 +15,6 @@ std::string corpus_dir() {
   std::vector<std::string> candidates;
   if (const char* env = std::getenv("KORVANE_CORPUS_DIR")) candidates.emplace_back(env);
   candidates.emplace_back(std::string(KORVANE_SOURCE_DIR) + "/../shared/corpus");
-  candidates.emplace_back("/work/shared/corpus");
   for (const auto& c : candidates) {
     std::error_code ec;
     if (fs::is_directory(fs::path(c) / "real", ec)) return fs::weakly_canonical(c).string();
@@ -32,6 +33,27 @@ std::vector<std::string> corpus_files(const std::string& sub) {
   }
   std::sort(out.begin(), out.end());
   return out;
+}
+
+std::vector<std::string> for_each_corpus_page(
+    const std::function<void(KorExtract::KorPdfDocument&, int, const std::string&)>& visit,
+    size_t* files) {
+  std::vector<std::string> unopened;
+  for (const char* sub : {"real", "bench"}) {
+    for (const std::string& path : corpus_files(sub)) {
+      auto doc = KorExtract::KorPdfDocument::open(path);
+      if (!doc) {
+        unopened.push_back(path);
+        continue;
+      }
+      if (files != nullptr) ++*files;
+      const int pages = static_cast<int>(doc->count_pages());
+      for (int page = 0; page < pages; ++page) {
+        visit(*doc, page, path + " page " + std::to_string(page));
+      }
+    }
+  }
+  return unopened;
 }
 
 std::vector<unsigned char> read_file_bytes(const std::string& path) {

@@ -13,9 +13,11 @@ namespace korvane_test {
 Bytes to_bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 std::string to_string(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
-std::string xref_entry_line(size_t offset) {
+std::string xref_entry_line(size_t offset, int gen) {
   std::string digits = std::to_string(offset);
-  return std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+  std::string gen_digits = std::to_string(gen);
+  return std::string(10 - digits.size(), '0') + digits + " " +
+         std::string(5 - gen_digits.size(), '0') + gen_digits + " n \n";
 }
 
 Bytes flate_encode(const Bytes& data) {

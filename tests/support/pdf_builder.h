@@ -24,7 +24,7 @@ using Bytes = std::vector<uint8_t>;
 Bytes to_bytes(const std::string& s);
 std::string to_string(const Bytes& b);
 // One in-use entry of a classic cross-reference section as the incremental writers print it.
-std::string xref_entry_line(size_t offset);
+std::string xref_entry_line(size_t offset, int gen = 0);
 
 // Encoders for filter chains. Each produces what the matching decoder reads back.
 Bytes flate_encode(const Bytes& data);               // zlib wrapper, default level

@@ -1,0 +1,37 @@
+// Python values for the page builders. Every creation is checked: a failure raises the
+// interpreter's own error (MemoryError, UnicodeDecodeError) as py::error_already_set, and
+// what was built so far is dropped with the owning objects. Call with the lock held.
+#pragma once
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "fonts/page_geometry.h"
+#include "module/display_matrix.h"
+
+namespace KorExtract {
+namespace py_values {
+
+namespace py = pybind11;
+
+// Takes ownership of a new reference, or raises the pending Python error when it is null.
+py::object checked(PyObject* created);
+
+py::object float_value(float value);  // the single's exact double
+py::object int_value(int64_t value);
+py::object unsigned_value(uint64_t value);
+// Strict UTF-8: bytes that are not valid UTF-8 raise UnicodeDecodeError.
+py::object str_value(std::string_view utf8);
+// An interned key, made once per builder call.
+py::object key(const char* name);
+
+py::object box_tuple(const Rect& box);
+py::object pair_tuple(const DisplayPoint& point);
+
+void set_item(const py::object& dict, const py::object& key, const py::object& value);
+void append(const py::object& list, const py::object& value);
+
+}  // namespace py_values
+}  // namespace KorExtract

@@ -1,0 +1,71 @@
+#include "pdf/object_headers.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "pdf/number_readers.h"
+
+namespace KorExtract {
+
+namespace {
+
+// The header's "obj" must begin within this many bytes of the recorded offset (as in the
+// object reader).
+constexpr size_t kHeaderWindow = 128;
+
+}  // namespace
+
+std::map<int, uint64_t> scan_object_headers(const uint8_t* bytes, size_t size) {
+  std::map<int, uint64_t> found;
+  if (bytes == nullptr || size <= 4) return found;
+  const char* data = reinterpret_cast<const char*>(bytes);
+  // One forward pass. Line starts are tracked as the scan goes, and a line is parsed once:
+  // every later "obj" on the same line would parse to the same header.
+  size_t eol_scanned = 0;  // CR/LF positions below this are accounted for
+  size_t line_start = 0;
+  size_t parsed_line = SIZE_MAX;
+  const size_t last = size - 4;
+  size_t p = 1;
+  while (p <= last) {
+    const void* hit = memchr(data + p, 'o', last - p + 1);
+    if (!hit) break;
+    p = static_cast<size_t>(static_cast<const char*>(hit) - data);
+    if (data[p + 1] == 'b' && data[p + 2] == 'j') {
+      const unsigned char before = static_cast<unsigned char>(data[p - 1]);
+      if (before == 0 || before == '\t' || before == '\n' || before == '\f' || before == '\r' ||
+          before == ' ') {
+        for (size_t q = p; q > eol_scanned; --q) {
+          if (data[q - 1] == '\r' || data[q - 1] == '\n') {
+            line_start = q;
+            break;
+          }
+        }
+        eol_scanned = p;
+        if (line_start != parsed_line) {
+          parsed_line = line_start;
+          int num = 0, gen = 0;
+          if (kv_parse_obj_header_bounded(data + line_start, data + p + 3, num, gen) && num > 0) {
+            found.emplace(num, static_cast<uint64_t>(line_start));
+          }
+        }
+      }
+    }
+    ++p;
+  }
+  return found;
+}
+
+bool object_header_at(const uint8_t* bytes, size_t size, uint64_t offset, int num) {
+  if (bytes == nullptr || offset >= size || size - offset < 3) return false;
+  std::string_view text(reinterpret_cast<const char*>(bytes), size);
+  const size_t start = static_cast<size_t>(offset);
+  const size_t window_end = size - start > kHeaderWindow + 3 ? start + kHeaderWindow + 3 : size;
+  const size_t obj_kw = text.substr(0, window_end).find("obj", start);
+  if (obj_kw == std::string_view::npos) return false;
+  int header_num = 0, gen = 0;
+  return kv_parse_obj_header_bounded(text.data() + start, text.data() + obj_kw + 3, header_num,
+                                     gen) &&
+         header_num == num;
+}
+
+}  // namespace KorExtract
