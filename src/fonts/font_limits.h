@@ -19,9 +19,9 @@ inline constexpr int kMaxCharmapsPerFace = 32;
 
 }  // namespace KorExtract
 
-// Widths one /W array may store, over all its entries. Codes are CIDs of the 16-bit space,
-// so a real array stores at most 65,536; a hostile one could repeat a full range forever.
-inline constexpr size_t kMaxCidWidthStores = size_t(1) << 20;
+// Widths one /W array may store, over all its entries: four times the 16-bit CID space, which
+// a real array covers at most once; a hostile one could repeat a full range forever.
+inline constexpr size_t kMaxCidWidthStores = size_t(1) << 18;
 // Largest CID a /W array gives a width to; entries beyond it are read over.
 inline constexpr long kMaxCidWidthCode = 0xFFFF;
 
