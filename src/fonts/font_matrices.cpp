@@ -1,0 +1,47 @@
+#include <string>
+#include <vector>
+
+#include "fonts/font_dict.h"
+#include "fonts/resource_frame.h"
+#include "pdf/dict_text.h"
+#include "pdf/document.h"
+#include "pdf/ref_values.h"
+
+namespace KorExtract {
+
+namespace {
+
+// /FontMatrix in place or by reference; fewer than six numbers count as no matrix.
+bool lookup_font_matrix(KorPdfDocument& doc, const std::string& dict, FontMatrix& m) {
+  std::string text;
+  if (!get_value_text_after_key(doc, dict, "/FontMatrix", text)) return false;
+  float values[6];
+  if (!parse_matrix_array(text, values)) return false;
+  for (size_t i = 0; i < m.size(); ++i) m[i] = values[i];
+  return true;
+}
+
+FontMatrix build_font_matrix(KorPdfDocument& doc, int font_id) {
+  FontMatrix m = kIdentityFontMatrix;
+  const KorPdfObject font = doc.read_obj(font_id);
+  if (lookup_font_matrix(doc, font.dict, m)) return m;
+  if (!is_type0_font(font.dict)) return m;
+  // Only a referenced descendant is read; an inline one was already searched as part of
+  // the font's own dictionary text.
+  const std::vector<int> descendants = doc.parse_ref_array_after_key(font.dict, "/DescendantFonts");
+  if (!descendants.empty()) lookup_font_matrix(doc, doc.read_obj(descendants.front()).dict, m);
+  return m;
+}
+
+}  // namespace
+
+PageFontMatrixMap KorPdfDocument::get_page_font_matrix_map(int page_index) {
+  PageFontMatrixMap result;
+  for (const auto& [name, font_id] : page_resource_refs(*this, page_index, "/Font")) {
+    result[name] = cached_font_value(*this, font_matrix_cache, font_id,
+                                     [&] { return build_font_matrix(*this, font_id); });
+  }
+  return result;
+}
+
+}  // namespace KorExtract
