@@ -81,3 +81,16 @@ inline size_t page_tree_visit_budget(size_t file_size) {
 
 }  // namespace limits
 }  // namespace KorExtract
+
+namespace KorExtract {
+namespace limits {
+
+// Content operands: arrays nest at most this deep (a deeper array is read over and left out
+// of its parent), and one operand holds at most this many array elements over all its levels
+// (further elements are read over and dropped). Keeps a hostile stream from exhausting the
+// stack through nested reads or memory through records far larger than their bytes.
+inline constexpr int kMaxContentArrayDepth = 64;
+inline constexpr size_t kMaxContentArrayItems = size_t(1) << 18;
+
+}  // namespace limits
+}  // namespace KorExtract

@@ -1,0 +1,241 @@
+#include "extract/content_lexer.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "pdf/lexers.h"
+#include "pdf/limits.h"
+
+namespace KorExtract {
+
+namespace {
+
+bool is_content_delimiter(uint8_t c) {
+  switch (c) {
+    case '(': case ')': case '<': case '>': case '[': case ']':
+    case '{': case '}': case '/': case '%':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_space_or_delimiter(uint8_t c) { return is_pdf_space(c) || is_content_delimiter(c); }
+
+void skip_space(const std::vector<uint8_t>& content, size_t& pos) {
+  const char* begin = reinterpret_cast<const char*>(content.data());
+  skip_whitespace_and_comments(begin, begin + content.size(), pos);
+}
+
+bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// The run of digits and points after an optional sign. Only these bytes are converted, so an
+// exponent, a hexadecimal prefix or the bytes after the run never become part of the number.
+double read_number(const std::vector<uint8_t>& content, size_t& pos) {
+  bool negative = false;
+  if (content[pos] == '+' || content[pos] == '-') negative = content[pos++] == '-';
+  const size_t start = pos;
+  while (pos < content.size() && (is_digit(content[pos]) || content[pos] == '.')) ++pos;
+  const char* first = reinterpret_cast<const char*>(content.data()) + start;
+  const char* last = reinterpret_cast<const char*>(content.data()) + pos;
+  double value = 0;
+  const auto r = std::from_chars(first, last, value, std::chars_format::fixed);
+  if (r.ec == std::errc::invalid_argument) return 0;  // no digits: a sign or a point alone
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large when a non-zero digit stands before the point, else too small.
+    value = 0;
+    for (const char* p = first; p < r.ptr && *p != '.'; ++p) {
+      if (*p != '0') {
+        value = HUGE_VAL;
+        break;
+      }
+    }
+  }
+  return negative ? -value : value;
+}
+
+void read_name(const std::vector<uint8_t>& content, size_t& pos, std::string& name) {
+  const size_t start = ++pos;
+  while (pos < content.size() && !is_space_or_delimiter(content[pos])) ++pos;
+  name.assign(content.begin() + static_cast<std::ptrdiff_t>(start),
+              content.begin() + static_cast<std::ptrdiff_t>(pos));
+}
+
+// pos at "<<". Strings are read as a whole so that brackets inside them do not count; the
+// nesting is a counter, not a recursion.
+bool read_dictionary(const std::vector<uint8_t>& content, size_t& pos, std::string& raw) {
+  const size_t start = pos;
+  pos += 2;
+  size_t depth = 1;
+  while (pos < content.size()) {
+    const uint8_t c = content[pos];
+    const bool next_same = pos + 1 < content.size() && content[pos + 1] == c;
+    if (c == '%') {
+      while (pos < content.size() && content[pos] != '\r' && content[pos] != '\n') ++pos;
+    } else if (c == '(') {
+      (void)parse_literal_string(content, pos);
+    } else if (c == '<' && next_same) {
+      ++depth;
+      pos += 2;
+    } else if (c == '<') {
+      (void)parse_hex_string_at(content, pos);
+    } else if (c == '>' && next_same) {
+      pos += 2;
+      if (--depth == 0) {
+        raw.assign(content.begin() + static_cast<std::ptrdiff_t>(start),
+                   content.begin() + static_cast<std::ptrdiff_t>(pos));
+        return true;
+      }
+    } else {
+      ++pos;
+    }
+  }
+  return false;
+}
+
+bool read_operand_at(const std::vector<uint8_t>& content, size_t& pos, ContentOperand& out,
+                     int depth, size_t& items_left);
+
+// pos at "[" of an array too deep to keep: reads over it, with a counter for its own nesting.
+void skip_array(const std::vector<uint8_t>& content, size_t& pos, size_t& items_left) {
+  ++pos;
+  size_t level = 1;
+  for (;;) {
+    skip_space(content, pos);
+    if (pos >= content.size()) return;
+    if (content[pos] == ']' || content[pos] == '[') {
+      if (content[pos++] == '[') {
+        ++level;
+      } else if (--level == 0) {
+        return;
+      }
+      continue;
+    }
+    ContentOperand dropped;
+    if (!read_operand_at(content, pos, dropped, 0, items_left) && pos < content.size()) ++pos;
+  }
+}
+
+// pos at "[". Ends at "]" or at the end of data; a byte that starts no operand (a keyword
+// such as true or null, a stray ")") is skipped alone.
+void read_array(const std::vector<uint8_t>& content, size_t& pos, ContentOperand& out, int depth,
+                size_t& items_left) {
+  ++pos;
+  for (;;) {
+    skip_space(content, pos);
+    if (pos >= content.size()) return;
+    if (content[pos] == ']') {
+      ++pos;
+      return;
+    }
+    if (content[pos] == '[' && depth + 1 >= limits::kMaxContentArrayDepth) {
+      skip_array(content, pos, items_left);
+      continue;
+    }
+    ContentOperand item;
+    if (read_operand_at(content, pos, item, depth + 1, items_left)) {
+      if (items_left > 0) {
+        --items_left;
+        out.items.push_back(std::move(item));
+      }
+    } else if (pos < content.size()) {
+      ++pos;
+    }
+  }
+}
+
+bool read_operand_at(const std::vector<uint8_t>& content, size_t& pos, ContentOperand& out,
+                     int depth, size_t& items_left) {
+  skip_space(content, pos);
+  if (pos >= content.size()) return false;
+  const uint8_t c = content[pos];
+  if (c == '(') {
+    out.kind = 2;
+    out.bytes = parse_literal_string(content, pos);
+    return true;
+  }
+  if (c == '<' && pos + 1 < content.size() && content[pos + 1] == '<') {
+    out.kind = 4;
+    return read_dictionary(content, pos, out.raw);
+  }
+  if (c == '<') {
+    out.kind = 2;
+    out.bytes = parse_hex_string_at(content, pos);
+    return true;
+  }
+  if (c == '/') {
+    out.kind = 1;
+    read_name(content, pos, out.name);
+    return true;
+  }
+  if (c == '[') {
+    out.kind = 3;
+    read_array(content, pos, out, depth, items_left);
+    return true;
+  }
+  if (c == '+' || c == '-' || c == '.' || is_digit(c)) {
+    out.kind = 0;
+    out.number = read_number(content, pos);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool read_operand(const std::vector<uint8_t>& content, size_t& pos, ContentOperand& out) {
+  size_t items_left = limits::kMaxContentArrayItems;
+  return read_operand_at(content, pos, out, 0, items_left);
+}
+
+bool read_operator_keyword(const std::vector<uint8_t>& content, size_t& pos,
+                           std::string& keyword) {
+  skip_space(content, pos);
+  if (pos >= content.size()) return false;
+  if (is_content_delimiter(content[pos])) {
+    ++pos;
+    return false;
+  }
+  const size_t start = pos;
+  while (pos < content.size() && !is_space_or_delimiter(content[pos])) ++pos;
+  keyword.assign(content.begin() + static_cast<std::ptrdiff_t>(start),
+                 content.begin() + static_cast<std::ptrdiff_t>(pos));
+  return true;
+}
+
+void skip_inline_image(const std::vector<uint8_t>& content, size_t& pos) {
+  const size_t size = content.size();
+  // The image dictionary, up to the keyword ID standing on its own.
+  while (pos < size) {
+    skip_space(content, pos);
+    if (pos >= size) return;
+    const bool id_here = pos + 1 < size && content[pos] == 'I' && content[pos + 1] == 'D' &&
+                         (pos == 0 || is_space_or_delimiter(content[pos - 1])) &&
+                         (pos + 2 == size || is_space_or_delimiter(content[pos + 2]));
+    if (id_here) {
+      pos += 2;
+      if (pos + 1 < size && content[pos] == '\r' && content[pos + 1] == '\n') {
+        pos += 2;
+      } else if (pos < size && is_pdf_space(content[pos])) {
+        ++pos;
+      }
+      break;
+    }
+    ContentOperand ignored;
+    if (read_operand(content, pos, ignored)) continue;
+    if (pos >= size) return;
+    std::string keyword;  // any keyword, EI included: without ID the search goes on
+    (void)read_operator_keyword(content, pos, keyword);
+  }
+  // The data: EI must follow white space, since a delimiter or letter before it can be data.
+  for (size_t i = pos; i + 1 < size; ++i) {
+    if (content[i] == 'E' && content[i + 1] == 'I' && i > 0 && is_pdf_space(content[i - 1]) &&
+        (i + 2 == size || is_space_or_delimiter(content[i + 2]))) {
+      pos = i + 2;
+      return;
+    }
+  }
+  pos = size;
+}
+
+}  // namespace KorExtract
