@@ -8,6 +8,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev llvm-14
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libfreetype-dev libharfbuzz-dev libmupdf-dev
+  libjbig2dec0-dev libopenjp2-7-dev libgumbo-dev libmujs-dev
   nlohmann-json3-dev pybind11-dev
   python3-dev python3-pytest python3-fonttools
   qpdf poppler-utils python3-fitz python3-reportlab
