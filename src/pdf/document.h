@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+#include "fonts/color_space_def.h"
+#include "fonts/form_xobject.h"
 #include "fonts/resource_maps.h"
 #include "pdf/document_arena.h"
 #include "pdf/incremental_types.h"
@@ -90,6 +92,13 @@ class KorPdfDocument {
   PageFontCodespaceMap get_page_font_codespace_map(int page_index);
   PageFontCodeBytesMap get_page_font_code_bytes_map(int page_index);
   PageFontMatrixMap get_page_font_matrix_map(int page_index);
+  // Declared for the page driver of text extraction; built with the Unicode, width, vertical
+  // metrics, colour-space and form XObject work.
+  PageFontUnicodeMaps get_page_font_unicode_map(int page_index);
+  PageFontWidthMaps get_page_font_width_map(int page_index);
+  PageFontVerticalMetricsMap get_page_font_vertical_metrics_map(int page_index);
+  PageColorSpaceMap get_page_color_space_map(int page_index);
+  std::shared_ptr<const PageFormXObjectMap> get_page_form_xobject_map(int page_index);
 
   // Incremental updates (incremental_writer.cpp, page_content_writer.cpp).
   int get_max_obj_id();
