@@ -32,11 +32,6 @@ void skip_space_and_comments(const char* s, size_t len, size_t& pos, IsSpace is_
   }
 }
 
-// Text white space and comments within [pos, end) of s.
-void skip_text_space_and_comments(const std::string& s, size_t& pos, size_t end) {
-  skip_space_and_comments(s.data(), end, pos, is_text_space);
-}
-
 bool is_integer_token(const std::string& t) {
   size_t i = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
@@ -128,6 +123,11 @@ bool skip_value_at_depth(const std::string& s, size_t& pos, size_t end, int dept
 }
 
 }  // namespace
+
+void skip_text_space_and_comments(const std::string& s, size_t& pos, size_t end) {
+  if (end > s.size()) end = s.size();
+  skip_space_and_comments(s.data(), end, pos, is_text_space);
+}
 
 void skip_whitespace_and_comments(const char* begin, const char* end, size_t& pos) {
   const size_t len = end > begin ? static_cast<size_t>(end - begin) : 0;

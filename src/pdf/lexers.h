@@ -19,6 +19,9 @@ bool is_token_delimiter(unsigned char c);
 // Moves pos over PDF white space and comments in [begin, end).
 void skip_whitespace_and_comments(const char* begin, const char* end, size_t& pos);
 
+// Moves pos over text white space (the isspace set) and comments in [pos, end) of s.
+void skip_text_space_and_comments(const std::string& s, size_t& pos, size_t end);
+
 // One run of regular bytes after text white space and comments.
 bool read_token_at(const std::string& s, size_t& pos, size_t end, std::string& out);
 // "/" and the regular bytes after it; true when the name is not empty.

@@ -94,3 +94,25 @@ inline constexpr size_t kMaxContentArrayItems = size_t(1) << 18;
 
 }  // namespace limits
 }  // namespace KorExtract
+
+namespace KorExtract {
+namespace limits {
+
+// Colour-space descriptions that name one another (by resource name or by reference) are
+// followed this many levels deep; past it the space is unrecognised, so a description that
+// refers to itself ends instead of recursing forever.
+inline constexpr int kMaxColorSpaceDepth = 11;
+
+}  // namespace limits
+}  // namespace KorExtract
+
+namespace KorExtract {
+namespace limits {
+
+// Inputs or outputs a colour space may ask of its tint function. The counts come from the file
+// (an ICC stream's /N, a DeviceN name list) and size the function's default arrays; a space
+// asking for more gets no function and is converted by its component count.
+inline constexpr int kMaxFunctionArity = 256;
+
+}  // namespace limits
+}  // namespace KorExtract

@@ -1,0 +1,109 @@
+#include "fonts/substitute_fonts.h"
+
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "fonts/font_subset_prefix.h"
+#include "pdf/dict_text.h"
+
+namespace KorExtract {
+
+namespace {
+
+bool contains(const std::string& s, const char* word) { return s.find(word) != std::string::npos; }
+
+bool contains_any(const std::string& s, std::initializer_list<const char*> words) {
+  for (const char* w : words) {
+    if (contains(s, w)) return true;
+  }
+  return false;
+}
+
+// Read on every call: the function keeps no state.
+std::string windows_font_dir() {
+  if (const char* windir = std::getenv("WINDIR")) return std::string(windir) + "\\Fonts\\";
+  return "C:\\Windows\\Fonts\\";
+}
+
+// URW families in their order of test: Symbol, Dingbats, Courier, Times, Helvetica.
+void add_urw_candidates(const std::string& name, bool bold, bool italic,
+                        std::vector<std::string>& out) {
+  if (contains_any(name, {"symbol", "standardsymbols"})) {
+    add_urw_font_candidates(out, "StandardSymbolsPS.cff");
+  } else if (contains_any(name, {"zapfdingbats", "dingbats"})) {
+    add_urw_font_candidates(out, "Dingbats.cff");
+  } else if (contains_any(name, {"courier", "nimbusmono"})) {
+    add_font_style_candidate("NimbusMonoPS-Regular.cff", "NimbusMonoPS-Italic.cff",
+                             "NimbusMonoPS-Bold.cff", "NimbusMonoPS-BoldItalic.cff", bold, italic,
+                             out);
+  } else if (contains_any(name, {"times", "nimbusroman"})) {
+    add_font_style_candidate("NimbusRoman-Regular.cff", "NimbusRoman-Italic.cff",
+                             "NimbusRoman-Bold.cff", "NimbusRoman-BoldItalic.cff", bold, italic,
+                             out);
+  } else if (contains_any(name, {"helvetica", "arial", "nimbussans"})) {
+    add_font_style_candidate("NimbusSans-Regular.cff", "NimbusSans-Italic.cff",
+                             "NimbusSans-Bold.cff", "NimbusSans-BoldItalic.cff", bold, italic,
+                             out);
+  }
+}
+
+const char* pick_style(const char* regular, const char* italic, const char* bold,
+                       const char* bold_italic, bool is_bold, bool is_italic) {
+  if (is_bold && is_italic) return bold_italic;
+  if (is_bold) return bold;
+  if (is_italic) return italic;
+  return regular;
+}
+
+// Windows families in their order of test: Helvetica, Times, Courier, Symbol. Names such as
+// "helvetica-boldoblique" already contain the family and both style words, so the flags pick
+// the same file as those names would.
+const char* windows_file(const std::string& name, bool bold, bool italic) {
+  if (contains(name, "helvetica"))
+    return pick_style("arial.ttf", "ariali.ttf", "arialbd.ttf", "arialbi.ttf", bold, italic);
+  if (contains(name, "times"))
+    return pick_style("times.ttf", "timesi.ttf", "timesbd.ttf", "timesbi.ttf", bold, italic);
+  if (contains(name, "courier"))
+    return pick_style("cour.ttf", "couri.ttf", "courbd.ttf", "courbi.ttf", bold, italic);
+  if (contains(name, "symbol")) return "symbol.ttf";
+  return nullptr;
+}
+
+}  // namespace
+
+void add_urw_font_candidates(std::vector<std::string>& out, const char* file_name) {
+  static const char* const kPrefixes[] = {"", "../", "../../", "../../../", "../../../../",
+                                          "../../../../../"};
+  for (const char* prefix : kPrefixes) {
+    out.push_back(std::string(prefix) + "resources/fonts/urw/" + file_name);
+  }
+}
+
+void add_font_style_candidate(const char* regular, const char* italic, const char* bold,
+                              const char* bold_italic, bool is_bold, bool is_italic,
+                              std::vector<std::string>& out) {
+  add_urw_font_candidates(out, pick_style(regular, italic, bold, bold_italic, is_bold, is_italic));
+}
+
+void add_font_candidate(std::vector<std::string>& out, const std::string& dir,
+                        const char* file_name) {
+  out.push_back(dir + file_name);
+}
+
+std::vector<std::string> find_standard_font_files(const char* base_font, size_t length) {
+  std::vector<std::string> out;
+  const std::string name = to_lower_copy(
+      strip_font_subset_prefix(base_font ? std::string(base_font, length) : std::string()));
+  const bool bold = contains_any(name, {"bold", "black", "heavy", "demi", "semibold", "-bd", "bdmt"});
+  const bool italic = contains_any(name, {"italic", "oblique"});
+  add_urw_candidates(name, bold, italic, out);
+  const std::string dir = windows_font_dir();
+  if (const char* file = windows_file(name, bold, italic)) add_font_candidate(out, dir, file);
+  add_font_candidate(out, dir, "arial.ttf");
+  add_font_candidate(out, dir, "times.ttf");
+  return out;
+}
+
+}  // namespace KorExtract

@@ -1,0 +1,28 @@
+// Substitute font files for fonts that carry no program: paths only, tried in order by the
+// caller (the first that FreeType opens is used). Nothing here touches the file system.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace KorExtract {
+
+// Candidates for a /BaseFont name (with or without its slash): six URW CFF paths relative to
+// the working directory and its five nearest parents, or none; then at most one specific
+// Windows TrueType file; then the Windows arial.ttf and times.ttf.
+std::vector<std::string> find_standard_font_files(const char* base_font, size_t length);
+
+// Appends "resources/fonts/urw/<file_name>" behind "", "../", ... "../../../../../".
+void add_urw_font_candidates(std::vector<std::string>& out, const char* file_name);
+
+// Appends the URW candidates of the one file the bold and italic flags pick.
+void add_font_style_candidate(const char* regular, const char* italic, const char* bold,
+                              const char* bold_italic, bool is_bold, bool is_italic,
+                              std::vector<std::string>& out);
+
+// Appends dir + file_name.
+void add_font_candidate(std::vector<std::string>& out, const std::string& dir,
+                        const char* file_name);
+
+}  // namespace KorExtract
