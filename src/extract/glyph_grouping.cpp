@@ -200,6 +200,7 @@ void KorTextExtractor::append_glyph(const Glyph& glyph) {
   ch.ascender = glyph.ascender;
   ch.descender = glyph.descender;
   blocks_.back().lines.back().chars.push_back(std::move(ch));
+  finished_ = false;
 
   last_code_ = glyph.unicode;
   new_text_object_ = false;
@@ -256,6 +257,7 @@ void KorTextExtractor::append_continuation(const Glyph& glyph) {
   ch.ascender = 0.8f;
   ch.descender = -0.2f;
   blocks_.back().lines.back().chars.push_back(std::move(ch));
+  finished_ = false;
 
   last_code_ = glyph.unicode;
   last_bidi_ = glyph.bidi;

@@ -71,6 +71,8 @@ void put_in_reading_order(KorLine& line) {
 }  // namespace
 
 KorPage KorTextExtractor::finish_page() {
+  if (finished_) return KorPage{page_box_, blocks_};
+  finished_ = true;
   for (KorBlock& block : blocks_) {
     for (KorLine& line : block.lines) {
       line.bbox = quad_bounds(line.chars);

@@ -32,8 +32,8 @@ class KorTextExtractor {
                 bool is_italic, bool is_serif, bool is_monospace, int wmode, float ascender,
                 float descender, int bidi_rtl, bool starts_glyph);
 
-  // Line and block boxes, right-to-left lines in reading order; returns a copy. Changes the
-  // extractor's blocks in place, so a second call reorders right-to-left lines again.
+  // Line and block boxes, right-to-left lines in reading order; returns a copy and keeps the
+  // finished blocks. A second call without characters added in between returns the same page.
   KorPage finish_page();
 
   // UTF-8 text of a finished page: "\n" between lines, "\n\n" between blocks, hyphenated
@@ -75,6 +75,8 @@ class KorTextExtractor {
   bool join_hyphenated_ = true;
   bool new_text_object_ = true;
   bool line_starts_with_bullet_ = false;
+  // Reordering a finished line again would undo or scramble its reading order.
+  bool finished_ = false;
 };
 
 }  // namespace KorExtract
