@@ -100,6 +100,14 @@ class KorPdfDocument {
   PageColorSpaceMap get_page_color_space_map(int page_index);
   std::shared_ptr<const PageFormXObjectMap> get_page_form_xobject_map(int page_index);
 
+  // Font objects and their programs (fonts/font_objects.cpp), code-to-Unicode maps
+  // (fonts/code_to_unicode_maps.cpp).
+  bool resolve_type0_descendant_font(const KorPdfObject& font, KorPdfObject& out);
+  bool resolve_font_descriptor_dict(const KorPdfObject& font, std::string& out);
+  std::vector<uint8_t> get_embedded_font_stream(int font_obj_id);
+  PageFontUnicodeMaps get_page_font_unicode_map(int page_index);
+  std::shared_ptr<const CodeToUnicodeMap> get_font_unicode_map_by_id(int font_obj_id);
+
   // Incremental updates (incremental_writer.cpp, page_content_writer.cpp).
   int get_max_obj_id();
   std::vector<uint8_t> save_incremental_update(const ObjectTextMap& replaced,

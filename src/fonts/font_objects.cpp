@@ -1,0 +1,61 @@
+#include "fonts/font_objects.h"
+
+#include <mutex>
+#include <vector>
+
+#include "fonts/font_dict.h"
+#include "pdf/dict_text.h"
+
+namespace KorExtract {
+
+bool KorPdfDocument::resolve_type0_descendant_font(const KorPdfObject& font, KorPdfObject& out) {
+  out = KorPdfObject{};
+  if (!is_type0_font(font.dict)) return false;
+  const std::vector<int> ids = parse_ref_array_after_key(font.dict, "/DescendantFonts");
+  // Only the first descendant counts.
+  if (ids.empty() || ids.front() < 1) return false;
+  out = read_obj(ids.front());
+  return out.num > 0 || !out.dict.empty() || !out.body.empty();
+}
+
+void get_font_descriptor_text(KorPdfDocument& doc, const std::string& font_dict, std::string& out) {
+  const int id = KorPdfDocument::parse_ref_id_after_key(font_dict, "/FontDescriptor");
+  if (id > 0) out = doc.read_obj(id).dict;
+  if (out.empty()) find_dict_after_key(font_dict, "/FontDescriptor", out);
+}
+
+bool KorPdfDocument::resolve_font_descriptor_dict(const KorPdfObject& font, std::string& out) {
+  out.clear();
+  get_font_descriptor_text(*this, font.dict, out);
+  if (!out.empty()) return true;
+  KorPdfObject descendant;
+  if (resolve_type0_descendant_font(font, descendant)) {
+    get_font_descriptor_text(*this, descendant.dict, out);
+  }
+  return !out.empty();
+}
+
+bool get_cid_font_descriptor_text(KorPdfDocument& doc, const KorPdfObject& font, std::string& out) {
+  return doc.resolve_font_descriptor_dict(font, out);
+}
+
+std::vector<uint8_t> KorPdfDocument::get_embedded_font_stream(int font_obj_id) {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  const KorPdfObject obj = read_obj(font_obj_id);
+  if (obj.dict.empty()) return {};
+  KorPdfObject descendant;
+  // For a composite font only the descendant's descriptor is consulted.
+  const KorPdfObject& font = resolve_type0_descendant_font(obj, descendant) ? descendant : obj;
+  std::string descriptor;
+  if (!resolve_font_descriptor_dict(font, descriptor)) return {};
+  for (const char* key : {"/FontFile2", "/FontFile3", "/FontFile"}) {
+    const int id = parse_ref_id_after_key(descriptor, key);
+    if (id <= 0) continue;
+    KorPdfObject program = read_obj(id);
+    if (!program.has_stream || program.stream.empty()) return {};
+    return std::move(program.stream);
+  }
+  return {};
+}
+
+}  // namespace KorExtract

@@ -1,0 +1,18 @@
+// Lookups from a font to its descendant CIDFont and its font descriptor; the descendant and
+// descriptor lookups that need the document are members of KorPdfDocument.
+#pragma once
+
+#include <string>
+
+#include "pdf/document.h"
+
+namespace KorExtract {
+
+// The same lookup as KorPdfDocument::resolve_font_descriptor_dict.
+bool get_cid_font_descriptor_text(KorPdfDocument& doc, const KorPdfObject& font, std::string& out);
+
+// The font's own descriptor only (no descendant), on dictionary text: a referenced descriptor,
+// else an inline one while `out` is still empty. `out` is not cleared first.
+void get_font_descriptor_text(KorPdfDocument& doc, const std::string& font_dict, std::string& out);
+
+}  // namespace KorExtract

@@ -1,0 +1,50 @@
+#include "fonts/font_program_face.h"
+
+#include "pdf/stream_decoder.h"
+
+namespace KorExtract {
+namespace {
+
+// Substitute font files for a font without a usable program. The lookup by family name is
+// not in this tree yet; until it is, such fonts have no face.
+std::vector<std::string> substitute_font_files(const std::string& base_name) {
+  (void)base_name;
+  return {};
+}
+
+}  // namespace
+
+FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
+                               const std::string& descriptor, const std::string& base_name,
+                               std::vector<uint8_t>& program) {
+  program.clear();
+  FT_Face face = nullptr;
+  if (library == nullptr) return nullptr;
+  if (!descriptor.empty()) {
+    for (const char* key : {"/FontFile2", "/FontFile", "/FontFile3"}) {
+      const int id = KorPdfDocument::parse_ref_id_after_key(descriptor, key);
+      if (id <= 0) continue;
+      KorPdfObject stream = doc.read_obj(id);
+      if (stream.has_stream && !stream.stream.empty()) {
+        program = decode_stream(stream.stream, stream.dict, &doc);
+        if (program.empty()) program = std::move(stream.stream);
+      }
+      break;
+    }
+    if (!program.empty() &&
+        FT_New_Memory_Face(library, program.data(), static_cast<FT_Long>(program.size()), 0,
+                           &face) != 0) {
+      face = nullptr;
+    }
+  }
+  if (face == nullptr) {
+    program.clear();
+    for (const std::string& path : substitute_font_files(base_name)) {
+      if (FT_New_Face(library, path.c_str(), 0, &face) == 0) break;
+      face = nullptr;
+    }
+  }
+  return face;
+}
+
+}  // namespace KorExtract

@@ -1,0 +1,39 @@
+// A font's program opened as a FreeType face: the embedded program, else a substitute file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fonts/freetype_library.h"
+#include "pdf/document.h"
+
+namespace KorExtract {
+
+// Tries /FontFile2, /FontFile, /FontFile3 of the descriptor (decoded; the stored bytes when
+// decoding gives nothing), then the substitute files for base_name. `program` backs a face
+// opened from memory: release it only after FT_Done_Face. Null when nothing opens.
+FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
+                               const std::string& descriptor, const std::string& base_name,
+                               std::vector<uint8_t>& program);
+
+// Closes the face first, then drops the bytes behind it.
+class FontProgramFace {
+ public:
+  FontProgramFace(KorPdfDocument& doc, FT_Library library, const std::string& descriptor,
+                  const std::string& base_name)
+      : face(open_font_program_face(doc, library, descriptor, base_name, program_)) {}
+  ~FontProgramFace() {
+    if (face != nullptr) FT_Done_Face(face);
+  }
+  FontProgramFace(const FontProgramFace&) = delete;
+  FontProgramFace& operator=(const FontProgramFace&) = delete;
+
+ private:
+  std::vector<uint8_t> program_;  // declared first: it must outlive the face
+
+ public:
+  FT_Face face = nullptr;
+};
+
+}  // namespace KorExtract

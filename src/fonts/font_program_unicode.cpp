@@ -1,0 +1,196 @@
+#include "fonts/font_program_unicode.h"
+
+#include <algorithm>
+
+#include "cmap/glyph_names.h"
+#include "fonts/font_dict.h"
+#include "fonts/font_limits.h"
+#include "fonts/font_objects.h"
+#include "fonts/font_program_face.h"
+#include "fonts/font_subset_prefix.h"
+#include "fonts/glyph_shape_recognizer.h"
+#include "pdf/dict_text.h"
+#include "pdf/stream_decoder.h"
+
+namespace KorExtract {
+namespace {
+
+constexpr int kMaxCodePoint = 0x10FFFF;
+constexpr int kReplacement = 0xFFFD;
+
+bool has_glyph_names(FT_Face face) { return (face->face_flags & FT_FACE_FLAG_GLYPH_NAMES) != 0; }
+
+bool is_missing(const CodeToUnicodeMap& map, int code) {
+  const auto it = map.find(code);
+  if (it == map.end() || it->second.empty()) return true;
+  return it->second.size() == 1 && (it->second[0] == 0 || it->second[0] == kReplacement);
+}
+
+bool is_usable(int v) {
+  if (v < 1 || v > kMaxCodePoint || v == kReplacement) return false;
+  return v >= 32 || v == 9 || v == 10 || v == 13;
+}
+
+// The glyph of a simple font's code: its /Differences name, else the code in the current
+// charmap, else the same two tries in each other charmap.
+FT_UInt simple_font_glyph(FT_Face face, int code, const std::string* name) {
+  const bool named = name != nullptr && has_glyph_names(face);
+  FT_UInt g = named ? FT_Get_Name_Index(face, name->c_str()) : 0;
+  if (g == 0) g = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
+  if (g != 0) return g;
+  const FT_CharMap remembered = face->charmap;
+  for (int i = 0; i < face->num_charmaps && g == 0; ++i) {
+    const FT_CharMap cmap = face->charmaps[i];
+    if (cmap == nullptr || cmap == face->charmap) continue;
+    if (FT_Set_Charmap(face, cmap) != 0) continue;
+    if (named) g = FT_Get_Name_Index(face, name->c_str());
+    if (g == 0) g = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
+  }
+  if (remembered != nullptr && remembered != face->charmap) FT_Set_Charmap(face, remembered);
+  return g;
+}
+
+// The CID-to-glyph mapping of a composite font, read from its descendant.
+FontProgramCodes composite_font_codes(KorPdfDocument& doc, const KorPdfObject& font) {
+  FontProgramCodes codes;
+  codes.kind = FontProgramCodes::Kind::none;
+  KorPdfObject descendant;
+  if (!doc.resolve_type0_descendant_font(font, descendant)) return codes;
+  const std::string name = find_name_after_key(descendant.dict, "/CIDToGIDMap");
+  const int id = KorPdfDocument::parse_ref_id_after_key(descendant.dict, "/CIDToGIDMap");
+  if (name == "Identity") {
+    codes.kind = FontProgramCodes::Kind::identity;
+  } else if (id > 0) {
+    const KorPdfObject stream = doc.read_obj(id);
+    if (stream.has_stream && !stream.stream.empty()) {
+      std::vector<uint8_t> bytes = decode_stream(stream.stream, stream.dict, &doc);
+      if (bytes.empty()) bytes = stream.stream;
+      // Two bytes per glyph index, big-endian; a trailing odd byte is ignored.
+      const size_t entries = std::min(bytes.size() / 2, kMaxCompositeFontCodes);
+      if (entries > 0) {
+        codes.kind = FontProgramCodes::Kind::table;
+        codes.cid_to_gid.reserve(entries);
+        for (size_t i = 0; i < entries; ++i) {
+          codes.cid_to_gid.push_back(static_cast<uint16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]));
+        }
+      }
+    }
+  } else if (name.empty()) {
+    codes.kind = FontProgramCodes::Kind::identity;
+  }
+  return codes;
+}
+
+}  // namespace
+
+void map_glyphs_from_charmaps(FT_Face face, GlyphUnicodeTable& table) {
+  FT_UInt g = 0;
+  for (FT_ULong c = FT_Get_First_Char(face, &g); g != 0; c = FT_Get_Next_Char(face, c, &g)) {
+    if (c >= 1 && c <= static_cast<FT_ULong>(kMaxCodePoint)) table.emplace(g, static_cast<int>(c));
+  }
+  if (!has_glyph_names(face)) return;
+  for (FT_Long i = 0; i < face->num_glyphs; ++i) {
+    const FT_UInt glyph = static_cast<FT_UInt>(i);
+    if (table.count(glyph) != 0) continue;
+    char name[64] = {};
+    if (FT_Get_Glyph_Name(face, glyph, name, sizeof name) != 0) continue;
+    name[sizeof name - 1] = '\0';
+    const int u = glyph_name_to_unicode(name);
+    if (u > 0) table.emplace(glyph, u);
+  }
+}
+
+GlyphUnicodeTable build_glyph_unicode_table(FT_Face face) {
+  GlyphUnicodeTable table;
+  const FT_CharMap original = face->charmap;
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0 && face->charmap != nullptr) {
+    map_glyphs_from_charmaps(face, table);
+  }
+  for (int i = 0; i < face->num_charmaps; ++i) {
+    const FT_CharMap cmap = face->charmaps[i];
+    if (cmap == nullptr || cmap == face->charmap) continue;
+    if (FT_Set_Charmap(face, cmap) == 0 && face->charmap != nullptr) {
+      map_glyphs_from_charmaps(face, table);
+    }
+  }
+  if (original != nullptr && original != face->charmap) FT_Set_Charmap(face, original);
+  return table;
+}
+
+void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
+                                  const std::map<int, std::string>& differences,
+                                  const std::string& base_name, CodeToUnicodeMap& map) {
+  using Kind = FontProgramCodes::Kind;
+  if (face == nullptr || codes.kind == Kind::none) return;
+  const GlyphUnicodeTable table = build_glyph_unicode_table(face);
+
+  int code_end = 256;
+  if (codes.kind == Kind::identity) code_end = static_cast<int>(kMaxCompositeFontCodes);
+  if (codes.kind == Kind::table) code_end = static_cast<int>(codes.cid_to_gid.size());
+
+  int misses = 0;
+  for (int c = 0; c < code_end; ++c) {
+    FT_UInt g = 0;
+    if (codes.kind == Kind::simple) {
+      const auto named = differences.find(c);
+      g = simple_font_glyph(face, c, named == differences.end() ? nullptr : &named->second);
+    } else if (codes.kind == Kind::identity) {
+      if (face->num_glyphs > 0 && c >= face->num_glyphs) continue;
+      g = static_cast<FT_UInt>(c);
+    } else {
+      g = codes.cid_to_gid[static_cast<size_t>(c)];
+    }
+    if (g == 0 || !is_missing(map, c)) continue;
+
+    const auto found = table.find(g);
+    int v = found == table.end() ? 0 : found->second;
+    if (!is_usable(v) && has_glyph_names(face)) {
+      char name[256] = {};
+      if (FT_Get_Glyph_Name(face, g, name, sizeof name) == 0 && name[0] != '\0') {
+        name[sizeof name - 1] = '\0';
+        v = glyph_name_to_unicode(name);
+      }
+    }
+    if (!is_usable(v) && !apply_heuristic_vni_tcvn3(base_name, c, v) &&
+        misses < kMaxConsecutiveShapeMisses) {
+      const std::vector<int> recognised = run_micro_ocr_on_glyph(face, static_cast<int>(g));
+      if (recognised.empty()) {
+        ++misses;
+      } else {
+        map[c] = recognised;
+        misses = 0;
+        v = recognised.front();
+      }
+    }
+    // A value that was found but is not usable (U+FFFD, a control) still beats nothing.
+    if (v < 1 || v > kMaxCodePoint) continue;
+    if (is_missing(map, c)) map[c] = {v};
+  }
+}
+
+void build_unicode_map_from_font_program(KorPdfDocument& doc, const KorPdfObject& font,
+                                         CodeToUnicodeMap& map,
+                                         const std::map<int, std::string>& differences) {
+  FT_Library library = thread_freetype_library();
+  if (library == nullptr) return;
+  const bool composite = is_type0_font(font.dict);
+  FontProgramCodes codes;
+  if (composite) codes = composite_font_codes(doc, font);
+
+  std::string descriptor;
+  doc.resolve_font_descriptor_dict(font, descriptor);
+  std::string base_name = find_name_after_key(font.dict, "/BaseFont");
+  if (base_name.empty() && composite) {
+    KorPdfObject descendant;
+    if (doc.resolve_type0_descendant_font(font, descendant)) {
+      base_name = find_name_after_key(descendant.dict, "/BaseFont");
+    }
+  }
+  base_name = strip_font_subset_prefix(base_name);
+
+  FontProgramFace program(doc, library, descriptor, base_name);
+  if (program.face == nullptr) return;
+  fill_missing_codes_from_face(program.face, codes, differences, base_name, map);
+}
+
+}  // namespace KorExtract

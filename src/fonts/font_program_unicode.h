@@ -1,0 +1,52 @@
+// Unicode for the codes that a font's dictionaries leave without a usable value, read from
+// the font program through FreeType: its character maps, its glyph names and, as last resorts,
+// the legacy Vietnamese rule and the glyph-shape recogniser.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "cmap/code_to_unicode_map.h"
+#include "fonts/freetype_library.h"
+#include "pdf/document.h"
+
+namespace KorExtract {
+
+// Glyph index -> one code point.
+using GlyphUnicodeTable = std::unordered_map<uint32_t, int>;
+
+// One charmap pass over the face's current charmap: its (code, glyph) pairs, then the glyph
+// names; a glyph keeps the first value it gets.
+void map_glyphs_from_charmaps(FT_Face face, GlyphUnicodeTable& table);
+
+// The Unicode charmap first, then every other charmap in the face's order. The charmap
+// current before the call is selected again when there was one.
+GlyphUnicodeTable build_glyph_unicode_table(FT_Face face);
+
+// Which codes a font tries and how a code finds its glyph.
+struct FontProgramCodes {
+  enum class Kind {
+    simple,    // codes 0 to 255 through names and charmaps
+    none,      // a composite font without a usable CID-to-glyph mapping
+    identity,  // CID = glyph index, below num_glyphs
+    table,     // glyph index from cid_to_gid
+  };
+  Kind kind = Kind::simple;
+  std::vector<uint16_t> cid_to_gid;
+};
+
+// Fills the missing codes of `map` (no entry, [], [0] or [U+FFFD]) from the open face.
+void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
+                                  const std::map<int, std::string>& differences,
+                                  const std::string& base_name, CodeToUnicodeMap& map);
+
+// Opens the font's program (embedded, else a substitute file) and fills the missing codes.
+// `differences` is code -> glyph name from /Differences; only simple fonts use it.
+void build_unicode_map_from_font_program(KorPdfDocument& doc, const KorPdfObject& font,
+                                         CodeToUnicodeMap& map,
+                                         const std::map<int, std::string>& differences);
+
+}  // namespace KorExtract

@@ -1,0 +1,25 @@
+// Last resorts for a glyph that neither a character map nor a glyph name identifies: the
+// legacy Vietnamese font rule and a small recogniser of glyph shapes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fonts/glyph_grid.h"
+
+namespace KorExtract {
+
+// Renders the glyph and matches it against the built-in templates: one code point, [32] for a
+// glyph that renders to nothing, or empty when it is not recognised. Changes the face's pixel
+// size and glyph slot.
+std::vector<int> run_micro_ocr_on_glyph(FT_Face face, int glyph_index);
+
+// The template match alone: the best template with the same contour count, above the score
+// threshold; earlier templates win ties.
+std::vector<int> recognise_glyph_grid(const GlyphGrid& grid, int contours);
+
+// Fonts of the legacy VNI and TCVN3 encodings keep ASCII at codes 32 to 126. True (and
+// `out` = `code`) when the name marks such a font and the code is in that range.
+bool apply_heuristic_vni_tcvn3(const std::string& font_name, int code, int& out);
+
+}  // namespace KorExtract

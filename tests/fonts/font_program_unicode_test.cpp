@@ -1,0 +1,96 @@
+#include "fonts/font_program_unicode.h"
+
+#include <gtest/gtest.h>
+
+#include "support/font_files.h"
+
+namespace KorExtract {
+namespace {
+
+using Kind = FontProgramCodes::Kind;
+
+// charmaps.ttf glyphs: 1 A (U+0041 and U+0391), 2 Alpha (Macintosh code 0xC1 only),
+// 3 g0x7 (no charmap, a name that gives nothing), 4 uni0042 (U+0042), 5 gx1 (U+0001).
+TEST(FontProgramUnicode, GlyphTableOrder) {
+  korvane_test::FixtureFace font("charmaps.ttf");
+  ASSERT_NE(font.face, nullptr);
+  const FT_CharMap before = font.face->charmap;
+  const GlyphUnicodeTable table = build_glyph_unicode_table(font.face);
+  // The lowest code of a charmap wins; the Unicode charmap's name pass beats the later
+  // Macintosh charmap.
+  const GlyphUnicodeTable want = {{1, 0x41}, {2, 0x391}, {4, 0x42}, {5, 0x01}};
+  EXPECT_EQ(table, want);
+  EXPECT_EQ(font.face->charmap, before);
+}
+
+TEST(FontProgramUnicode, SimpleFontCodes) {
+  struct Case {
+    const char* what;
+    const char* font;
+    int code;
+    std::vector<int> before;  // empty: no entry
+    std::map<int, std::string> differences;
+    std::string base_name;
+    std::vector<int> after;  // empty: no entry
+  };
+  const Case cases[] = {
+      {"a usable entry is kept", "charmaps.ttf", 0x41, {0x58}, {}, "F", {0x58}},
+      {"[U+FFFD] is filled", "charmaps.ttf", 0x41, {0xFFFD}, {}, "F", {0x41}},
+      {"[0] is filled", "charmaps.ttf", 0x42, {0}, {}, "F", {0x42}},
+      {"two values are kept", "charmaps.ttf", 0x41, {0x41, 0xFFFD}, {}, "F", {0x41, 0xFFFD}},
+      {"another charmap finds the glyph, its name the value", "charmaps.ttf", 0xC1, {}, {}, "F",
+       {0x391}},
+      {"a Differences name finds the glyph", "charmaps.ttf", 7, {}, {{7, "uni0042"}}, "F", {0x42}},
+      {"no name nor charmap value: the shape", "charmaps.ttf", 5, {}, {{5, "g0x7"}}, "F", {'l'}},
+      {"a Vietnamese legacy font keeps ASCII", "charmaps.ttf", 0x35, {}, {{0x35, "g0x7"}},
+       "VNI-Times", {0x35}},
+      {"only from 32 to 126", "charmaps.ttf", 5, {}, {{5, "g0x7"}}, "VNI-Times", {'l'}},
+      {"a glyph name that gives nothing hides the control", "charmaps.ttf", 1, {}, {}, "F", {'l'}},
+      {"no glyph for the code", "charmaps.ttf", 0x43, {}, {}, "F", {}},
+      {"without names an unreadable glyph keeps its control value", "charmaps_unnamed.ttf", 1, {},
+       {}, "F", {1}},
+  };
+  for (const Case& c : cases) {
+    korvane_test::FixtureFace font(c.font);
+    ASSERT_NE(font.face, nullptr);
+    CodeToUnicodeMap map;
+    if (!c.before.empty()) map[c.code] = c.before;
+    fill_missing_codes_from_face(font.face, {}, c.differences, c.base_name, map);
+    const auto it = map.find(c.code);
+    EXPECT_EQ(it == map.end() ? std::vector<int>{} : it->second, c.after) << c.what;
+  }
+}
+
+TEST(FontProgramUnicode, CompositeFontCodes) {
+  korvane_test::FixtureFace font("charmaps.ttf");
+  ASSERT_NE(font.face, nullptr);
+  CodeToUnicodeMap map;
+  fill_missing_codes_from_face(font.face, {Kind::identity, {}}, {}, "F", map);
+  // Every CID below num_glyphs is a glyph index; glyph 0 is never used.
+  EXPECT_EQ(map, (CodeToUnicodeMap{{1, {0x41}}, {2, {0x391}}, {3, {'l'}}, {4, {0x42}}, {5, {'l'}}}));
+
+  map.clear();
+  fill_missing_codes_from_face(font.face, {Kind::table, {0, 4, 1}}, {}, "F", map);
+  EXPECT_EQ(map, (CodeToUnicodeMap{{1, {0x42}}, {2, {0x41}}}));
+
+  map.clear();
+  fill_missing_codes_from_face(font.face, {Kind::none, {}}, {}, "F", map);
+  EXPECT_TRUE(map.empty());
+}
+
+// odd_shapes.ttf: glyph 1 a bar the recogniser reads as l, glyph 2 six bars it cannot read.
+TEST(FontProgramUnicode, RecogniserStopsAfterTwentyMissesInARow) {
+  korvane_test::FixtureFace font("odd_shapes.ttf");
+  ASSERT_NE(font.face, nullptr);
+  for (int unreadable : {19, 20}) {
+    FontProgramCodes codes{Kind::table, std::vector<uint16_t>(unreadable, 2)};
+    codes.cid_to_gid.push_back(1);
+    CodeToUnicodeMap map;
+    fill_missing_codes_from_face(font.face, codes, {}, "F", map);
+    EXPECT_EQ(map.count(unreadable), unreadable < 20 ? 1u : 0u) << unreadable;
+    EXPECT_EQ(map.size(), unreadable < 20 ? 1u : 0u) << unreadable;
+  }
+}
+
+}  // namespace
+}  // namespace KorExtract

@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""Writes the small TrueType fonts that the font tests open (tests/fonts/fixtures/).
+
+Needs python3-fonttools. Real glyphs come from the Debian font packages the glyph templates
+use (fonts-liberation2, fonts-dejavu-core); their character maps and glyph names are removed,
+and a text file beside each font says which character each glyph index draws.
+    tools/gen_font_fixtures.py
+"""
+import os
+import subprocess
+
+from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.ttGlyphPen import TTGlyphPen
+from fontTools.subset import Options, Subsetter
+from fontTools.ttLib import TTFont
+from fontTools.ttLib.tables._c_m_a_p import CmapSubtable
+
+OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fonts", "fixtures")
+
+# Fixed head timestamps, so that a rerun writes the same bytes.
+TIMESTAMP = 0x7C259DC0
+
+
+def save(font, path):
+    font.recalcTimestamp = False
+    font["head"].created = font["head"].modified = TIMESTAMP
+    font.save(path)
+
+
+SAMPLE = ("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
+          "%&?!" "ăâđêôơưấệỳ")
+
+
+def package_file(package, name):
+    files = subprocess.run(["dpkg", "-L", package], check=True, capture_output=True,
+                           text=True).stdout.split()
+    return next(f for f in files if f.endswith("/" + name))
+
+
+def strip_to_shapes(package, name, out_name):
+    """The sample characters of one typeface, without cmap and glyph names."""
+    font = TTFont(package_file(package, name))
+    options = Options()
+    options.glyph_names = True
+    options.notdef_outline = True
+    options.layout_features = []
+    subsetter = Subsetter(options)
+    subsetter.populate(unicodes=[ord(c) for c in SAMPLE])
+    subsetter.subset(font)
+    cmap = font.getBestCmap()
+    order = font.getGlyphOrder()
+    drawn = {glyph: chr(code) for code, glyph in cmap.items()}
+    del font["cmap"]
+    font["post"].formatType = 3.0
+    for table in ("GSUB", "GPOS", "GDEF", "kern", "hdmx", "LTSH", "VDMX"):
+        if table in font:
+            del font[table]
+    save(font, os.path.join(OUT, out_name + ".ttf"))
+    with open(os.path.join(OUT, out_name + ".txt"), "w", encoding="utf-8") as f:
+        f.write("# glyph index, the character it draws (made by tools/gen_font_fixtures.py)\n")
+        for index, glyph in enumerate(order):
+            if glyph in drawn:
+                f.write("%d %s\n" % (index, drawn[glyph]))
+
+
+def rect(pen, x0, y0, x1, y1):
+    pen.moveTo((x0, y0))
+    pen.lineTo((x0, y1))
+    pen.lineTo((x1, y1))
+    pen.lineTo((x1, y0))
+    pen.closePath()
+
+
+def glyph(draw):
+    pen = TTGlyphPen(None)
+    draw(pen)
+    return pen.glyph()
+
+
+def six_squares(pen):
+    for i in range(6):
+        rect(pen, 50 + 150 * i, 0, 150 + 150 * i, 700)
+
+
+def point(pen):
+    pen.moveTo((125, 125))
+    pen.lineTo((125, 125))
+    pen.lineTo((125, 125))
+    pen.closePath()
+
+
+def build(name, glyphs, cmaps, names=True):
+    """glyphs: list of (name, draw function or None); cmaps: list of (platform, encoding,
+    {code: glyph name})."""
+    order = [g for g, _ in glyphs]
+    fb = FontBuilder(1000, isTTF=True)
+    fb.setupGlyphOrder(order)
+    fb.setupCharacterMap({})
+    drawn = {g: glyph(d) if d else glyph(lambda p: None) for g, d in glyphs}
+    fb.setupGlyf(drawn)
+    fb.setupHorizontalMetrics({g: (600, 0) for g in order})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": name, "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost(keepGlyphNames=names)
+    tables = []
+    for platform, encoding, mapping in cmaps:
+        sub = CmapSubtable.newSubtable(4)
+        sub.platformID, sub.platEncID, sub.language = platform, encoding, 0
+        sub.cmap = mapping
+        tables.append(sub)
+    fb.font["cmap"].tables = tables
+    save(fb.font, os.path.join(OUT, name + ".ttf"))
+
+
+def main():
+    os.makedirs(OUT, exist_ok=True)
+    strip_to_shapes("fonts-liberation2", "LiberationSans-Regular.ttf", "liberation_sans_shapes")
+    strip_to_shapes("fonts-dejavu-core", "DejaVuSans.ttf", "dejavu_sans_shapes")
+    square = lambda p: rect(p, 100, 0, 500, 700)
+    # Outlines the recogniser must refuse or read as blank; no charmaps, no names.
+    build("odd_shapes", [(".notdef", None), ("square", square), ("six", six_squares),
+                         ("point", point)], [], names=False)
+    # Charmaps and names for the font-program stage: one glyph reached from U+0041 and
+    # U+0391; one only from a Macintosh code; one named by a convention only; one reached
+    # only through U+0001.
+    build("charmaps", [(".notdef", None), ("A", square), ("Alpha", square),
+                       ("g0x7", square), ("uni0042", square), ("gx1", square)],
+          [(3, 1, {0x41: "A", 0x391: "A", 0x42: "uni0042", 0x01: "gx1"}),
+           (1, 0, {0xC1: "Alpha", 0x41: "A"})])
+    build("charmaps_unnamed", [(".notdef", None), ("A", square), ("gx1", six_squares)],
+          [(3, 1, {0x41: "A", 0x01: "gx1"})], names=False)
+
+
+if __name__ == "__main__":
+    main()
