@@ -13,6 +13,7 @@
 #include "extract/interpreter_state.h"
 #include "extract/text_showing.h"
 #include "fonts/color_conversion.h"
+#include "fonts/color_space.h"
 #include "fonts/font_subset_prefix.h"
 #include "pdf/dict_text.h"
 #include "pdf/lexers.h"
@@ -409,7 +410,7 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
         } else if (c1 == 's') {
           if (const ContentOperand* name = top_of_kind(ops, 1)) {
             gs.fill_space = std::make_shared<const KorColorSpaceDef>(
-                resolve_color_space(res.color_space_map, name->name, *gs.fill_space));
+                resolve_color_space(name->name, res.color_space_map, *gs.fill_space));
           }
         }
         return;
@@ -417,7 +418,7 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
         if (c1 == 'S') {
           if (const ContentOperand* name = top_of_kind(ops, 1)) {
             gs.stroke_space = std::make_shared<const KorColorSpaceDef>(
-                resolve_color_space(res.color_space_map, name->name, *gs.stroke_space));
+                resolve_color_space(name->name, res.color_space_map, *gs.stroke_space));
           }
         }
         return;

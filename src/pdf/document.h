@@ -92,9 +92,8 @@ class KorPdfDocument {
   PageFontCodespaceMap get_page_font_codespace_map(int page_index);
   PageFontCodeBytesMap get_page_font_code_bytes_map(int page_index);
   PageFontMatrixMap get_page_font_matrix_map(int page_index);
-  // Declared for the page driver of text extraction; built with the Unicode, width, vertical
-  // metrics, colour-space and form XObject work.
-  PageFontUnicodeMaps get_page_font_unicode_map(int page_index);
+  // Declared for the page driver of text extraction; built with the width, vertical metrics,
+  // colour-space and form XObject work.
   PageFontWidthMaps get_page_font_width_map(int page_index);
   PageFontVerticalMetricsMap get_page_font_vertical_metrics_map(int page_index);
   PageColorSpaceMap get_page_color_space_map(int page_index);
