@@ -101,11 +101,11 @@ std::shared_ptr<KorPdfDocument> many_pages_doc() {
                std::to_string(100 + (p * 5 + j) % 24) + " 0 R ";
     }
     if (p % 4 == 0) {
-      pages.push_back("/Resources 50 0 R");
+      pages.push_back("/Resources 900 0 R");
     } else {
       pages.push_back("/Resources << /Font << " + fonts + ">> >>");
     }
-    if (p == 0) objects.push_back({50, "<< /Font << " + fonts + ">> >>"});
+    if (p == 0) objects.push_back({900, "<< /Font << " + fonts + ">> >>"});
   }
   return korvane_test::pages_doc(pages, objects);
 }
