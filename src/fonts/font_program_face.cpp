@@ -1,18 +1,9 @@
 #include "fonts/font_program_face.h"
 
+#include "fonts/substitute_fonts.h"
 #include "pdf/stream_decoder.h"
 
 namespace KorExtract {
-namespace {
-
-// Substitute font files for a font without a usable program. The lookup by family name is
-// not in this tree yet; until it is, such fonts have no face.
-std::vector<std::string> substitute_font_files(const std::string& base_name) {
-  (void)base_name;
-  return {};
-}
-
-}  // namespace
 
 FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
                                const std::string& descriptor, const std::string& base_name,
@@ -39,7 +30,7 @@ FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
   }
   if (face == nullptr) {
     program.clear();
-    for (const std::string& path : substitute_font_files(base_name)) {
+    for (const std::string& path : find_standard_font_files(base_name.data(), base_name.size())) {
       if (FT_New_Face(library, path.c_str(), 0, &face) == 0) break;
       face = nullptr;
     }

@@ -20,6 +20,8 @@ constexpr int kReplacement = 0xFFFD;
 
 bool has_glyph_names(FT_Face face) { return (face->face_flags & FT_FACE_FLAG_GLYPH_NAMES) != 0; }
 
+int charmap_count(FT_Face face) { return std::min(face->num_charmaps, kMaxCharmapsPerFace); }
+
 bool is_missing(const CodeToUnicodeMap& map, int code) {
   const auto it = map.find(code);
   if (it == map.end() || it->second.empty()) return true;
@@ -39,7 +41,7 @@ FT_UInt simple_font_glyph(FT_Face face, int code, const std::string* name) {
   if (g == 0) g = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
   if (g != 0) return g;
   const FT_CharMap remembered = face->charmap;
-  for (int i = 0; i < face->num_charmaps && g == 0; ++i) {
+  for (int i = 0; i < charmap_count(face) && g == 0; ++i) {
     const FT_CharMap cmap = face->charmaps[i];
     if (cmap == nullptr || cmap == face->charmap) continue;
     if (FT_Set_Charmap(face, cmap) != 0) continue;
@@ -85,8 +87,11 @@ FontProgramCodes composite_font_codes(KorPdfDocument& doc, const KorPdfObject& f
 
 void map_glyphs_from_charmaps(FT_Face face, GlyphUnicodeTable& table) {
   FT_UInt g = 0;
+  // Codes come in ascending order: past the last code point nothing more can be recorded, and
+  // a hostile charmap may map every 32-bit code.
   for (FT_ULong c = FT_Get_First_Char(face, &g); g != 0; c = FT_Get_Next_Char(face, c, &g)) {
-    if (c >= 1 && c <= static_cast<FT_ULong>(kMaxCodePoint)) table.emplace(g, static_cast<int>(c));
+    if (c > static_cast<FT_ULong>(kMaxCodePoint)) break;
+    if (c >= 1) table.emplace(g, static_cast<int>(c));
   }
   if (!has_glyph_names(face)) return;
   for (FT_Long i = 0; i < face->num_glyphs; ++i) {
@@ -106,7 +111,7 @@ GlyphUnicodeTable build_glyph_unicode_table(FT_Face face) {
   if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0 && face->charmap != nullptr) {
     map_glyphs_from_charmaps(face, table);
   }
-  for (int i = 0; i < face->num_charmaps; ++i) {
+  for (int i = 0; i < charmap_count(face); ++i) {
     const FT_CharMap cmap = face->charmaps[i];
     if (cmap == nullptr || cmap == face->charmap) continue;
     if (FT_Set_Charmap(face, cmap) == 0 && face->charmap != nullptr) {

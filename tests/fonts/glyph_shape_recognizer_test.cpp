@@ -13,22 +13,7 @@
 namespace KorExtract {
 namespace {
 
-std::string utf8(const std::vector<int>& code_points) {
-  std::string out;
-  for (int cp : code_points) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
-}
+using korvane_test::utf8_text;
 
 // Recognises every glyph a shapes fixture lists; "expected" gets the characters drawn. Each
 // result is followed by a space, so an unrecognised glyph shows as a doubled space.
@@ -37,7 +22,7 @@ std::string recognise_fixture(const std::string& fixture, std::string& expected)
   EXPECT_NE(face.face, nullptr) << fixture;
   std::string got;
   for (const auto& [index, character] : korvane_test::font_fixture_characters(fixture + ".txt")) {
-    got += utf8(run_micro_ocr_on_glyph(face.face, index)) + ' ';
+    got += utf8_text(run_micro_ocr_on_glyph(face.face, index)) + ' ';
     expected += character + ' ';
   }
   return got;
@@ -100,7 +85,7 @@ TEST(GlyphShapeRecognizer, TemplatesMatchThemselvesEarliestFirst) {
         break;
       }
     }
-    EXPECT_EQ(utf8(recognise_glyph_grid(template_grid(i), record.contour_count)),
+    EXPECT_EQ(utf8_text(recognise_glyph_grid(template_grid(i), record.contour_count)),
               glyph_template_table[first].text)
         << i;
   }

@@ -16,6 +16,9 @@ std::vector<unsigned char> read_font_fixture(const std::string& name);
 // The glyph index to character list beside a shapes fixture: index -> UTF-8 character.
 std::map<int, std::string> font_fixture_characters(const std::string& name);
 
+// Code points as UTF-8 text, for readable comparisons.
+std::string utf8_text(const std::vector<int>& code_points);
+
 // A face on the thread's FreeType library, closed at scope exit. face is null when the
 // fixture does not open.
 class FixtureFace {
