@@ -176,6 +176,14 @@ bool eval_sampled(const KorColorSpaceDef& cs, float t, std::vector<float>& out) 
     return false;
   }
   const int64_t s = cs.size[0];
+  // The table must hold every output of every sample before out is sized by the count.
+  uint64_t table_bits = 0;
+  if (cs.bits_per_sample > 32 ||
+      !multiply(static_cast<uint64_t>(s) * static_cast<uint64_t>(cs.bits_per_sample),
+                static_cast<uint64_t>(cs.function_outputs), table_bits) ||
+      table_bits > static_cast<uint64_t>(cs.samples.size()) * 8) {
+    return false;
+  }
   float e0 = 0, e1 = static_cast<float>(s - 1);
   if (cs.encode.size() >= 2) {
     e0 = cs.encode[0];
