@@ -21,7 +21,9 @@ void on_bidi_fragment(const uint32_t* fragment, size_t length, int level, int /*
   // line even if a fragment were reported beyond it.
   if (fragment < target->text) return;
   const size_t start = static_cast<size_t>(fragment - target->text);
-  for (size_t i = start; i < target->count && i - start < length; ++i) target->chars[i].bidi = level;
+  for (size_t i = start; i < target->count && i - start < length; ++i) {
+    target->chars[i].bidi = level;
+  }
 }
 
 void resolve_bidi_levels(std::vector<KorChar>& chars) {

@@ -13,21 +13,12 @@
 namespace KorExtract {
 
 struct KorTextExtractor::Glyph {
-  int unicode;
-  int32_t bidi;  // 0, 1, or 3 once found placed left to right
+  KorChar ch;  // the character as APPEND adds it; its bidi may still turn to 3
   int wmode;
-  float size;
-  Point dir;     // unit writing direction, (0, 0) when degenerate
+  Point dir;   // unit writing direction, (0, 0) when degenerate
   Point origin;
   Point end;
-  float quad[8];
-  float c, d;    // the glyph's y axis, for the quad of a synthetic space
-  float advance;
-  float ascender;
-  float descender;
-  uint32_t color;
-  bool is_bold, is_italic, is_serif, is_monospace;
-  const std::string* font_name;
+  float c, d;  // the glyph's y axis, for the quad of a synthetic space
 };
 
 namespace {
@@ -66,43 +57,45 @@ void KorTextExtractor::add_char_imp(int unicode, GlyphKind kind, float advance,
                                     bool is_italic, bool is_serif, bool is_monospace, int wmode,
                                     float ascender, float descender, int bidi) {
   Glyph g{};
-  g.unicode = unicode;
-  g.bidi = bidi;
   g.wmode = wmode;
   g.c = m[2];
   g.d = m[3];
-  g.advance = advance;
-  g.ascender = ascender;
-  g.descender = descender;
-  g.color = color_rgb;
-  g.is_bold = is_bold;
-  g.is_italic = is_italic;
-  g.is_serif = is_serif;
-  g.is_monospace = is_monospace;
-  g.font_name = &font_name;
+  KorChar& ch = g.ch;
+  ch.unicode = unicode;
+  ch.bidi = bidi;
+  ch.color = color_rgb;
+  ch.is_bold = is_bold;
+  ch.is_italic = is_italic;
+  ch.is_serif = is_serif;
+  ch.is_monospace = is_monospace;
+  ch.font = font_name;
+  ch.ascender = ascender;
+  ch.descender = descender;
 
   // 1. Geometry.
-  g.size = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
-  if (!(g.size > 0)) g.size = font_size;
+  ch.size = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+  if (!(ch.size > 0)) ch.size = font_size;
   const Point v = wmode == 0 ? Point{m[0], m[1]} : Point{-m[2], -m[3]};
   const float v_len = std::sqrt(v.x * v.x + v.y * v.y);
   if (v_len != 0) g.dir = Point{v.x / v_len, v.y / v_len};
   if (wmode == 0) {
     g.origin = Point{m[4], m[5]};
     g.end = Point{g.origin.x + advance * m[0], g.origin.y + advance * m[1]};
-    set_corner(g.quad, 0, g.origin.x + ascender * m[2], g.origin.y + ascender * m[3]);
-    set_corner(g.quad, 1, g.end.x + ascender * m[2], g.end.y + ascender * m[3]);
-    set_corner(g.quad, 2, g.origin.x + descender * m[2], g.origin.y + descender * m[3]);
-    set_corner(g.quad, 3, g.end.x + descender * m[2], g.end.y + descender * m[3]);
+    set_corner(ch.quad, 0, g.origin.x + ascender * m[2], g.origin.y + ascender * m[3]);
+    set_corner(ch.quad, 1, g.end.x + ascender * m[2], g.end.y + ascender * m[3]);
+    set_corner(ch.quad, 2, g.origin.x + descender * m[2], g.origin.y + descender * m[3]);
+    set_corner(ch.quad, 3, g.end.x + descender * m[2], g.end.y + descender * m[3]);
   } else {
     // The pen position is the glyph's end; it runs from one advance along (c, d) back to it.
     g.end = Point{m[4], m[5]};
     g.origin = Point{g.end.x + advance * m[2], g.end.y + advance * m[3]};
-    set_corner(g.quad, 0, g.origin.x + m[0], g.origin.y + m[1]);
-    set_corner(g.quad, 1, g.end.x + m[0], g.end.y + m[1]);
-    set_corner(g.quad, 2, g.origin.x, g.origin.y);
-    set_corner(g.quad, 3, g.end.x, g.end.y);
+    set_corner(ch.quad, 0, g.origin.x + m[0], g.origin.y + m[1]);
+    set_corner(ch.quad, 1, g.end.x + m[0], g.end.y + m[1]);
+    set_corner(ch.quad, 2, g.origin.x, g.origin.y);
+    set_corner(ch.quad, 3, g.end.x, g.end.y);
   }
+  ch.origin[0] = g.origin.x;
+  ch.origin[1] = g.origin.y;
 
   // 2. Decision.
   if (blocks_.empty() || blocks_.back().lines.empty()) return open_block(g);
@@ -111,7 +104,7 @@ void KorTextExtractor::add_char_imp(int unicode, GlyphKind kind, float advance,
   if (line.wmode != wmode) return open_block(g);
   if (!(g.dir.x * line.dir[0] + g.dir.y * line.dir[1] >= 0.999f)) return open_block(g);
 
-  const float s = g.size;
+  const float s = ch.size;
   const Point from_last_origin{g.origin.x - last_origin_.x, g.origin.y - last_origin_.y};
   if (std::sqrt(from_last_origin.x * from_last_origin.x +
                 from_last_origin.y * from_last_origin.y) / s < 0.05f &&
@@ -130,11 +123,11 @@ void KorTextExtractor::add_char_imp(int unicode, GlyphKind kind, float advance,
   }
 
   // A change of direction joins without a space, whatever the gap.
-  if ((g.bidi & 1) != (last_bidi_ & 1)) return append_glyph(g);
+  if ((ch.bidi & 1) != (last_bidi_ & 1)) return append_glyph(g);
 
   const float gap = (g.dir.x * delta.x + g.dir.y * delta.y) / s;
   bool space_rule = false;
-  if (g.bidi == 0) {
+  if (ch.bidi == 0) {
     if (std::fabs(gap) < 0.15f || (gap > -0.8f && gap < 0)) return append_glyph(g);
     if (gap <= 0 || gap >= 0.8f) return open_line(g);
     space_rule = gap >= 0.15f && gap < 0.8f;
@@ -144,7 +137,7 @@ void KorTextExtractor::add_char_imp(int unicode, GlyphKind kind, float advance,
     const float gap2 = (g.dir.x * from_last_origin.x + g.dir.y * from_last_origin.y) / s + advance;
     if (std::fabs(gap2) < 0.15f) return append_glyph(g);
     if (std::fabs(gap) < 0.15f) {
-      g.bidi = 3;
+      ch.bidi = 3;
       return append_glyph(g);
     }
     if (gap2 > -0.8f && gap2 < 0) {
@@ -154,7 +147,7 @@ void KorTextExtractor::add_char_imp(int unicode, GlyphKind kind, float advance,
     } else if (gap <= 0 || gap >= 0.8f) {
       return open_line(g);
     } else if (gap >= 0.15f && gap < 0.8f) {
-      g.bidi = 3;
+      ch.bidi = 3;
       space_rule = true;
     }
   }
@@ -178,91 +171,59 @@ void KorTextExtractor::open_line(const Glyph& glyph) {
   line.dir[1] = glyph.dir.y;
   line.wmode = glyph.wmode;
   blocks_.back().lines.push_back(std::move(line));
-  line_starts_with_bullet_ = is_bullet(glyph.unicode);
+  line_starts_with_bullet_ = is_bullet(glyph.ch.unicode);
   line_start_ = glyph.origin;
   append_glyph(glyph);
 }
 
-void KorTextExtractor::append_glyph(const Glyph& glyph) {
-  KorChar ch;
-  ch.unicode = glyph.unicode;
-  ch.bidi = glyph.bidi;
-  ch.origin[0] = glyph.origin.x;
-  ch.origin[1] = glyph.origin.y;
-  for (int i = 0; i < 8; ++i) ch.quad[i] = glyph.quad[i];
-  ch.size = glyph.size;
-  ch.color = glyph.color;
-  ch.is_bold = glyph.is_bold;
-  ch.is_italic = glyph.is_italic;
-  ch.is_serif = glyph.is_serif;
-  ch.is_monospace = glyph.is_monospace;
-  ch.font = *glyph.font_name;
-  ch.ascender = glyph.ascender;
-  ch.descender = glyph.descender;
+void KorTextExtractor::push_char(KorChar&& ch) {
   blocks_.back().lines.back().chars.push_back(std::move(ch));
   finished_ = false;
+}
 
-  last_code_ = glyph.unicode;
-  new_text_object_ = false;
-  last_bidi_ = glyph.bidi;
-  last_end_ = glyph.end;
-  last_origin_ = glyph.origin;
+void KorTextExtractor::note_last_char(const KorChar& ch) {
+  last_code_ = ch.unicode;
+  last_bidi_ = ch.bidi;
   last_char_line_ = LineRef{static_cast<std::ptrdiff_t>(blocks_.size()) - 1,
                             static_cast<std::ptrdiff_t>(blocks_.back().lines.size()) - 1};
+}
+
+void KorTextExtractor::append_glyph(const Glyph& glyph) {
+  note_last_char(glyph.ch);
+  new_text_object_ = false;
+  last_end_ = glyph.end;
+  last_origin_ = glyph.origin;
+  push_char(KorChar(glyph.ch));
 }
 
 void KorTextExtractor::append_synthetic_space(const Glyph& glyph) {
   // Spans from the last glyph's end to this glyph's origin; for glyphs placed right to left
   // that runs back across the last glyph as well as the gap.
-  KorChar space;
+  KorChar space = glyph.ch;
   space.unicode = 32;
-  space.bidi = glyph.bidi;
   space.origin[0] = last_end_.x;
   space.origin[1] = last_end_.y;
-  const float asc_x = glyph.ascender * glyph.c, asc_y = glyph.ascender * glyph.d;
-  const float desc_x = glyph.descender * glyph.c, desc_y = glyph.descender * glyph.d;
+  const float asc_x = space.ascender * glyph.c, asc_y = space.ascender * glyph.d;
+  const float desc_x = space.descender * glyph.c, desc_y = space.descender * glyph.d;
   set_corner(space.quad, 0, last_end_.x + asc_x, last_end_.y + asc_y);
   set_corner(space.quad, 1, glyph.origin.x + asc_x, glyph.origin.y + asc_y);
   set_corner(space.quad, 2, last_end_.x + desc_x, last_end_.y + desc_y);
   set_corner(space.quad, 3, glyph.origin.x + desc_x, glyph.origin.y + desc_y);
-  space.size = glyph.size;
-  space.color = glyph.color;
-  space.is_bold = glyph.is_bold;
-  space.is_italic = glyph.is_italic;
-  space.is_serif = glyph.is_serif;
-  space.is_monospace = glyph.is_monospace;
-  space.font = *glyph.font_name;
-  space.ascender = glyph.ascender;
-  space.descender = glyph.descender;
   space.synthetic = true;
-  blocks_.back().lines.back().chars.push_back(std::move(space));
+  push_char(std::move(space));
 }
 
 void KorTextExtractor::append_continuation(const Glyph& glyph) {
   // A further code point of the same glyph: zero width at the glyph's end, without moving the
   // pen, so the next glyph is measured against the glyph itself.
-  KorChar ch;
-  ch.unicode = glyph.unicode;
-  ch.bidi = glyph.bidi;
+  KorChar ch = glyph.ch;
   ch.origin[0] = last_end_.x;
   ch.origin[1] = last_end_.y;
   for (int corner = 0; corner < 4; ++corner) set_corner(ch.quad, corner, last_end_.x, last_end_.y);
-  ch.size = glyph.size;
-  ch.color = glyph.color;
-  ch.is_bold = glyph.is_bold;
-  ch.is_italic = glyph.is_italic;
-  ch.is_serif = glyph.is_serif;
-  ch.is_monospace = glyph.is_monospace;
-  ch.font = *glyph.font_name;
   ch.ascender = 0.8f;
   ch.descender = -0.2f;
-  blocks_.back().lines.back().chars.push_back(std::move(ch));
-  finished_ = false;
-
-  last_code_ = glyph.unicode;
-  last_bidi_ = glyph.bidi;
-  last_char_line_ = LineRef{static_cast<std::ptrdiff_t>(blocks_.size()) - 1,
-                            static_cast<std::ptrdiff_t>(blocks_.back().lines.size()) - 1};
+  note_last_char(ch);
+  push_char(std::move(ch));
 }
 
 }  // namespace KorExtract

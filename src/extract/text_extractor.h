@@ -63,6 +63,8 @@ class KorTextExtractor {
   void append_glyph(const Glyph& glyph);
   void append_synthetic_space(const Glyph& glyph);
   void append_continuation(const Glyph& glyph);
+  void push_char(KorChar&& ch);
+  void note_last_char(const KorChar& ch);
 
   Rect page_box_;
   std::vector<KorBlock> blocks_;

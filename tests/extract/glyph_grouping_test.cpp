@@ -154,11 +154,15 @@ TEST(GlyphGrouping, RightToLeftGaps) {
   check_cases({
       {"touching, placed right to left", {rtl('a', 100), rtl('b', 95)}, "ab", "11"},
       {"end 0.14 past the last origin", {rtl('a', 100), rtl('b', 96.4f)}, "ab", "11"},
+      {"end 0.15 past the last origin", {rtl('a', 100), rtl('b', 96.5f)}, "a|b", "1|1"},
       {"touching, placed left to right", {rtl('a', 100), rtl('b', 105)}, "ab", "13"},
       {"small gap, placed left to right", {rtl('a', 100), rtl('b', 104)}, "ab", "13"},
       {"word gap, placed right to left", {rtl('a', 100), rtl('b', 92)}, "a_b", "111"},
       {"word gap just below 0.8", {rtl('a', 100), rtl('b', 87.1f)}, "a_b", "111"},
       {"gap beyond 0.8, placed right to left", {rtl('a', 100), rtl('b', 86)}, "a|b", "1|1"},
+      // With an advance of 0.2 em the gap comes out as exactly the single-precision 0.8.
+      {"gap 0.8, placed right to left", {rtl('a', 100), rtl('b', 90).with_advance(0.2f)}, "a|b",
+       "1|1"},
       {"overlap, placed left to right", {rtl('a', 100), rtl('b', 102)}, "ab", "11"},
       // The space and the glyph are both marked 3 and come out reversed.
       {"word gap, placed left to right", {rtl('a', 100), rtl('b', 107)}, "ab_", "133"},
@@ -169,7 +173,8 @@ TEST(GlyphGrouping, RightToLeftGaps) {
       {"negative direction counts as 0",
        {{'a', 100}, ScriptGlyph{'b', 105}.with_bidi(-5)}, "ab", "00"},
       {"only the lowest bit counts",
-       {{'a', 100}, ScriptGlyph{'b', 105}.with_bidi(2), ScriptGlyph{'c', 110}.with_bidi(3)}, "abc", "001"},
+       {{'a', 100}, ScriptGlyph{'b', 105}.with_bidi(2), ScriptGlyph{'c', 110}.with_bidi(3)},
+       "abc", "001"},
   });
 }
 
@@ -183,7 +188,7 @@ TEST(GlyphGrouping, VerticalWriting) {
       {"gap of 0.3 takes no space", {v('A', 100), v('B', 87)}, "AB"},
       {"gap of 0.8 is a new line", {v('A', 100), v('B', 82)}, "A|B"},
       {"next column, indented, after BT, stays in the block",
-       {v('A', 100), v('B', 140, 38).after_bt()}, "A|B"},
+       {v('A', 100), v('B', 140, 62).after_bt()}, "A|B"},
       {"column beyond 1.5 is a new block", {v('A', 100), v('B', 100, 30)}, "A||B"},
   });
 }
@@ -272,7 +277,8 @@ TEST(GlyphGrouping, GlyphGeometry) {
   }
   // Degenerate matrix: the font size stands in for the size, the direction is (0, 0).
   {
-    const KorPage page = finish_glyphs({ScriptGlyph{'A', 50}.with_axes(0, 0, 0, 0).with_font_size(12)});
+    const KorPage page =
+        finish_glyphs({ScriptGlyph{'A', 50}.with_axes(0, 0, 0, 0).with_font_size(12)});
     EXPECT_EQ(page.blocks[0].lines[0].chars[0].size, 12);
     EXPECT_EQ(page.blocks[0].lines[0].dir[0], 0);
     EXPECT_EQ(page.blocks[0].lines[0].dir[1], 0);
@@ -287,7 +293,8 @@ TEST(GlyphGrouping, GlyphGeometry) {
     EXPECT_EQ(space.ascender, 0.75f);
   }
   {
-    const KorPage page = finish_glyphs({ScriptGlyph{'a', 100}.with_bidi(1), ScriptGlyph{'b', 92}.with_bidi(1)});
+    const KorPage page =
+        finish_glyphs({ScriptGlyph{'a', 100}.with_bidi(1), ScriptGlyph{'b', 92}.with_bidi(1)});
     const auto& space = page.blocks[0].lines[0].chars[1];
     EXPECT_EQ(quad(space), (std::vector<float>{105, 107.5f, 92, 107.5f, 105, 97.5f, 92, 97.5f}));
   }

@@ -81,39 +81,37 @@ inline void append_utf8_for_test(std::string& out, int c) {
   }
 }
 
-// Characters in stored order, "_" for a synthetic space, "|" between lines and "||" between
-// blocks.
-inline std::string layout(const KorExtract::KorPage& page) {
+// Writes each character with put, "|" between lines and "||" between blocks.
+template <class Put>
+std::string print_page(const KorExtract::KorPage& page, Put put) {
   std::string out;
   for (size_t b = 0; b < page.blocks.size(); ++b) {
     if (b > 0) out += "||";
     const auto& lines = page.blocks[b].lines;
     for (size_t l = 0; l < lines.size(); ++l) {
       if (l > 0) out += "|";
-      for (const auto& ch : lines[l].chars) {
-        if (ch.synthetic) {
-          out += "_";
-        } else {
-          append_utf8_for_test(out, ch.unicode);
-        }
-      }
+      for (const auto& ch : lines[l].chars) put(out, ch);
     }
   }
   return out;
 }
 
+// The characters in stored order, "_" for a synthetic space.
+inline std::string layout(const KorExtract::KorPage& page) {
+  return print_page(page, [](std::string& out, const KorExtract::KorChar& ch) {
+    if (ch.synthetic) {
+      out += "_";
+    } else {
+      append_utf8_for_test(out, ch.unicode);
+    }
+  });
+}
+
 // The bidi value of every character, in the shape of layout().
 inline std::string bidi_values(const KorExtract::KorPage& page) {
-  std::string out;
-  for (size_t b = 0; b < page.blocks.size(); ++b) {
-    if (b > 0) out += "||";
-    const auto& lines = page.blocks[b].lines;
-    for (size_t l = 0; l < lines.size(); ++l) {
-      if (l > 0) out += "|";
-      for (const auto& ch : lines[l].chars) out += std::to_string(ch.bidi);
-    }
-  }
-  return out;
+  return print_page(page, [](std::string& out, const KorExtract::KorChar& ch) {
+    out += std::to_string(ch.bidi);
+  });
 }
 
 }  // namespace korvane_test
