@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
-#include "cmap/glyph_names.h"
 #include "extract/content_lexer.h"
+#include "fonts/base_encodings.h"
 #include "pdf/lexers.h"
 
 namespace KorExtract {
@@ -233,16 +233,7 @@ void emit_with_actual_text(InterpreterState& st, std::vector<int>& text) {
 
 // WinAnsiEncoding as code points, built once per process for byte strings of /ActualText.
 const std::map<int, int>& win_ansi_map() {
-  static const std::map<int, int> map = [] {
-    std::map<int, int> m;
-    for (int code = 0; code < 256; ++code) {
-      const char* name = fz_glyph_name_from_win_ansi[code];
-      if (!name || !*name) continue;
-      const int u = glyph_name_to_unicode(name);
-      if (u >= 1 && u <= 0x10FFFF) m[code] = u;
-    }
-    return m;
-  }();
+  static const std::map<int, int> map = glyph_name_table_to_unicode_map(fz_glyph_name_from_win_ansi);
   return map;
 }
 
