@@ -233,7 +233,8 @@ void emit_with_actual_text(InterpreterState& st, std::vector<int>& text) {
 
 // WinAnsiEncoding as code points, built once per process for byte strings of /ActualText.
 const std::map<int, int>& win_ansi_map() {
-  static const std::map<int, int> map = glyph_name_table_to_unicode_map(fz_glyph_name_from_win_ansi);
+  static const std::map<int, int> map =
+      glyph_name_table_to_unicode_map(fz_glyph_name_from_win_ansi);
   return map;
 }
 
