@@ -64,7 +64,9 @@ PageFontCodespaceMap KorPdfDocument::get_page_font_codespace_map(int page_index)
 PageFontCodeBytesMap KorPdfDocument::get_page_font_code_bytes_map(int page_index) {
   PageFontCodeBytesMap result;
   const PageFontCodespaceMap codespaces = get_page_font_codespace_map(page_index);
-  for (const auto& [name, font_id] : page_resource_refs(*this, page_index, "/Font")) {
+  for (const auto& ref : page_resource_refs(*this, page_index, "/Font")) {
+    const std::string& name = ref.first;
+    const int font_id = ref.second;
     result[name] = cached_font_value(*this, font_code_bytes_cache, font_id, [&] {
       if (!is_type0_font(read_obj(font_id).dict)) return 1;
       // Composite codes are at least two bytes, also when no codespace was found.

@@ -37,7 +37,9 @@ FontMatrix build_font_matrix(KorPdfDocument& doc, int font_id) {
 
 PageFontMatrixMap KorPdfDocument::get_page_font_matrix_map(int page_index) {
   PageFontMatrixMap result;
-  for (const auto& [name, font_id] : page_resource_refs(*this, page_index, "/Font")) {
+  for (const auto& ref : page_resource_refs(*this, page_index, "/Font")) {
+    const std::string& name = ref.first;
+    const int font_id = ref.second;
     result[name] = cached_font_value(*this, font_matrix_cache, font_id,
                                      [&] { return build_font_matrix(*this, font_id); });
   }

@@ -40,7 +40,9 @@ typename Cache::mapped_type publish_font_value(KorPdfDocument& doc, Cache& cache
 
 // The entry for font_id, built by build() on a miss. The build runs without the document
 // mutex so that workers set up pages of one document in parallel; a build that loses the race
-// to publish is dropped and the caller gets the entry that was stored first.
+// to publish is dropped and the caller gets the entry that was stored first. The gain is for
+// the costly builders (CMaps, font programs): for code lengths and matrices alone,
+// bench/resource_maps_bench shows no difference from one lock held per getter (0.8 to 1.1).
 template <class Cache, class Build>
 typename Cache::mapped_type cached_font_value(KorPdfDocument& doc, Cache& cache, int font_id,
                                               Build&& build) {
