@@ -10,11 +10,11 @@
 #include "fonts/font_dict.h"
 #include "fonts/font_differences.h"
 #include "fonts/font_program_unicode.h"
+#include "fonts/font_streams.h"
 #include "fonts/font_string_values.h"
 #include "fonts/resource_frame.h"
 #include "fonts/type3_fonts.h"
 #include "pdf/dict_text.h"
-#include "pdf/stream_decoder.h"
 
 namespace KorExtract {
 namespace {
@@ -40,20 +40,13 @@ void clean_tounicode_values(CodeToUnicodeMap& map) {
   }
 }
 
-// Stream data decoded; the stored bytes when decoding gives nothing.
-std::vector<uint8_t> stream_content(KorPdfDocument& doc, const KorPdfObject& obj) {
-  std::vector<uint8_t> bytes = decode_stream(obj.stream, obj.dict, &doc);
-  if (bytes.empty()) bytes = obj.stream;
-  return bytes;
-}
-
 CodeToUnicodeMap tounicode_map(KorPdfDocument& doc, const std::string& font_dict) {
   CodeToUnicodeMap map;
   const int id = KorPdfDocument::parse_ref_id_after_key(font_dict, "/ToUnicode");
   if (id > 0) {
     const KorPdfObject stream = doc.read_obj(id);
     if (stream.has_stream && !stream.stream.empty()) {
-      map = parse_tounicode_cmap(stream_content(doc, stream));
+      map = parse_tounicode_cmap(font_stream_content(doc, stream));
     }
   }
   if (map.empty()) {
@@ -134,8 +127,9 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id) {
 
 PageFontUnicodeMaps KorPdfDocument::get_page_font_unicode_map(int page_index) {
   PageFontUnicodeMaps result;
-  for (const auto& [name, font_id] : page_resource_refs(*this, page_index, "/Font")) {
-    result[name] = cached_font_value(*this, font_unicode_cache, font_id, [&] {
+  for (const auto& ref : page_resource_refs(*this, page_index, "/Font")) {
+    const int font_id = ref.second;  // a plain variable: lambdas may capture it
+    result[ref.first] = cached_font_value(*this, font_unicode_cache, font_id, [&] {
       return std::make_shared<const CodeToUnicodeMap>(build_font_unicode_map(*this, font_id));
     });
   }

@@ -50,10 +50,9 @@ void parse_differences(const std::string& text, std::map<int, int>& values,
       if (!is_digit(c)) ++pos;
       long long value = 0;
       while (pos < text.size() && is_digit(text[pos])) {
-        if (value < kCodeClamp) value = value * 10 + (text[pos] - '0');
+        value = value < kCodeClamp / 10 ? value * 10 + (text[pos] - '0') : kCodeClamp;
         ++pos;
       }
-      if (value > kCodeClamp) value = kCodeClamp;
       code = negative ? -value : value;
     } else {
       ++pos;

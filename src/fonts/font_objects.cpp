@@ -15,7 +15,12 @@ bool KorPdfDocument::resolve_type0_descendant_font(const KorPdfObject& font, Kor
   // Only the first descendant counts.
   if (ids.empty() || ids.front() < 1) return false;
   out = read_obj(ids.front());
-  return out.num > 0 || !out.dict.empty() || !out.body.empty();
+  // A missing object comes back numbered but without content: that is no descendant.
+  if (out.empty()) {
+    out = KorPdfObject{};
+    return false;
+  }
+  return true;
 }
 
 void get_font_descriptor_text(KorPdfDocument& doc, const std::string& font_dict, std::string& out) {

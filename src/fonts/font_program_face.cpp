@@ -1,7 +1,7 @@
 #include "fonts/font_program_face.h"
 
 #include "fonts/substitute_fonts.h"
-#include "pdf/stream_decoder.h"
+#include "fonts/font_streams.h"
 
 namespace KorExtract {
 
@@ -15,11 +15,8 @@ FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
     for (const char* key : {"/FontFile2", "/FontFile", "/FontFile3"}) {
       const int id = KorPdfDocument::parse_ref_id_after_key(descriptor, key);
       if (id <= 0) continue;
-      KorPdfObject stream = doc.read_obj(id);
-      if (stream.has_stream && !stream.stream.empty()) {
-        program = decode_stream(stream.stream, stream.dict, &doc);
-        if (program.empty()) program = std::move(stream.stream);
-      }
+      const KorPdfObject stream = doc.read_obj(id);
+      if (stream.has_stream && !stream.stream.empty()) program = font_stream_content(doc, stream);
       break;
     }
     if (!program.empty() &&

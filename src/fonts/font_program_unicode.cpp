@@ -7,10 +7,10 @@
 #include "fonts/font_limits.h"
 #include "fonts/font_objects.h"
 #include "fonts/font_program_face.h"
+#include "fonts/font_streams.h"
 #include "fonts/font_subset_prefix.h"
 #include "fonts/glyph_shape_recognizer.h"
 #include "pdf/dict_text.h"
-#include "pdf/stream_decoder.h"
 
 namespace KorExtract {
 namespace {
@@ -65,8 +65,7 @@ FontProgramCodes composite_font_codes(KorPdfDocument& doc, const KorPdfObject& f
   } else if (id > 0) {
     const KorPdfObject stream = doc.read_obj(id);
     if (stream.has_stream && !stream.stream.empty()) {
-      std::vector<uint8_t> bytes = decode_stream(stream.stream, stream.dict, &doc);
-      if (bytes.empty()) bytes = stream.stream;
+      const std::vector<uint8_t> bytes = font_stream_content(doc, stream);
       // Two bytes per glyph index, big-endian; a trailing odd byte is ignored.
       const size_t entries = std::min(bytes.size() / 2, kMaxCompositeFontCodes);
       if (entries > 0) {

@@ -99,5 +99,29 @@ TEST(FontUnicodeCorpus, FontsWithoutToUnicode) {
   }
 }
 
+// Every font of every page of the real files gets a map, and fonts shared between pages are
+// built once.
+TEST(FontUnicodeCorpus, EveryRealPage) {
+  const std::vector<std::string> files = korvane_test::corpus_files("real");
+  ASSERT_FALSE(files.empty()) << "no corpus: set KORVANE_CORPUS_DIR";
+  size_t fonts = 0;
+  for (const std::string& file : files) {
+    auto doc = KorPdfDocument::open(file);
+    ASSERT_TRUE(doc) << file;
+    for (size_t page = 0; page < doc->count_pages(); ++page) {
+      const auto names = doc->get_page_font_name_to_id(static_cast<int>(page));
+      const PageFontUnicodeMaps maps = doc->get_page_font_unicode_map(static_cast<int>(page));
+      EXPECT_EQ(maps.size(), names.size()) << file << " page " << page;
+      for (const auto& [name, id] : names) {
+        const auto it = maps.find(name);
+        ASSERT_NE(it, maps.end()) << file << " " << name;
+        EXPECT_EQ(it->second, doc->get_font_unicode_map_by_id(id)) << file << " " << name;
+      }
+      fonts += maps.size();
+    }
+  }
+  EXPECT_GT(fonts, 100u);
+}
+
 }  // namespace
 }  // namespace KorExtract
