@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fonts/pdf_function.h"
+#include "pdf/number_readers.h"
 
 namespace KorExtract {
 
@@ -197,7 +198,8 @@ void color_to_rgb(const KorColorSpaceDef& cs, const std::vector<ContentOperand>&
                   uint32_t& rgb) {
   std::vector<float> comps;
   for (const ContentOperand& op : operands) {
-    if (op.kind == 0) comps.push_back(static_cast<float>(op.number));
+    // Numbers beyond float's range become infinities instead of an undefined narrowing.
+    if (op.kind == 0) comps.push_back(saturating_float(op.number));
   }
   if (comps.empty()) return;
 

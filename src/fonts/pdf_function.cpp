@@ -217,7 +217,8 @@ bool eval_sampled(const KorColorSpaceDef& cs, float t, std::vector<float>& out) 
 bool eval_exponential(const KorColorSpaceDef& cs, float t, std::vector<float>& out) {
   if (cs.function_outputs < 1) return false;
   const float p = std::isfinite(cs.exponent) && cs.exponent != 0.0f ? cs.exponent : 1.0f;
-  const float y = static_cast<float>(std::pow(static_cast<double>(t), static_cast<double>(p)));
+  // A negative exponent near t = 0 can exceed float's range: saturate rather than narrow.
+  const float y = saturating_float(std::pow(static_cast<double>(t), static_cast<double>(p)));
   const size_t n = static_cast<size_t>(cs.function_outputs);
   out.assign(n, 0.0f);
   for (size_t k = 0; k < n; ++k) {

@@ -287,6 +287,8 @@ TEST(ColorToRgb, TableOfCases) {
       {"no space, three components", &none, {0.2, 0.4, 0.6}, "", 0x336699},
       {"no space, one component", &none, {0.5}, "", 0x808080},
       {"no space, two components", &none, {0.5, 0.1}, "", 0x808080},
+      {"a number beyond float's range", &gray, {1e300}, "", 0xFFFFFF},
+      {"a negative one", &gray, {-1e300}, "", 0x000000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

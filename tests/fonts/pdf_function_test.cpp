@@ -197,6 +197,10 @@ TEST(EvalPdfFunction, OneBitSamplesAndUnevaluableValues) {
   const KorColorSpaceDef inverse = read("<< /FunctionType 2 /N -1 /C0 [0] /C1 [1] >>");
   ASSERT_TRUE(eval_pdf_function(inverse, 0.0f, out));
   EXPECT_TRUE(std::isinf(out[0]));
+  // Near t = 0 the power leaves float's range before it becomes infinite in double.
+  const KorColorSpaceDef steep = read("<< /FunctionType 2 /N -5 /C0 [0] /C1 [1] >>");
+  ASSERT_TRUE(eval_pdf_function(steep, 1e-10f, out));
+  EXPECT_TRUE(std::isinf(out[0]));
 
   // Hand-made values that the reader never produces are refused, not read past.
   KorColorSpaceDef broken = cs;
