@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -130,7 +131,9 @@ ScriptGlyph rotated(int code, float x, float cos_angle) {
                                         10 * cos_angle);
 }
 
+// Degenerate and hostile matrices never join a line.
 TEST(GlyphGrouping, DirectionAndWritingModeChanges) {
+  const float kInf = std::numeric_limits<float>::infinity();
   check_cases({
       {"turned by less than the tolerance", {{'A', 0}, rotated('B', 5, 0.9995f)}, "AB"},
       {"turned by more than the tolerance", {{'A', 0}, rotated('B', 5, 0.998f)}, "A||B"},
@@ -141,6 +144,10 @@ TEST(GlyphGrouping, DirectionAndWritingModeChanges) {
        {{'A', 0}, ScriptGlyph{'B', 5}.with_axes(0, 0, 0, 0), {'C', 5}},
        "A||B||C"},
       {"size 0", {{'A', 0}, ScriptGlyph{'B', 5}.with_axes(1, 0, 0, 0).with_font_size(0)}, "A||B"},
+      {"position not a number",
+       {{'A', 0}, {'B', std::numeric_limits<float>::quiet_NaN()}, {'C', 5}},
+       "A||B||C"},
+      {"infinite matrix", {{'A', 0}, ScriptGlyph{'B', 5}.with_axes(kInf, 0, 0, kInf)}, "A||B"},
       {"size 0 along the line",
        {{'A', 0}, ScriptGlyph{'B', 9}.with_axes(1, 0, 0, 0).with_font_size(0)},
        "A||B"},

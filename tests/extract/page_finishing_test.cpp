@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,6 +118,26 @@ TEST(PageFinishing, PageWithoutTextHasNoBlocks) {
   EXPECT_EQ(v(page.page_box), (std::vector<float>{0, 0, 612, 792}));
   EXPECT_EQ(extractor.get_text(page), "");
   EXPECT_TRUE(KorExtract::KorTextExtractor().finish_page().blocks.empty());
+}
+
+TEST(PageFinishing, NotANumberCornersKeepEveryCharacter) {
+  // A glyph y axis of NaN leaves the glyph on its line but its lower-left corner without a
+  // position; sorting such a line must still keep every character once.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  std::vector<ScriptGlyph> glyphs;
+  std::multiset<int> expected;
+  for (int i = 0; i < 40; ++i) {
+    ScriptGlyph g = rtl(kAlef + i % 4, 200 - 5 * i);
+    if (i % 3 == 0) g = g.with_axes(10, 0, nan, 10);
+    glyphs.push_back(g);
+    expected.insert(g.unicode);
+  }
+  const KorPage page = finish_glyphs(glyphs);
+  ASSERT_EQ(page.blocks.size(), 1u);
+  ASSERT_EQ(page.blocks[0].lines.size(), 1u);
+  std::multiset<int> codes;
+  for (const auto& ch : page.blocks[0].lines[0].chars) codes.insert(ch.unicode);
+  EXPECT_EQ(codes, expected);
 }
 
 // Finishing reorders lines in place; doing it again must not turn them round once more.
