@@ -66,6 +66,27 @@ struct ShownGlyph {
   bool clipped = false;  // never emitted, but the pen still moves
 };
 
+// Open marked-content sequences, each with the /ActualText code points not yet given to
+// glyphs. Only the innermost entry that still holds code points is ever taken from, so the
+// indexes of the entries that hold any form a stack as well: finding that entry takes constant
+// time however deep the sequences nest.
+class ActualTextStack {
+ public:
+  size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  void push(std::vector<int> entry);
+  // Removes and returns the top entry.
+  std::vector<int> pop();
+  // The innermost entry that still holds code points, or null.
+  std::vector<int>* innermost_pending();
+  // To be called after taking code points from innermost_pending().
+  void note_taken();
+
+ private:
+  std::vector<std::vector<int>> entries_;
+  std::vector<size_t> pending_;  // indexes of entries that hold code points, ascending
+};
+
 // Work limits of one page, shared by the page's call and every form call below it.
 struct PageBudget {
   size_t forms_left;
@@ -92,8 +113,7 @@ struct InterpreterState {
   std::vector<ContentOperand> operands;
   std::vector<GraphicsTextState> saved_states;
   size_t ignored_saves = 0;  // q operators past the limit, each waiting for its Q
-  // One entry per open BDC or BMC: /ActualText code points not yet given to glyphs.
-  std::vector<std::vector<int>> actual_text_stack;
+  ActualTextStack actual_text_stack;  // one entry per open BDC or BMC
   size_t ignored_marked = 0;  // BDC and BMC past the limit, each waiting for its EMC
 
   // Reused from string to string; glyph_count of them are live.

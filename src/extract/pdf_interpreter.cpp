@@ -29,6 +29,26 @@ void set_identity(float m[6]) {
   m[5] = 0;
 }
 
+void ActualTextStack::push(std::vector<int> entry) {
+  if (!entry.empty()) pending_.push_back(entries_.size());
+  entries_.push_back(std::move(entry));
+}
+
+std::vector<int> ActualTextStack::pop() {
+  std::vector<int> top = std::move(entries_.back());
+  entries_.pop_back();
+  if (!pending_.empty() && pending_.back() == entries_.size()) pending_.pop_back();
+  return top;
+}
+
+std::vector<int>* ActualTextStack::innermost_pending() {
+  return pending_.empty() ? nullptr : &entries_[pending_.back()];
+}
+
+void ActualTextStack::note_taken() {
+  if (!pending_.empty() && entries_[pending_.back()].empty()) pending_.pop_back();
+}
+
 void multiply_matrix(const float a[6], const float b[6], float out[6]) {
   out[0] = a[0] * b[0] + a[1] * b[2];
   out[1] = a[0] * b[1] + a[1] * b[3];
@@ -207,12 +227,12 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
   }
 }
 
-// The innermost /ActualText entry that still holds code points, or null.
-std::vector<int>* innermost_pending(InterpreterState& st) {
-  for (auto it = st.actual_text_stack.rbegin(); it != st.actual_text_stack.rend(); ++it) {
-    if (!it->empty()) return &*it;
+// Emits what the innermost /ActualText entry still holds, if any entry does.
+void flush_innermost_pending(InterpreterState& st) {
+  if (std::vector<int>* pending = st.actual_text_stack.innermost_pending()) {
+    flush_actual_text(st, *pending);
+    st.actual_text_stack.note_taken();
   }
-  return nullptr;
 }
 
 void show_tj_array(InterpreterState& st, const ContentOperand& array) {
@@ -469,7 +489,7 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
             invoke_form(st, res, form_name);
           }
         } else if (c1 == 'P') {
-          if (std::vector<int>* pending = innermost_pending(st)) flush_actual_text(st, *pending);
+          flush_innermost_pending(st);
           std::vector<int> text = decode_actual_text(ops);
           flush_actual_text(st, text);
         }
@@ -549,24 +569,23 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
 
   if (len == 3) {
     if (op == "BDC") {
-      if (std::vector<int>* pending = innermost_pending(st)) flush_actual_text(st, *pending);
+      flush_innermost_pending(st);
       if (st.actual_text_stack.size() >= limits::kMaxMarkedContentDepth) {
         ++st.ignored_marked;
       } else {
-        st.actual_text_stack.push_back(decode_actual_text(ops));
+        st.actual_text_stack.push(decode_actual_text(ops));
       }
     } else if (op == "BMC") {
       if (st.actual_text_stack.size() >= limits::kMaxMarkedContentDepth) {
         ++st.ignored_marked;
       } else {
-        st.actual_text_stack.emplace_back();
+        st.actual_text_stack.push({});
       }
     } else if (op == "EMC") {
       if (st.ignored_marked > 0) {
         --st.ignored_marked;
       } else if (!st.actual_text_stack.empty()) {
-        std::vector<int> entry = std::move(st.actual_text_stack.back());
-        st.actual_text_stack.pop_back();
+        std::vector<int> entry = st.actual_text_stack.pop();
         flush_actual_text(st, entry);
       }
     } else if (op == "scn") {
@@ -620,8 +639,7 @@ void run_content(const std::vector<uint8_t>& content, InterpreterState& st, cons
     st.operands.clear();
   }
   while (!st.actual_text_stack.empty()) {
-    std::vector<int> entry = std::move(st.actual_text_stack.back());
-    st.actual_text_stack.pop_back();
+    std::vector<int> entry = st.actual_text_stack.pop();
     flush_actual_text(st, entry);
   }
 }

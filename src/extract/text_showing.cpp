@@ -350,7 +350,9 @@ void show_text_string(InterpreterState& st, const std::vector<uint8_t>& bytes) {
   GraphicsTextState& gs = st.gs;
   const float th = gs.horizontal_scaling / 100;
   st.glyph_count = 0;
-  if (st.glyphs.size() < bytes.size()) st.glyphs.reserve(bytes.size());
+  // Glyphs past what the page may still emit could never be shown; they only move the pen.
+  const size_t keep = std::min(bytes.size(), st.budget.chars_left);
+  if (st.glyphs.size() < keep) st.glyphs.reserve(keep);
   size_t pos = 0;
   while (pos < bytes.size()) {
     uint32_t code_value = 0;
@@ -358,23 +360,26 @@ void show_text_string(InterpreterState& st, const std::vector<uint8_t>& bytes) {
     next_code(gs, bytes, pos, code_value, length);
     pos += length;
     const int code = static_cast<int>(code_value);
-    ShownGlyph& glyph = next_glyph_slot(st);
-    glyph.advance = glyph_width(gs, code);
-    rendering_matrix(gs, glyph.glyph_matrix);
-    glyph.clipped = gs.has_clip && glyph_clipped(gs, glyph.glyph_matrix, glyph.advance);
-    clean_code_points(gs.unicode_map, code, glyph.code_points);
-    glyph.first_code_point = glyph.code_points[0];
-    float tx = glyph.advance * gs.font_size + gs.char_spacing;
+    const float advance = glyph_width(gs, code);
+    if (st.glyph_count < keep) {
+      ShownGlyph& glyph = next_glyph_slot(st);
+      glyph.advance = advance;
+      rendering_matrix(gs, glyph.glyph_matrix);
+      glyph.clipped = gs.has_clip && glyph_clipped(gs, glyph.glyph_matrix, advance);
+      clean_code_points(gs.unicode_map, code, glyph.code_points);
+      glyph.first_code_point = glyph.code_points[0];
+    }
+    float tx = advance * gs.font_size + gs.char_spacing;
     if (code == 32 && length <= 2) tx += gs.word_spacing;
     tx *= th;
     gs.text_matrix[4] += tx * gs.text_matrix[0];
     gs.text_matrix[5] += tx * gs.text_matrix[1];
   }
-  for (auto it = st.actual_text_stack.rbegin(); it != st.actual_text_stack.rend(); ++it) {
-    if (!it->empty()) {
-      emit_with_actual_text(st, *it);
-      return;
-    }
+  if (st.glyph_count == 0) return;
+  if (std::vector<int>* text = st.actual_text_stack.innermost_pending()) {
+    emit_with_actual_text(st, *text);
+    st.actual_text_stack.note_taken();
+    return;
   }
   emit_plain(st);
 }

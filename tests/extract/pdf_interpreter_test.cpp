@@ -393,6 +393,10 @@ TEST(PdfInterpreter, ActualTextReplacesGlyphText) {
       // A later BDC first flushes what an earlier one left.
       {"/Span << /ActualText (ab) >> BDC /Span << /ActualText (c) >> BDC (x) Tj EMC EMC", "abc"},
       {"/Span << /ActualText <FEFF00410042> >> BDC (xy) Tj EMC", "AB"},
+      // Sequences without text inside one with text: the outer text is still taken, unless a
+      // BDC flushes it first.
+      {"/Span << /ActualText (ab) >> BDC /X BMC /Y BMC (x) Tj EMC EMC EMC", "ab"},
+      {"/Span << /ActualText (ab) >> BDC /X BMC /Y << >> BDC (x) Tj EMC EMC EMC", "abx"},
   };
   for (const Case& c : cases) {
     const GlyphRecorder r = run_content(std::string("BT /F 10 Tf ") + c.content + " ET", maps);
