@@ -90,16 +90,6 @@ std::shared_ptr<const KorColorSpaceDef> device_space(int family) {
   return family == 3 ? cmyk : family == 2 ? rgb : gray;
 }
 
-bool is_delimiter(uint8_t c) {
-  switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']':
-    case '{': case '}': case '/': case '%':
-      return true;
-    default:
-      return false;
-  }
-}
-
 // The top n operands as numbers, in stream order; false unless all n are numbers.
 bool top_numbers(const std::vector<ContentOperand>& ops, size_t n, float out[]) {
   if (ops.size() < n) return false;
@@ -299,6 +289,7 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
 }
 
 void execute(InterpreterState& st, const Resources& res, std::string_view op) {
+  if (op.empty()) return;
   GraphicsTextState& gs = st.gs;
   std::vector<ContentOperand>& ops = st.operands;
   float n[6];
@@ -610,6 +601,7 @@ void run_content(const std::vector<uint8_t>& content, InterpreterState& st, cons
   const size_t size = content.size();
   size_t pos = 0;
   ContentOperand operand;
+  std::string keyword;
   while (true) {
     skip_whitespace_and_comments(begin, end, pos);
     if (pos >= size) break;
@@ -624,17 +616,12 @@ void run_content(const std::vector<uint8_t>& content, InterpreterState& st, cons
       continue;
     }
     if (pos >= size) break;
-    if (is_delimiter(content[pos])) {
-      ++pos;
-      continue;
-    }
-    const size_t start = pos;
-    while (pos < size && !is_pdf_space(content[pos]) && !is_delimiter(content[pos])) ++pos;
-    const std::string_view op(begin + start, pos - start);
-    if (op.size() == 2 && op[0] == 'B' && op[1] == 'I') {
+    // A stray delimiter is skipped alone; the operands stay.
+    if (!read_operator_keyword(content, pos, keyword)) continue;
+    if (keyword == "BI") {
       skip_inline_image(content, pos);
     } else {
-      execute(st, res, op);
+      execute(st, res, keyword);
     }
     st.operands.clear();
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "extract/pdf_interpreter.h"
+#include "support/font_files.h"
 
 namespace korvane_test {
 
@@ -38,28 +39,7 @@ std::vector<int> GlyphRecorder::code_points() const {
   return out;
 }
 
-std::string GlyphRecorder::text() const {
-  std::string out;
-  for (const RecordedChar& c : chars) {
-    const uint32_t u = static_cast<uint32_t>(c.unicode);
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += static_cast<char>(0xC0 | (u >> 6));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-      out += static_cast<char>(0xE0 | (u >> 12));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (u >> 18));
-      out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-  }
-  return out;
-}
+std::string GlyphRecorder::text() const { return utf8_text(code_points()); }
 
 void StandInMaps::set_unicode(const std::string& font, const KorExtract::CodeToUnicodeMap& map) {
   unicode[font] = std::make_shared<const KorExtract::CodeToUnicodeMap>(map);
