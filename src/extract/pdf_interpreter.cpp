@@ -137,14 +137,31 @@ void path_point(InterpreterState& st, float x, float y, float& ux, float& uy) {
   grow_bbox(st, ux, uy);
 }
 
+// Intersection without normalising: an empty one stays an inverted rectangle.
+void narrow(Rect& r, const Rect& by) {
+  r.x0 = std::max(r.x0, by.x0);
+  r.y0 = std::max(r.y0, by.y0);
+  r.x1 = std::min(r.x1, by.x1);
+  r.y1 = std::min(r.y1, by.y1);
+}
+
+// The clip a call starts with: the page rectangle narrowed by the inherited clip.
+void set_initial_clip(GraphicsTextState& gs, const Rect* page_clip, const Rect* clip) {
+  if (page_clip) {
+    gs.has_clip = true;
+    gs.clip = *page_clip;
+    if (clip) narrow(gs.clip, *clip);
+  } else if (clip) {
+    gs.has_clip = true;
+    gs.clip = *clip;
+  }
+}
+
 void end_path(InterpreterState& st) {
   if (st.clip_pending && st.path_box_valid) {
     GraphicsTextState& gs = st.gs;
     if (gs.has_clip) {
-      gs.clip.x0 = std::max(gs.clip.x0, st.path_box.x0);
-      gs.clip.y0 = std::max(gs.clip.y0, st.path_box.y0);
-      gs.clip.x1 = std::min(gs.clip.x1, st.path_box.x1);
-      gs.clip.y1 = std::min(gs.clip.y1, st.path_box.y1);
+      narrow(gs.clip, st.path_box);
     } else {
       gs.clip = st.path_box;
       gs.has_clip = true;
@@ -193,7 +210,9 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
   if (auto it = res.codespace_map.find(name);
       it != res.codespace_map.end() && it->second && !it->second->empty()) {
     gs.codespace_ranges = it->second.get();
-    for (const KorCodeSpaceRange& r : *it->second) gs.code_bytes = std::max(gs.code_bytes, r.num_bytes);
+    for (const KorCodeSpaceRange& r : *it->second) {
+      gs.code_bytes = std::max(gs.code_bytes, r.num_bytes);
+    }
   }
   if (auto it = res.unicode_maps.find(name); it != res.unicode_maps.end()) {
     gs.unicode_map = it->second.get();
@@ -258,22 +277,7 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
   float ctm[6];
   multiply_matrix(form.matrix, gs.ctm, ctm);
   std::copy(ctm, ctm + 6, inner.gs.ctm);
-  if (res.page_clip) {
-    inner.gs.has_clip = true;
-    inner.gs.clip = *res.page_clip;
-  }
-  if (gs.has_clip) {
-    // The current clip already lies within the page clip it was narrowed from.
-    if (inner.gs.has_clip) {
-      inner.gs.clip.x0 = std::max(inner.gs.clip.x0, gs.clip.x0);
-      inner.gs.clip.y0 = std::max(inner.gs.clip.y0, gs.clip.y0);
-      inner.gs.clip.x1 = std::min(inner.gs.clip.x1, gs.clip.x1);
-      inner.gs.clip.y1 = std::min(inner.gs.clip.y1, gs.clip.y1);
-    } else {
-      inner.gs.has_clip = true;
-      inner.gs.clip = gs.clip;
-    }
-  }
+  set_initial_clip(inner.gs, res.page_clip, gs.has_clip ? &gs.clip : nullptr);
   inner.gs.fill_color = gs.fill_color;
   inner.gs.stroke_color = gs.stroke_color;
   inner.gs.fill_space = gs.fill_space;
@@ -657,24 +661,17 @@ void KorPdfInterpreter::run_to_sink(const std::vector<uint8_t>& content, GlyphSi
   Rect page_rect;
   const Rect* normalized_page = nullptr;
   if (page_clip) {
-    page_rect = Rect{std::min(page_clip->x0, page_clip->x1), std::min(page_clip->y0, page_clip->y1),
-                     std::max(page_clip->x0, page_clip->x1), std::max(page_clip->y0, page_clip->y1)};
+    page_rect = Rect{std::min(page_clip->x0, page_clip->x1),
+                     std::min(page_clip->y0, page_clip->y1),
+                     std::max(page_clip->x0, page_clip->x1),
+                     std::max(page_clip->y0, page_clip->y1)};
     normalized_page = &page_rect;
-    gs.has_clip = true;
-    gs.clip = page_rect;
-    if (clip) {
-      gs.clip.x0 = std::max(gs.clip.x0, clip->x0);
-      gs.clip.y0 = std::max(gs.clip.y0, clip->y0);
-      gs.clip.x1 = std::min(gs.clip.x1, clip->x1);
-      gs.clip.y1 = std::min(gs.clip.y1, clip->y1);
-    }
-  } else if (clip) {
-    gs.has_clip = true;
-    gs.clip = *clip;
   }
+  set_initial_clip(gs, normalized_page, clip);
   gs.fill_color = fill_color ? *fill_color : 0;
   gs.stroke_color = stroke_color ? *stroke_color : 0;
-  gs.fill_space = fill_space ? std::make_shared<const KorColorSpaceDef>(*fill_space) : device_space(1);
+  gs.fill_space =
+      fill_space ? std::make_shared<const KorColorSpaceDef>(*fill_space) : device_space(1);
   gs.stroke_space =
       stroke_space ? std::make_shared<const KorColorSpaceDef>(*stroke_space) : device_space(1);
   gs.render_mode = render_mode ? std::clamp(*render_mode, 0, 7) : 0;

@@ -20,7 +20,9 @@ namespace {
 
 constexpr int kReplacement = 0xFFFD;
 
-bool is_usable_code_point(int v) { return v >= 1 && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF); }
+bool is_usable_code_point(int v) {
+  return v >= 1 && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF);
+}
 
 // Windows-1252 characters of 0x80..0x9F; the five codes it leaves undefined keep their value.
 constexpr int kCp1252High[32] = {

@@ -64,8 +64,9 @@ struct StandInMaps {
 };
 
 // A form for a StandInMaps' form map whose own maps are copies of maps.
-KorExtract::KorFormXObject make_form(const std::string& content, const StandInMaps& maps,
-                                     std::shared_ptr<const KorExtract::PageFormXObjectMap> nested = {});
+KorExtract::KorFormXObject make_form(
+    const std::string& content, const StandInMaps& maps,
+    std::shared_ptr<const KorExtract::PageFormXObjectMap> nested = {});
 
 struct RunOptions {
   const KorExtract::Rect* page_clip = nullptr;
