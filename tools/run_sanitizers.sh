@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the C++ tests with AddressSanitizer and UndefinedBehaviorSanitizer in their own
-# build directory and runs them; any report fails the run.
+# Builds the C++ tests and the Python modules with AddressSanitizer and
+# UndefinedBehaviorSanitizer in their own build directory and runs them; any report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install_deps.sh
@@ -11,3 +11,4 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=ON -DKORVANE_BENCH=OFF
 cmake --build "$BUILD_DIR" -j "$JOBS"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+BUILD_DIR="$BUILD_DIR" JOBS="$JOBS" tools/run_python_tests.sh

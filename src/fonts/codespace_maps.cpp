@@ -22,6 +22,8 @@ CodespaceList cmap_stream_codespace(KorPdfDocument& doc, int id) {
   return parse_cmap_codespace_ranges(decoded.empty() ? obj.stream : decoded);
 }
 
+}  // namespace
+
 // A predefined CMap named by /Encoding adds nothing here; the ToUnicode stream stands in.
 CodespaceList type0_codespace(KorPdfDocument& doc, const std::string& font_dict) {
   CodespaceList ranges;
@@ -37,8 +39,6 @@ CodespaceList type0_codespace(KorPdfDocument& doc, const std::string& font_dict)
   }
   return ranges;
 }
-
-}  // namespace
 
 bool is_type0_font(const std::string& font_dict) {
   return find_name_after_key(font_dict, "/Subtype") == "Type0";

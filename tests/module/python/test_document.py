@@ -1,0 +1,142 @@
+"""Document: constructors, argument conversion and the document queries."""
+import pathlib
+import threading
+
+import pytest
+
+from conftest import build_pdf
+from korvane_core import Document
+
+
+class BytesSubclass(bytes):
+    pass
+
+
+def test_bytes_and_path_constructors_agree(tmp_path, three_pages):
+    path = tmp_path / "three.pdf"
+    path.write_bytes(three_pages)
+    for doc in (Document(three_pages), Document(BytesSubclass(three_pages)), Document(str(path)),
+                # A bytearray is not bytes: its contents are taken as a path.
+                Document(bytearray(str(path).encode()))):
+        assert doc.page_count() == 3
+        assert doc.is_encrypted() is False
+
+
+def test_non_ascii_path(tmp_path, three_pages):
+    path = tmp_path / "dokument-ü-文.pdf"
+    path.write_bytes(three_pages)
+    assert Document(str(path)).page_count() == 3
+
+
+@pytest.mark.parametrize(
+    "argument",
+    [pathlib.Path("x.pdf"), 3, None, 1.5, ["a.pdf"], "bad-\udcff-surrogate.pdf"],
+    ids=["pathlib", "int", "None", "float", "list", "unencodable str"],
+)
+def test_constructor_argument_types(argument):
+    with pytest.raises(TypeError):
+        Document(argument)
+
+
+def test_constructor_is_positional_only(three_pages):
+    with pytest.raises(TypeError):
+        Document(pdf=three_pages)
+    with pytest.raises(TypeError):
+        Document()
+    with pytest.raises(TypeError):
+        Document(three_pages, three_pages)
+
+
+@pytest.mark.parametrize(
+    "make_path",
+    [
+        lambda tmp: tmp / "missing.pdf",
+        lambda tmp: tmp,  # a directory
+        lambda tmp: str(tmp / "a.pdf") + "\0.txt",  # the system would open only "a.pdf"
+    ],
+    ids=["missing", "directory", "embedded NUL"],
+)
+def test_unopenable_path(tmp_path, three_pages, make_path):
+    (tmp_path / "a.pdf").write_bytes(three_pages)
+    with pytest.raises(RuntimeError, match="^Cannot open PDF file or xref not found$"):
+        Document(str(make_path(tmp_path)))
+
+
+def test_pdf_bytes_in_a_bytearray_are_a_path(three_pages):
+    with pytest.raises(RuntimeError, match="^Cannot open PDF file or xref not found$"):
+        Document(bytearray(three_pages[:100].replace(b"\0", b"")))
+
+
+@pytest.mark.parametrize(
+    "content",
+    [b"", b"hello, this is not a PDF\n", b"%PDF-1.7\n", b"\0" * 4096],
+    ids=["empty", "text", "header only", "zeros"],
+)
+def test_not_a_pdf_opens_without_pages(tmp_path, content):
+    path = tmp_path / "not.pdf"
+    path.write_bytes(content)
+    for doc in (Document(str(path)), Document(content)):
+        assert doc.page_count() == 0
+        assert doc.is_encrypted() is False
+
+
+def test_encrypted_flag():
+    pdf = build_pdf(["/MediaBox [0 0 612 792]"], trailer_extra="/Encrypt 9 0 R",
+                    extra_objects=[(9, "<< /Filter /Standard /V 1 /R 2 >>")])
+    doc = Document(pdf)
+    assert doc.is_encrypted() is True
+    assert doc.page_count() == 1
+
+
+def test_queries_take_no_arguments(three_pages):
+    doc = Document(three_pages)
+    for method in (doc.page_count, doc.is_encrypted, doc.clear_page_cache):
+        with pytest.raises(TypeError):
+            method(0)
+
+
+def test_clear_page_cache_changes_nothing(three_pages):
+    doc = Document(three_pages)
+    assert doc.clear_page_cache() is None
+    assert doc.page_count() == 3
+    assert doc.clear_page_cache() is None
+
+
+def test_document_outlives_its_source(tmp_path, three_pages):
+    path = tmp_path / "gone.pdf"
+    path.write_bytes(three_pages)
+    from_path = Document(str(path))
+    data = bytearray(three_pages)
+    from_bytes = Document(bytes(data))
+    path.unlink()
+    data[:] = b"\0" * len(data)
+    assert from_path.page_count() == 3
+    assert from_bytes.page_count() == 3
+
+
+def test_real_corpus(real_corpus):
+    assert len(real_corpus) >= 70
+    for path, pages, encrypted in real_corpus:
+        by_path = Document(str(path))
+        by_bytes = Document(path.read_bytes())
+        assert by_path.page_count() == by_bytes.page_count(), path.name
+        if pages is not None:
+            assert by_path.page_count() == pages, path.name
+        assert by_path.is_encrypted() == by_bytes.is_encrypted(), path.name
+        if encrypted:
+            assert by_path.is_encrypted() is True, path.name
+
+
+def test_many_threads_share_one_document(three_pages):
+    doc = Document(three_pages)
+    counts = []
+
+    def work():
+        counts.extend(doc.page_count() for _ in range(200))
+
+    threads = [threading.Thread(target=work) for _ in range(8)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert counts == [3] * 1600
