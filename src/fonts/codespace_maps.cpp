@@ -40,9 +40,6 @@ CodespaceList type0_codespace(KorPdfDocument& doc, const std::string& font_dict)
   return ranges;
 }
 
-bool is_type0_font(const std::string& font_dict) {
-  return find_name_after_key(font_dict, "/Subtype") == "Type0";
-}
 
 PageFontCodespaceMap KorPdfDocument::get_page_font_codespace_map(int page_index) {
   PageFontCodespaceMap result;
