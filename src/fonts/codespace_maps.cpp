@@ -40,6 +40,7 @@ CodespaceList type0_codespace(KorPdfDocument& doc, const std::string& font_dict)
   return ranges;
 }
 
+
 PageFontCodespaceMap KorPdfDocument::get_page_font_codespace_map(int page_index) {
   PageFontCodespaceMap result;
   for (const auto& [name, font_id] : page_resource_refs(*this, page_index, "/Font")) {
