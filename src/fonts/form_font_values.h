@@ -1,6 +1,6 @@
-// The font values that the form XObject builder makes for the fonts of form resources. They are
-// kept apart from the page getters' caches, so that neither kind of result depends on which
-// of the two met a font first.
+// The font values that the form XObject builder makes for fonts of form resources that the page
+// itself does not name. They are kept apart from the page getters' caches, so that neither kind
+// of result depends on which of the two met a font first.
 #pragma once
 
 #include <memory>
