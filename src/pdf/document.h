@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fonts/color_space_def.h"
+#include "fonts/form_xobject.h"
 #include "fonts/resource_maps.h"
 #include "pdf/document_arena.h"
 #include "pdf/incremental_types.h"
@@ -95,9 +96,11 @@ class KorPdfDocument {
   PageFontCodespaceMap get_page_font_codespace_map(int page_index);
   PageFontCodeBytesMap get_page_font_code_bytes_map(int page_index);
   PageFontMatrixMap get_page_font_matrix_map(int page_index);
-  // Every colour space of the page's /ColorSpace resources, read afresh at each call
-  // (fonts/page_color_spaces.cpp).
-  PageColorSpaceMap get_page_color_space_map(int page_index);
+  // Declared for the page driver of text extraction; built with the width, vertical metrics
+  // and form XObject work.
+  PageFontWidthMaps get_page_font_width_map(int page_index);
+  PageFontVerticalMetricsMap get_page_font_vertical_metrics_map(int page_index);
+  std::shared_ptr<const PageFormXObjectMap> get_page_form_xobject_map(int page_index);
 
   // Font objects and their programs (fonts/font_objects.cpp), code-to-Unicode maps
   // (fonts/code_to_unicode_maps.cpp).
@@ -106,6 +109,10 @@ class KorPdfDocument {
   std::vector<uint8_t> get_embedded_font_stream(int font_obj_id);
   PageFontUnicodeMaps get_page_font_unicode_map(int page_index);
   std::shared_ptr<const CodeToUnicodeMap> get_font_unicode_map_by_id(int font_obj_id);
+
+  // Every colour space of the page's /ColorSpace resources, read afresh at each call
+  // (fonts/page_color_spaces.cpp).
+  PageColorSpaceMap get_page_color_space_map(int page_index);
 
   // Incremental updates (incremental_writer.cpp, page_content_writer.cpp).
   int get_max_obj_id();

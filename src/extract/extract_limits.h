@@ -1,0 +1,37 @@
+// Limits that keep one page's interpretation bounded in time and memory on hostile content.
+// Past a limit the excess is ignored; real pages stay far below every value.
+#pragma once
+
+#include <cstddef>
+
+namespace KorExtract {
+namespace limits {
+
+// Form XObjects nest at most this deep below the page (the page runs at depth 0).
+inline constexpr int kMaxFormDepth = 32;
+
+// Form XObject calls on one page, over all nesting levels. Forms that each draw the next form
+// twice reach 2^32 calls within the depth rule; past the budget Do is ignored.
+inline constexpr size_t kMaxFormInvocationsPerPage = 100000;
+
+// Decoded form content that one page may interpret, over all its form calls: a large form
+// drawn many times costs its size every time.
+inline constexpr size_t kMaxFormContentBytesPerPage = size_t(256) << 20;
+
+// Code points one page may hand to the text extractor; each costs a stored character.
+inline constexpr size_t kMaxCharsPerPage = size_t(1) << 21;
+
+// Saved graphics states (q) open at once in one content stream; a q past it and its matching
+// Q are ignored.
+inline constexpr size_t kMaxSavedStates = 4096;
+
+// Open marked-content sequences (BDC, BMC) in one content stream; past it they and their
+// matching EMC are ignored.
+inline constexpr size_t kMaxMarkedContentDepth = 4096;
+
+// Operands kept before an operator. No operator reads more than the colour components of a
+// DeviceN space, so older operands are dropped when the stack is full.
+inline constexpr size_t kMaxOperands = 1024;
+
+}  // namespace limits
+}  // namespace KorExtract

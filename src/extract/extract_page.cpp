@@ -1,0 +1,41 @@
+// The page driver: gathers the page's content, resource maps and geometry, runs the
+// interpreter into a fresh extractor and finishes the page.
+#include "extract/extract_page.h"
+
+#include <stdexcept>
+#include <vector>
+
+#include "extract/text_extractor.h"
+#include "extract/pdf_interpreter.h"
+#include "fonts/page_geometry.h"
+
+ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document, int page_index) {
+  KorExtract::KorPdfDocument& doc = *document;
+  const size_t count = doc.count_pages();
+  if (page_index < 0 || static_cast<size_t>(page_index) >= count) {
+    throw std::runtime_error("page_index out of range");
+  }
+  const std::vector<uint8_t> content = doc.get_page_content(page_index);
+  const KorExtract::PageFontUnicodeMaps unicode = doc.get_page_font_unicode_map(page_index);
+  const KorExtract::PageFontWidthMaps widths = doc.get_page_font_width_map(page_index);
+  const KorExtract::PageFontCodeBytesMap code_bytes = doc.get_page_font_code_bytes_map(page_index);
+  const KorExtract::PageFontCodespaceMap codespaces = doc.get_page_font_codespace_map(page_index);
+  const KorExtract::PageFontMatrixMap matrices = doc.get_page_font_matrix_map(page_index);
+  const KorExtract::PageFontVerticalMetricsMap vmetrics =
+      doc.get_page_font_vertical_metrics_map(page_index);
+  const KorExtract::PageColorSpaceMap color_spaces = doc.get_page_color_space_map(page_index);
+  const std::shared_ptr<const KorExtract::PageFormXObjectMap> forms =
+      doc.get_page_form_xobject_map(page_index);
+  const KorExtract::PageGeometry geometry = doc.get_page_geometry(page_index);
+
+  KorExtract::KorTextExtractor extractor;
+  const KorExtract::Rect& media = geometry.media_box;
+  extractor.begin_page(media.x1 - media.x0, media.y1 - media.y0);
+  KorExtract::KorPdfInterpreter::run(content, extractor, unicode, widths, code_bytes, codespaces,
+                                     matrices, vmetrics, color_spaces, forms, nullptr, 0, &media,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  ExtractedPage result;
+  result.page = extractor.finish_page();
+  result.geometry = geometry;
+  return result;
+}

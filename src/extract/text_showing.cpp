@@ -1,0 +1,412 @@
+// Text showing: codes, widths, rendering matrices, the clip test, Unicode clean-up and the
+// distribution of /ActualText over the glyphs of a string.
+#include "extract/text_showing.h"
+
+#include <mupdf/fitz.h>
+#include <mupdf/ucdn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+#include "extract/content_lexer.h"
+#include "fonts/base_encodings.h"
+#include "pdf/lexers.h"
+
+namespace KorExtract {
+
+namespace {
+
+constexpr int kReplacement = 0xFFFD;
+
+bool is_usable_code_point(int v) {
+  return v >= 1 && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF);
+}
+
+// Windows-1252 characters of 0x80..0x9F; the five codes it leaves undefined keep their value.
+constexpr int kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// The glyph's Unicode values as the extractor should see them; never empty.
+void clean_code_points(const CodeToUnicodeMap* map, int code, std::vector<int>& out) {
+  out.clear();
+  if (map) {
+    auto it = map->find(code);
+    if (it != map->end()) out = it->second;
+  }
+  if (out.empty()) {
+    out.push_back(kReplacement);
+    return;
+  }
+  bool control = false;
+  for (int& v : out) {
+    if (v >= 8 && v <= 13) v = 32;
+    if (v >= 0x80 && v <= 0x9F) v = kCp1252High[v - 0x80];
+    if (v < 32) control = true;
+  }
+  if (control) {
+    out.assign(1, kReplacement);
+    return;
+  }
+  out.erase(std::remove_if(out.begin(), out.end(), [](int v) { return !is_usable_code_point(v); }),
+            out.end());
+  if (out.empty()) out.push_back(kReplacement);
+}
+
+// The text rendering matrix at the current pen position: [Tfs Th, 0, 0, Tfs, 0, Ts] x Tm x CTM.
+void rendering_matrix(const GraphicsTextState& gs, float out[6]) {
+  const float* tm = gs.text_matrix;
+  const float* ctm = gs.ctm;
+  const float th = gs.horizontal_scaling / 100;
+  const float tfs = gs.font_size;
+  const float ts = gs.text_rise;
+  out[0] = tfs * th * (tm[0] * ctm[0] + tm[1] * ctm[2]);
+  out[1] = tfs * th * (tm[0] * ctm[1] + tm[1] * ctm[3]);
+  out[2] = tfs * (tm[2] * ctm[0] + tm[3] * ctm[2]);
+  out[3] = tfs * (tm[2] * ctm[1] + tm[3] * ctm[3]);
+  const float x = tm[4] + tm[2] * ts;
+  const float y = tm[5] + tm[3] * ts;
+  out[4] = x * ctm[0] + y * ctm[2] + ctm[4];
+  out[5] = x * ctm[1] + y * ctm[3] + ctm[5];
+}
+
+// True when the glyph's box lies wholly on the far side of one clip edge; touching counts as
+// outside, and comparisons with NaN as inside.
+bool glyph_clipped(const GraphicsTextState& gs, const float m[6], float advance) {
+  const float s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+  if (!(s > 0)) return false;
+  const float len = std::sqrt(m[0] * m[0] + m[1] * m[1]);
+  if (!(len > 0)) return false;
+  const float ux = m[0] / len;
+  const float uy = m[1] / len;
+  const float nx = -uy;
+  const float ny = ux;
+  const float ascent = std::isfinite(gs.ascent) && gs.ascent > 0.01f ? gs.ascent : 0.8f;
+  const float depth = std::isfinite(gs.descent) && gs.descent < -0.01f ? -gs.descent : 0.2f;
+  const float ox = m[4];
+  const float oy = m[5];
+  const float ex = ox + advance * m[0];
+  const float ey = oy + advance * m[1];
+  const float up_x = ascent * s * nx;
+  const float up_y = ascent * s * ny;
+  const float down_x = depth * s * nx;
+  const float down_y = depth * s * ny;
+  const float xs[4] = {ox + up_x, ox - down_x, ex + up_x, ex - down_x};
+  const float ys[4] = {oy + up_y, oy - down_y, ey + up_y, ey - down_y};
+  float min_x = xs[0], max_x = xs[0], min_y = ys[0], max_y = ys[0];
+  for (int k = 1; k < 4; ++k) {
+    min_x = std::min(min_x, xs[k]);
+    max_x = std::max(max_x, xs[k]);
+    min_y = std::min(min_y, ys[k]);
+    max_y = std::max(max_y, ys[k]);
+  }
+  const Rect& clip = gs.clip;
+  return max_x <= clip.x0 || max_y <= clip.y0 || min_x >= clip.x1 || min_y >= clip.y1;
+}
+
+// One add_char call, within the page's character budget.
+void emit(InterpreterState& st, int code_point, float advance, const float m[6],
+          bool starts_glyph) {
+  if (st.budget.chars_left == 0) return;
+  --st.budget.chars_left;
+  GraphicsTextState& gs = st.gs;
+  const int dir = bidi_direction(code_point, gs.bidi_carry);
+  const uint32_t color =
+      (gs.render_mode == 1 || gs.render_mode == 5) ? gs.stroke_color : gs.fill_color;
+  st.sink.add_char(code_point, advance, m, gs.font_name, gs.font_size, color, gs.is_bold,
+                        gs.is_italic, gs.is_serif, gs.is_monospace, 0, gs.ascent, gs.descent,
+                        dir, starts_glyph);
+}
+
+// Next code of the string at pos: its value and length in bytes.
+void next_code(const GraphicsTextState& gs, const std::vector<uint8_t>& bytes, size_t pos,
+               uint32_t& code, size_t& length) {
+  const size_t left = bytes.size() - pos;
+  // Codes of more than four bytes do not fit a code value; no codespace range has them.
+  size_t n = std::min<size_t>(left, static_cast<size_t>(std::max(gs.code_bytes, 1)));
+  n = std::min<size_t>(n, 4);
+  if (n >= 2 && gs.codespace_ranges && !gs.codespace_ranges->empty()) {
+    for (size_t len = n; len >= 1; --len) {
+      uint32_t value = 0;
+      for (size_t k = 0; k < len; ++k) value = (value << 8) | bytes[pos + k];
+      for (const KorCodeSpaceRange& r : *gs.codespace_ranges) {
+        if (r.num_bytes == static_cast<int>(len) && value >= r.low && value <= r.high) {
+          code = value;
+          length = len;
+          return;
+        }
+      }
+    }
+    code = bytes[pos];
+    length = 1;
+    return;
+  }
+  if (n >= 2) {
+    uint32_t value = 0;
+    for (size_t k = 0; k < n; ++k) value = (value << 8) | bytes[pos + k];
+    code = value;
+    length = n;
+    return;
+  }
+  code = bytes[pos];
+  length = 1;
+}
+
+float glyph_width(const GraphicsTextState& gs, int code) {
+  if (gs.width_map) {
+    auto it = gs.width_map->find(code);
+    if (it != gs.width_map->end()) return it->second;
+    it = gs.width_map->find(-1);
+    if (it != gs.width_map->end()) return it->second;
+  }
+  return code == 32 ? 0.33f : gs.default_width;
+}
+
+ShownGlyph& next_glyph_slot(InterpreterState& st) {
+  if (st.glyph_count == st.glyphs.size()) st.glyphs.emplace_back();
+  return st.glyphs[st.glyph_count++];
+}
+
+void emit_plain(InterpreterState& st) {
+  for (size_t k = 0; k < st.glyph_count; ++k) {
+    const ShownGlyph& g = st.glyphs[k];
+    if (g.clipped) continue;
+    emit(st, g.code_points[0], g.advance, g.glyph_matrix, true);
+    for (size_t i = 1; i < g.code_points.size(); ++i) {
+      emit(st, g.code_points[i], 0, g.glyph_matrix, false);
+    }
+  }
+}
+
+// Lines the glyphs of the string up with the entry's text: a common prefix and suffix keep
+// their own positions, the middle text goes to the middle glyphs in order.
+void emit_with_actual_text(InterpreterState& st, std::vector<int>& text) {
+  const size_t glyph_total = st.glyph_count;
+  const size_t text_total = text.size();
+  const std::vector<ShownGlyph>& g = st.glyphs;
+  size_t p = 0;
+  while (p < std::min(glyph_total, text_total) && text[p] == g[p].first_code_point) ++p;
+  for (size_t k = 0; k < p; ++k) {
+    if (!g[k].clipped) emit(st, g[k].first_code_point, g[k].advance, g[k].glyph_matrix, true);
+  }
+  if (p == glyph_total) {
+    text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(glyph_total));
+    return;
+  }
+  size_t j = text_total;
+  size_t i = glyph_total;
+  while (p < j && p < i && text[j - 1] == g[i - 1].first_code_point) {
+    --j;
+    --i;
+  }
+  size_t t = p;
+  for (size_t k = p; k < i; ++k) {
+    if (g[k].clipped) continue;
+    if (t < j) {
+      emit(st, text[t], g[k].advance, g[k].glyph_matrix, true);
+      ++t;
+    } else {
+      emit(st, g[k].first_code_point, g[k].advance, g[k].glyph_matrix, false);
+    }
+  }
+  if (i == glyph_total) {
+    text.erase(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(t));
+    return;
+  }
+  if (t < j) {
+    float m[6] = {1, 0, 0, 1, 0, 0};
+    if (i > 0) {
+      const ShownGlyph& last = g[i - 1];
+      std::copy(last.glyph_matrix, last.glyph_matrix + 6, m);
+      m[4] = last.glyph_matrix[4] + last.advance * last.glyph_matrix[0];
+      m[5] = last.glyph_matrix[5] + last.advance * last.glyph_matrix[1];
+    }
+    for (size_t k = t; k < j; ++k) emit(st, text[k], 0, m, false);
+  }
+  for (size_t k = i; k < glyph_total; ++k) {
+    if (!g[k].clipped) emit(st, g[k].first_code_point, g[k].advance, g[k].glyph_matrix, true);
+  }
+  text.clear();
+}
+
+// WinAnsiEncoding as code points, built once per process for byte strings of /ActualText.
+const std::map<int, int>& win_ansi_map() {
+  static const std::map<int, int> map =
+      glyph_name_table_to_unicode_map(fz_glyph_name_from_win_ansi);
+  return map;
+}
+
+void decode_actual_text_bytes(const std::vector<uint8_t>& s, std::vector<int>& out) {
+  out.clear();
+  if (s.empty()) return;
+  const bool be = s.size() >= 2 && s[0] == 0xFE && s[1] == 0xFF;
+  const bool le = s.size() >= 2 && s[0] == 0xFF && s[1] == 0xFE;
+  if (be || le) {
+    if (s.size() < 4) return;
+    const size_t units = (s.size() - 2) / 2;
+    auto unit_at = [&](size_t k) -> int {
+      const uint8_t x = s[2 + 2 * k];
+      const uint8_t y = s[3 + 2 * k];
+      return be ? (x << 8) | y : (y << 8) | x;
+    };
+    for (size_t k = 0; k < units; ++k) {
+      const int u = unit_at(k);
+      if (u == 0) continue;
+      if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
+        const int low = unit_at(k + 1);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          out.push_back(0x10000 + (u - 0xD800) * 0x400 + (low - 0xDC00));
+          ++k;
+          continue;
+        }
+      }
+      out.push_back(u);
+    }
+  } else {
+    const std::map<int, int>& win_ansi = win_ansi_map();
+    for (const uint8_t b : s) {
+      if (b < 0x80) {
+        if (b != 0) out.push_back(b);
+        continue;
+      }
+      auto it = win_ansi.find(b);
+      const int v = it == win_ansi.end() ? b : it->second;
+      if (v >= 1 && v <= 0x10FFFF) out.push_back(v);
+    }
+  }
+  for (int& v : out) {
+    if (v == 0x2028 || v == 0x2029) v = 0x0A;
+  }
+  out.erase(std::remove_if(out.begin(), out.end(), [](int v) { return !is_usable_code_point(v); }),
+            out.end());
+}
+
+// The /ActualText of one property dictionary's text; empty when it has none.
+std::vector<int> actual_text_of_dict(const std::string& raw) {
+  std::vector<int> result;
+  const std::vector<uint8_t> text(raw.begin(), raw.end());
+  const char* begin = raw.data();
+  const char* end = begin + raw.size();
+  size_t pos = 0;
+  skip_whitespace_and_comments(begin, end, pos);
+  if (pos + 1 >= text.size() || text[pos] != '<' || text[pos + 1] != '<') return result;
+  pos += 2;
+  ContentOperand key;
+  ContentOperand value;
+  while (true) {
+    skip_whitespace_and_comments(begin, end, pos);
+    if (pos >= text.size()) break;
+    if (pos + 1 < text.size() && text[pos] == '>' && text[pos + 1] == '>') break;
+    key = ContentOperand();
+    if (!read_operand(text, pos, key)) {
+      ++pos;
+      continue;
+    }
+    if (key.kind != 1) continue;
+    value = ContentOperand();
+    if (!read_operand(text, pos, value)) continue;
+    if (key.name == "ActualText" && value.kind == 2) {
+      decode_actual_text_bytes(value.bytes, result);
+      break;
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+int bidi_direction(int code_point, int& carry) {
+  const uint32_t cp = (code_point >= 1 && code_point <= 0x10FFFF)
+                          ? static_cast<uint32_t>(code_point)
+                          : static_cast<uint32_t>(kReplacement);
+  int value = 0;
+  switch (ucdn_get_bidi_class(cp)) {
+    case UCDN_BIDI_CLASS_R:
+    case UCDN_BIDI_CLASS_AL:
+    case UCDN_BIDI_CLASS_AN:
+      value = 1;
+      break;
+    case UCDN_BIDI_CLASS_CS:
+    case UCDN_BIDI_CLASS_NSM:
+    case UCDN_BIDI_CLASS_BN:
+    case UCDN_BIDI_CLASS_B:
+    case UCDN_BIDI_CLASS_S:
+    case UCDN_BIDI_CLASS_WS:
+    case UCDN_BIDI_CLASS_ON:
+      value = carry;
+      break;
+    default:
+      value = 0;
+      break;
+  }
+  carry = value;
+  return value;
+}
+
+void show_text_string(InterpreterState& st, const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return;
+  GraphicsTextState& gs = st.gs;
+  const float th = gs.horizontal_scaling / 100;
+  st.glyph_count = 0;
+  // Glyphs past what the page may still emit could never be shown; they only move the pen.
+  const size_t keep = std::min(bytes.size(), st.budget.chars_left);
+  if (st.glyphs.size() < keep) st.glyphs.reserve(keep);
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    uint32_t code_value = 0;
+    size_t length = 1;
+    next_code(gs, bytes, pos, code_value, length);
+    pos += length;
+    const int code = static_cast<int>(code_value);
+    const float advance = glyph_width(gs, code);
+    if (st.glyph_count < keep) {
+      ShownGlyph& glyph = next_glyph_slot(st);
+      glyph.advance = advance;
+      rendering_matrix(gs, glyph.glyph_matrix);
+      glyph.clipped = gs.has_clip && glyph_clipped(gs, glyph.glyph_matrix, advance);
+      clean_code_points(gs.unicode_map, code, glyph.code_points);
+      glyph.first_code_point = glyph.code_points[0];
+    }
+    float tx = advance * gs.font_size + gs.char_spacing;
+    if (code == 32 && length <= 2) tx += gs.word_spacing;
+    tx *= th;
+    gs.text_matrix[4] += tx * gs.text_matrix[0];
+    gs.text_matrix[5] += tx * gs.text_matrix[1];
+  }
+  if (st.glyph_count == 0) return;
+  if (std::vector<int>* text = st.actual_text_stack.innermost_pending()) {
+    emit_with_actual_text(st, *text);
+    st.actual_text_stack.note_taken();
+    return;
+  }
+  emit_plain(st);
+}
+
+void flush_actual_text(InterpreterState& st, std::vector<int>& entry) {
+  if (entry.empty()) return;
+  float m[6];
+  rendering_matrix(st.gs, m);
+  if (st.gs.has_clip && glyph_clipped(st.gs, m, 0)) {
+    entry.clear();
+    return;
+  }
+  for (const int v : entry) {
+    if (v >= 1 && v <= 0x10FFFF) emit(st, v, 0, m, true);
+  }
+  entry.clear();
+}
+
+std::vector<int> decode_actual_text(const std::vector<ContentOperand>& operands) {
+  for (auto it = operands.rbegin(); it != operands.rend(); ++it) {
+    if (it->kind != 4 || it->raw.empty()) continue;
+    std::vector<int> text = actual_text_of_dict(it->raw);
+    if (!text.empty()) return text;
+  }
+  return {};
+}
+
+}  // namespace KorExtract

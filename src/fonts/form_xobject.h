@@ -1,0 +1,37 @@
+// Form XObjects ready for interpretation: decoded content, the resource maps the content runs
+// with (the parent's maps overridden by the form's own resources), and the forms it names.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "fonts/color_space_def.h"
+#include "fonts/resource_maps.h"
+
+namespace KorExtract {
+
+struct KorFormXObject;
+
+// XObject resource name (no slash) to form; handed around as a shared immutable map.
+using PageFormXObjectMap = std::unordered_map<std::string, KorFormXObject>;
+
+struct KorFormXObject {
+  std::shared_ptr<const std::vector<uint8_t>> content;  // shared with the document's cache
+  PageFontUnicodeMaps font_unicode;
+  PageFontWidthMaps font_widths;
+  PageFontCodeBytesMap font_code_bytes;
+  PageFontCodespaceMap font_codespaces;
+  PageFontMatrixMap font_matrices;
+  PageFontVerticalMetricsMap font_vmetrics;
+  PageColorSpaceMap color_spaces;
+  float matrix[6] = {1, 0, 0, 1, 0, 0};  // /Matrix
+  bool has_bbox = false;
+  float bbox[4] = {0, 0, 0, 0};  // /BBox x0 y0 x1 y1, when has_bbox
+  int32_t obj_id = -1;
+  std::shared_ptr<const PageFormXObjectMap> nested;  // the forms this form's resources name
+};
+
+}  // namespace KorExtract

@@ -1,0 +1,247 @@
+#include "extract/text_showing.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "extract/content_operand.h"
+#include "support/glyph_recorder.h"
+
+namespace {
+
+using KorExtract::ContentOperand;
+using KorExtract::Rect;
+using korvane_test::GlyphRecorder;
+using korvane_test::run_content;
+using korvane_test::RunOptions;
+using korvane_test::StandInMaps;
+
+TEST(TextShowing, PenAdvanceWithCharacterAndWordSpacing) {
+  StandInMaps maps;
+  const KorExtract::FontWidthMap widths{{0x20, 0.25f}, {-1, 0.5f}};
+  maps.set_widths("One", widths);
+  maps.set_widths("Two", widths);
+  maps.code_bytes["Two"] = 2;
+  maps.set_widths("Three", widths);
+  maps.code_bytes["Three"] = 3;
+  struct Case {
+    const char* content;
+    float second_x;
+  };
+  const std::vector<Case> cases = {
+      {"/One 10 Tf 2 Tc 5 Tw ( A) Tj", 0.25f * 10 + 2 + 5},
+      {"/One 10 Tf 2 Tc 5 Tw (BA) Tj", 0.5f * 10 + 2},
+      {"/Two 10 Tf 2 Tc 5 Tw <00200041> Tj", 0.25f * 10 + 2 + 5},
+      {"/Two 10 Tf 2 Tc 5 Tw <20000041> Tj", 0.5f * 10 + 2},
+      {"/Three 10 Tf 2 Tc 5 Tw <000020000041> Tj", 0.25f * 10 + 2},  // three bytes: no Tw
+      {"/One 10 Tf 2 Tc 5 Tw 50 Tz ( A) Tj", (0.25f * 10 + 2 + 5) * 0.5f},
+      // Without widths a space is 0.33 em and every other code 0.55 em.
+      {"/None 10 Tf 5 Tw ( A) Tj", 0.33f * 10 + 5},
+      {"/None 10 Tf (BA) Tj", 0.55f * 10},
+      // The quotation-mark operator sets both spacings before it shows.
+      {"/One 10 Tf 0 0 Td 5 2 ( A) \"", 0.25f * 10 + 2 + 5},
+  };
+  for (const Case& c : cases) {
+    const GlyphRecorder r = run_content(std::string("BT ") + c.content + " ET", maps);
+    ASSERT_EQ(r.chars.size(), 2u) << c.content;
+    EXPECT_FLOAT_EQ(r.chars[1].m[4] - r.chars[0].m[4], c.second_x) << c.content;
+  }
+}
+
+TEST(TextShowing, GlyphWidths) {
+  StandInMaps maps;
+  maps.set_widths("W", {{65, 0.6f}, {-1, 0.4f}});
+  maps.set_widths("NoDefault", {{65, 0.6f}});
+  struct Case {
+    const char* font;
+    const char* string;
+    float advance;
+  };
+  const std::vector<Case> cases = {
+      {"W", "A", 0.6f},  {"W", "B", 0.4f},           {"W", " ", 0.4f},
+      {"NoDefault", "A", 0.6f}, {"NoDefault", "B", 0.55f}, {"NoDefault", " ", 0.33f},
+  };
+  for (const Case& c : cases) {
+    const GlyphRecorder r =
+        run_content(std::string("BT /") + c.font + " 10 Tf (" + c.string + ") Tj ET", maps);
+    ASSERT_EQ(r.chars.size(), 1u);
+    EXPECT_FLOAT_EQ(r.chars[0].advance, c.advance) << c.font << " " << c.string;
+  }
+}
+
+TEST(TextShowing, UnicodeCleanUp) {
+  struct Case {
+    std::vector<int> mapped;
+    std::vector<int> shown;
+  };
+  const std::vector<Case> cases = {
+      {{0x09}, {0x20}},
+      {{0x0D, 0x41}, {0x20, 0x41}},
+      {{0x41, 0x07}, {0xFFFD}},
+      {{0x1F, 0x41}, {0xFFFD}},
+      {{0x00}, {0xFFFD}},
+      {{-5}, {0xFFFD}},
+      {{0x92}, {0x2019}},
+      {{0x80}, {0x20AC}},
+      {{0x81}, {0x81}},
+      {{0x9D}, {0x9D}},
+      {{0xD800}, {0xFFFD}},
+      {{0x41, 0xDC00, 0x42}, {0x41, 0x42}},
+      {{0x110000}, {0xFFFD}},
+      {{}, {0xFFFD}},
+      {{0x66, 0x66, 0x69}, {0x66, 0x66, 0x69}},
+  };
+  for (const Case& c : cases) {
+    StandInMaps maps;
+    maps.set_unicode("F", {{'x', c.mapped}});
+    const GlyphRecorder r = run_content("BT /F 10 Tf (x) Tj ET", maps);
+    EXPECT_EQ(r.code_points(), c.shown) << (c.mapped.empty() ? -1 : c.mapped[0]);
+  }
+}
+
+TEST(TextShowing, RenderingMatrix) {
+  struct Case {
+    const char* content;
+    std::vector<float> m;
+  };
+  const std::vector<Case> cases = {
+      {"BT /F 10 Tf (a) Tj ET", {10, 0, 0, 10, 0, 0}},
+      {"2 0 0 2 0 0 cm BT /F 10 Tf 50 Tz 3 Ts 1 0 0 1 100 200 Tm (a) Tj ET",
+       {10, 0, 0, 20, 200, 406}},
+      {"BT /F 10 Tf 3 Ts 0 1 -1 0 100 200 Tm (a) Tj ET", {0, 10, -10, 0, 97, 200}},
+      {"1 0 0 1 5 7 cm BT /F 10 Tf -2 Ts (a) Tj ET", {10, 0, 0, 10, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    const GlyphRecorder r = run_content(c.content);
+    ASSERT_EQ(r.chars.size(), 1u) << c.content;
+    EXPECT_EQ(std::vector<float>(r.chars[0].m, r.chars[0].m + 6), c.m) << c.content;
+  }
+}
+
+TEST(TextShowing, ClipTestAtTheEdge) {
+  StandInMaps maps;
+  maps.set_widths("F", {{-1, 0.5f}});
+  const Rect clip{100, 0, 200, 100};
+  RunOptions options;
+  options.clip = &clip;
+  struct Case {
+    const char* content;
+    size_t shown;
+  };
+  const std::vector<Case> cases = {
+      {"/F 10 Tf 1 0 0 1 95 50 Tm (a) Tj", 0},      // right edge on clip.x0: outside
+      {"/F 10 Tf 1 0 0 1 95.01 50 Tm (a) Tj", 1},   // overlaps by a little
+      {"/F 10 Tf 1 0 0 1 200 50 Tm (a) Tj", 0},     // left edge on clip.x1
+      {"/F 10 Tf 1 0 0 1 150 102 Tm (a) Tj", 0},    // descender (2) on clip.y1
+      {"/F 10 Tf 1 0 0 1 150 101.9 Tm (a) Tj", 1},
+      {"/F 10 Tf 1 0 0 1 150 -8 Tm (a) Tj", 0},     // ascender (8) on clip.y0
+      {"/F 0 Tf 1 0 0 1 500 500 Tm (a) Tj", 1},     // zero size: never clipped
+      // Clipped glyphs still move the pen: b lands inside.
+      {"/F 10 Tf 1 0 0 1 92 50 Tm (ab) Tj", 1},
+  };
+  for (const Case& c : cases) {
+    const GlyphRecorder r = run_content(std::string("BT ") + c.content + " ET", maps, options);
+    EXPECT_EQ(r.chars.size(), c.shown) << c.content;
+  }
+}
+
+TEST(TextShowing, BidiDirectionCarriesOverNeutrals) {
+  StandInMaps maps;
+  maps.set_unicode("F", {{'h', {0x05D0}}, {'s', {0x20}}, {'a', {'a'}}, {'1', {'1'}},
+                         {'n', {0x0661}}, {'p', {'('}}});
+  struct Case {
+    const char* content;
+    std::vector<int> bidi;
+  };
+  const std::vector<Case> cases = {
+      {"(hsa) Tj", {1, 1, 0}},
+      {"(sh) Tj", {0, 1}},
+      {"(h1p) Tj", {1, 0, 0}},
+      {"(anp) Tj", {0, 1, 1}},
+      {"(h) Tj (s) Tj", {1, 1}},
+      {"(h) Tj ET BT (s) Tj", {1, 0}},
+      {"(h) Tj q (a) Tj Q (s) Tj", {1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    const GlyphRecorder r = run_content(std::string("BT /F 10 Tf ") + c.content + " ET", maps);
+    std::vector<int> bidi;
+    for (const auto& ch : r.chars) bidi.push_back(ch.bidi);
+    EXPECT_EQ(bidi, c.bidi) << c.content;
+  }
+}
+
+ContentOperand dict_operand(const std::string& raw) {
+  ContentOperand op;
+  op.kind = 4;
+  op.raw = raw;
+  return op;
+}
+
+TEST(TextShowing, DecodeActualTextStrings) {
+  struct Case {
+    std::string raw;
+    std::vector<int> expected;
+  };
+  const std::vector<Case> cases = {
+      {"<< /ActualText (abc) >>", {'a', 'b', 'c'}},
+      {"<< /ActualText <FEFF> >>", {}},
+      {"<< /ActualText <FEFF00> >>", {}},
+      {"<< /ActualText <FEFFD83DDE00> >>", {0x1F600}},
+      {"<< /ActualText <FFFE4100420000004300> >>", {'A', 'B', 'C'}},
+      {"<< /ActualText <FEFF0041004> >>", {'A', 0x40}},
+      {"<< /ActualText <FEFFD83D0041> >>", {'A'}},  // a lone high surrogate is dropped
+      {"<< /ActualText <FEFF2028> >>", {0x0A}},
+      {"<< /ActualText <93> >>", {0x201C}},
+      {"<< /ActualText <81> >>", {0x2022}},
+      {"<< /ActualText <A0> >>", {0x20}},
+      {"<< /ActualText <AD> >>", {0x2D}},
+      {"<< /ActualText <410042> >>", {'A', 'B'}},
+      {"<< /ActualText () >>", {}},
+      {"<< /ActualText /Name >>", {}},
+      {"<< /MCID 3 /Lang (en) /ActualText (x) >>", {'x'}},
+      // Keys come only at key positions: a string value holding the key text is skipped.
+      {"<< /Alt (/ActualText) /ActualText (y) >>", {'y'}},
+      {"<< /Nested << /ActualText (n) >> /ActualText (t) >>", {'t'}},
+      {"  % comment\n<< /ActualText (c) >>", {'c'}},
+      {"/ActualText (x)", {}},
+      {"<< 1 2 true /ActualText (z) >>", {'z'}},
+  };
+  for (const Case& c : cases) {
+    const std::vector<ContentOperand> ops{dict_operand(c.raw)};
+    EXPECT_EQ(KorExtract::decode_actual_text(ops), c.expected) << c.raw;
+  }
+}
+
+TEST(TextShowing, DecodeActualTextTakesTheTopmostUsableDictionary) {
+  ContentOperand name;
+  name.kind = 1;
+  name.name = "Span";
+  const std::vector<ContentOperand> ops{dict_operand("<< /ActualText (low) >>"), name,
+                                        dict_operand("<< /ActualText () >>"),
+                                        dict_operand("<< /Lang (en) >>")};
+  EXPECT_EQ(KorExtract::decode_actual_text(ops), (std::vector<int>{'l', 'o', 'w'}));
+  const std::vector<ContentOperand> top{dict_operand("<< /ActualText (low) >>"),
+                                        dict_operand("<< /ActualText (top) >>")};
+  EXPECT_EQ(KorExtract::decode_actual_text(top), (std::vector<int>{'t', 'o', 'p'}));
+  EXPECT_TRUE(KorExtract::decode_actual_text({name}).empty());
+}
+
+TEST(TextShowing, ActualTextSkipsClippedGlyphs) {
+  StandInMaps maps;
+  maps.set_unicode("F", {{'a', {'a'}}, {'x', {'x'}}, {'y', {'y'}}});
+  maps.set_widths("F", {{-1, 0.5f}});
+  const Rect clip{0, 0, 100, 100};
+  RunOptions options;
+  options.clip = &clip;
+  // x is outside, y inside: the middle text goes to y alone, the rest waits for the flush.
+  const GlyphRecorder r = run_content(
+      "BT /F 10 Tf 1 0 0 1 -5 50 Tm /S << /ActualText (AB) >> BDC (xy) Tj EMC ET", maps, options);
+  EXPECT_EQ(r.text(), "AB");
+  // A flush at a clipped pen position emits nothing.
+  const GlyphRecorder gone = run_content(
+      "BT /F 10 Tf 1 0 0 1 150 50 Tm /S << /ActualText (AB) >> BDC EMC ET", maps, options);
+  EXPECT_TRUE(gone.chars.empty());
+}
+
+}  // namespace
