@@ -40,7 +40,20 @@ void clean_tounicode_values(CodeToUnicodeMap& map) {
   }
 }
 
-CodeToUnicodeMap tounicode_map(KorPdfDocument& doc, const std::string& font_dict) {
+// The form builder's stricter clean-up: it drops entries with any control or C1 value and
+// remaps nothing.
+void clean_form_tounicode_values(CodeToUnicodeMap& map) {
+  for (auto it = map.begin(); it != map.end();) {
+    bool erase = false;
+    for (const int v : it->second) {
+      if ((v < 0x20 && v != 9 && v != 10 && v != 13) || (v >= 0x7F && v <= 0x9F)) erase = true;
+    }
+    it = erase ? map.erase(it) : std::next(it);
+  }
+}
+
+CodeToUnicodeMap tounicode_map(KorPdfDocument& doc, const std::string& font_dict,
+                               UnicodeMapUse use) {
   CodeToUnicodeMap map;
   const int id = KorPdfDocument::parse_ref_id_after_key(font_dict, "/ToUnicode");
   if (id > 0) {
@@ -53,7 +66,11 @@ CodeToUnicodeMap tounicode_map(KorPdfDocument& doc, const std::string& font_dict
     const std::string name = find_name_after_key(font_dict, "/ToUnicode");
     if (!name.empty()) map = load_system_unicode_cmap_by_name(name);
   }
-  clean_tounicode_values(map);
+  if (use == UnicodeMapUse::form) {
+    clean_form_tounicode_values(map);
+  } else {
+    clean_tounicode_values(map);
+  }
   return map;
 }
 
@@ -94,25 +111,31 @@ EncodingEntry encoding_entry(KorPdfDocument& doc, const std::string& font_dict) 
 
 }  // namespace
 
-int windows_1252_fixup(int value) {
-  if (value < 0x80 || value > 0x9F) return 0;
-  return kWindows1252[value - 0x80];
-}
-
-CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id) {
-  const KorPdfObject font = doc.read_obj(font_obj_id);
-  const std::string subtype = find_name_after_key(font.dict, "/Subtype");
-  const bool composite = subtype == "Type0";
-
-  CodeToUnicodeMap map = tounicode_map(doc, font.dict);
-  if (composite && map.empty()) map = collection_map(doc, font.dict);
-
-  const EncodingEntry encoding = encoding_entry(doc, font.dict);
+std::map<int, std::string> font_differences_names(KorPdfDocument& doc, const std::string& font_dict) {
+  const EncodingEntry encoding = encoding_entry(doc, font_dict);
   std::map<int, std::string> differences;
   if (!encoding.dict.empty()) {
     std::map<int, int> scratch;
     parse_differences(encoding.dict, scratch, &differences);
   }
+  return differences;
+}
+
+int windows_1252_fixup(int value) {
+  if (value < 0x80 || value > 0x9F) return 0;
+  return kWindows1252[value - 0x80];
+}
+
+CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id, UnicodeMapUse use) {
+  const KorPdfObject font = doc.read_obj(font_obj_id);
+  const std::string subtype = find_name_after_key(font.dict, "/Subtype");
+  const bool composite = subtype == "Type0";
+
+  CodeToUnicodeMap map = tounicode_map(doc, font.dict, use);
+  if (composite && map.empty()) map = collection_map(doc, font.dict);
+
+  const EncodingEntry encoding = encoding_entry(doc, font.dict);
+  const std::map<int, std::string> differences = font_differences_names(doc, font.dict);
   if (!composite) {
     std::map<int, int> base = base_encoding_to_unicode_map(encoding.name);
     if (base.empty()) base = identity_base_encoding();
@@ -120,7 +143,7 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id) {
     for (const auto& [code, value] : base) map.try_emplace(code, std::vector<int>{value});
   }
 
-  build_unicode_map_from_font_program(doc, font, map, differences);
+  if (use == UnicodeMapUse::page) build_unicode_map_from_font_program(doc, font, map, differences);
   if (is_type3_font_subtype(subtype)) apply_type3_ascii_fallback(map);
   return map;
 }

@@ -22,6 +22,8 @@ CodespaceList cmap_stream_codespace(KorPdfDocument& doc, int id) {
   return parse_cmap_codespace_ranges(decoded.empty() ? obj.stream : decoded);
 }
 
+}  // namespace
+
 // A predefined CMap named by /Encoding adds nothing here; the ToUnicode stream stands in.
 CodespaceList type0_codespace(KorPdfDocument& doc, const std::string& font_dict) {
   CodespaceList ranges;
@@ -38,7 +40,6 @@ CodespaceList type0_codespace(KorPdfDocument& doc, const std::string& font_dict)
   return ranges;
 }
 
-}  // namespace
 
 PageFontCodespaceMap KorPdfDocument::get_page_font_codespace_map(int page_index) {
   PageFontCodespaceMap result;

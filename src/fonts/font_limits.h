@@ -18,3 +18,16 @@ inline constexpr int kMaxConsecutiveShapeMisses = 20;
 inline constexpr int kMaxCharmapsPerFace = 32;
 
 }  // namespace KorExtract
+
+// Widths one /W array may store, over all its entries. Codes are CIDs of the 16-bit space,
+// so a real array stores at most 65,536; a hostile one could repeat a full range forever.
+inline constexpr size_t kMaxCidWidthStores = size_t(1) << 20;
+// Largest CID a /W array gives a width to; entries beyond it are read over.
+inline constexpr long kMaxCidWidthCode = 0xFFFF;
+
+// Form XObjects nest at most this deep below the page, as the content interpreter descends.
+inline constexpr int kMaxFormDepth = 32;
+// Forms one page's collection may enter over all levels. Forms that share the resources of
+// what draws them name their siblings again at every level, so the tree grows with the
+// number of orderings of such forms; past the budget further forms are left out.
+inline constexpr size_t kMaxFormEntriesPerPage = size_t(1) << 14;

@@ -23,17 +23,20 @@ bool lookup_font_matrix(KorPdfDocument& doc, const std::string& dict, FontMatrix
 
 FontMatrix build_font_matrix(KorPdfDocument& doc, int font_id) {
   FontMatrix m = kIdentityFontMatrix;
-  const KorPdfObject font = doc.read_obj(font_id);
-  if (lookup_font_matrix(doc, font.dict, m)) return m;
-  if (!is_type0_font(font.dict)) return m;
-  // Only a referenced descendant is read; an inline one was already searched as part of
-  // the font's own dictionary text.
-  const std::vector<int> descendants = doc.parse_ref_array_after_key(font.dict, "/DescendantFonts");
-  if (!descendants.empty()) lookup_font_matrix(doc, doc.read_obj(descendants.front()).dict, m);
+  read_font_matrix(doc, doc.read_obj(font_id), m);
   return m;
 }
 
 }  // namespace
+
+bool read_font_matrix(KorPdfDocument& doc, const KorPdfObject& font, FontMatrix& m) {
+  if (lookup_font_matrix(doc, font.dict, m)) return true;
+  if (!is_type0_font(font.dict)) return false;
+  // Only a referenced descendant is read; an inline one was already searched as part of
+  // the font's own dictionary text.
+  const std::vector<int> descendants = doc.parse_ref_array_after_key(font.dict, "/DescendantFonts");
+  return !descendants.empty() && lookup_font_matrix(doc, doc.read_obj(descendants.front()).dict, m);
+}
 
 PageFontMatrixMap KorPdfDocument::get_page_font_matrix_map(int page_index) {
   PageFontMatrixMap result;

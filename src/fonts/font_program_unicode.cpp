@@ -52,7 +52,8 @@ FT_UInt simple_font_glyph(FT_Face face, int code, const std::string* name) {
   return g;
 }
 
-// The CID-to-glyph mapping of a composite font, read from its descendant.
+}  // namespace
+
 FontProgramCodes composite_font_codes(KorPdfDocument& doc, const KorPdfObject& font) {
   FontProgramCodes codes;
   codes.kind = FontProgramCodes::Kind::none;
@@ -81,8 +82,6 @@ FontProgramCodes composite_font_codes(KorPdfDocument& doc, const KorPdfObject& f
   }
   return codes;
 }
-
-}  // namespace
 
 void map_glyphs_from_charmaps(FT_Face face, GlyphUnicodeTable& table) {
   FT_UInt g = 0;

@@ -38,6 +38,10 @@ struct FontProgramCodes {
   std::vector<uint16_t> cid_to_gid;
 };
 
+// The CID-to-glyph mapping of a composite font, read from its descendant: none without a
+// descendant or with a /CIDToGIDMap name other than Identity.
+FontProgramCodes composite_font_codes(KorPdfDocument& doc, const KorPdfObject& font);
+
 // Fills the missing codes of `map` (no entry, [], [0] or [U+FFFD]) from the open face.
 void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
                                   const std::map<int, std::string>& differences,

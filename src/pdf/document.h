@@ -10,10 +10,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "fonts/color_space_def.h"
+#include "fonts/form_font_values.h"
 #include "fonts/form_xobject.h"
 #include "fonts/resource_maps.h"
 #include "pdf/document_arena.h"
@@ -25,6 +27,13 @@
 namespace KorExtract {
 
 struct PageGeometry;  // fonts/page_geometry.h
+
+// A composite font's CID-to-glyph mapping as the lazy Unicode patching reads it.
+struct CidToGidMap {
+  bool has_map = false;   // a mapping is known
+  bool identity = false;  // CID = glyph index; gids is then empty
+  std::vector<uint16_t> gids;  // glyph index of CID i at position i
+};
 
 class KorPdfDocument {
  public:
@@ -96,11 +105,20 @@ class KorPdfDocument {
   PageFontCodespaceMap get_page_font_codespace_map(int page_index);
   PageFontCodeBytesMap get_page_font_code_bytes_map(int page_index);
   PageFontMatrixMap get_page_font_matrix_map(int page_index);
-  // Declared for the page driver of text extraction; built with the width, vertical metrics
-  // and form XObject work.
+  // Widths (fonts/font_widths.cpp), ascent, descent and style (fonts/vertical_metrics.cpp) and
+  // the page's form XObjects with their own resource maps (fonts/form_xobjects.cpp).
   PageFontWidthMaps get_page_font_width_map(int page_index);
   PageFontVerticalMetricsMap get_page_font_vertical_metrics_map(int page_index);
   std::shared_ptr<const PageFormXObjectMap> get_page_form_xobject_map(int page_index);
+  // Completing a cached Unicode map later from the font program, through process-wide glyph
+  // tables (fonts/freetype_data_cache.cpp). Exported for outside callers.
+  CidToGidMap load_cid_to_gid_map(const KorPdfObject& font);
+  void fill_missing_unicode_from_freetype(const KorPdfObject& font, CodeToUnicodeMap& map,
+                                          const std::map<int, std::string>& differences);
+  bool patch_font_unicode_map_lazily(int font_obj_id);
+  // Every colour space of the page's /ColorSpace resources, read afresh at each call
+  // (fonts/page_color_spaces.cpp).
+  PageColorSpaceMap get_page_color_space_map(int page_index);
 
   // Font objects and their programs (fonts/font_objects.cpp), code-to-Unicode maps
   // (fonts/code_to_unicode_maps.cpp).
@@ -109,10 +127,6 @@ class KorPdfDocument {
   std::vector<uint8_t> get_embedded_font_stream(int font_obj_id);
   PageFontUnicodeMaps get_page_font_unicode_map(int page_index);
   std::shared_ptr<const CodeToUnicodeMap> get_font_unicode_map_by_id(int font_obj_id);
-
-  // Every colour space of the page's /ColorSpace resources, read afresh at each call
-  // (fonts/page_color_spaces.cpp).
-  PageColorSpaceMap get_page_color_space_map(int page_index);
 
   // Incremental updates (incremental_writer.cpp, page_content_writer.cpp).
   int get_max_obj_id();
@@ -154,6 +168,12 @@ class KorPdfDocument {
   FontCodespaceCache font_codespace_cache;
   FontMatrixCache font_matrix_cache;
   FontVerticalMetricsCache font_vmetrics_cache;
+  // Form XObjects (fonts/form_xobjects.cpp): decoded contents by form object number, the form
+  // builder's own font values, and the page form maps by page index and by resources text.
+  FormContentCache form_content_cache;
+  FormFontCache form_font_cache;
+  std::unordered_map<int, std::shared_ptr<const PageFormXObjectMap>> form_map_by_page;
+  std::unordered_map<std::string, std::shared_ptr<const PageFormXObjectMap>> form_map_by_resources;
   std::recursive_mutex mutex;         // object_cache and the per-font / per-page caches
   std::recursive_mutex objstm_mutex;  // leaf lock: objstm_cache and objstm_entries
   // Header scan of the whole file, made once on the first offset that does not hold its object.

@@ -1,0 +1,15 @@
+// The /W array of a CIDFont: widths of single CIDs and of CID ranges.
+#pragma once
+
+#include <string>
+
+#include "fonts/font_width_map.h"
+
+namespace KorExtract {
+
+// Adds the entries of the /W array text to widths (glyph-space thousandths become em).
+// Later entries overwrite earlier ones. Only CIDs 0..0xFFFF are stored, and the array stores
+// at most kMaxCidWidthStores widths (fonts/font_limits.h).
+void parse_cid_widths(const std::string& w_array_text, FontWidthMap& widths);
+
+}  // namespace KorExtract

@@ -1,0 +1,163 @@
+#include "fonts/font_widths.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "fonts/array_numbers.h"
+#include "fonts/cid_widths.h"
+#include "fonts/font_objects.h"
+#include "fonts/font_program_widths.h"
+#include "fonts/font_subset_prefix.h"
+#include "fonts/resource_frame.h"
+#include "fonts/standard_font_metrics.h"
+#include "fonts/type3_fonts.h"
+#include "pdf/dict_text.h"
+#include "pdf/number_readers.h"
+#include "pdf/ref_values.h"
+
+namespace KorExtract {
+namespace {
+
+constexpr int kDefaultWidthKey = -1;
+constexpr int kItalicKey = -2;
+
+// The first number of /FontMatrix, which turns Type3 glyph-space widths into em.
+float type3_width_scale(KorPdfDocument& doc, const std::string& font_dict) {
+  std::string text;
+  if (!get_value_text_after_key(doc, font_dict, "/FontMatrix", text)) return 1.0f;
+  const std::vector<double> a = read_array_numbers(text, 1);
+  if (a.empty()) return 1.0f;
+  const float scale = saturating_float(a.front());
+  return std::isfinite(scale) ? scale : 1.0f;
+}
+
+// /MissingWidth of the font's descriptor, else of a Type0 font's first descendant; 0 when
+// none is above 0.
+float missing_width(KorPdfDocument& doc, const std::string& font_dict, bool type0) {
+  std::string descriptor;
+  get_font_descriptor_text(doc, font_dict, descriptor);
+  if (descriptor.empty() && type0) {
+    const std::vector<int> ids = doc.parse_ref_array_after_key(font_dict, "/DescendantFonts");
+    if (!ids.empty()) get_font_descriptor_text(doc, doc.read_obj(ids.front()).dict, descriptor);
+  }
+  if (descriptor.empty()) return 0;
+  const double missing = find_number_after_key(descriptor, "/MissingWidth", -1.0);
+  return missing > 0 ? saturating_float(missing / 1000.0) : 0;
+}
+
+void composite_widths(KorPdfDocument& doc, const KorPdfObject& font,
+                      const CodeToUnicodeMap* unicode, float missing, FontWidthMap& w) {
+  const std::vector<int> ids = doc.parse_ref_array_after_key(font.dict, "/DescendantFonts");
+  if (!ids.empty()) {
+    const std::string cid_font = doc.read_obj(ids.front()).dict;
+    const std::string dw = text_from_whole_key(cid_font, "/DW");
+    w[kDefaultWidthKey] = saturating_float(find_number_after_key(dw, "/DW", 1000.0) / 1000.0);
+    std::string array;
+    if (get_value_text_after_key(doc, text_from_whole_key(cid_font, "/W"), "/W", array)) {
+      parse_cid_widths(array, w);
+    }
+  }
+  if (w.count(kDefaultWidthKey) == 0 && missing > 0) w[kDefaultWidthKey] = missing;
+  compute_widths_from_font_program(doc, font, unicode, w);
+}
+
+void simple_widths(KorPdfDocument& doc, const KorPdfObject& font, bool type3,
+                   const CodeToUnicodeMap* unicode, float missing, FontWidthMap& w) {
+  const std::string& d = font.dict;
+  long first = find_long_after_key(d, "/FirstChar");
+  long last = find_long_after_key(d, "/LastChar");
+  const long given_first = first, given_last = last;
+  bool read_widths = first >= 0 && first <= last;
+  const float scale = type3 ? type3_width_scale(doc, d) : 1.0f;
+  if (type3 && (last > 255 || first > last || first < 0)) {
+    // The first width then belongs to code 0 alone.
+    first = last = 0;
+    read_widths = true;
+  }
+  if (read_widths) {
+    long code = first;
+    for (const double value : read_widths_array(doc, d, first, last)) {
+      const float width = saturating_float(type3 ? value : value / 1000.0);
+      // A zero or negative width of an ordinary font means "not given": later sources fill it.
+      if (type3) {
+        w[static_cast<int>(code)] = scale_type3_width(width, scale);
+      } else if (width > 0) {
+        w[static_cast<int>(code)] = width;
+      }
+      ++code;
+    }
+  }
+  if (type3) {
+    w.try_emplace(kDefaultWidthKey, 0.0f);
+    return;
+  }
+  if (w.count(kDefaultWidthKey) == 0 && missing > 0) w[kDefaultWidthKey] = missing;
+  compute_widths_from_font_program(doc, font, unicode, w);
+
+  const std::string base = strip_font_subset_prefix(find_name_after_key(d, "/BaseFont"));
+  const std::string lower = to_lower_copy(base);
+  if (lower.find("italic") != std::string::npos || lower.find("oblique") != std::string::npos) {
+    w[kItalicKey] = 1.0f;
+  }
+  long lo = std::max(given_first, 0L), hi = given_last;
+  if (hi < lo || hi > 255) {
+    if (given_first > 255) return;
+    hi = 255;
+  }
+  for (long code = lo; code <= hi; ++code) {
+    w.try_emplace(static_cast<int>(code),
+                  standard_font_glyph_width(base.data(), base.size(),
+                                            static_cast<unsigned int>(code)));
+  }
+}
+
+}  // namespace
+
+std::string text_from_whole_key(const std::string& dict, const std::string& key) {
+  const size_t pos = find_key_with_boundary(dict, key);
+  return pos == std::string::npos ? std::string() : dict.substr(pos);
+}
+
+std::vector<double> read_widths_array(KorPdfDocument& doc, const std::string& font_dict,
+                                      long first, long last) {
+  std::string text;
+  if (first > last || !get_value_text_after_key(doc, font_dict, "/Widths", text)) return {};
+  return read_array_numbers(text, static_cast<size_t>(last - first) + 1);
+}
+
+FontWidthMap build_font_width_map(KorPdfDocument& doc, int font_obj_id,
+                                  const CodeToUnicodeMap* unicode) {
+  const KorPdfObject font = doc.read_obj(font_obj_id);
+  const std::string subtype = find_name_after_key(font.dict, "/Subtype");
+  const bool type0 = subtype == "Type0";
+  const bool type3 = is_type3_font_subtype(subtype);
+  const float missing = missing_width(doc, font.dict, type0);
+  FontWidthMap w;
+  if (type0) {
+    composite_widths(doc, font, unicode, missing, w);
+  } else {
+    simple_widths(doc, font, type3, unicode, missing, w);
+  }
+  const auto dw = w.find(kDefaultWidthKey);
+  if (!type3 && dw != w.end() && !(dw->second > 0)) w.erase(dw);
+  return w;
+}
+
+PageFontWidthMaps KorPdfDocument::get_page_font_width_map(int page_index) {
+  PageFontWidthMaps result;
+  const PageFontUnicodeMaps unicode = get_page_font_unicode_map(page_index);
+  for (const auto& ref : page_resource_refs(*this, page_index, "/Font")) {
+    const std::string& name = ref.first;
+    const int font_id = ref.second;
+    result[name] = cached_font_value(*this, font_width_cache, font_id, [&] {
+      const auto u = unicode.find(name);
+      const CodeToUnicodeMap* map = u == unicode.end() ? nullptr : u->second.get();
+      return std::make_shared<const FontWidthMap>(build_font_width_map(*this, font_id, map));
+    });
+  }
+  return result;
+}
+
+}  // namespace KorExtract

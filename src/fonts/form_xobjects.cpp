@@ -1,0 +1,199 @@
+#include "fonts/form_xobjects.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "fonts/color_space.h"
+#include "fonts/font_limits.h"
+#include "fonts/page_geometry.h"
+#include "fonts/resource_frame.h"
+#include "pdf/dict_text.h"
+#include "pdf/ref_values.h"
+#include "pdf/stream_decoder.h"
+
+namespace KorExtract {
+namespace {
+
+// What one page's collection shares: the page's font objects and the entries left to it.
+struct Collection {
+  std::set<int> page_font_ids;
+  size_t budget = kMaxFormEntriesPerPage;
+};
+
+struct ParentMaps {
+  const PageFontUnicodeMaps& unicode;
+  const PageFontWidthMaps& widths;
+  const PageFontCodeBytesMap& code_bytes;
+  const PageFontCodespaceMap& codespaces;
+  const PageFontMatrixMap& matrices;
+  const PageFontVerticalMetricsMap& vmetrics;
+  const PageColorSpaceMap& color_spaces;
+};
+
+ParentMaps maps_of(const KorFormXObject& f) {
+  return {f.font_unicode,    f.font_widths,   f.font_code_bytes, f.font_codespaces,
+          f.font_matrices,   f.font_vmetrics, f.color_spaces};
+}
+
+// Decoded once per form object; an empty result is cached too and means "no content".
+std::shared_ptr<const std::vector<uint8_t>> form_content(KorPdfDocument& doc, int id,
+                                                         const KorPdfObject& obj,
+                                                         const std::string& dict) {
+  return cached_font_value(doc, doc.form_content_cache, id, [&] {
+    std::vector<uint8_t> bytes = decode_stream(obj.stream, dict, &doc);
+    if (bytes.empty()) bytes = obj.stream;
+    return std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+  });
+}
+
+std::string form_resources(KorPdfDocument& doc, const std::string& dict,
+                           const std::string& parent) {
+  std::string own;
+  const int ref = KorPdfDocument::parse_ref_id_after_key(dict, "/Resources");
+  if (ref > 0) own = doc.read_obj(ref).dict;
+  if (own.empty()) find_dict_after_key(dict, "/Resources", own);
+  // A form without resources of its own uses those of what draws it.
+  return own.empty() ? parent : own;
+}
+
+// One form ready to run, its nested forms not yet collected. False when the object is no form
+// with content.
+bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
+               const ParentMaps& parent, const Collection& collection, KorFormXObject& form,
+               std::string& resources) {
+  const KorPdfObject obj = doc.read_obj(id);
+  std::string dict = obj.dict;
+  if (dict.empty() || dict.find("/Subtype") == std::string::npos ||
+      dict.find("/Resources") == std::string::npos) {
+    std::string from_body = extract_first_dict(obj.body);
+    if (!from_body.empty()) dict = std::move(from_body);
+  }
+  if (!obj.has_stream || obj.stream.empty() || dict.empty() ||
+      find_name_after_key(dict, "/Subtype") != "Form") {
+    return false;
+  }
+  form.content = form_content(doc, id, obj, dict);
+  if (!form.content || form.content->empty()) return false;
+  form.font_unicode = parent.unicode;
+  form.font_widths = parent.widths;
+  form.font_code_bytes = parent.code_bytes;
+  form.font_codespaces = parent.codespaces;
+  form.font_matrices = parent.matrices;
+  form.font_vmetrics = parent.vmetrics;
+  form.color_spaces = parent.color_spaces;
+  form.obj_id = id;
+
+  resources = form_resources(doc, dict, parent_resources);
+  build_form_font_maps(doc, resources, collection.page_font_ids, form.font_unicode, form.font_widths,
+                       form.font_code_bytes, form.font_codespaces, form.font_matrices,
+                       form.font_vmetrics);
+  if (!resources.empty()) {
+    const std::string spaces = doc.find_resource_dict(resources, "/ColorSpace", true);
+    if (!spaces.empty()) build_color_space_map(&doc, spaces, form.color_spaces);
+  }
+  std::string text;
+  if (get_value_text_after_key(doc, dict, "/Matrix", text)) {
+    float m[6];
+    if (parse_matrix_array(text, m)) std::copy(m, m + 6, form.matrix);
+  }
+  Rect box;
+  if (get_value_text_after_key(doc, dict, "/BBox", text) && parse_box_array(text, box)) {
+    form.bbox[0] = box.x0;
+    form.bbox[1] = box.y0;
+    form.bbox[2] = box.x1;
+    form.bbox[3] = box.y1;
+    form.has_bbox = true;
+  }
+  return true;
+}
+
+// One level at a time: every form of this dictionary is made before any of them collects its
+// nested forms, so a deep or wide subtree cannot spend the budget that the forms next to it
+// need to appear at all.
+PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
+                           const ParentMaps& parent, std::set<int>& visited,
+                           Collection& collection) {
+  PageFormXObjectMap result;
+  if (resources.empty() || visited.size() >= static_cast<size_t>(kMaxFormDepth)) return result;
+  const std::string xobjects = doc.find_resource_dict(resources, "/XObject", false);
+  if (xobjects.empty()) return result;
+  std::vector<std::pair<std::string, std::string>> own_resources;  // name, form resources
+  for (const auto& [name, id] : parse_resource_refs(xobjects)) {
+    if (collection.budget == 0) break;
+    if (visited.count(id) != 0) continue;
+    KorFormXObject form;
+    std::string form_res;
+    if (!make_form(doc, id, resources, parent, collection, form, form_res)) continue;
+    --collection.budget;
+    result.emplace(name, std::move(form));
+    own_resources.emplace_back(name, std::move(form_res));
+  }
+  for (const auto& [name, form_res] : own_resources) {
+    KorFormXObject& form = result.at(name);
+    visited.insert(form.obj_id);
+    form.nested = std::make_shared<const PageFormXObjectMap>(
+        collect(doc, form_res, maps_of(form), visited, collection));
+    visited.erase(form.obj_id);
+  }
+  return result;
+}
+
+}  // namespace
+
+PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string& resources,
+                                         const PageFontUnicodeMaps& unicode,
+                                         const PageFontWidthMaps& widths,
+                                         const PageFontCodeBytesMap& code_bytes,
+                                         const PageFontCodespaceMap& codespaces,
+                                         const PageFontMatrixMap& matrices,
+                                         const PageFontVerticalMetricsMap& vmetrics,
+                                         const PageColorSpaceMap& color_spaces,
+                                         std::set<int>& visited) {
+  Collection collection;
+  if (!resources.empty()) {
+    for (const auto& ref : parse_resource_refs(doc.find_resource_dict(resources, "/Font", false))) {
+      collection.page_font_ids.insert(ref.second);
+    }
+  }
+  const ParentMaps parent{unicode, widths, code_bytes, codespaces, matrices, vmetrics, color_spaces};
+  return collect(doc, resources, parent, visited, collection);
+}
+
+std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_map(int page_index) {
+  using FormMapPtr = std::shared_ptr<const PageFormXObjectMap>;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    const auto it = form_map_by_page.find(page_index);
+    if (it != form_map_by_page.end()) return it->second;
+  }
+  // Like the font caches: built outside the document mutex, the first map stored wins.
+  auto publish = [&](FormMapPtr map) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    return form_map_by_page.emplace(page_index, std::move(map)).first->second;
+  };
+  auto empty = std::make_shared<const PageFormXObjectMap>();
+  if (page_index < 0 || static_cast<size_t>(page_index) >= page_ids.size()) return publish(empty);
+  const std::string resources = find_page_resources(page_index);
+  if (resources.empty()) return publish(empty);
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    const auto it = form_map_by_resources.find(resources);
+    if (it != form_map_by_resources.end()) return publish(it->second);
+  }
+  const PageFontUnicodeMaps unicode = get_page_font_unicode_map(page_index);
+  const PageFontWidthMaps widths = get_page_font_width_map(page_index);
+  const PageFontCodeBytesMap code_bytes = get_page_font_code_bytes_map(page_index);
+  const PageFontCodespaceMap codespaces = get_page_font_codespace_map(page_index);
+  const PageFontMatrixMap matrices = get_page_font_matrix_map(page_index);
+  const PageFontVerticalMetricsMap vmetrics = get_page_font_vertical_metrics_map(page_index);
+  const PageColorSpaceMap color_spaces = get_page_color_space_map(page_index);
+  std::set<int> visited;
+  FormMapPtr built = std::make_shared<const PageFormXObjectMap>(
+      collect_form_xobjects(*this, resources, unicode, widths, code_bytes, codespaces, matrices,
+                            vmetrics, color_spaces, visited));
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  return publish(form_map_by_resources.emplace(resources, std::move(built)).first->second);
+}
+
+}  // namespace KorExtract

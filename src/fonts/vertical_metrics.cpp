@@ -1,0 +1,183 @@
+#include "fonts/vertical_metrics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "fonts/font_objects.h"
+#include "fonts/font_program_face.h"
+#include "fonts/font_subset_prefix.h"
+#include "fonts/freetype_library.h"
+#include "fonts/page_geometry.h"
+#include "fonts/resource_frame.h"
+#include "fonts/standard_font_metrics.h"
+#include "fonts/type3_fonts.h"
+#include "pdf/dict_text.h"
+#include "pdf/number_readers.h"
+#include "pdf/ref_values.h"
+
+#include FT_OUTLINE_H
+
+namespace KorExtract {
+namespace {
+
+constexpr uint32_t kFixedPitchFlag = 1;
+constexpr uint32_t kItalicFlag = 0x40;
+constexpr uint32_t kForceBoldFlag = 0x40000;
+
+bool contains_any(const std::string& s, std::initializer_list<const char*> words) {
+  for (const char* w : words) {
+    if (s.find(w) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void set_style_markers(KorFontVerticalMetrics& vm) {
+  const std::string n = to_lower_copy(vm.font_name);
+  const uint32_t flags = static_cast<uint32_t>(vm.flags);
+  vm.is_bold = (flags & kForceBoldFlag) != 0 || vm.weight >= 700 ||
+               contains_any(n, {"bold", "black", "heavy", "demi", "semibold", "extrabold"});
+  vm.is_italic = (flags & kItalicFlag) != 0 || contains_any(n, {"italic", "oblique"});
+  vm.is_serif = !contains_any(n, {"sans", "arial", "helvetica", "calibri", "tahoma", "verdana",
+                                  "futura", "optima", "segoe", "gill"});
+  vm.is_monospace = (flags & kFixedPitchFlag) != 0 ||
+                    contains_any(n, {"courier", "mono", "consolas", "lucida console"});
+}
+
+// The face's ascender and descender, widened by the outline extent of every glyph: a font
+// whose descriptor says nothing is measured by what it draws.
+void apply_outline_extent(KorPdfDocument& doc, const KorPdfObject& font,
+                          KorFontVerticalMetrics& vm) {
+  FT_Library library = thread_freetype_library();
+  if (library == nullptr) return;
+  std::string descriptor;
+  get_cid_font_descriptor_text(doc, font, descriptor);
+  const std::string base = strip_font_subset_prefix(find_name_after_key(font.dict, "/BaseFont"));
+  FontProgramFace program(doc, library, descriptor, base);
+  FT_Face face = program.face;
+  if (face == nullptr) return;
+  const double upem = face->units_per_EM != 0 ? face->units_per_EM : 1000;
+  float top = -std::numeric_limits<float>::infinity();
+  float bottom = std::numeric_limits<float>::infinity();
+  bool loaded = false;
+  for (FT_Long gid = 0; gid < face->num_glyphs; ++gid) {
+    if (FT_Load_Glyph(face, static_cast<FT_UInt>(gid),
+                      FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP |
+                          FT_LOAD_IGNORE_TRANSFORM) != 0) {
+      continue;
+    }
+    const FT_GlyphSlot slot = face->glyph;
+    double hi = 0, lo = 0;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_contours > 0) {
+      FT_BBox box;
+      FT_Outline_Get_CBox(&slot->outline, &box);
+      hi = static_cast<double>(box.yMax);
+      lo = static_cast<double>(box.yMin);
+    } else {
+      hi = static_cast<double>(slot->metrics.horiBearingY);
+      lo = hi - static_cast<double>(slot->metrics.height);
+    }
+    top = std::max(top, static_cast<float>(hi / upem));
+    bottom = std::min(bottom, static_cast<float>(lo / upem));
+    loaded = true;
+  }
+  vm.ascent = face->ascender != 0 ? static_cast<float>(std::fabs(face->ascender / upem)) : 0.8f;
+  vm.descent =
+      face->descender != 0 ? static_cast<float>(-std::fabs(face->descender / upem)) : -0.2f;
+  if (loaded) {
+    vm.ascent = std::max(vm.ascent, top);
+    vm.descent = std::min(vm.descent, bottom);
+  }
+}
+
+}  // namespace
+
+int32_t saturating_int32(double v) {
+  if (std::isnan(v)) return 0;
+  if (v >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (v <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(v);
+}
+
+bool apply_descriptor_extent(const std::string& descriptor, KorFontVerticalMetrics& vm) {
+  bool found = false;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double a = find_number_after_key(descriptor, "/Ascent", nan);
+  if (std::isfinite(a) && std::fabs(a) > 0.001) {
+    vm.ascent = saturating_float(std::fabs(a) / 1000.0);
+    found = true;
+  }
+  const double d = find_number_after_key(descriptor, "/Descent", nan);
+  if (std::isfinite(d) && std::fabs(d) > 0.001) {
+    const float descent = saturating_float(d / 1000.0);
+    vm.descent = descent > 0 ? -descent : descent;
+    found = true;
+  }
+  return found;
+}
+
+bool apply_type3_bbox_extent(KorPdfDocument& doc, const std::string& font_dict, float b, float d,
+                             float f, KorFontVerticalMetrics& vm) {
+  std::string text;
+  Rect box;
+  if (!get_array_text_after_key(doc, font_dict, "/FontBBox", text) || !parse_box_array(text, box)) {
+    return false;
+  }
+  const float ys[4] = {b * box.x0 + d * box.y0 + f, b * box.x1 + d * box.y0 + f,
+                       b * box.x0 + d * box.y1 + f, b * box.x1 + d * box.y1 + f};
+  vm.ascent = *std::max_element(ys, ys + 4);
+  vm.descent = *std::min_element(ys, ys + 4);
+  return true;
+}
+
+void clamp_vertical_extent(KorFontVerticalMetrics& vm) {
+  if (!(std::isfinite(vm.ascent) && vm.ascent > 0.01f)) vm.ascent = 0.8f;
+  else if (vm.ascent > 3.0f) vm.ascent = 3.0f;
+  if (!(std::isfinite(vm.descent) && vm.descent < -0.01f)) vm.descent = -0.2f;
+  else if (vm.descent < -3.0f) vm.descent = -3.0f;
+}
+
+KorFontVerticalMetrics build_font_vertical_metrics(KorPdfDocument& doc, int font_obj_id,
+                                                   const FontMatrix* matrix) {
+  const KorPdfObject font = doc.read_obj(font_obj_id);
+  const std::string base = strip_font_subset_prefix(find_name_after_key(font.dict, "/BaseFont"));
+  bool type3 = is_type3_font_subtype(find_name_after_key(font.dict, "/Subtype"));
+  KorFontVerticalMetrics vm = standard_font_vertical_metrics(base.data(), base.size());
+  vm.font_name = base;
+  bool found = false;
+  std::string descriptor;
+  if (get_cid_font_descriptor_text(doc, font, descriptor) && !descriptor.empty()) {
+    found = apply_descriptor_extent(descriptor, vm);
+    // A descriptor that gives the extent outranks a Type3 font's box.
+    if (found) type3 = false;
+    vm.flags = saturating_int32(find_number_after_key(descriptor, "/Flags", 0));
+    vm.weight = saturating_float(find_number_after_key(descriptor, "/FontWeight", 400));
+  }
+  if (type3) {
+    const float b = matrix != nullptr ? (*matrix)[1] : 0.0f;
+    const float d = matrix != nullptr ? (*matrix)[3] : 0.001f;
+    const float f = matrix != nullptr ? (*matrix)[5] : 0.0f;
+    if (!apply_type3_bbox_extent(doc, font.dict, b, d, f, vm)) apply_outline_extent(doc, font, vm);
+  } else if (!found) {
+    apply_outline_extent(doc, font, vm);
+  }
+  clamp_vertical_extent(vm);
+  set_style_markers(vm);
+  return vm;
+}
+
+PageFontVerticalMetricsMap KorPdfDocument::get_page_font_vertical_metrics_map(int page_index) {
+  PageFontVerticalMetricsMap result;
+  const PageFontMatrixMap matrices = get_page_font_matrix_map(page_index);
+  for (const auto& ref : page_resource_refs(*this, page_index, "/Font")) {
+    const std::string& name = ref.first;
+    const int font_id = ref.second;
+    result[name] = cached_font_value(*this, font_vmetrics_cache, font_id, [&] {
+      const auto m = matrices.find(name);
+      return build_font_vertical_metrics(*this, font_id, m == matrices.end() ? nullptr : &m->second);
+    });
+  }
+  return result;
+}
+
+}  // namespace KorExtract

@@ -1,0 +1,33 @@
+// Ascent, descent, /Flags, weight and style markers of one font object. The per-page getter is
+// a member of KorPdfDocument; the extent steps are shared with the form font builder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "fonts/font_vertical_metrics.h"
+#include "fonts/resource_maps.h"
+#include "pdf/document.h"
+
+namespace KorExtract {
+
+// The font's own values; matrix is its entry of the page's font matrix map, or null.
+KorFontVerticalMetrics build_font_vertical_metrics(KorPdfDocument& doc, int font_obj_id,
+                                                   const FontMatrix* matrix);
+
+// /Ascent and /Descent of a descriptor, each taken when finite and not near 0; true when
+// either was taken.
+bool apply_descriptor_extent(const std::string& descriptor, KorFontVerticalMetrics& vm);
+
+// A Type3 font's /FontBBox mapped to vertical coordinates by b, d and f of its matrix; false
+// when the box cannot be read.
+bool apply_type3_bbox_extent(KorPdfDocument& doc, const std::string& font_dict, float b, float d,
+                             float f, KorFontVerticalMetrics& vm);
+
+// Non-finite or near-zero values become 0.8 / -0.2; the rest is held within 3 em.
+void clamp_vertical_extent(KorFontVerticalMetrics& vm);
+
+// A descriptor number cut to int32, saturating at its range; NaN gives 0.
+int32_t saturating_int32(double v);
+
+}  // namespace KorExtract

@@ -1,0 +1,175 @@
+#include "extract/extract_page.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "extract/text_extractor.h"
+#include "pdf/document.h"
+#include "support/pdf_builder.h"
+
+namespace {
+
+using KorExtract::KorPdfDocument;
+using KorExtract::Rect;
+using korvane_test::PdfBuilder;
+using korvane_test::to_bytes;
+
+std::vector<float> v(const Rect& r) { return {r.x0, r.y0, r.x1, r.y1}; }
+
+// One page with a Helvetica font /F1 and the given content and page entries.
+std::shared_ptr<KorPdfDocument> one_page(
+    const std::string& content, const std::string& page_extra = "/MediaBox [0 0 612 792]") {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R " + page_extra +
+                      " /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>");
+  b.add_stream(4, "", to_bytes(content));
+  b.add_object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                  "/Encoding /WinAnsiEncoding >>");
+  b.set_root(1);
+  b.write_xref_table();
+  return KorPdfDocument::open_from_memory(b.bytes());
+}
+
+std::string page_text(const ExtractedPage& page) {
+  return KorExtract::KorTextExtractor().get_text(page.page);
+}
+
+std::string runtime_error_of(std::shared_ptr<KorPdfDocument>& doc, int index) {
+  try {
+    (void)extract_page(doc, index);
+  } catch (const std::runtime_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(ExtractPage, IndexOutsideThePageList) {
+  auto doc = one_page("BT /F1 12 Tf (Hi) Tj ET");
+  EXPECT_EQ(runtime_error_of(doc, -1), "page_index out of range");
+  EXPECT_EQ(runtime_error_of(doc, 1), "page_index out of range");
+  auto empty = KorPdfDocument::open_from_memory(to_bytes("%PDF-1.4\nnothing here\n"));
+  ASSERT_EQ(empty->count_pages(), 0u);
+  EXPECT_EQ(runtime_error_of(empty, 0), "page_index out of range");
+}
+
+TEST(ExtractPage, PageBoxAndGeometry) {
+  struct Case {
+    std::string media;
+    std::vector<float> page_box;
+  };
+  const std::vector<Case> cases = {
+      {"[0 0 612 792]", {0, 0, 612, 792}},
+      {"[10 20 610 820]", {0, 0, 600, 800}},
+  };
+  for (const Case& c : cases) {
+    auto doc = one_page("", "/MediaBox " + c.media + " /Rotate 90");
+    const ExtractedPage page = extract_page(doc, 0);
+    EXPECT_EQ(v(page.page.page_box), c.page_box) << c.media;
+    EXPECT_TRUE(page.page.blocks.empty());
+    EXPECT_EQ(page.geometry.rotate, 90);
+    EXPECT_EQ(v(page.geometry.media_box), v(page.geometry.crop_box));
+  }
+}
+
+TEST(ExtractPage, TextWithItsFontAndPosition) {
+  auto doc = one_page("BT /F1 12 Tf 1 0 0 1 72 700 Tm (Hello) Tj ET");
+  const ExtractedPage page = extract_page(doc, 0);
+  EXPECT_EQ(page_text(page), "Hello");
+  ASSERT_EQ(page.page.blocks.size(), 1u);
+  const auto& chars = page.page.blocks[0].lines[0].chars;
+  ASSERT_EQ(chars.size(), 5u);
+  EXPECT_EQ(chars[0].font, "F1");
+  EXPECT_FLOAT_EQ(chars[0].origin[0], 72);
+  EXPECT_FLOAT_EQ(chars[0].origin[1], 700);
+}
+
+TEST(ExtractPage, MediaBoxWithAnyTwoCornersClipsLikeTheOrdinaryBox) {
+  const std::string content =
+      "BT /F1 12 Tf 1 0 0 1 100 100 Tm (In) Tj 1 0 0 1 700 100 Tm (Out) Tj ET";
+  auto ordinary = one_page(content, "/MediaBox [0 0 612 792]");
+  auto inverted = one_page(content, "/MediaBox [612 792 0 0]");
+  const ExtractedPage a = extract_page(ordinary, 0);
+  const ExtractedPage b = extract_page(inverted, 0);
+  EXPECT_EQ(page_text(a), page_text(b));
+  ASSERT_EQ(a.page.blocks.size(), 1u);
+  EXPECT_EQ(page_text(a), "In");
+}
+
+TEST(ExtractPage, FormsRunWithTheirOwnResources) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
+                  "<< /F1 5 0 R >> /XObject << /Fm 6 0 R >> >> /Contents 4 0 R >>");
+  b.add_stream(4, "", to_bytes("BT /F1 12 Tf 72 700 Td (ab) Tj ET q 1 0 0 1 0 -100 cm /Fm Do Q "
+                               "BT /F1 12 Tf 72 500 Td (ab) Tj ET"));
+  b.add_object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                  "/Encoding /WinAnsiEncoding >>");
+  // The form names its own F1, whose encoding turns a into Z, and draws a nested form that
+  // has no resources of its own.
+  b.add_stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Matrix [1 0 0 1 10 0] "
+                  "/Resources << /Font << /F1 7 0 R >> /XObject << /Inner 8 0 R >> >>",
+               to_bytes("BT /F1 12 Tf 72 700 Td (ab) Tj ET /Inner Do"));
+  b.add_object(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier "
+                  "/Encoding << /Differences [97 /Z] >> >>");
+  b.add_stream(8, "/Type /XObject /Subtype /Form /BBox [0 0 612 792]",
+               to_bytes("BT /F1 12 Tf 72 650 Td (a) Tj ET"));
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = KorPdfDocument::open_from_memory(b.bytes());
+  const ExtractedPage page = extract_page(doc, 0);
+  std::string text;
+  std::vector<float> x;
+  for (const auto& block : page.page.blocks) {
+    for (const auto& line : block.lines) {
+      for (const auto& ch : line.chars) {
+        if (ch.synthetic) continue;
+        text += static_cast<char>(ch.unicode);
+        x.push_back(ch.origin[0]);
+      }
+    }
+  }
+  EXPECT_EQ(text, "abZbZab");
+  ASSERT_EQ(x.size(), 7u);
+  EXPECT_FLOAT_EQ(x[2], 82);  // the form's matrix moves it by 10
+  EXPECT_FLOAT_EQ(x[4], 82);
+}
+
+TEST(ExtractPage, PagesOfOneDocumentOnManyThreads) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  const int pages = 16;
+  for (int i = 0; i < pages; ++i) kids += std::to_string(10 + 2 * i) + " 0 R ";
+  b.add_object(2, "<< /Type /Pages /Kids [" + kids + "] /Count 16 /MediaBox [0 0 612 792] "
+                  "/Resources << /Font << /F1 5 0 R >> >> >>");
+  b.add_object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Bold >>");
+  for (int i = 0; i < pages; ++i) {
+    b.add_object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " +
+                                 std::to_string(11 + 2 * i) + " 0 R >>");
+    b.add_stream(11 + 2 * i, "",
+                 to_bytes("BT /F1 10 Tf 72 700 Td (Page " + std::to_string(i) + ") Tj ET"));
+  }
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = KorPdfDocument::open_from_memory(b.bytes());
+  ASSERT_EQ(doc->count_pages(), static_cast<size_t>(pages));
+  std::vector<std::string> texts(pages);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = t; i < pages; i += 8) texts[i] = page_text(extract_page(doc, i));
+    });
+  }
+  for (auto& th : threads) th.join();
+  for (int i = 0; i < pages; ++i) EXPECT_EQ(texts[i], "Page " + std::to_string(i));
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+#include "fonts/vertical_metrics.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fonts/standard_font_metrics.h"
+#include "support/font_files.h"
+#include "support/font_fixtures.h"
+
+namespace KorExtract {
+namespace {
+
+using korvane_test::FixtureObject;
+
+KorFontVerticalMetrics font_metrics(const std::vector<FixtureObject>& objects) {
+  auto doc = korvane_test::one_font_doc(objects);
+  const PageFontVerticalMetricsMap maps = doc->get_page_font_vertical_metrics_map(0);
+  const auto it = maps.find("F1");
+  EXPECT_NE(it, maps.end());
+  return it == maps.end() ? KorFontVerticalMetrics{} : it->second;
+}
+
+TEST(VerticalMetrics, AscentAndDescent) {
+  struct Case {
+    const char* what;
+    std::vector<FixtureObject> objects;
+    float ascent, descent;
+  };
+  const std::string helvetica = "<< /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 6 0 R >>";
+  const Case cases[] = {
+      {"descriptor values", {{5, helvetica}, {6, "<< /Ascent 718 /Descent -207 >>"}},
+       0.718f, -0.207f},
+      {"positive descent is negated", {{5, helvetica}, {6, "<< /Ascent 718 /Descent 207 >>"}},
+       0.718f, -0.207f},
+      {"ascent held to 3", {{5, helvetica}, {6, "<< /Ascent 5000 /Descent -9000 >>"}}, 3, -3},
+      {"ascent 0: no program, family defaults", {{5, helvetica}, {6, "<< /Ascent 0 >>"}},
+       0.718f, -0.207f},
+      {"only /Ascent: the family's descent",
+       {{5, "<< /Subtype /Type1 /BaseFont /Courier /FontDescriptor << /Ascent 800 >> >>"}},
+       0.8f, -0.157f},
+      {"tiny values fail the clamp",
+       {{5, helvetica}, {6, "<< /Ascent 0.005 /Descent -0.004 >>"}}, 0.8f, -0.2f},
+      {"Times without descriptor", {{5, "<< /Subtype /Type1 /BaseFont /ABC+Times-Bold >>"}},
+       0.683f, -0.217f},
+      {"Symbol", {{5, "<< /Subtype /Type1 /BaseFont /Symbol >>"}}, 0.692f, -0.241f},
+      {"Dingbats", {{5, "<< /Subtype /Type1 /BaseFont /Dingbats >>"}}, 0.82f, -0.143f},
+      {"missing font object", {}, 0.718f, -0.207f},
+      {"Type0 takes the descendant's descriptor",
+       {{5, "<< /Subtype /Type0 /BaseFont /X /DescendantFonts [6 0 R] >>"},
+        {6, "<< /Subtype /CIDFontType2 /FontDescriptor << /Ascent 900 /Descent -100 >> >>"}},
+       0.9f, -0.1f},
+      {"Type3 box through the font matrix",
+       {{5, "<< /Subtype /Type3 /FontBBox [0 -200 1000 800] /FontMatrix [0.001 0 0 0.001 0 0] >>"}},
+       0.8f, -0.2f},
+      {"Type3 box through a flipped matrix",
+       {{5, "<< /Subtype /Type3 /FontBBox [0 -200 1000 800] "
+            "/FontMatrix [0.002 0 0 -0.002 0 0] >>"}},
+       0.4f, -1.6f},
+      {"Type3 box by reference, no matrix: identity",
+       {{5, "<< /Subtype /Type3 /FontBBox 7 0 R >>"}, {7, "[0 -1 1 2]"}}, 2, -1},
+      {"Type3 empty box", {{5, "<< /Subtype /Type3 /FontBBox [0 0 0 0] >>"}}, 0.8f, -0.2f},
+      {"Type3: the descriptor wins over the box",
+       {{5, "<< /Subtype /Type3 /FontBBox [0 -500 1000 1500] /FontDescriptor << /Ascent 700 >> "
+            "/FontMatrix [0.001 0 0 0.001 0 0] >>"}},
+       0.7f, -0.207f},
+  };
+  for (const Case& c : cases) {
+    const KorFontVerticalMetrics vm = font_metrics(c.objects);
+    EXPECT_FLOAT_EQ(vm.ascent, c.ascent) << c.what;
+    EXPECT_FLOAT_EQ(vm.descent, c.descent) << c.what;
+  }
+}
+
+TEST(VerticalMetrics, OutlinesOfTheProgram) {
+  // metrics.ttf: hhea ascender 850 and descender -250 of 1000; glyph "tall" reaches from -300
+  // to 950, so the outlines widen both.
+  const std::vector<unsigned char> ttf = korvane_test::read_font_fixture("metrics.ttf");
+  ASSERT_FALSE(ttf.empty());
+  const FixtureObject file{9, "", true, std::string(ttf.begin(), ttf.end())};
+  const KorFontVerticalMetrics vm = font_metrics(
+      {{5, "<< /Subtype /TrueType /BaseFont /Metrics /FontDescriptor << /FontFile2 9 0 R >> >>"},
+       file});
+  EXPECT_FLOAT_EQ(vm.ascent, 0.95f);
+  EXPECT_FLOAT_EQ(vm.descent, -0.3f);
+  // Type3 whose box cannot be read falls to the program too.
+  const KorFontVerticalMetrics type3 = font_metrics(
+      {{5, "<< /Subtype /Type3 /FontBBox [0 0] /FontDescriptor << /FontFile2 9 0 R >> >>"},
+       file});
+  EXPECT_FLOAT_EQ(type3.ascent, 0.95f);
+  EXPECT_FLOAT_EQ(type3.descent, -0.3f);
+}
+
+TEST(VerticalMetrics, NamesFlagsAndStyle) {
+  struct Case {
+    const char* base;
+    const char* descriptor;
+    const char* font_name;
+    int32_t flags;
+    float weight;
+    bool bold, italic, serif, mono;
+  };
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  const Case cases[] = {
+      {"ABCDEF+Calibri-Light", "", "Calibri-Light", 0, 400, false, false, false, false},
+      {"Georgia", "", "Georgia", 0, 400, false, false, true, false},
+      {"Consolas", "", "Consolas", 0, 400, false, false, true, true},
+      {"Arial-BoldItalicMT", "", "Arial-BoldItalicMT", 0, 400, true, true, false, false},
+      {"X", "/Flags 262178", "X", 262178, 400, true, false, true, false},
+      {"X", "/Flags 32 /FontWeight 700", "X", 32, 700, true, false, true, false},
+      {"X", "/Flags 64", "X", 64, 400, false, true, true, false},
+      {"X", "/Flags 1", "X", 1, 400, false, false, true, true},
+      // Numbers beyond int32 saturate instead of wrapping into other bits.
+      {"X", "/Flags 99999999999", "X", kMax, 400, true, true, true, true},
+      {"X", "/Flags -99999999999", "X", kMin, 400, false, false, true, false},
+      {"X", "/Flags 64.9 /FontWeight 1e999", "X", 64, std::numeric_limits<float>::infinity(),
+       true, true, true, false},
+      {"Helvetica-Oblique", "/Flags /Bad", "Helvetica-Oblique", 0, 400, false, true, false, false},
+      {"DejaVuSansMono", "", "DejaVuSansMono", 0, 400, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    const std::string font = std::string("<< /Subtype /TrueType /BaseFont /") + c.base +
+                             " /FontDescriptor << /Ascent 700 " + c.descriptor + " >> >>";
+    const KorFontVerticalMetrics vm = font_metrics({{5, font}});
+    EXPECT_EQ(vm.font_name, c.font_name) << c.base << " " << c.descriptor;
+    EXPECT_EQ(vm.flags, c.flags) << c.base << " " << c.descriptor;
+    EXPECT_EQ(vm.weight, c.weight) << c.base << " " << c.descriptor;
+    EXPECT_EQ(vm.is_bold, c.bold) << c.base << " " << c.descriptor;
+    EXPECT_EQ(vm.is_italic, c.italic) << c.base << " " << c.descriptor;
+    EXPECT_EQ(vm.is_serif, c.serif) << c.base << " " << c.descriptor;
+    EXPECT_EQ(vm.is_monospace, c.mono) << c.base << " " << c.descriptor;
+  }
+}
+
+TEST(VerticalMetrics, PageMaps) {
+  auto doc = korvane_test::pages_doc(
+      {"/Resources << /Font << /F1 5 0 R /F2 5 0 R >> >>", "/Resources << /Font 6 0 R >>"},
+      {{5, "<< /Subtype /Type1 /BaseFont /Courier-Bold >>"}, {6, "<< /G 5 0 R >>"}});
+  const PageFontVerticalMetricsMap first = doc->get_page_font_vertical_metrics_map(0);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first.at("F1").font_name, "Courier-Bold");
+  EXPECT_TRUE(first.at("F2").is_bold && first.at("F2").is_monospace);
+  EXPECT_EQ(doc->get_page_font_vertical_metrics_map(1).at("G").font_name, "Courier-Bold");
+  EXPECT_TRUE(doc->get_page_font_vertical_metrics_map(2).empty());
+  EXPECT_TRUE(doc->get_page_font_vertical_metrics_map(-1).empty());
+  const KorFontVerticalMetrics unnamed = standard_font_vertical_metrics("", 0);
+  EXPECT_FLOAT_EQ(unnamed.ascent, 0.718f);
+  EXPECT_TRUE(unnamed.font_name.empty());
+  EXPECT_FALSE(unnamed.is_serif);
+}
+
+}  // namespace
+}  // namespace KorExtract
