@@ -254,6 +254,7 @@ def test_get_all_text_releases_the_interpreter_lock():
     assert text.count("\f") == 1320
     assert end - start > 0.1, "the call is too short to tell"
     # With the lock held for the call, the other thread could run at most one switch
-    # interval after the call began and never before it ended.
-    during = [s for s in stamps if start + 0.05 < s < end]
+    # interval after the call began, and again only once the call has returned; its first
+    # half is the part that tells.
+    during = [s for s in stamps if start + 0.05 < s < (start + end) / 2]
     assert len(during) > 100
