@@ -65,7 +65,9 @@ print(json.dumps({"pages": n, "seconds": seconds, "peak_kib": peak_kib}))
 
 def run_child(side, method, kind, fitz_expr, path, max_pages, env):
     out = subprocess.run([sys.executable, "-c", CHILD, side, method, kind, fitz_expr, str(path),
-                          str(max_pages)], env=env, check=True, capture_output=True, text=True)
+                          str(max_pages)], env=env, capture_output=True, text=True)
+    if out.returncode != 0:
+        sys.exit(f"{side} {method} {path.name} failed ({out.returncode}):\n{out.stderr}")
     return json.loads(out.stdout.strip().splitlines()[-1])
 
 
