@@ -19,8 +19,7 @@ using py::literals::operator""_a;
 
 namespace {
 
-// The page, extracted without the interpreter lock. The page lives outside the released
-// scope, so nothing of it is freed while another thread may hold the lock.
+// The page, extracted without the interpreter lock; the builders then read it with the lock.
 ExtractedPage extract_unlocked(const PyKorDocument& self, int page_index) {
   ExtractedPage page;
   {
