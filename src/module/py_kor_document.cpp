@@ -93,9 +93,6 @@ std::string PyKorDocument::all_dicts_json(bool include_chars, bool sort) const {
     const ExtractedPage page = extract_page(page_document, i);
     return KorExtract::page_json_text(page, i, include_chars, sort);
   };
-  std::string json = "[";
-  json += KorExtract::join_page_results(
-      KorExtract::run_page_jobs(n, job, KorExtract::worker_thread_count(n)), ",");
-  json += "]";
-  return json;
+  return KorExtract::join_page_results(
+      KorExtract::run_page_jobs(n, job, KorExtract::worker_thread_count(n)), ",", "[", "]");
 }
