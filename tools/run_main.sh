@@ -1,12 +1,23 @@
 #!/usr/bin/env bash
-# The main job until the Python module exists: installs the packages, builds, then opens a real
-# PDF and prints its page count, encryption flag, object count, catalog, decoded byte totals and
-# the geometry of every page.   tools/run_main.sh [FILE.pdf]
+# The main job: installs the packages, builds the extension module for CPython 3.12 and 3.11,
+# checks that each imports under its interpreter, then prints a real PDF's text and layout
+# summary through korvane_core (page count; for the first pages their block, line and span
+# counts and their plain text).   tools/run_main.sh [FILE.pdf] [PAGES]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install_deps.sh
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" --target kor_pdfinfo
+cmake --build "$BUILD_DIR" -j "${JOBS:-$(nproc)}" --target korvane_core_py312 korvane_core_py311
+
+cached() { sed -n "s/^$1:FILEPATH=//p" "$BUILD_DIR/CMakeCache.txt"; }
+PY312=$(cached KORVANE_PYTHON312)
+PY311=$(cached KORVANE_PYTHON311)
+for pair in "$PY311:311" "$PY312:312"; do
+  python=${pair%:*} tag=${pair##*:}
+  PYTHONPATH="$BUILD_DIR/py$tag" "$python" -c \
+    'import sys, korvane_core; print("korvane_core imports under Python", sys.version.split()[0])'
+done
+
 FILE=${1:-${KORVANE_CORPUS_DIR:-../shared/corpus}/real/pypdf-pdflatex-4-pages_pdflatex-4-pages.pdf}
-"$BUILD_DIR/kor_pdfinfo" --decode --geometry "$FILE"
+PYTHONPATH="$BUILD_DIR/py312" "$PY312" tools/kor_summary.py "$FILE" "${2:-2}"

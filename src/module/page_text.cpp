@@ -5,6 +5,7 @@
 #include "module/block_order.h"
 #include "module/display_matrix.h"
 #include "module/output_values.h"
+#include "extract/extract_page.h"
 #include "extract/utf8_text.h"
 
 namespace KorExtract {
@@ -35,6 +36,11 @@ std::string extracted_page_plain_text(const ExtractedPage& page, bool sort) {
     }
   }
   return text;
+}
+
+std::string page_plain_text(std::shared_ptr<KorPdfDocument>& document, int page_index,
+                            bool sort) {
+  return extracted_page_plain_text(extract_page(document, page_index), sort);
 }
 
 }  // namespace KorExtract

@@ -86,17 +86,24 @@ std::vector<std::string> run_page_jobs(int page_count, const Job& job, int threa
   return results;
 }
 
-// The pages' results joined by separator, none before the first or after the last.
-inline std::string join_page_results(const std::vector<std::string>& results,
-                                     const std::string& separator) {
-  size_t total = 0;
+// prefix, the pages' results joined by separator (none before the first or after the last),
+// then suffix. Each slot is freed once copied, so that a document's worth of results is held
+// about twice at most, not three times.
+inline std::string join_page_results(std::vector<std::string> results,
+                                     const std::string& separator,
+                                     const std::string& prefix = "",
+                                     const std::string& suffix = "") {
+  size_t total = prefix.size() + suffix.size();
   for (const std::string& r : results) total += r.size() + separator.size();
   std::string out;
   out.reserve(total);
+  out += prefix;
   for (size_t i = 0; i < results.size(); ++i) {
     if (i > 0) out += separator;
     out += results[i];
+    std::string().swap(results[i]);
   }
+  out += suffix;
   return out;
 }
 

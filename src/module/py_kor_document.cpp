@@ -2,6 +2,14 @@
 
 #include <stdexcept>
 
+#include "extract/extract_page.h"
+#include "extract/text_extractor.h"
+#include "module/display_matrix.h"
+#include "module/output_values.h"
+#include "module/page_json.h"
+#include "module/page_text.h"
+#include "module/page_workers.h"
+
 std::unique_ptr<PyKorDocument> PyKorDocument::from_bytes(const char* bytes, size_t size) {
   auto self = std::make_unique<PyKorDocument>();
   self->path = "<memory>";
@@ -26,4 +34,65 @@ bool PyKorDocument::is_encrypted() const { return doc->encrypted; }
 
 void PyKorDocument::clear_page_cache() {
   if (doc) doc->clear_page_cache();
+}
+
+namespace {
+
+void check_page_index(const KorExtract::KorPdfDocument& doc, int page_index) {
+  if (page_index < 0 || static_cast<size_t>(page_index) >= doc.count_pages()) {
+    throw std::runtime_error("page_index out of range");
+  }
+}
+
+}  // namespace
+
+std::array<float, 4> PyKorDocument::page_rect(int page_index) const {
+  check_page_index(*doc, page_index);
+  const KorExtract::PageGeometry geometry = doc->get_page_geometry(page_index);
+  const KorExtract::DisplaySize size =
+      KorExtract::display_size(geometry, KorExtract::page_display_matrix(geometry));
+  return {0.0f, 0.0f, size.width, size.height};
+}
+
+ExtractedPage PyKorDocument::extract(int page_index) const {
+  // extract_page takes the pointer by reference; a copy keeps this object's field untouched.
+  std::shared_ptr<KorExtract::KorPdfDocument> document = doc;
+  return extract_page(document, page_index);
+}
+
+std::string PyKorDocument::extract_text(int page_index) const {
+  const ExtractedPage page = extract(page_index);
+  return KorExtract::KorTextExtractor().get_text(page.page);
+}
+
+std::vector<std::pair<std::string, std::string>> PyKorDocument::page_font_basenames(
+    int page_index) const {
+  check_page_index(*doc, page_index);
+  std::vector<std::pair<std::string, std::string>> names;
+  for (const auto& entry : doc->get_page_font_vertical_metrics_map(page_index)) {
+    if (!entry.second.font_name.empty()) names.emplace_back(entry.first, entry.second.font_name);
+  }
+  return names;
+}
+
+std::string PyKorDocument::all_text() const {
+  const int n = page_count();
+  // Each worker holds its own copy of the job and so of the document pointer.
+  auto job = [document = doc](int i) {
+    std::shared_ptr<KorExtract::KorPdfDocument> page_document = document;
+    return KorExtract::page_plain_text(page_document, i, false);
+  };
+  return KorExtract::join_page_results(
+      KorExtract::run_page_jobs(n, job, KorExtract::worker_thread_count(n)), "\f");
+}
+
+std::string PyKorDocument::all_dicts_json(bool include_chars, bool sort) const {
+  const int n = page_count();
+  auto job = [document = doc, include_chars, sort](int i) {
+    std::shared_ptr<KorExtract::KorPdfDocument> page_document = document;
+    const ExtractedPage page = extract_page(page_document, i);
+    return KorExtract::page_json_text(page, i, include_chars, sort);
+  };
+  return KorExtract::join_page_results(
+      KorExtract::run_page_jobs(n, job, KorExtract::worker_thread_count(n)), ",", "[", "]");
 }

@@ -3,12 +3,15 @@
 // its own caches.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "extract/extracted_page.h"
 #include "pdf/document.h"
 
 class PyKorDocument {
@@ -20,6 +23,22 @@ class PyKorDocument {
   int page_count() const;
   bool is_encrypted() const;
   void clear_page_cache();
+
+  // The methods below touch no Python object: the binding decides where the interpreter lock
+  // is released. Each throws "page_index out of range" for an index outside the document.
+
+  // [0, 0, width, height] of the page as displayed.
+  std::array<float, 4> page_rect(int page_index) const;
+  ExtractedPage extract(int page_index) const;
+  // The extractor's own page text: its line and block joining, no ordering.
+  std::string extract_text(int page_index) const;
+  // Font resource name and base font name of every font on the page that has one.
+  std::vector<std::pair<std::string, std::string>> page_font_basenames(int page_index) const;
+
+  // Every page on worker threads: the plain texts joined by form feeds, and the pages' JSON
+  // as one array. The first error of any page is thrown once every worker has been joined.
+  std::string all_text() const;
+  std::string all_dicts_json(bool include_chars, bool sort) const;
 
   std::string path;  // "<memory>" for a document opened from bytes
   std::shared_ptr<KorExtract::KorPdfDocument> doc;

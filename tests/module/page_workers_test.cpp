@@ -69,7 +69,8 @@ TEST(PageWorkers, JoinAssemblesInOrder) {
   EXPECT_EQ(join_page_results({}, "\f"), "");
   EXPECT_EQ(join_page_results({"a"}, "\f"), "a");
   EXPECT_EQ(join_page_results({"a", "", "c"}, "\f"), "a\f\fc");
-  EXPECT_EQ("[" + join_page_results({"{}", "{}"}, ",") + "]", "[{},{}]");
+  EXPECT_EQ(join_page_results({"{}", "{}"}, ",", "[", "]"), "[{},{}]");
+  EXPECT_EQ(join_page_results({}, ",", "[", "]"), "[]");
 }
 
 // A failing page reaches the caller with its own type and message once all threads are joined;

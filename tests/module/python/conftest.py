@@ -64,3 +64,49 @@ def three_pages():
 @pytest.fixture
 def module():
     return korvane_core
+
+
+HELVETICA = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+
+
+def text_pdf(page_contents, fonts=(("F1", HELVETICA),), page_extra="/MediaBox [0 0 612 792]",
+             extra_objects=()):
+    """One page per content stream (bytes or str), every page with the same fonts.
+
+    fonts: (resource name, font dictionary) pairs; the dictionaries become objects from 100.
+    extra_objects: further (number, body) pairs, numbered from 200 (a ToUnicode stream).
+    """
+    objects = list(extra_objects)
+    font_refs = []
+    for k, (name, body) in enumerate(fonts):
+        objects.append((100 + k, body))
+        font_refs.append(f"/{name} {100 + k} 0 R")
+    pages = []
+    for i, content in enumerate(page_contents):
+        data = content.encode("latin-1") if isinstance(content, str) else content
+        num = 300 + i
+        objects.append((num, f"<< /Length {len(data)} >>\nstream\n{data.decode('latin-1')}\nendstream"))
+        pages.append(f"{page_extra} /Resources << /Font << {' '.join(font_refs)} >> >> "
+                     f"/Contents {num} 0 R")
+    return build_pdf(pages, extra_objects=objects)
+
+
+def show(*lines, x=72, y=720, size=12, font="F1"):
+    """A content stream showing each line of text one below the other."""
+    ops = [f"BT /{font} {size} Tf {x} {y} Td"]
+    for k, line in enumerate(lines):
+        if k:
+            ops.append(f"0 {-size * 1.5} Td")
+        ops.append(f"({line}) Tj")
+    ops.append("ET")
+    return "\n".join(ops)
+
+
+def tounicode_stream(mapping):
+    """A ToUnicode CMap object body mapping one-byte codes to UTF-16BE hex strings."""
+    entries = "\n".join(f"<{code:02X}> <{utf16}>" for code, utf16 in mapping.items())
+    cmap = ("/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+            "1 begincodespacerange <00> <FF> endcodespacerange\n"
+            f"{len(mapping)} beginbfchar\n{entries}\nendbfchar\n"
+            "endcmap CMapName currentdict /CMap defineresource pop end end")
+    return f"<< /Length {len(cmap)} >>\nstream\n{cmap}\nendstream"

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Pages per second of korvane_core's text methods against PyMuPDF, side by side in one run.
+
+Each (side, method, file) runs in its own child process of the same interpreter, so that the
+peak resident memory it reports is its own. The document is opened before the clock starts.
+
+    bench/extract_bench.py [--build BUILD_DIR] [--corpus DIR] [--max-pages N] [FILE.pdf ...]
+
+Run it with the interpreter the module was built for and that has PyMuPDF (Debian's python3 with
+python3-fitz and build/py311). The last lines read `<method>: speed ratio ours/pymupdf: X`,
+higher is better.
+"""
+import argparse
+import json
+import os
+import pathlib
+import subprocess
+import sys
+
+SOURCE_DIR = pathlib.Path(__file__).resolve().parents[1]
+
+# Our method, and what PyMuPDF does for the same result: page by page, or every page.
+METHODS = [
+    ("get_text_plain", "page", 'page.get_text("text")'),
+    ("get_dict", "page", 'page.get_text("dict")'),
+    ("get_rawdict", "page", 'page.get_text("rawdict")'),
+    # PyMuPDF has no whole-document call: its single-threaded loop over the pages.
+    ("get_all_text", "all", '"\\f".join(p.get_text("text") for p in doc)'),
+    ("get_all_dicts_json", "all", '"[" + ",".join(p.get_text("json") for p in doc) + "]"'),
+]
+
+CHILD = r"""
+import json, resource, sys, time
+side, method, kind, fitz_expr, path, max_pages = sys.argv[1:7]
+max_pages = int(max_pages)
+if side == "ours":
+    import korvane_core
+    doc = korvane_core.Document(path)
+    n = doc.page_count() if max_pages <= 0 else min(doc.page_count(), max_pages)
+    call = getattr(doc, method)
+    start = time.perf_counter()
+    if kind == "page":
+        for i in range(n):
+            call(i)
+    else:
+        n = doc.page_count()
+        call()
+    seconds = time.perf_counter() - start
+else:
+    import fitz
+    doc = fitz.open(path)
+    n = doc.page_count if max_pages <= 0 or kind == "all" else min(doc.page_count, max_pages)
+    start = time.perf_counter()
+    if kind == "page":
+        for i in range(n):
+            page = doc[i]
+            eval(fitz_expr)
+    else:
+        eval(fitz_expr)
+    seconds = time.perf_counter() - start
+peak_kib = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+print(json.dumps({"pages": n, "seconds": seconds, "peak_kib": peak_kib}))
+"""
+
+
+def run_child(side, method, kind, fitz_expr, path, max_pages, env):
+    out = subprocess.run([sys.executable, "-c", CHILD, side, method, kind, fitz_expr, str(path),
+                          str(max_pages)], env=env, capture_output=True, text=True)
+    if out.returncode != 0:
+        sys.exit(f"{side} {method} {path.name} failed ({out.returncode}):\n{out.stderr}")
+    return json.loads(out.stdout.strip().splitlines()[-1])
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=str(SOURCE_DIR / "build"),
+                        help="build directory holding py311/ and py312/")
+    parser.add_argument("--corpus", default=os.environ.get(
+        "KORVANE_CORPUS_DIR", str(SOURCE_DIR.parent / "shared" / "corpus")))
+    parser.add_argument("--max-pages", type=int, default=0,
+                        help="page-by-page methods stop after this many pages (0: all)")
+    parser.add_argument("files", nargs="*")
+    args = parser.parse_args()
+
+    files = [pathlib.Path(f) for f in args.files] or sorted(
+        (pathlib.Path(args.corpus) / "bench").glob("*.pdf"))
+    if not files:
+        sys.exit(f"no bench files under {args.corpus}/bench")
+    tag = "%d%d" % sys.version_info[:2]
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join(
+        [str(pathlib.Path(args.build) / f"py{tag}")] +
+        ([env["PYTHONPATH"]] if env.get("PYTHONPATH") else []))
+    print(f"python {sys.version.split()[0]}, {os.cpu_count()} cores, module {args.build}/py{tag}")
+
+    totals = {}
+    peaks = {"ours": 0, "pymupdf": 0}
+    for method, kind, fitz_expr in METHODS:
+        for path in files:
+            row = {}
+            for side in ("ours", "pymupdf"):
+                result = run_child(side, method, kind, fitz_expr, path, args.max_pages, env)
+                row[side] = result
+                peaks[side] = max(peaks[side], result["peak_kib"])
+                pages, seconds = totals.get((method, side), (0, 0.0))
+                totals[(method, side)] = (pages + result["pages"], seconds + result["seconds"])
+            ours, theirs = row["ours"], row["pymupdf"]
+            print(f"{method:20s} {path.name:18s} {ours['pages']:5d} pages  "
+                  f"ours {ours['pages'] / ours['seconds']:9.1f} p/s {ours['peak_kib'] / 1024:7.1f} MiB  "
+                  f"pymupdf {theirs['pages'] / theirs['seconds']:9.1f} p/s "
+                  f"{theirs['peak_kib'] / 1024:7.1f} MiB", flush=True)
+    print(f"peak memory: ours {peaks['ours'] / 1024:.1f} MiB, "
+          f"pymupdf {peaks['pymupdf'] / 1024:.1f} MiB")
+    for method, _, _ in METHODS:
+        ours_pages, ours_seconds = totals[(method, "ours")]
+        their_pages, their_seconds = totals[(method, "pymupdf")]
+        ratio = (ours_pages / ours_seconds) / (their_pages / their_seconds)
+        print(f"{method}: speed ratio ours/pymupdf: {ratio:.2f}")
+
+
+if __name__ == "__main__":
+    main()
