@@ -1,5 +1,6 @@
 #include "pdf/stream_decoder.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -252,6 +253,13 @@ void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& 
   // One output budget for the whole chain, so that stacked filters cannot multiply a small
   // stream into an unbounded one.
   size_t remaining = limits::decode_output_budget(raw_size);
+  // With a document, its lifetime budget bounds the output too, so that streams decoded again
+  // and again (a stream shared by every page) stay linear in the file.
+  if (doc != nullptr) {
+    const size_t budget = limits::document_decode_budget(doc->size);
+    const size_t spent = doc->decoded_bytes.load(std::memory_order_relaxed);
+    remaining = std::min(remaining, saturating_sub(budget, spent));
+  }
   bool first = true;
   for (const ChainFilter& filter : chain) {
     const std::string& name = filter.name;
@@ -282,6 +290,7 @@ void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& 
       return;
     }
   }
+  if (doc != nullptr) doc->decoded_bytes.fetch_add(data.size(), std::memory_order_relaxed);
 }
 
 }  // namespace KorExtract
