@@ -149,12 +149,21 @@ inline size_t objstm_keep_budget(size_t file_size) {
 // kind together: pages sharing one stream that inflates a thousandfold would otherwise cost
 // time quadratic in the file. Past the budget a stream decodes to nothing and callers fall back
 // to its stored bytes.
-inline constexpr size_t kDefaultDocumentDecodeFactor = 64;
-inline constexpr size_t kDefaultDocumentDecodeFloor = size_t(1) << 30;
+inline constexpr size_t kDefaultDocumentDecodeFactor = 16;
+inline constexpr size_t kDefaultDocumentDecodeFloor = size_t(256) << 20;
 inline size_t document_decode_budget(size_t file_size) {
   const size_t cap = (SIZE_MAX - kDefaultDocumentDecodeFloor) / kDefaultDocumentDecodeFactor;
   return (file_size > cap ? cap : file_size) * kDefaultDocumentDecodeFactor +
          kDefaultDocumentDecodeFloor;
+}
+
+// Kids the page-tree walk may push in one run: twice the objects the file indexes, plus the
+// floor of the visit budget. Each kid of a real tree is one object named once; nodes sharing one
+// large /Kids array object would otherwise push it once per node.
+inline size_t page_tree_kid_budget(size_t indexed_objects) {
+  return indexed_objects > (SIZE_MAX - kDefaultPageTreeVisitFloor) / 2
+             ? SIZE_MAX
+             : indexed_objects * 2 + kDefaultPageTreeVisitFloor;
 }
 
 // Bytes one page's joined content may hold; streams that would pass it are left out.

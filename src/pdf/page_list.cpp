@@ -29,7 +29,8 @@ void KorPdfDocument::collect_page_nodes(int node_id) {
   std::vector<int> pending{node_id};
   // Charged for every kid pushed, not every node taken: nodes sharing one large /Kids array
   // would otherwise push it again and again before the walk takes any of it.
-  size_t budget = limits::page_tree_visit_budget(size);
+  size_t budget = std::min(limits::page_tree_visit_budget(size),
+                           limits::page_tree_kid_budget(xref_offsets.size() + objstm_entries.size()));
   while (!pending.empty()) {
     const int id = pending.back();
     pending.pop_back();

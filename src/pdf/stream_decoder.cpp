@@ -254,11 +254,24 @@ void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& 
   // stream into an unbounded one.
   size_t remaining = limits::decode_output_budget(raw_size);
   // With a document, its lifetime budget bounds the output too, so that streams decoded again
-  // and again (a stream shared by every page) stay linear in the file.
+  // and again (a stream shared by every page) stay linear in the file. A decode that the
+  // document's budget limits spends all of it: one that fails there has done that much work,
+  // and every later stream would do it again.
+  struct Charge {
+    KorPdfDocument* doc;
+    const std::vector<uint8_t>& data;
+    size_t all = 0;
+    ~Charge() {
+      if (doc) doc->decoded_bytes.fetch_add(all ? all : data.size(), std::memory_order_relaxed);
+    }
+  } charge{doc, data};
   if (doc != nullptr) {
     const size_t budget = limits::document_decode_budget(doc->size);
-    const size_t spent = doc->decoded_bytes.load(std::memory_order_relaxed);
-    remaining = std::min(remaining, saturating_sub(budget, spent));
+    const size_t left = saturating_sub(budget, doc->decoded_bytes.load(std::memory_order_relaxed));
+    if (left < remaining) {
+      remaining = left;
+      charge.all = std::max<size_t>(left, 1);
+    }
   }
   bool first = true;
   for (const ChainFilter& filter : chain) {
@@ -266,10 +279,16 @@ void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& 
     // A first FlateDecode reads the raw bytes where they lie, without a copy of them.
     if (first && name != "FlateDecode") data.assign(raw, raw + raw_size);
     if (name == "FlateDecode") {
+      // The inflater hands back its input when the output would pass the budget: such a
+      // failure did as much work as the budget allowed, and is charged so.
       if (first) {
         KorInflate::decompress_into(raw, raw_size, remaining, data);
+        if (data.size() == raw_size && std::equal(data.begin(), data.end(), raw))
+          charge.all = std::max<size_t>(remaining, 1);
       } else {
-        data = KorInflate::decompress(data, remaining);
+        const std::vector<uint8_t> input = std::move(data);
+        data = KorInflate::decompress(input, remaining);
+        if (data == input) charge.all = std::max<size_t>(remaining, 1);
       }
     } else if (name == "ASCIIHexDecode") {
       data = ascii_hex_decode(data, remaining);
@@ -290,7 +309,6 @@ void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& 
       return;
     }
   }
-  if (doc != nullptr) doc->decoded_bytes.fetch_add(data.size(), std::memory_order_relaxed);
 }
 
 }  // namespace KorExtract
