@@ -260,9 +260,14 @@ void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& 
   struct Charge {
     KorPdfDocument* doc;
     const std::vector<uint8_t>& data;
+    bool whole = false;  // charge `all` instead of the output
     size_t all = 0;
+    void spend_all(size_t n) {
+      whole = true;
+      all = n;
+    }
     ~Charge() {
-      if (doc) doc->decoded_bytes.fetch_add(all ? all : data.size(), std::memory_order_relaxed);
+      if (doc) doc->decoded_bytes.fetch_add(whole ? all : data.size(), std::memory_order_relaxed);
     }
   } charge{doc, data};
   if (doc != nullptr) {
@@ -270,7 +275,7 @@ void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& 
     const size_t left = saturating_sub(budget, doc->decoded_bytes.load(std::memory_order_relaxed));
     if (left < remaining) {
       remaining = left;
-      charge.all = std::max<size_t>(left, 1);
+      charge.spend_all(left);
     }
   }
   bool first = true;
@@ -284,11 +289,11 @@ void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& 
       if (first) {
         KorInflate::decompress_into(raw, raw_size, remaining, data);
         if (data.size() == raw_size && std::equal(data.begin(), data.end(), raw))
-          charge.all = std::max<size_t>(remaining, 1);
+          charge.spend_all(remaining);
       } else {
         const std::vector<uint8_t> input = std::move(data);
         data = KorInflate::decompress(input, remaining);
-        if (data == input) charge.all = std::max<size_t>(remaining, 1);
+        if (data == input) charge.spend_all(remaining);
       }
     } else if (name == "ASCIIHexDecode") {
       data = ascii_hex_decode(data, remaining);

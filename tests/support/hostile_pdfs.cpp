@@ -115,7 +115,8 @@ Bytes hostile_many_headers(size_t headers) {
 Bytes hostile_inflating_object_streams(size_t streams, size_t decoded_bytes) {
   Writer w;
   w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  w.object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  w.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  w.object(3, "<< /Type /Page /Parent 2 0 R >>");
   for (size_t i = 0; i < streams; ++i) {
     const size_t num = 10 + 2 * i;
     const std::string header = std::to_string(num + 1) + " 0 ";
@@ -128,7 +129,7 @@ Bytes hostile_inflating_object_streams(size_t streams, size_t decoded_bytes) {
   const size_t size = 10 + 2 * streams;
   Bytes rows;
   for (size_t num = 0; num < size; ++num) {
-    if (num == 1 || num == 2 || (num >= 10 && num % 2 == 0)) {
+    if ((num >= 1 && num <= 3) || (num >= 10 && num % 2 == 0)) {
       rows.push_back(1);
       put_be(rows, w.offset_of(num), 4);
       put_be(rows, 0, 2);
