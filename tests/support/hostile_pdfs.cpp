@@ -53,6 +53,13 @@ class Writer {
   std::map<size_t, size_t> offsets_;
 };
 
+// Catalog 1, page-tree root 2 and one empty page 3.
+void write_one_page_tree(Writer& w) {
+  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  w.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  w.object(3, "<< /Type /Page /Parent 2 0 R >>");
+}
+
 std::string ref(size_t num) { return std::to_string(num) + " 0 R"; }
 
 // The prefix, then n spaces, deflated: at the best level a thousandfold, at level 1 (for streams
@@ -96,9 +103,7 @@ Bytes hostile_xref_stream_entries(size_t entries) {
 
 Bytes hostile_shared_offset(size_t entries, size_t object_bytes) {
   Writer w;
-  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  w.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  w.object(3, "<< /Type /Page /Parent 2 0 R >>");
+  write_one_page_tree(w);
   w.object(4, "(" + std::string(object_bytes, 'x') + ")");
   std::map<size_t, size_t> extra;
   for (size_t i = 0; i < entries; ++i) extra[5 + i] = w.offset_of(4);
@@ -114,9 +119,7 @@ Bytes hostile_many_headers(size_t headers) {
 
 Bytes hostile_inflating_object_streams(size_t streams, size_t decoded_bytes) {
   Writer w;
-  w.object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  w.object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  w.object(3, "<< /Type /Page /Parent 2 0 R >>");
+  write_one_page_tree(w);
   for (size_t i = 0; i < streams; ++i) {
     const size_t num = 10 + 2 * i;
     const std::string header = std::to_string(num + 1) + " 0 ";
