@@ -1,10 +1,12 @@
 #include "fonts/page_geometry.h"
 
+#include <mutex>
 #include <set>
 #include <string>
 
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
+#include "pdf/limits.h"
 #include "pdf/number_readers.h"
 #include "pdf/ref_values.h"
 
@@ -20,6 +22,33 @@ bool find_box(KorPdfDocument& doc, const std::string& dict, const char* upper, c
     return false;
   }
   return parse_box_array(text, out);
+}
+
+PageNodeAttributes read_node_attributes(KorPdfDocument& doc, int node) {
+  PageNodeAttributes a;
+  const KorPdfObject obj = doc.read_obj(node);
+  const std::string& d = obj.dict;
+  a.has_crop = find_box(doc, d, "/CropBox", "/cropbox", a.crop);
+  a.has_media = find_box(doc, d, "/MediaBox", "/mediabox", a.media);
+  const int r = find_int_after_key(d, "/Rotate", -999);
+  if (r != -999) {
+    a.rotate = r;
+    a.has_rotate = true;
+  }
+  a.parent = KorPdfDocument::parse_ref_id_after_key(d, "/Parent");
+  return a;
+}
+
+PageNodeAttributes cached_node_attributes(KorPdfDocument& doc, int node) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(doc.mutex);
+    auto it = doc.page_node_attributes.find(node);
+    if (it != doc.page_node_attributes.end()) return it->second;
+  }
+  const PageNodeAttributes a = read_node_attributes(doc, node);
+  std::lock_guard<std::recursive_mutex> lock(doc.mutex);
+  doc.page_node_attributes.emplace(node, a);
+  return a;
 }
 
 }  // namespace
@@ -54,21 +83,26 @@ PageGeometry KorPdfDocument::get_page_geometry(int page_index) {
   int rotate = 0;
   std::set<int> visited;
   int node = page_ids[static_cast<size_t>(page_index)];
-  while (node > 0) {
+  // The page is read each time; its ancestors once per document, since a flat tree's one
+  // parent would otherwise be copied and scanned for every page.
+  for (int depth = 0; node > 0 && depth <= limits::kMaxPageParentDepth; ++depth) {
     if (!visited.insert(node).second) break;
-    const KorPdfObject obj = read_obj(node);
-    const std::string& d = obj.dict;
-    if (!have_crop) have_crop = find_box(*this, d, "/CropBox", "/cropbox", crop);
-    if (!have_media) have_media = find_box(*this, d, "/MediaBox", "/mediabox", media);
-    if (!have_rotate) {
-      const int r = find_int_after_key(d, "/Rotate", -999);
-      if (r != -999) {
-        rotate = r;
-        have_rotate = true;
-      }
+    const PageNodeAttributes a = depth == 0 ? read_node_attributes(*this, node)
+                                            : cached_node_attributes(*this, node);
+    if (!have_crop && a.has_crop) {
+      crop = a.crop;
+      have_crop = true;
+    }
+    if (!have_media && a.has_media) {
+      media = a.media;
+      have_media = true;
+    }
+    if (!have_rotate && a.has_rotate) {
+      rotate = a.rotate;
+      have_rotate = true;
     }
     if (have_crop && have_media && have_rotate) break;
-    node = parse_ref_id_after_key(d, "/Parent");
+    node = a.parent;
   }
   if (have_media) g.media_box = media;
   g.crop_box = have_crop ? crop : g.media_box;

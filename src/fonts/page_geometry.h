@@ -20,6 +20,14 @@ struct PageGeometry {
   int32_t rotate = 0;
 };
 
+// What one page-tree node gives of the inherited values, and its parent (-1 when none).
+struct PageNodeAttributes {
+  bool has_crop = false, has_media = false, has_rotate = false;
+  Rect crop, media;
+  int32_t rotate = 0;
+  int parent = -1;
+};
+
 // Reads four numbers from an array text such as "[0 0 612 792]"; false when fewer convert.
 bool parse_box_array(const std::string& text, Rect& out);
 

@@ -2,6 +2,7 @@
 // Created only by open / open_from_memory and always held by shared_ptr.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -17,6 +18,7 @@
 #include "fonts/color_space_def.h"
 #include "fonts/form_font_values.h"
 #include "fonts/form_xobject.h"
+#include "fonts/page_geometry.h"
 #include "fonts/resource_maps.h"
 #include "pdf/document_arena.h"
 #include "pdf/incremental_types.h"
@@ -181,6 +183,13 @@ class KorPdfDocument {
   std::map<int, uint64_t> header_scan_offsets;
   // Why the last incremental save gave no result, when it was refused; empty otherwise.
   std::string save_error;
+  // Bytes decoded with this document so far (limits::document_decode_budget bounds them).
+  std::atomic<size_t> decoded_bytes{0};
+  // Decoded bytes of the object streams kept in objstm_cache, under objstm_mutex.
+  size_t objstm_kept_bytes = 0;
+  // What page geometry found at each page-tree node above a page, by node number, under
+  // mutex: inherited values are looked up once per parent (fonts/page_geometry.cpp).
+  std::map<int, PageNodeAttributes> page_node_attributes;
 };
 
 }  // namespace KorExtract

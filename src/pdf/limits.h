@@ -122,3 +122,55 @@ inline constexpr int kMaxFunctionArity = 256;
 
 }  // namespace limits
 }  // namespace KorExtract
+
+namespace KorExtract {
+namespace limits {
+
+// Entries the cross-reference sections of one file may record, over all sections: a stream of
+// a few kilobytes can declare millions of rows, and no file holds more objects than it has
+// bytes to spare for them. Rows past the bound are not recorded.
+inline constexpr size_t kDefaultXrefBytesPerEntry = 4;
+inline constexpr size_t kDefaultXrefEntryFloor = size_t(1) << 16;
+inline size_t max_xref_entries(size_t file_size) {
+  return file_size / kDefaultXrefBytesPerEntry + kDefaultXrefEntryFloor;
+}
+
+// Decoded bytes of object streams that one document keeps, over all of them. Each stream may
+// inflate a thousandfold; past the budget a further stream is not kept and its objects read as
+// missing.
+inline constexpr size_t kDefaultObjStmKeepFactor = 16;
+inline constexpr size_t kDefaultObjStmKeepFloor = size_t(256) << 20;
+inline size_t objstm_keep_budget(size_t file_size) {
+  const size_t cap = (SIZE_MAX - kDefaultObjStmKeepFloor) / kDefaultObjStmKeepFactor;
+  return (file_size > cap ? cap : file_size) * kDefaultObjStmKeepFactor + kDefaultObjStmKeepFloor;
+}
+
+// Bytes that decoding with a document may produce over the document's life, streams of every
+// kind together: pages sharing one stream that inflates a thousandfold would otherwise cost
+// time quadratic in the file. Past the budget a stream decodes to nothing and callers fall back
+// to its stored bytes.
+inline constexpr size_t kDefaultDocumentDecodeFactor = 16;
+inline constexpr size_t kDefaultDocumentDecodeFloor = size_t(256) << 20;
+inline size_t document_decode_budget(size_t file_size) {
+  const size_t cap = (SIZE_MAX - kDefaultDocumentDecodeFloor) / kDefaultDocumentDecodeFactor;
+  return (file_size > cap ? cap : file_size) * kDefaultDocumentDecodeFactor +
+         kDefaultDocumentDecodeFloor;
+}
+
+// Kids the page-tree walk may push in one run: twice the objects the file indexes, plus the
+// floor of the visit budget. Each kid of a real tree is one object named once; nodes sharing one
+// large /Kids array object would otherwise push it once per node.
+inline size_t page_tree_kid_budget(size_t indexed_objects) {
+  return indexed_objects > (SIZE_MAX - kDefaultPageTreeVisitFloor) / 2
+             ? SIZE_MAX
+             : indexed_objects * 2 + kDefaultPageTreeVisitFloor;
+}
+
+// Bytes one page's joined content may hold; streams that would pass it are left out.
+inline constexpr size_t kMaxPageContentBytes = size_t(256) << 20;
+
+// Levels of /Parent that page geometry follows up from a page; real trees are a few deep.
+inline constexpr int kMaxPageParentDepth = 256;
+
+}  // namespace limits
+}  // namespace KorExtract

@@ -218,6 +218,9 @@ KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t o
   int num = 0, gen = 0;
   const char* text = bytes.data();
   if (kv_parse_obj_header_bounded(text + offset, text + obj_kw + 3, num, gen)) {
+    // A header of another object is no object: many entries naming one offset would otherwise
+    // each be read and cached as a full copy of the same text.
+    if (id > 0 && num != id) return obj;
     obj.num = num;
     obj.gen = gen;
   }
@@ -230,12 +233,14 @@ KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t o
   size_t endobj = std::string_view::npos;
   size_t e = mark.kind == FirstMark::kEnd ? mark.pos : size;
   bool e_known = mark.kind != FirstMark::kStream;
+  // Neither search passes the next header: a file of many objects without "endobj" would
+  // otherwise scan to its end once per object.
   auto find_e = [&] {
     if (e_known) return;
     e_known = true;
-    endobj = find_in(bytes, "endobj", body_start);
-    e = next_header_start(bytes.substr(0, endobj == std::string_view::npos ? size : endobj),
-                          body_start);
+    const size_t header = next_header_start(bytes, body_start);
+    endobj = find_in(bytes.substr(0, header), "endobj", body_start);
+    e = endobj == std::string_view::npos ? header : endobj;
   };
   size_t body_end = e;
 
@@ -258,12 +263,13 @@ KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t o
       data_end = start + static_cast<size_t>(length);
     } else {
       // /Length 0, and also a length that is missing, unreadable, negative or past the end:
-      // the data ends at the next "endstream", else where the object ends. Running to the
-      // end of the file instead would let a file of many such objects cost memory quadratic
-      // in its size.
-      size_t es = find_in(bytes, "endstream", start);
+      // the data ends at an "endstream" before the next header, else where the object ends.
+      // Searching further would let a file of many such objects cost time and memory
+      // quadratic in its size.
+      const size_t es =
+          find_in(bytes.substr(0, next_header_start(bytes, start)), "endstream", start);
       if (es != std::string_view::npos) {
-        data_end = next_header_start(bytes.substr(0, es), start);
+        data_end = es;
       } else {
         find_e();
         data_end = length == 0 || e < start ? start : e;
@@ -280,10 +286,10 @@ KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t o
         obj.stream.assign(data + start, data + data_end);
       }
     }
-    size_t after = taken && data_end < size ? find_in(bytes, "endobj", data_end)
-                                            : std::string_view::npos;
-    if (after != std::string_view::npos) {
-      body_end = next_header_start(bytes.substr(0, after), data_end);
+    if (taken && data_end < size) {
+      const size_t header = next_header_start(bytes, data_end);
+      const size_t after = find_in(bytes.substr(0, header), "endobj", data_end);
+      body_end = after != std::string_view::npos ? after : header;
     } else {
       find_e();
       body_end = taken && endobj == std::string_view::npos ? next_header_start(bytes, data_end) : e;

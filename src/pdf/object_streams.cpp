@@ -109,6 +109,14 @@ void KorPdfDocument::load_objstm(int stream_id) {
   // names the pair directly on almost every read.
 
   std::lock_guard<std::recursive_mutex> lock(objstm_mutex);
+  if (objstm_cache.count(stream_id)) return;
+  // Past the document's budget the stream is stored without its objects, so that they read
+  // as missing instead of being decoded again on every read.
+  if (objstm_kept_bytes + info.data.size() > limits::objstm_keep_budget(size)) {
+    objstm_cache.try_emplace(stream_id, ObjStreamInfo(&arena));
+    return;
+  }
+  objstm_kept_bytes += info.data.size();
   // Moved in by construction, which keeps the arena's memory; the first thread to store wins.
   auto [slot, inserted] = objstm_cache.try_emplace(stream_id, std::move(info));
   if (!inserted) return;

@@ -5,6 +5,7 @@
 
 #include "pdf/dict_walk.h"
 #include "pdf/document.h"
+#include "pdf/limits.h"
 #include "pdf/ref_values.h"
 #include "pdf/stream_decoder.h"
 
@@ -71,6 +72,7 @@ std::vector<uint8_t> KorPdfDocument::get_page_content(int page_index) {
   for (const KorPdfObject& obj : streams) {
     if (obj.stream.empty()) continue;
     const std::vector<uint8_t> bytes = stream_content(*this, obj);
+    if (bytes.size() >= limits::kMaxPageContentBytes - out.size()) break;
     out.insert(out.end(), bytes.begin(), bytes.end());
     out.push_back('\n');
   }

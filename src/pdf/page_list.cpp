@@ -1,6 +1,8 @@
 // The page list: the page tree walked from the catalog, or text-like content streams standing
 // for pages when there is no usable tree.
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,11 +27,13 @@ void KorPdfDocument::collect_page_nodes(int node_id) {
   std::set<int> expanded;
   // Explicit stack in reverse kid order: depth first, in /Kids order, without recursion.
   std::vector<int> pending{node_id};
-  size_t budget = limits::page_tree_visit_budget(size);
-  while (!pending.empty() && budget > 0) {
+  // Charged for every kid pushed, not every node taken: nodes sharing one large /Kids array
+  // would otherwise push it again and again before the walk takes any of it.
+  size_t budget = std::min(limits::page_tree_visit_budget(size),
+                           limits::page_tree_kid_budget(xref_offsets.size() + objstm_entries.size()));
+  while (!pending.empty()) {
     const int id = pending.back();
     pending.pop_back();
-    --budget;
     if (id <= 0) continue;
     const KorPdfObject node = read_obj(id);
     if (node.dict.empty()) continue;
@@ -38,8 +42,11 @@ void KorPdfDocument::collect_page_nodes(int node_id) {
       continue;
     }
     if (!expanded.insert(id).second) continue;
+    if (budget == 0) continue;
     const std::vector<int> kids = parse_ref_array_after_key(node.dict, "/Kids");
-    pending.insert(pending.end(), kids.rbegin(), kids.rend());
+    const size_t taken = std::min(kids.size(), budget);
+    budget -= taken;
+    pending.insert(pending.end(), kids.rend() - static_cast<std::ptrdiff_t>(taken), kids.rend());
   }
 }
 
@@ -59,7 +66,11 @@ void KorPdfDocument::build_fallback_pages_from_streams() {
   ids.reserve(xref_offsets.size());
   for (const auto& entry : xref_offsets) ids.push_back(entry.first);
   for (const int id : ids) {
-    const KorPdfObject obj = read_obj(id);
+    // Read past the object cache: a file of millions of small objects would otherwise keep
+    // them all. Only the streams taken as pages are read again, and cached, later.
+    const std::optional<uint64_t> offset = object_offset(id);
+    if (!offset || *offset > SIZE_MAX) continue;
+    const KorPdfObject obj = read_obj_from_offset(id, static_cast<size_t>(*offset));
     if (!obj.has_stream || obj.stream.empty()) continue;
     std::vector<uint8_t> decoded = decode_stream(obj.stream, obj.dict, this);
     const std::vector<uint8_t>& bytes = decoded.empty() ? obj.stream : decoded;

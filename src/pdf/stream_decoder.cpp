@@ -1,5 +1,6 @@
 #include "pdf/stream_decoder.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <limits>
@@ -252,16 +253,47 @@ void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& 
   // One output budget for the whole chain, so that stacked filters cannot multiply a small
   // stream into an unbounded one.
   size_t remaining = limits::decode_output_budget(raw_size);
+  // With a document, its lifetime budget bounds the output too, so that streams decoded again
+  // and again (a stream shared by every page) stay linear in the file. A decode that the
+  // document's budget limits spends all of it: one that fails there has done that much work,
+  // and every later stream would do it again.
+  struct Charge {
+    KorPdfDocument* doc;
+    const std::vector<uint8_t>& data;
+    bool whole = false;  // charge `all` instead of the output
+    size_t all = 0;
+    void spend_all(size_t n) {
+      whole = true;
+      all = n;
+    }
+    ~Charge() {
+      if (doc) doc->decoded_bytes.fetch_add(whole ? all : data.size(), std::memory_order_relaxed);
+    }
+  } charge{doc, data};
+  if (doc != nullptr) {
+    const size_t budget = limits::document_decode_budget(doc->size);
+    const size_t left = saturating_sub(budget, doc->decoded_bytes.load(std::memory_order_relaxed));
+    if (left < remaining) {
+      remaining = left;
+      charge.spend_all(left);
+    }
+  }
   bool first = true;
   for (const ChainFilter& filter : chain) {
     const std::string& name = filter.name;
     // A first FlateDecode reads the raw bytes where they lie, without a copy of them.
     if (first && name != "FlateDecode") data.assign(raw, raw + raw_size);
     if (name == "FlateDecode") {
+      // The inflater hands back its input when the output would pass the budget: such a
+      // failure did as much work as the budget allowed, and is charged so.
       if (first) {
         KorInflate::decompress_into(raw, raw_size, remaining, data);
+        if (data.size() == raw_size && std::equal(data.begin(), data.end(), raw))
+          charge.spend_all(remaining);
       } else {
-        data = KorInflate::decompress(data, remaining);
+        const std::vector<uint8_t> input = std::move(data);
+        data = KorInflate::decompress(input, remaining);
+        if (data == input) charge.spend_all(remaining);
       }
     } else if (name == "ASCIIHexDecode") {
       data = ascii_hex_decode(data, remaining);

@@ -49,7 +49,8 @@ class XrefReader {
       : doc_(doc),
         data_(reinterpret_cast<const char*>(doc.data)),
         size_(doc.size),
-        budget_(limits::xref_work_budget(doc.size)) {}
+        budget_(limits::xref_work_budget(doc.size)),
+        max_entries_(limits::max_xref_entries(doc.size)) {}
 
   void run_chain(size_t start) {
     // Explicit stack: a section, then its /XRefStm, then its /Prev, depth first.
@@ -119,7 +120,7 @@ class XrefReader {
     int gen = 0;
     char type = 0;
     if (!kv_parse_xref_line_bounded(data_ + begin, data_ + end, offset, gen, type)) return;
-    if (type != 'n' || number <= 0 || number > INT_MAX) return;
+    if (type != 'n' || number <= 0 || number > INT_MAX || !room_for_entry()) return;
     doc_.xref_offsets.emplace_hint(doc_.xref_offsets.end(), static_cast<int>(number),
                                    static_cast<uint64_t>(offset));
   }
@@ -159,7 +160,7 @@ class XrefReader {
       const long long first = index[k];
       const long long count = index[k + 1];
       if (count <= 0) continue;
-      for (long long i = 0; i < count && pos < d.size(); ++i) {
+      for (long long i = 0; i < count && pos < d.size() && room_for_entry(); ++i) {
         const long long number = first + i;
         const uint64_t type = w0 == 0 ? 1 : (read_be_field(d, pos, w0) & 0xFFFFFFFFu);
         const uint64_t f2 = read_be_field(d, pos, w1);
@@ -196,10 +197,15 @@ class XrefReader {
 
   void spend(size_t n) { budget_ = n >= budget_ ? 0 : budget_ - n; }
 
+  bool room_for_entry() const {
+    return doc_.xref_offsets.size() + doc_.objstm_entries.size() < max_entries_;
+  }
+
   KorPdfDocument& doc_;
   const char* data_;
   size_t size_;
   size_t budget_;
+  size_t max_entries_;
   std::set<size_t> visited_;
 };
 
