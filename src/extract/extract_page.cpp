@@ -35,7 +35,7 @@ ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document
                                      matrices, vmetrics, color_spaces, forms, nullptr, 0, &media,
                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
   ExtractedPage result;
-  result.page = extractor.finish_page();
+  result.page = extractor.take_finished_page();
   result.geometry = geometry;
   return result;
 }

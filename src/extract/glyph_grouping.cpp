@@ -6,6 +6,7 @@
 // Comparisons are written so that a NaN distance (from a degenerate or overflowing matrix)
 // falls on the side of a new block rather than of joining the line.
 #include <cmath>
+#include <utility>
 
 #include "extract/code_point_classes.h"
 #include "extract/text_extractor.h"
@@ -157,12 +158,12 @@ void KorTextExtractor::add_char_imp(int unicode, GlyphKind kind, float advance,
   append_glyph(g);
 }
 
-void KorTextExtractor::open_block(const Glyph& glyph) {
+void KorTextExtractor::open_block(Glyph& glyph) {
   blocks_.push_back(KorBlock{});
   open_line(glyph);
 }
 
-void KorTextExtractor::open_line(const Glyph& glyph) {
+void KorTextExtractor::open_line(Glyph& glyph) {
   if (join_hyphenated_ && is_hyphen_like(last_code_) && last_char_line_.block >= 0) {
     blocks_[last_char_line_.block].lines[last_char_line_.line].join_next = true;
   }
@@ -188,12 +189,12 @@ void KorTextExtractor::note_last_char(const KorChar& ch) {
                             static_cast<std::ptrdiff_t>(blocks_.back().lines.size()) - 1};
 }
 
-void KorTextExtractor::append_glyph(const Glyph& glyph) {
+void KorTextExtractor::append_glyph(Glyph& glyph) {
   note_last_char(glyph.ch);
   new_text_object_ = false;
   last_end_ = glyph.end;
   last_origin_ = glyph.origin;
-  push_char(KorChar(glyph.ch));
+  push_char(std::move(glyph.ch));  // the glyph's last use
 }
 
 void KorTextExtractor::append_synthetic_space(const Glyph& glyph) {
@@ -213,10 +214,10 @@ void KorTextExtractor::append_synthetic_space(const Glyph& glyph) {
   push_char(std::move(space));
 }
 
-void KorTextExtractor::append_continuation(const Glyph& glyph) {
+void KorTextExtractor::append_continuation(Glyph& glyph) {
   // A further code point of the same glyph: zero width at the glyph's end, without moving the
   // pen, so the next glyph is measured against the glyph itself.
-  KorChar ch = glyph.ch;
+  KorChar ch = std::move(glyph.ch);
   ch.origin[0] = last_end_.x;
   ch.origin[1] = last_end_.y;
   for (int corner = 0; corner < 4; ++corner) set_corner(ch.quad, corner, last_end_.x, last_end_.y);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <utility>
 
 #include "extract/bidi_levels.h"
 #include "extract/text_extractor.h"
@@ -71,7 +72,20 @@ void put_in_reading_order(KorLine& line) {
 }  // namespace
 
 KorPage KorTextExtractor::finish_page() {
-  if (finished_) return KorPage{page_box_, blocks_};
+  finish_blocks();
+  return KorPage{page_box_, blocks_};
+}
+
+KorPage KorTextExtractor::take_finished_page() {
+  finish_blocks();
+  KorPage page{page_box_, std::move(blocks_)};
+  blocks_.clear();  // a moved-from vector is only valid, not necessarily empty
+  last_char_line_ = LineRef{};
+  return page;
+}
+
+void KorTextExtractor::finish_blocks() {
+  if (finished_) return;
   finished_ = true;
   for (KorBlock& block : blocks_) {
     for (KorLine& line : block.lines) {
@@ -92,7 +106,6 @@ KorPage KorTextExtractor::finish_page() {
     }
   }
   std::erase_if(blocks_, [](const KorBlock& block) { return block.lines.empty(); });
-  return KorPage{page_box_, blocks_};
 }
 
 }  // namespace KorExtract

@@ -35,6 +35,9 @@ class KorTextExtractor {
   // Line and block boxes, right-to-left lines in reading order; returns a copy and keeps the
   // finished blocks. A second call without characters added in between returns the same page.
   KorPage finish_page();
+  // finish_page, but hands the finished blocks out by move instead of copying them, for a
+  // caller that drops the extractor next; the extractor holds no blocks afterwards.
+  KorPage take_finished_page();
 
   // UTF-8 text of a finished page: "\n" between lines, "\n\n" between blocks, hyphenated
   // line ends joined. Reads only page.
@@ -58,12 +61,15 @@ class KorTextExtractor {
                     const std::string& font_name, float font_size, uint32_t color_rgb,
                     bool is_bold, bool is_italic, bool is_serif, bool is_monospace, int wmode,
                     float ascender, float descender, int bidi);
-  void open_block(const Glyph& glyph);
-  void open_line(const Glyph& glyph);
-  void append_glyph(const Glyph& glyph);
+  // These take the glyph's character by move: it is the glyph's last use.
+  void open_block(Glyph& glyph);
+  void open_line(Glyph& glyph);
+  void append_glyph(Glyph& glyph);
   void append_synthetic_space(const Glyph& glyph);
-  void append_continuation(const Glyph& glyph);
+  void append_continuation(Glyph& glyph);
   void push_char(KorChar&& ch);
+  // Boxes, reading order and empty blocks, in place and once per page.
+  void finish_blocks();
   void note_last_char(const KorChar& ch);
 
   Rect page_box_;

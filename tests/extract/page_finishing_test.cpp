@@ -200,6 +200,37 @@ std::vector<ScriptGlyph> rtl_page() {
   return glyphs;
 }
 
+// Taking the page by move must give what finishing gives, whether or not the page was finished
+// before, and leave nothing behind that a later character could reach.
+TEST(PageFinishing, TakingThePageGivesTheFinishedPage) {
+  const std::vector<ScriptGlyph> glyphs = rtl_page();
+  KorExtract::KorTextExtractor reference;
+  reference.begin_page(600, 800);
+  korvane_test::add_glyphs(reference, glyphs);
+  const std::string expected = dump(reference.finish_page());
+  for (const bool finish_first : {false, true}) {
+    SCOPED_TRACE(finish_first ? "finished first" : "taken unfinished");
+    KorExtract::KorTextExtractor extractor;
+    extractor.begin_page(600, 800);
+    korvane_test::add_glyphs(extractor, glyphs);
+    if (finish_first) extractor.finish_page();
+    const KorPage taken = extractor.take_finished_page();
+    EXPECT_EQ(dump(taken), expected);
+    EXPECT_EQ(v(taken.page_box), (std::vector<float>{0, 0, 600, 800}));
+    EXPECT_TRUE(extractor.finish_page().blocks.empty());
+  }
+  // A line ending in a hyphen marks that line when the next one opens; once taken, that line
+  // is gone and must not be reached.
+  KorExtract::KorTextExtractor extractor;
+  extractor.begin_page(600, 800);
+  korvane_test::add_glyphs(extractor, {{'a', 0}, {'-', 5}});
+  EXPECT_EQ(layout(extractor.take_finished_page()), "a-");
+  korvane_test::add_glyphs(extractor, {{'b', 0, 88}});
+  const KorPage after = extractor.take_finished_page();
+  EXPECT_EQ(layout(after), "b");
+  EXPECT_FALSE(after.blocks[0].lines[0].join_next);
+}
+
 TEST(PageFinishing, RightToLeftPagesOnEightThreadsAtOnce) {
   const std::string expected = dump(finish_glyphs(rtl_page()));
   ASSERT_NE(expected.find("\u05D0\u05D1 12"), std::string::npos);
