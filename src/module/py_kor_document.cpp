@@ -57,6 +57,7 @@ std::array<float, 4> PyKorDocument::page_rect(int page_index) const {
 ExtractedPage PyKorDocument::extract(int page_index) const {
   // extract_page takes the pointer by reference; a copy keeps this object's field untouched.
   std::shared_ptr<KorExtract::KorPdfDocument> document = doc;
+  document->renew_decode_budget();
   return extract_page(document, page_index);
 }
 
@@ -68,6 +69,7 @@ std::string PyKorDocument::extract_text(int page_index) const {
 std::vector<std::pair<std::string, std::string>> PyKorDocument::page_font_basenames(
     int page_index) const {
   check_page_index(*doc, page_index);
+  doc->renew_decode_budget();
   std::vector<std::pair<std::string, std::string>> names;
   for (const auto& entry : doc->get_page_font_vertical_metrics_map(page_index)) {
     if (!entry.second.font_name.empty()) names.emplace_back(entry.first, entry.second.font_name);
@@ -76,6 +78,7 @@ std::vector<std::pair<std::string, std::string>> PyKorDocument::page_font_basena
 }
 
 std::string PyKorDocument::all_text() const {
+  doc->renew_decode_budget();
   const int n = page_count();
   // Each worker holds its own copy of the job and so of the document pointer.
   auto job = [document = doc](int i) {
@@ -87,6 +90,7 @@ std::string PyKorDocument::all_text() const {
 }
 
 std::string PyKorDocument::all_dicts_json(bool include_chars, bool sort) const {
+  doc->renew_decode_budget();
   const int n = page_count();
   auto job = [document = doc, include_chars, sort](int i) {
     std::shared_ptr<KorExtract::KorPdfDocument> page_document = document;

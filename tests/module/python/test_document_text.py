@@ -258,3 +258,28 @@ def test_get_all_text_releases_the_interpreter_lock():
     # half is the part that tells.
     during = [s for s in stamps if start + 0.05 < s < (start + end) / 2]
     assert len(during) > 100
+
+
+def test_repeated_calls_keep_their_text():
+    """A document kept open and extracted again and again: each call has its own decoding budget.
+
+    The page's stream inflates about ninety-fold, so a dozen calls decode more than the budget
+    one call may spend on a file of this size.
+    """
+    import random
+    import zlib
+
+    rng = random.Random(7)
+    letters = bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyz") for _ in range(2 * 131072))
+    filler = b"".join(letters[2 * i:2 * i + 2] + b" " * 254 for i in range(131072))
+    content = b"BT /F1 12 Tf 72 720 Td (Hello) Tj ET\n%" + filler + b"\n"
+    packed = zlib.compress(content, 9)
+    stream = (f"<< /Length {len(packed)} /Filter /FlateDecode >>\nstream\n"
+              + packed.decode("latin-1") + "\nendstream")
+    pdf = build_pdf(["/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >> "
+                     "/Contents 300 0 R"], extra_objects=[(100, HELVETICA), (300, stream)])
+    doc = Document(pdf)
+    # One call's budget is sixteen times the file plus 256 MiB; these calls decode more.
+    calls = (16 * len(pdf) + (256 << 20)) // len(content) + 2
+    for _ in range(calls):
+        assert "Hello" in doc.get_text_plain(0)
