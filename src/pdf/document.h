@@ -158,8 +158,7 @@ class KorPdfDocument {
   DocumentArena arena;
   std::map<int, ObjStreamInfo> objstm_cache;
   ObjStmIndex objstm_entries{&arena};
-  // Shared so that a cache hit copies the object outside the mutex.
-  std::map<int, std::shared_ptr<const KorPdfObject>> object_cache;
+  std::map<int, KorPdfObject> object_cache;
   bool encrypted = false;
   // Per-font results by font object number (fonts/resource_maps.h). Entries are added, never
   // removed; their shared values are immutable once stored.

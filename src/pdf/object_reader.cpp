@@ -169,15 +169,11 @@ long long declared_length(KorPdfDocument& doc, int id, const std::string& dict) 
 }  // namespace
 
 KorPdfObject KorPdfDocument::read_obj(int id) {
-  // Only the pointer is taken under the mutex: copying a content stream's bytes there made the
-  // page workers wait on each other (bench/extract_bench.py, get_all_text).
-  std::shared_ptr<const KorPdfObject> cached;
   {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     auto it = object_cache.find(id);
-    if (it != object_cache.end()) cached = it->second;
+    if (it != object_cache.end()) return it->second;
   }
-  if (cached) return *cached;
   KorPdfObject obj;
   const std::optional<uint64_t> offset = object_offset(id);
   if (offset && *offset <= SIZE_MAX) obj = read_obj_from_offset(id, static_cast<size_t>(*offset));
@@ -185,9 +181,8 @@ KorPdfObject KorPdfDocument::read_obj(int id) {
     obj = read_obj_from_objstm(id);
     if (obj.empty()) return obj;
   }
-  auto stored = std::make_shared<const KorPdfObject>(obj);
   std::lock_guard<std::recursive_mutex> lock(mutex);
-  object_cache[id] = std::move(stored);
+  object_cache[id] = obj;
   return obj;
 }
 
