@@ -13,7 +13,6 @@ loaded machine preempts does not).
 Run it with the interpreter the module was built for (Debian's python3 and build/py311). The
 last lines read `<file>: speedup workers/one thread: min X median Y`.
 """
-import argparse
 import os
 import pathlib
 import resource
@@ -21,7 +20,7 @@ import statistics
 import sys
 import time
 
-SOURCE_DIR = pathlib.Path(__file__).resolve().parents[1]
+from extract_bench import bench_arguments, bench_files
 
 
 def timed(call):
@@ -35,19 +34,10 @@ def timed(call):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=str(SOURCE_DIR / "build"),
-                        help="build directory holding py311/ and py312/")
-    parser.add_argument("--corpus", default=os.environ.get(
-        "KORVANE_CORPUS_DIR", str(SOURCE_DIR.parent / "shared" / "corpus")))
+    parser = bench_arguments(__doc__)
     parser.add_argument("--rounds", type=int, default=5)
-    parser.add_argument("files", nargs="*")
     args = parser.parse_args()
-
-    files = [pathlib.Path(f) for f in args.files] or sorted(
-        (pathlib.Path(args.corpus) / "bench").glob("*.pdf"))
-    if not files:
-        sys.exit(f"no bench files under {args.corpus}/bench")
+    files = bench_files(args)
     sys.path.insert(0, str(pathlib.Path(args.build) / ("py%d%d" % sys.version_info[:2])))
     import korvane_core
 
