@@ -71,21 +71,31 @@ def run_child(side, method, kind, fitz_expr, path, max_pages, env):
     return json.loads(out.stdout.strip().splitlines()[-1])
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def bench_arguments(doc):
+    """The options every bench script shares: the build, the corpus and the files."""
+    parser = argparse.ArgumentParser(description=doc.splitlines()[0])
     parser.add_argument("--build", default=str(SOURCE_DIR / "build"),
                         help="build directory holding py311/ and py312/")
     parser.add_argument("--corpus", default=os.environ.get(
         "KORVANE_CORPUS_DIR", str(SOURCE_DIR.parent / "shared" / "corpus")))
-    parser.add_argument("--max-pages", type=int, default=0,
-                        help="page-by-page methods stop after this many pages (0: all)")
     parser.add_argument("files", nargs="*")
-    args = parser.parse_args()
+    return parser
 
+
+def bench_files(args):
     files = [pathlib.Path(f) for f in args.files] or sorted(
         (pathlib.Path(args.corpus) / "bench").glob("*.pdf"))
     if not files:
         sys.exit(f"no bench files under {args.corpus}/bench")
+    return files
+
+
+def main():
+    parser = bench_arguments(__doc__)
+    parser.add_argument("--max-pages", type=int, default=0,
+                        help="page-by-page methods stop after this many pages (0: all)")
+    args = parser.parse_args()
+    files = bench_files(args)
     tag = "%d%d" % sys.version_info[:2]
     env = dict(os.environ)
     env["PYTHONPATH"] = os.pathsep.join(
