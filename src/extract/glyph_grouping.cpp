@@ -15,11 +15,11 @@ namespace KorExtract {
 
 struct KorTextExtractor::Glyph {
   KorChar ch;  // the character as APPEND adds it; its bidi may still turn to 3
-  int wmode;
+  int wmode = 0;
   Point dir;   // unit writing direction, (0, 0) when degenerate
   Point origin;
   Point end;
-  float c, d;  // the glyph's y axis, for the quad of a synthetic space
+  float c = 0, d = 0;  // the glyph's y axis, for the quad of a synthetic space
 };
 
 namespace {
@@ -57,7 +57,7 @@ void KorTextExtractor::add_char_imp(int unicode, GlyphKind kind, float advance,
                                     float font_size, uint32_t color_rgb, bool is_bold,
                                     bool is_italic, bool is_serif, bool is_monospace, int wmode,
                                     float ascender, float descender, int bidi) {
-  Glyph g{};
+  Glyph g;  // not value-initialised: zeroing the whole record per glyph showed in profiles
   g.wmode = wmode;
   g.c = m[2];
   g.d = m[3];
