@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -143,6 +146,67 @@ TEST(TextShowing, ClipTestAtTheEdge) {
   for (const Case& c : cases) {
     const GlyphRecorder r = run_content(std::string("BT ") + c.content + " ET", maps, options);
     EXPECT_EQ(r.chars.size(), c.shown) << c.content;
+  }
+}
+
+// The clip test of one glyph as written down: box of the glyph from its own matrix.
+bool reference_clipped(const float m[6], float advance, float ascent_in, float descent_in,
+                       const Rect& clip) {
+  const float s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+  if (!(s > 0)) return false;
+  const float len = std::sqrt(m[0] * m[0] + m[1] * m[1]);
+  if (!(len > 0)) return false;
+  const float nx = -(m[1] / len), ny = m[0] / len;
+  const float ascent = std::isfinite(ascent_in) && ascent_in > 0.01f ? ascent_in : 0.8f;
+  const float depth = std::isfinite(descent_in) && descent_in < -0.01f ? -descent_in : 0.2f;
+  const float ex = m[4] + advance * m[0], ey = m[5] + advance * m[1];
+  const float xs[4] = {m[4] + ascent * s * nx, m[4] - depth * s * nx, ex + ascent * s * nx,
+                       ex - depth * s * nx};
+  const float ys[4] = {m[5] + ascent * s * ny, m[5] - depth * s * ny, ey + ascent * s * ny,
+                       ey - depth * s * ny};
+  const float max_x = *std::max_element(xs, xs + 4), min_x = *std::min_element(xs, xs + 4);
+  const float max_y = *std::max_element(ys, ys + 4), min_y = *std::min_element(ys, ys + 4);
+  return max_x <= clip.x0 || max_y <= clip.y0 || min_x >= clip.x1 || min_y >= clip.y1;
+}
+
+// Strings of rotated, skewed and mirrored glyphs around the clip edges: the glyphs shown are
+// exactly those the per-glyph test keeps.
+TEST(TextShowing, ClipTestMatchesThePerGlyphBoxOnTransformedStrings) {
+  StandInMaps maps;
+  KorExtract::CodeToUnicodeMap letters;
+  for (int c = 'a'; c <= 'h'; ++c) letters[c] = {c};
+  maps.set_unicode("F", letters);
+  maps.set_widths("F", {{'a', 0.5f}, {'b', 0.25f}, {'c', 0.9f}, {-1, 0.6f}});
+  maps.set_unicode("G", letters);
+  maps.vmetrics["G"].ascent = 1.1f;
+  maps.vmetrics["G"].descent = -0.35f;
+  const Rect clip{100, 100, 180, 160};
+  RunOptions clipped;
+  clipped.clip = &clip;
+  uint32_t seed = 12345;
+  auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  for (int k = 0; k < 300; ++k) {
+    const bool tall = k % 2 == 1;
+    const float angle = next(-3.2f, 3.2f), scale = next(0.5f, 2), skew = next(-0.5f, 0.5f);
+    char content[256];
+    std::snprintf(content, sizeof content,
+                  "BT /%s %.2f Tf %.2f Tc %.4f %.4f %.4f %.4f %.2f %.2f Tm (abcdefgh) Tj ET",
+                  tall ? "G" : "F", next(4, 20), next(-1, 3), scale * std::cos(angle),
+                  scale * std::sin(angle), -scale * std::sin(angle) + skew,
+                  scale * std::cos(angle), next(70, 210), next(70, 190));
+    const GlyphRecorder all = run_content(content, maps);
+    const GlyphRecorder shown = run_content(content, maps, clipped);
+    std::vector<int> expected;
+    for (const auto& ch : all.chars) {
+      if (!reference_clipped(ch.m, ch.advance, ch.ascender, ch.descender, clip)) {
+        expected.push_back(ch.unicode);
+      }
+    }
+    ASSERT_EQ(all.chars.size(), 8u) << content;
+    EXPECT_EQ(shown.code_points(), expected) << content;
   }
 }
 
