@@ -117,41 +117,51 @@ void skip_array(const std::vector<uint8_t>& content, size_t& pos, size_t& items_
 }
 
 // pos at "[". Ends at "]" or at the end of data; a byte that starts no operand (a keyword
-// such as true or null, a stray ")") is skipped alone.
+// such as true or null, a stray ")") is skipped alone. Items are read into the records that
+// out.items already holds, so a reused array record keeps its strings' buffers.
 void read_array(const std::vector<uint8_t>& content, size_t& pos, ContentOperand& out, int depth,
                 size_t& items_left) {
   ++pos;
+  size_t count = 0;
   for (;;) {
     skip_space(content, pos);
-    if (pos >= content.size()) return;
+    if (pos >= content.size()) break;
     if (content[pos] == ']') {
       ++pos;
-      return;
+      break;
     }
     if (content[pos] == '[' && depth + 1 >= limits::kMaxContentArrayDepth) {
       skip_array(content, pos, items_left);
       continue;
     }
-    ContentOperand item;
-    if (read_operand_at(content, pos, item, depth + 1, items_left)) {
+    if (count == out.items.size()) out.items.emplace_back();
+    if (read_operand_at(content, pos, out.items[count], depth + 1, items_left)) {
       if (items_left > 0) {
         --items_left;
-        out.items.push_back(std::move(item));
+        ++count;
       }
     } else if (pos < content.size()) {
       ++pos;
     }
   }
+  out.items.resize(count);
 }
 
 bool read_operand_at(const std::vector<uint8_t>& content, size_t& pos, ContentOperand& out,
                      int depth, size_t& items_left) {
+  // Whatever out held is overwritten; only the capacity of its buffers is kept.
+  out.kind = 1;
+  out.number = 0;
+  out.name.clear();
+  out.bytes.clear();
+  out.raw.clear();
   skip_space(content, pos);
+  if (pos >= content.size() || content[pos] != '[') out.items.clear();
   if (pos >= content.size()) return false;
   const uint8_t c = content[pos];
   if (c == '(') {
     out.kind = 2;
-    out.bytes = parse_literal_string(content, pos);
+    parse_literal_string_into(content, pos, out.bytes);
     return true;
   }
   if (c == '<' && pos + 1 < content.size() && content[pos + 1] == '<') {

@@ -13,7 +13,8 @@ namespace KorExtract {
 
 // Skips white space and comments, then reads one operand. False when no operand starts there
 // (end of data, a keyword or a stray byte; pos is then past the white space) or when a
-// dictionary is not closed (pos is then at the end of data).
+// dictionary is not closed (pos is then at the end of data). out may be a used record: it is
+// overwritten, and its buffers are reused.
 bool read_operand(const std::vector<uint8_t>& content, size_t& pos, ContentOperand& out);
 
 // Called where read_operand found no operand: a delimiter byte is skipped alone and gives
