@@ -183,6 +183,42 @@ TEST(ReadOperand, ElementsBeyondTheBudgetAreDropped) {
   EXPECT_EQ(op.items.size(), budget / 2);
 }
 
+bool same_record(const ContentOperand& a, const ContentOperand& b) {
+  if (a.kind != b.kind || a.number != b.number || a.name != b.name || a.bytes != b.bytes ||
+      a.raw != b.raw || a.items.size() != b.items.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.items.size(); ++i) {
+    if (!same_record(a.items[i], b.items[i])) return false;
+  }
+  return true;
+}
+
+// The interpreter reads into used records to keep their buffers: whatever a record held
+// before, every field comes out as from a fresh record.
+TEST(ReadOperand, UsedRecordReadsLikeAFreshOne) {
+  const std::vector<std::string> inputs = {
+      "(a longer string than the next one)", "(x)", "[(ab) -20 (cdef) 3 [(n) /N] (g)]",
+      "[(z)]", "[]", "/Name", "12.5", "<< /ActualText (t) >>", "<4142>", "BT", "[1 [2 [3]]]",
+      "<< /Open"};
+  for (const std::string& before : inputs) {
+    for (const std::string& input : inputs) {
+      const std::vector<uint8_t> used_bytes = B(before);
+      const std::vector<uint8_t> bytes = B(input);
+      ContentOperand used;
+      size_t pos = 0;
+      (void)read_operand(used_bytes, pos, used);
+      ContentOperand fresh;
+      size_t fresh_pos = 0;
+      const bool fresh_ok = read_operand(bytes, fresh_pos, fresh);
+      pos = 0;
+      EXPECT_EQ(read_operand(bytes, pos, used), fresh_ok) << before << " then " << input;
+      EXPECT_EQ(pos, fresh_pos) << before << " then " << input;
+      if (fresh_ok) EXPECT_TRUE(same_record(used, fresh)) << before << " then " << input;
+    }
+  }
+}
+
 TEST(ReadOperatorKeyword, RunsOfRegularBytes) {
   struct Case {
     std::string input;
