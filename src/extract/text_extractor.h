@@ -61,16 +61,16 @@ class KorTextExtractor {
                     const std::string& font_name, float font_size, uint32_t color_rgb,
                     bool is_bold, bool is_italic, bool is_serif, bool is_monospace, int wmode,
                     float ascender, float descender, int bidi);
-  // These take the glyph's character by move: it is the glyph's last use.
-  void open_block(Glyph& glyph);
-  void open_line(Glyph& glyph);
-  void append_glyph(Glyph& glyph);
+  void open_block(const Glyph& glyph);
+  void open_line(const Glyph& glyph);
+  void append_glyph(const Glyph& glyph);
   void append_synthetic_space(const Glyph& glyph);
-  void append_continuation(Glyph& glyph);
-  void push_char(KorChar&& ch);
+  void append_continuation(const Glyph& glyph);
+  // A character of the glyph's values at the end of the current line; the caller places it.
+  KorChar& new_char(const Glyph& glyph);
   // Boxes, reading order and empty blocks, in place and once per page.
   void finish_blocks();
-  void note_last_char(const KorChar& ch);
+  void note_last_char(int unicode, int bidi);
 
   Rect page_box_;
   std::vector<KorBlock> blocks_;
