@@ -343,6 +343,12 @@ std::vector<int> actual_text_of_dict(const std::string& raw) {
 }  // namespace
 
 int bidi_direction(int code_point, int& carry) {
+  // Latin letters and digits (classes L and EN) are the bulk of most text: no table for them.
+  if ((code_point >= 'a' && code_point <= 'z') || (code_point >= 'A' && code_point <= 'Z') ||
+      (code_point >= '0' && code_point <= '9')) {
+    carry = 0;
+    return 0;
+  }
   const uint32_t cp = (code_point >= 1 && code_point <= 0x10FFFF)
                           ? static_cast<uint32_t>(code_point)
                           : static_cast<uint32_t>(kReplacement);

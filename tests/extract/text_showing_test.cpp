@@ -1,6 +1,8 @@
 #include "extract/text_showing.h"
 
 #include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+#include <mupdf/ucdn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -232,6 +234,35 @@ TEST(TextShowing, BidiDirectionCarriesOverNeutrals) {
     std::vector<int> bidi;
     for (const auto& ch : r.chars) bidi.push_back(ch.bidi);
     EXPECT_EQ(bidi, c.bidi) << c.content;
+  }
+}
+
+// Every code point, with either carry, gets the value its bidi class gives.
+TEST(TextShowing, BidiDirectionFollowsTheClassOfEveryCodePoint) {
+  for (int cp = -1; cp <= 0x110000; ++cp) {
+    const uint32_t looked_up = cp >= 1 && cp <= 0x10FFFF ? static_cast<uint32_t>(cp) : 0xFFFD;
+    const int bidi_class = ucdn_get_bidi_class(looked_up);
+    for (int carry_in = 0; carry_in <= 1; ++carry_in) {
+      int expected = 0;
+      switch (bidi_class) {
+        case UCDN_BIDI_CLASS_R: case UCDN_BIDI_CLASS_AL: case UCDN_BIDI_CLASS_AN:
+          expected = 1;
+          break;
+        case UCDN_BIDI_CLASS_CS: case UCDN_BIDI_CLASS_NSM: case UCDN_BIDI_CLASS_BN:
+        case UCDN_BIDI_CLASS_B: case UCDN_BIDI_CLASS_S: case UCDN_BIDI_CLASS_WS:
+        case UCDN_BIDI_CLASS_ON:
+          expected = carry_in;
+          break;
+        default:
+          break;
+      }
+      int carry = carry_in;
+      const int got = KorExtract::bidi_direction(cp, carry);
+      if (got != expected || carry != expected) {
+        ADD_FAILURE() << "code point " << cp << " carry " << carry_in;
+        return;
+      }
+    }
   }
 }
 
