@@ -29,6 +29,30 @@ void skip_space(const std::vector<uint8_t>& content, size_t& pos) {
 
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
+// Text of at most 15 digits with at most one point, as the quotient of two exactly held
+// doubles: one correctly rounded division gives what a full conversion gives. Content streams
+// are mostly such numbers; false for anything else.
+bool read_short_decimal(const char* first, const char* last, double& value) {
+  constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  uint64_t digits = 0;
+  int count = 0;
+  int fraction = -1;  // digits after the point, once there is one
+  for (const char* p = first; p < last; ++p) {
+    if (*p == '.') {
+      if (fraction >= 0) break;  // a second point ends the number
+      fraction = 0;
+      continue;
+    }
+    if (++count > 15) return false;
+    digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    if (fraction >= 0) ++fraction;
+  }
+  if (count == 0) return false;
+  value = static_cast<double>(digits) / kPowersOfTen[fraction > 0 ? fraction : 0];
+  return true;
+}
+
 // The run of digits and points after an optional sign. Only these bytes are converted, so an
 // exponent, a hexadecimal prefix or the bytes after the run never become part of the number.
 double read_number(const std::vector<uint8_t>& content, size_t& pos) {
@@ -39,6 +63,7 @@ double read_number(const std::vector<uint8_t>& content, size_t& pos) {
   const char* first = reinterpret_cast<const char*>(content.data()) + start;
   const char* last = reinterpret_cast<const char*>(content.data()) + pos;
   double value = 0;
+  if (read_short_decimal(first, last, value)) return negative ? -value : value;
   const auto r = std::from_chars(first, last, value, std::chars_format::fixed);
   if (r.ec == std::errc::invalid_argument) return 0;  // no digits: a sign or a point alone
   if (r.ec == std::errc::result_out_of_range) {

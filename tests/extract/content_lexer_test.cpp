@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -133,6 +135,35 @@ TEST(ReadOperand, TableOfCases) {
       EXPECT_EQ(describe(op), c.operand);
     }
     EXPECT_EQ(pos, c.end);
+  }
+}
+
+// Numbers of every length and point position convert exactly as the standard conversion
+// of their run of digits and points does.
+TEST(ReadOperand, NumbersMatchTheStandardConversion) {
+  uint32_t seed = 99;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int k = 0; k < 200000; ++k) {
+    std::string run;
+    const uint32_t length = 1 + next(20);
+    for (uint32_t i = 0; i < length; ++i) {
+      const uint32_t pick = next(14);
+      run += pick < 10 ? static_cast<char>('0' + pick) : pick < 12 ? '.' : pick == 12 ? '0' : '9';
+    }
+    double expected = 0;
+    const auto r = std::from_chars(run.data(), run.data() + run.size(), expected,
+                                   std::chars_format::fixed);
+    if (r.ec != std::errc()) continue;  // no digits, or out of range: the table covers those
+    const std::vector<uint8_t> data = B("-" + run);
+    size_t pos = 0;
+    ContentOperand op;
+    ASSERT_TRUE(read_operand(data, pos, op)) << run;
+    ASSERT_EQ(op.kind, 0) << run;
+    EXPECT_EQ(op.number, -expected) << run;
+    EXPECT_EQ(pos, data.size()) << run;
   }
 }
 
