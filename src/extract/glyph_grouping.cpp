@@ -6,6 +6,7 @@
 // Comparisons are written so that a NaN distance (from a degenerate or overflowing matrix)
 // falls on the side of a new block rather than of joining the line.
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <string>
 
@@ -170,11 +171,13 @@ void KorTextExtractor::add_char_imp(int unicode, GlyphKind kind, float advance,
 }
 
 void KorTextExtractor::open_block(const Glyph& glyph) {
+  close_open_line();
   blocks_.push_back(KorBlock{});
   open_line(glyph);
 }
 
 void KorTextExtractor::open_line(const Glyph& glyph) {
+  close_open_line();
   if (join_hyphenated_ && is_hyphen_like(last_code_) && last_char_line_.block >= 0) {
     blocks_[last_char_line_.block].lines[last_char_line_.line].join_next = true;
   }
@@ -189,7 +192,7 @@ void KorTextExtractor::open_line(const Glyph& glyph) {
 }
 
 KorChar& KorTextExtractor::new_char(const Glyph& glyph) {
-  KorChar& ch = blocks_.back().lines.back().chars.emplace_back();
+  KorChar& ch = open_line_chars_.emplace_back();
   finished_ = false;
   ch.unicode = glyph.unicode;
   ch.bidi = glyph.bidi;
@@ -203,6 +206,14 @@ KorChar& KorTextExtractor::new_char(const Glyph& glyph) {
   ch.ascender = glyph.ascender;
   ch.descender = glyph.descender;
   return ch;
+}
+
+void KorTextExtractor::close_open_line() {
+  if (open_line_chars_.empty()) return;
+  std::vector<KorChar>& chars = blocks_.back().lines.back().chars;
+  chars.reserve(chars.size() + open_line_chars_.size());
+  std::move(open_line_chars_.begin(), open_line_chars_.end(), std::back_inserter(chars));
+  open_line_chars_.clear();
 }
 
 void KorTextExtractor::note_last_char(int unicode, int bidi) {

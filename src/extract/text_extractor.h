@@ -68,12 +68,18 @@ class KorTextExtractor {
   void append_continuation(const Glyph& glyph);
   // A character of the glyph's values at the end of the current line; the caller places it.
   KorChar& new_char(const Glyph& glyph);
+  // Hands the characters of the open line to it.
+  void close_open_line();
   // Boxes, reading order and empty blocks, in place and once per page.
   void finish_blocks();
   void note_last_char(int unicode, int bidi);
 
   Rect page_box_;
   std::vector<KorBlock> blocks_;
+  // The characters of the open line, the last line of blocks_, until it closes: one buffer
+  // reused for every line, so a line's characters are allocated once and moved once rather
+  // than moved again each time the line grows.
+  std::vector<KorChar> open_line_chars_;
   LineRef last_char_line_;
   int32_t last_code_ = 32;
   int32_t last_bidi_ = 0;
