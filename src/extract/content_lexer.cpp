@@ -49,7 +49,8 @@ bool read_short_decimal(const char* first, const char* last, double& value) {
     if (fraction >= 0) ++fraction;
   }
   if (count == 0) return false;
-  value = static_cast<double>(digits) / kPowersOfTen[fraction > 0 ? fraction : 0];
+  value = static_cast<double>(digits);
+  if (fraction > 0) value /= kPowersOfTen[fraction];
   return true;
 }
 

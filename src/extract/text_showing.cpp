@@ -36,7 +36,16 @@ void clean_code_points(const CodeToUnicodeMap* map, int code, std::vector<int>& 
   out.clear();
   if (map) {
     auto it = map->find(code);
-    if (it != map->end()) out = it->second;
+    if (it != map->end()) {
+      // Most codes stand for one printable character, which the clean-up keeps as it is.
+      const std::vector<int>& values = it->second;
+      const int only = values.size() == 1 ? values[0] : 0;
+      if (only >= 32 && !(only >= 0x80 && only <= 0x9F) && is_usable_code_point(only)) {
+        out.push_back(only);
+        return;
+      }
+      out = values;
+    }
   }
   if (out.empty()) {
     out.push_back(kReplacement);

@@ -96,6 +96,16 @@ TEST(TextShowing, UnicodeCleanUp) {
       {{0x110000}, {0xFFFD}},
       {{}, {0xFFFD}},
       {{0x66, 0x66, 0x69}, {0x66, 0x66, 0x69}},
+      // Single values at the edges of the ranges that change or drop them.
+      {{0x1F}, {0xFFFD}},
+      {{0x20}, {0x20}},
+      {{0x7F}, {0x7F}},
+      {{0x9F}, {0x178}},
+      {{0xA0}, {0xA0}},
+      {{0xD7FF}, {0xD7FF}},
+      {{0xDFFF}, {0xFFFD}},
+      {{0xE000}, {0xE000}},
+      {{0x10FFFF}, {0x10FFFF}},
   };
   for (const Case& c : cases) {
     StandInMaps maps;
