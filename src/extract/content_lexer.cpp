@@ -225,7 +225,7 @@ bool read_operand(const std::vector<uint8_t>& content, size_t& pos, ContentOpera
 }
 
 bool read_operator_keyword(const std::vector<uint8_t>& content, size_t& pos,
-                           std::string& keyword) {
+                           std::string_view& keyword) {
   skip_space(content, pos);
   if (pos >= content.size()) return false;
   if (is_content_delimiter(content[pos])) {
@@ -234,8 +234,15 @@ bool read_operator_keyword(const std::vector<uint8_t>& content, size_t& pos,
   }
   const size_t start = pos;
   while (pos < content.size() && !is_space_or_delimiter(content[pos])) ++pos;
-  keyword.assign(content.begin() + static_cast<std::ptrdiff_t>(start),
-                 content.begin() + static_cast<std::ptrdiff_t>(pos));
+  keyword = std::string_view(reinterpret_cast<const char*>(content.data()) + start, pos - start);
+  return true;
+}
+
+bool read_operator_keyword(const std::vector<uint8_t>& content, size_t& pos,
+                           std::string& keyword) {
+  std::string_view view;
+  if (!read_operator_keyword(content, pos, view)) return false;
+  keyword.assign(view);
   return true;
 }
 

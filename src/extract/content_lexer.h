@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "extract/content_operand.h"
@@ -20,6 +21,9 @@ bool read_operand(const std::vector<uint8_t>& content, size_t& pos, ContentOpera
 // Called where read_operand found no operand: a delimiter byte is skipped alone and gives
 // false; otherwise the run of regular bytes is the keyword.
 bool read_operator_keyword(const std::vector<uint8_t>& content, size_t& pos, std::string& keyword);
+// The same as a view into content, for the interpreter's loop.
+bool read_operator_keyword(const std::vector<uint8_t>& content, size_t& pos,
+                           std::string_view& keyword);
 
 // From just after BI to just after the EI that ends the image, or to the end of data.
 void skip_inline_image(const std::vector<uint8_t>& content, size_t& pos);

@@ -624,7 +624,7 @@ void run_content(const std::vector<uint8_t>& content, InterpreterState& st, cons
   const size_t size = content.size();
   size_t pos = 0;
   ContentOperand operand;
-  std::string keyword;
+  std::string_view keyword;
   while (true) {
     skip_whitespace_and_comments(begin, end, pos);
     if (pos >= size) break;
