@@ -6,8 +6,8 @@
 // Comparisons are written so that a NaN distance (from a degenerate or overflowing matrix)
 // falls on the side of a new block rather than of joining the line.
 #include <algorithm>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <string>
 
 #include "extract/code_point_classes.h"

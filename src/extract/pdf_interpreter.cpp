@@ -591,7 +591,7 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
   }
 }
 
-// Gives the record the buffers of an earlier string or array when the operand at pos is one.
+// Gives the record the buffers of an earlier string or array when first_byte starts one.
 void lend_spare_buffers(InterpreterState& st, uint8_t first_byte, ContentOperand& record) {
   if (first_byte == '(' && !st.spare_string_bytes.empty()) {
     record.bytes = std::move(st.spare_string_bytes.back());
