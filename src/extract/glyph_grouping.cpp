@@ -55,18 +55,6 @@ void KorTextExtractor::begin_page(float width, float height) {
 
 void KorTextExtractor::hint_new_text_obj() { new_text_object_ = true; }
 
-void KorTextExtractor::add_char(int unicode, float advance, const float glyph_matrix[6],
-                                const std::string& font_name, float font_size,
-                                uint32_t color_rgb, bool is_bold, bool is_italic, bool is_serif,
-                                bool is_monospace, int wmode, float ascender, float descender,
-                                int bidi_rtl, bool starts_glyph) {
-  if (unicode == -1) return;
-  const GlyphKind kind = starts_glyph ? GlyphKind::first : GlyphKind::continuation;
-  const int bidi = bidi_rtl < 0 ? 0 : (bidi_rtl & 1);
-  add_char_imp(unicode, kind, advance, glyph_matrix, font_name, font_size, color_rgb, is_bold,
-               is_italic, is_serif, is_monospace, wmode, ascender, descender, bidi);
-}
-
 void KorTextExtractor::add_char_imp(int unicode, GlyphKind kind, float advance,
                                     const float m[6], const std::string& font_name,
                                     float font_size, uint32_t color_rgb, bool is_bold,
