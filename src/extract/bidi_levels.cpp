@@ -10,6 +10,8 @@ extern "C" {
 namespace KorExtract {
 
 bool is_strong_rtl(int32_t code_point) {
+  // Nothing below the Hebrew block is of these classes; most lines never need the table.
+  if (code_point >= 0 && code_point < 0x0590) return false;
   const int bidi_class = ucdn_get_bidi_class(static_cast<uint32_t>(code_point));
   return bidi_class >= UCDN_BIDI_CLASS_R && bidi_class <= UCDN_BIDI_CLASS_RLO;
 }

@@ -29,6 +29,31 @@ void skip_space(const std::vector<uint8_t>& content, size_t& pos) {
 
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
+// Text of at most 15 digits with at most one point, as the quotient of two exactly held
+// doubles: one correctly rounded division gives what a full conversion gives. Content streams
+// are mostly such numbers; false for anything else.
+bool read_short_decimal(const char* first, const char* last, double& value) {
+  constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  uint64_t digits = 0;
+  int count = 0;
+  int fraction = -1;  // digits after the point, once there is one
+  for (const char* p = first; p < last; ++p) {
+    if (*p == '.') {
+      if (fraction >= 0) break;  // a second point ends the number
+      fraction = 0;
+      continue;
+    }
+    if (++count > 15) return false;
+    digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+    if (fraction >= 0) ++fraction;
+  }
+  if (count == 0) return false;
+  value = static_cast<double>(digits);
+  if (fraction > 0) value /= kPowersOfTen[fraction];
+  return true;
+}
+
 // The run of digits and points after an optional sign. Only these bytes are converted, so an
 // exponent, a hexadecimal prefix or the bytes after the run never become part of the number.
 double read_number(const std::vector<uint8_t>& content, size_t& pos) {
@@ -39,6 +64,7 @@ double read_number(const std::vector<uint8_t>& content, size_t& pos) {
   const char* first = reinterpret_cast<const char*>(content.data()) + start;
   const char* last = reinterpret_cast<const char*>(content.data()) + pos;
   double value = 0;
+  if (read_short_decimal(first, last, value)) return negative ? -value : value;
   const auto r = std::from_chars(first, last, value, std::chars_format::fixed);
   if (r.ec == std::errc::invalid_argument) return 0;  // no digits: a sign or a point alone
   if (r.ec == std::errc::result_out_of_range) {
@@ -117,41 +143,51 @@ void skip_array(const std::vector<uint8_t>& content, size_t& pos, size_t& items_
 }
 
 // pos at "[". Ends at "]" or at the end of data; a byte that starts no operand (a keyword
-// such as true or null, a stray ")") is skipped alone.
+// such as true or null, a stray ")") is skipped alone. Items are read into the records that
+// out.items already holds, so a reused array record keeps its strings' buffers.
 void read_array(const std::vector<uint8_t>& content, size_t& pos, ContentOperand& out, int depth,
                 size_t& items_left) {
   ++pos;
+  size_t count = 0;
   for (;;) {
     skip_space(content, pos);
-    if (pos >= content.size()) return;
+    if (pos >= content.size()) break;
     if (content[pos] == ']') {
       ++pos;
-      return;
+      break;
     }
     if (content[pos] == '[' && depth + 1 >= limits::kMaxContentArrayDepth) {
       skip_array(content, pos, items_left);
       continue;
     }
-    ContentOperand item;
-    if (read_operand_at(content, pos, item, depth + 1, items_left)) {
+    if (count == out.items.size()) out.items.emplace_back();
+    if (read_operand_at(content, pos, out.items[count], depth + 1, items_left)) {
       if (items_left > 0) {
         --items_left;
-        out.items.push_back(std::move(item));
+        ++count;
       }
     } else if (pos < content.size()) {
       ++pos;
     }
   }
+  out.items.resize(count);
 }
 
 bool read_operand_at(const std::vector<uint8_t>& content, size_t& pos, ContentOperand& out,
                      int depth, size_t& items_left) {
+  // Whatever out held is overwritten; only the capacity of its buffers is kept.
+  out.kind = 1;
+  out.number = 0;
+  out.name.clear();
+  out.bytes.clear();
+  out.raw.clear();
   skip_space(content, pos);
+  if (pos >= content.size() || content[pos] != '[') out.items.clear();
   if (pos >= content.size()) return false;
   const uint8_t c = content[pos];
   if (c == '(') {
     out.kind = 2;
-    out.bytes = parse_literal_string(content, pos);
+    parse_literal_string_into(content, pos, out.bytes);
     return true;
   }
   if (c == '<' && pos + 1 < content.size() && content[pos + 1] == '<') {
@@ -189,7 +225,7 @@ bool read_operand(const std::vector<uint8_t>& content, size_t& pos, ContentOpera
 }
 
 bool read_operator_keyword(const std::vector<uint8_t>& content, size_t& pos,
-                           std::string& keyword) {
+                           std::string_view& keyword) {
   skip_space(content, pos);
   if (pos >= content.size()) return false;
   if (is_content_delimiter(content[pos])) {
@@ -198,8 +234,15 @@ bool read_operator_keyword(const std::vector<uint8_t>& content, size_t& pos,
   }
   const size_t start = pos;
   while (pos < content.size() && !is_space_or_delimiter(content[pos])) ++pos;
-  keyword.assign(content.begin() + static_cast<std::ptrdiff_t>(start),
-                 content.begin() + static_cast<std::ptrdiff_t>(pos));
+  keyword = std::string_view(reinterpret_cast<const char*>(content.data()) + start, pos - start);
+  return true;
+}
+
+bool read_operator_keyword(const std::vector<uint8_t>& content, size_t& pos,
+                           std::string& keyword) {
+  std::string_view view;
+  if (!read_operator_keyword(content, pos, view)) return false;
+  keyword.assign(view);
   return true;
 }
 

@@ -111,6 +111,10 @@ struct InterpreterState {
   float subpath_start[2] = {0, 0};
 
   std::vector<ContentOperand> operands;
+  // Buffers of cleared string and array operands, handed to the next string or array read so
+  // that decoding them allocates nothing once a page is under way.
+  std::vector<std::vector<uint8_t>> spare_string_bytes;
+  std::vector<std::vector<ContentOperand>> spare_array_items;
   std::vector<GraphicsTextState> saved_states;
   size_t ignored_saves = 0;  // q operators past the limit, each waiting for its Q
   ActualTextStack actual_text_stack;  // one entry per open BDC or BMC

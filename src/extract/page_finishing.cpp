@@ -85,6 +85,7 @@ KorPage KorTextExtractor::take_finished_page() {
 }
 
 void KorTextExtractor::finish_blocks() {
+  close_open_line();
   if (finished_) return;
   finished_ = true;
   for (KorBlock& block : blocks_) {

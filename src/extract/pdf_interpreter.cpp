@@ -591,6 +591,25 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
   }
 }
 
+// Gives the record the buffers of an earlier string or array when first_byte starts one.
+void lend_spare_buffers(InterpreterState& st, uint8_t first_byte, ContentOperand& record) {
+  if (first_byte == '(' && !st.spare_string_bytes.empty()) {
+    record.bytes = std::move(st.spare_string_bytes.back());
+    st.spare_string_bytes.pop_back();
+  } else if (first_byte == '[' && !st.spare_array_items.empty()) {
+    record.items = std::move(st.spare_array_items.back());
+    st.spare_array_items.pop_back();
+  }
+}
+
+void clear_operands(InterpreterState& st) {
+  for (ContentOperand& op : st.operands) {
+    if (op.kind == 2) st.spare_string_bytes.push_back(std::move(op.bytes));
+    if (op.kind == 3) st.spare_array_items.push_back(std::move(op.items));
+  }
+  st.operands.clear();
+}
+
 void push_operand(InterpreterState& st, ContentOperand&& operand) {
   if (st.operands.size() >= limits::kMaxOperands) {
     st.operands.erase(st.operands.begin(),
@@ -605,16 +624,11 @@ void run_content(const std::vector<uint8_t>& content, InterpreterState& st, cons
   const size_t size = content.size();
   size_t pos = 0;
   ContentOperand operand;
-  std::string keyword;
+  std::string_view keyword;
   while (true) {
     skip_whitespace_and_comments(begin, end, pos);
     if (pos >= size) break;
-    operand.kind = 1;
-    operand.number = 0;
-    operand.name.clear();
-    operand.bytes.clear();
-    operand.items.clear();
-    operand.raw.clear();
+    lend_spare_buffers(st, content[pos], operand);
     if (read_operand(content, pos, operand)) {
       push_operand(st, std::move(operand));
       continue;
@@ -627,7 +641,7 @@ void run_content(const std::vector<uint8_t>& content, InterpreterState& st, cons
     } else {
       execute(st, res, keyword);
     }
-    st.operands.clear();
+    clear_operands(st);
   }
   while (!st.actual_text_stack.empty()) {
     std::vector<int> entry = st.actual_text_stack.pop();

@@ -27,10 +27,18 @@ class KorTextExtractor {
   // further code points of a glyph); glyph_matrix is the text rendering matrix a b c d e f.
   // bidi_rtl: 1 right-to-left; negative counts as 0, otherwise only the lowest bit counts.
   // starts_glyph is false for a ligature's further letters and extra /ActualText code points.
+  // Defined here so that a caller's call reaches add_char_imp directly: one call per character
+  // less.
   void add_char(int unicode, float advance, const float glyph_matrix[6],
                 const std::string& font_name, float font_size, uint32_t color_rgb, bool is_bold,
                 bool is_italic, bool is_serif, bool is_monospace, int wmode, float ascender,
-                float descender, int bidi_rtl, bool starts_glyph);
+                float descender, int bidi_rtl, bool starts_glyph) {
+    if (unicode == -1) return;
+    const GlyphKind kind = starts_glyph ? GlyphKind::first : GlyphKind::continuation;
+    const int bidi = bidi_rtl < 0 ? 0 : (bidi_rtl & 1);
+    add_char_imp(unicode, kind, advance, glyph_matrix, font_name, font_size, color_rgb, is_bold,
+                 is_italic, is_serif, is_monospace, wmode, ascender, descender, bidi);
+  }
 
   // Line and block boxes, right-to-left lines in reading order; returns a copy and keeps the
   // finished blocks. A second call without characters added in between returns the same page.
@@ -61,19 +69,25 @@ class KorTextExtractor {
                     const std::string& font_name, float font_size, uint32_t color_rgb,
                     bool is_bold, bool is_italic, bool is_serif, bool is_monospace, int wmode,
                     float ascender, float descender, int bidi);
-  // These take the glyph's character by move: it is the glyph's last use.
-  void open_block(Glyph& glyph);
-  void open_line(Glyph& glyph);
-  void append_glyph(Glyph& glyph);
+  void open_block(const Glyph& glyph);
+  void open_line(const Glyph& glyph);
+  void append_glyph(const Glyph& glyph);
   void append_synthetic_space(const Glyph& glyph);
-  void append_continuation(Glyph& glyph);
-  void push_char(KorChar&& ch);
+  void append_continuation(const Glyph& glyph);
+  // A character of the glyph's values at the end of the current line; the caller places it.
+  KorChar& new_char(const Glyph& glyph);
+  // Hands the characters of the open line to it.
+  void close_open_line();
   // Boxes, reading order and empty blocks, in place and once per page.
   void finish_blocks();
-  void note_last_char(const KorChar& ch);
+  void note_last_char(int unicode, int bidi);
 
   Rect page_box_;
   std::vector<KorBlock> blocks_;
+  // The characters of the open line, the last line of blocks_, until it closes: one buffer
+  // reused for every line, so a line's characters are allocated once and moved once rather
+  // than moved again each time the line grows.
+  std::vector<KorChar> open_line_chars_;
   LineRef last_char_line_;
   int32_t last_code_ = 32;
   int32_t last_bidi_ = 0;

@@ -36,7 +36,16 @@ void clean_code_points(const CodeToUnicodeMap* map, int code, std::vector<int>& 
   out.clear();
   if (map) {
     auto it = map->find(code);
-    if (it != map->end()) out = it->second;
+    if (it != map->end()) {
+      // Most codes stand for one printable character, which the clean-up keeps as it is.
+      const std::vector<int>& values = it->second;
+      const int only = values.size() == 1 ? values[0] : 0;
+      if (only >= 32 && !(only >= 0x80 && only <= 0x9F) && is_usable_code_point(only)) {
+        out.push_back(only);
+        return;
+      }
+      out = values;
+    }
   }
   if (out.empty()) {
     out.push_back(kReplacement);
@@ -58,55 +67,78 @@ void clean_code_points(const CodeToUnicodeMap* map, int code, std::vector<int>& 
 }
 
 // The text rendering matrix at the current pen position: [Tfs Th, 0, 0, Tfs, 0, Ts] x Tm x CTM.
-void rendering_matrix(const GraphicsTextState& gs, float out[6]) {
+// Its linear part stays the same across a string, whose glyphs only move the pen.
+void rendering_matrix_linear(const GraphicsTextState& gs, float out[6]) {
   const float* tm = gs.text_matrix;
   const float* ctm = gs.ctm;
   const float th = gs.horizontal_scaling / 100;
   const float tfs = gs.font_size;
-  const float ts = gs.text_rise;
   out[0] = tfs * th * (tm[0] * ctm[0] + tm[1] * ctm[2]);
   out[1] = tfs * th * (tm[0] * ctm[1] + tm[1] * ctm[3]);
   out[2] = tfs * (tm[2] * ctm[0] + tm[3] * ctm[2]);
   out[3] = tfs * (tm[2] * ctm[1] + tm[3] * ctm[3]);
+}
+
+void rendering_matrix_origin(const GraphicsTextState& gs, float out[6]) {
+  const float* tm = gs.text_matrix;
+  const float* ctm = gs.ctm;
+  const float ts = gs.text_rise;
   const float x = tm[4] + tm[2] * ts;
   const float y = tm[5] + tm[3] * ts;
   out[4] = x * ctm[0] + y * ctm[2] + ctm[4];
   out[5] = x * ctm[1] + y * ctm[3] + ctm[5];
 }
 
-// True when the glyph's box lies wholly on the far side of one clip edge; touching counts as
-// outside, and comparisons with NaN as inside.
-bool glyph_clipped(const GraphicsTextState& gs, const float m[6], float advance) {
-  const float s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
-  if (!(s > 0)) return false;
-  const float len = std::sqrt(m[0] * m[0] + m[1] * m[1]);
-  if (!(len > 0)) return false;
-  const float ux = m[0] / len;
-  const float uy = m[1] / len;
-  const float nx = -uy;
-  const float ny = ux;
-  const float ascent = std::isfinite(gs.ascent) && gs.ascent > 0.01f ? gs.ascent : 0.8f;
-  const float depth = std::isfinite(gs.descent) && gs.descent < -0.01f ? -gs.descent : 0.2f;
-  const float ox = m[4];
-  const float oy = m[5];
-  const float ex = ox + advance * m[0];
-  const float ey = oy + advance * m[1];
-  const float up_x = ascent * s * nx;
-  const float up_y = ascent * s * ny;
-  const float down_x = depth * s * nx;
-  const float down_y = depth * s * ny;
-  const float xs[4] = {ox + up_x, ox - down_x, ex + up_x, ex - down_x};
-  const float ys[4] = {oy + up_y, oy - down_y, ey + up_y, ey - down_y};
-  float min_x = xs[0], max_x = xs[0], min_y = ys[0], max_y = ys[0];
-  for (int k = 1; k < 4; ++k) {
-    min_x = std::min(min_x, xs[k]);
-    max_x = std::max(max_x, xs[k]);
-    min_y = std::min(min_y, ys[k]);
-    max_y = std::max(max_y, ys[k]);
+// The clip test of the glyphs that share one linear part: the glyph box is the segment from
+// origin to end, widened by the ascent above and the depth below along the normal. Glyphs of a
+// degenerate matrix are never clipped.
+class GlyphClipTest {
+ public:
+  GlyphClipTest(const GraphicsTextState& gs, const float m[6]) : clip_(gs.clip) {
+    if (!gs.has_clip) return;
+    const float s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+    if (!(s > 0)) return;
+    const float len = std::sqrt(m[0] * m[0] + m[1] * m[1]);
+    if (!(len > 0)) return;
+    const float ux = m[0] / len;
+    const float uy = m[1] / len;
+    const float nx = -uy;
+    const float ny = ux;
+    const float ascent = std::isfinite(gs.ascent) && gs.ascent > 0.01f ? gs.ascent : 0.8f;
+    const float depth = std::isfinite(gs.descent) && gs.descent < -0.01f ? -gs.descent : 0.2f;
+    active_ = true;
+    a_ = m[0];
+    b_ = m[1];
+    up_x_ = ascent * s * nx;
+    up_y_ = ascent * s * ny;
+    down_x_ = depth * s * nx;
+    down_y_ = depth * s * ny;
   }
-  const Rect& clip = gs.clip;
-  return max_x <= clip.x0 || max_y <= clip.y0 || min_x >= clip.x1 || min_y >= clip.y1;
-}
+
+  // True when the box lies wholly on the far side of one clip edge; touching counts as
+  // outside, and comparisons with NaN as inside.
+  bool clipped(float ox, float oy, float advance) const {
+    if (!active_) return false;
+    const float ex = ox + advance * a_;
+    const float ey = oy + advance * b_;
+    const float xs[4] = {ox + up_x_, ox - down_x_, ex + up_x_, ex - down_x_};
+    const float ys[4] = {oy + up_y_, oy - down_y_, ey + up_y_, ey - down_y_};
+    float min_x = xs[0], max_x = xs[0], min_y = ys[0], max_y = ys[0];
+    for (int k = 1; k < 4; ++k) {
+      min_x = std::min(min_x, xs[k]);
+      max_x = std::max(max_x, xs[k]);
+      min_y = std::min(min_y, ys[k]);
+      max_y = std::max(max_y, ys[k]);
+    }
+    return max_x <= clip_.x0 || max_y <= clip_.y0 || min_x >= clip_.x1 || min_y >= clip_.y1;
+  }
+
+ private:
+  Rect clip_;
+  bool active_ = false;
+  float a_ = 0, b_ = 0;
+  float up_x_ = 0, up_y_ = 0, down_x_ = 0, down_y_ = 0;
+};
 
 // One add_char call, within the page's character budget.
 void emit(InterpreterState& st, int code_point, float advance, const float m[6],
@@ -320,6 +352,12 @@ std::vector<int> actual_text_of_dict(const std::string& raw) {
 }  // namespace
 
 int bidi_direction(int code_point, int& carry) {
+  // Latin letters and digits (classes L and EN) are the bulk of most text: no table for them.
+  if ((code_point >= 'a' && code_point <= 'z') || (code_point >= 'A' && code_point <= 'Z') ||
+      (code_point >= '0' && code_point <= '9')) {
+    carry = 0;
+    return 0;
+  }
   const uint32_t cp = (code_point >= 1 && code_point <= 0x10FFFF)
                           ? static_cast<uint32_t>(code_point)
                           : static_cast<uint32_t>(kReplacement);
@@ -351,6 +389,9 @@ void show_text_string(InterpreterState& st, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return;
   GraphicsTextState& gs = st.gs;
   const float th = gs.horizontal_scaling / 100;
+  float m[6];
+  rendering_matrix_linear(gs, m);
+  const GlyphClipTest clip_test(gs, m);
   st.glyph_count = 0;
   // Glyphs past what the page may still emit could never be shown; they only move the pen.
   const size_t keep = std::min(bytes.size(), st.budget.chars_left);
@@ -366,8 +407,9 @@ void show_text_string(InterpreterState& st, const std::vector<uint8_t>& bytes) {
     if (st.glyph_count < keep) {
       ShownGlyph& glyph = next_glyph_slot(st);
       glyph.advance = advance;
-      rendering_matrix(gs, glyph.glyph_matrix);
-      glyph.clipped = gs.has_clip && glyph_clipped(gs, glyph.glyph_matrix, advance);
+      rendering_matrix_origin(gs, m);
+      std::copy(m, m + 6, glyph.glyph_matrix);
+      glyph.clipped = clip_test.clipped(m[4], m[5], advance);
       clean_code_points(gs.unicode_map, code, glyph.code_points);
       glyph.first_code_point = glyph.code_points[0];
     }
@@ -389,8 +431,9 @@ void show_text_string(InterpreterState& st, const std::vector<uint8_t>& bytes) {
 void flush_actual_text(InterpreterState& st, std::vector<int>& entry) {
   if (entry.empty()) return;
   float m[6];
-  rendering_matrix(st.gs, m);
-  if (st.gs.has_clip && glyph_clipped(st.gs, m, 0)) {
+  rendering_matrix_linear(st.gs, m);
+  rendering_matrix_origin(st.gs, m);
+  if (GlyphClipTest(st.gs, m).clipped(m[4], m[5], 0)) {
     entry.clear();
     return;
   }

@@ -211,7 +211,14 @@ std::vector<uint8_t> parse_hex_string_at(const std::vector<uint8_t>& data, size_
 
 std::vector<uint8_t> parse_literal_string(const std::vector<uint8_t>& data, size_t& pos) {
   std::vector<uint8_t> out;
-  if (pos >= data.size() || data[pos] != '(') return out;
+  parse_literal_string_into(data, pos, out);
+  return out;
+}
+
+void parse_literal_string_into(const std::vector<uint8_t>& data, size_t& pos,
+                               std::vector<uint8_t>& out) {
+  out.clear();
+  if (pos >= data.size() || data[pos] != '(') return;
   ++pos;
   int depth = 1;
   while (pos < data.size()) {
@@ -220,7 +227,7 @@ std::vector<uint8_t> parse_literal_string(const std::vector<uint8_t>& data, size
       ++depth;
       out.push_back(c);
     } else if (c == ')') {
-      if (depth == 1) return out;
+      if (depth == 1) return;
       --depth;
       out.push_back(c);
     } else if (c == '\\') {
@@ -255,7 +262,6 @@ std::vector<uint8_t> parse_literal_string(const std::vector<uint8_t>& data, size
       out.push_back(c);
     }
   }
-  return out;
 }
 
 }  // namespace KorExtract

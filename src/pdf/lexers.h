@@ -34,5 +34,8 @@ bool skip_pdf_value(const std::string& s, size_t& pos, size_t end);
 
 std::vector<uint8_t> parse_hex_string_at(const std::vector<uint8_t>& data, size_t& pos);
 std::vector<uint8_t> parse_literal_string(const std::vector<uint8_t>& data, size_t& pos);
+// The same into out, whose capacity is reused: for readers that decode many strings.
+void parse_literal_string_into(const std::vector<uint8_t>& data, size_t& pos,
+                               std::vector<uint8_t>& out);
 
 }  // namespace KorExtract

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -136,6 +138,35 @@ TEST(ReadOperand, TableOfCases) {
   }
 }
 
+// Numbers of every length and point position convert exactly as the standard conversion
+// of their run of digits and points does.
+TEST(ReadOperand, NumbersMatchTheStandardConversion) {
+  uint32_t seed = 99;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  for (int k = 0; k < 200000; ++k) {
+    std::string run;
+    const uint32_t length = 1 + next(20);
+    for (uint32_t i = 0; i < length; ++i) {
+      const uint32_t pick = next(14);
+      run += pick < 10 ? static_cast<char>('0' + pick) : pick < 12 ? '.' : pick == 12 ? '0' : '9';
+    }
+    double expected = 0;
+    const auto r = std::from_chars(run.data(), run.data() + run.size(), expected,
+                                   std::chars_format::fixed);
+    if (r.ec != std::errc()) continue;  // no digits, or out of range: the table covers those
+    const std::vector<uint8_t> data = B("-" + run);
+    size_t pos = 0;
+    ContentOperand op;
+    ASSERT_TRUE(read_operand(data, pos, op)) << run;
+    ASSERT_EQ(op.kind, 0) << run;
+    EXPECT_EQ(op.number, -expected) << run;
+    EXPECT_EQ(pos, data.size()) << run;
+  }
+}
+
 TEST(ReadOperand, DeepArraysAreCutAtTheLimitWithoutRecursion) {
   const int limit = KorExtract::limits::kMaxContentArrayDepth;
   // Nesting within the limit is read whole.
@@ -181,6 +212,42 @@ TEST(ReadOperand, ElementsBeyondTheBudgetAreDropped) {
   EXPECT_EQ(pos, text.size() - 2);  // the whole array is read over
   // Every kept element counts, the nested numbers too.
   EXPECT_EQ(op.items.size(), budget / 2);
+}
+
+bool same_record(const ContentOperand& a, const ContentOperand& b) {
+  if (a.kind != b.kind || a.number != b.number || a.name != b.name || a.bytes != b.bytes ||
+      a.raw != b.raw || a.items.size() != b.items.size()) {
+    return false;
+  }
+  for (size_t i = 0; i < a.items.size(); ++i) {
+    if (!same_record(a.items[i], b.items[i])) return false;
+  }
+  return true;
+}
+
+// The interpreter reads into used records to keep their buffers: whatever a record held
+// before, every field comes out as from a fresh record.
+TEST(ReadOperand, UsedRecordReadsLikeAFreshOne) {
+  const std::vector<std::string> inputs = {
+      "(a longer string than the next one)", "(x)", "[(ab) -20 (cdef) 3 [(n) /N] (g)]",
+      "[(z)]", "[]", "/Name", "12.5", "<< /ActualText (t) >>", "<4142>", "BT", "[1 [2 [3]]]",
+      "<< /Open"};
+  for (const std::string& before : inputs) {
+    for (const std::string& input : inputs) {
+      const std::vector<uint8_t> used_bytes = B(before);
+      const std::vector<uint8_t> bytes = B(input);
+      ContentOperand used;
+      size_t pos = 0;
+      (void)read_operand(used_bytes, pos, used);
+      ContentOperand fresh;
+      size_t fresh_pos = 0;
+      const bool fresh_ok = read_operand(bytes, fresh_pos, fresh);
+      pos = 0;
+      EXPECT_EQ(read_operand(bytes, pos, used), fresh_ok) << before << " then " << input;
+      EXPECT_EQ(pos, fresh_pos) << before << " then " << input;
+      if (fresh_ok) EXPECT_TRUE(same_record(used, fresh)) << before << " then " << input;
+    }
+  }
 }
 
 TEST(ReadOperatorKeyword, RunsOfRegularBytes) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+#include <mupdf/ucdn.h>
 
 #include <cstring>
 #include <limits>
@@ -7,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "extract/bidi_levels.h"
 #include "extract/glyph_script.h"
 #include "extract/text_extractor.h"
 
@@ -72,6 +75,19 @@ std::vector<OrderCase> order_cases() {
        "abdce", "01330"},
       {"left-to-right line untouched", {{'a', 0}, {'b', 5}, {'c', 10}}, "abc", "000"},
   };
+}
+
+// The test that decides whether a line is re-levelled agrees with the bidi classes everywhere.
+TEST(PageFinishing, StrongRightToLeftIsClassRAlRleOrRlo) {
+  for (int32_t cp = -1; cp <= 0x110000; ++cp) {
+    const int bidi_class = ucdn_get_bidi_class(static_cast<uint32_t>(cp));
+    const bool expected = bidi_class == UCDN_BIDI_CLASS_R || bidi_class == UCDN_BIDI_CLASS_AL ||
+                          bidi_class == UCDN_BIDI_CLASS_RLE || bidi_class == UCDN_BIDI_CLASS_RLO;
+    if (KorExtract::is_strong_rtl(cp) != expected) {
+      ADD_FAILURE() << "code point " << cp;
+      return;
+    }
+  }
 }
 
 TEST(PageFinishing, RightToLeftLinesComeInReadingOrder) {

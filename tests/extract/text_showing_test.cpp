@@ -1,7 +1,12 @@
 #include "extract/text_showing.h"
 
 #include <gtest/gtest.h>
+#include <mupdf/fitz.h>
+#include <mupdf/ucdn.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -91,6 +96,16 @@ TEST(TextShowing, UnicodeCleanUp) {
       {{0x110000}, {0xFFFD}},
       {{}, {0xFFFD}},
       {{0x66, 0x66, 0x69}, {0x66, 0x66, 0x69}},
+      // Single values at the edges of the ranges that change or drop them.
+      {{0x1F}, {0xFFFD}},
+      {{0x20}, {0x20}},
+      {{0x7F}, {0x7F}},
+      {{0x9F}, {0x178}},
+      {{0xA0}, {0xA0}},
+      {{0xD7FF}, {0xD7FF}},
+      {{0xDFFF}, {0xFFFD}},
+      {{0xE000}, {0xE000}},
+      {{0x10FFFF}, {0x10FFFF}},
   };
   for (const Case& c : cases) {
     StandInMaps maps;
@@ -146,6 +161,67 @@ TEST(TextShowing, ClipTestAtTheEdge) {
   }
 }
 
+// The clip test of one glyph as written down: box of the glyph from its own matrix.
+bool reference_clipped(const float m[6], float advance, float ascent_in, float descent_in,
+                       const Rect& clip) {
+  const float s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+  if (!(s > 0)) return false;
+  const float len = std::sqrt(m[0] * m[0] + m[1] * m[1]);
+  if (!(len > 0)) return false;
+  const float nx = -(m[1] / len), ny = m[0] / len;
+  const float ascent = std::isfinite(ascent_in) && ascent_in > 0.01f ? ascent_in : 0.8f;
+  const float depth = std::isfinite(descent_in) && descent_in < -0.01f ? -descent_in : 0.2f;
+  const float ex = m[4] + advance * m[0], ey = m[5] + advance * m[1];
+  const float xs[4] = {m[4] + ascent * s * nx, m[4] - depth * s * nx, ex + ascent * s * nx,
+                       ex - depth * s * nx};
+  const float ys[4] = {m[5] + ascent * s * ny, m[5] - depth * s * ny, ey + ascent * s * ny,
+                       ey - depth * s * ny};
+  const float max_x = *std::max_element(xs, xs + 4), min_x = *std::min_element(xs, xs + 4);
+  const float max_y = *std::max_element(ys, ys + 4), min_y = *std::min_element(ys, ys + 4);
+  return max_x <= clip.x0 || max_y <= clip.y0 || min_x >= clip.x1 || min_y >= clip.y1;
+}
+
+// Strings of rotated, skewed and mirrored glyphs around the clip edges: the glyphs shown are
+// exactly those the per-glyph test keeps.
+TEST(TextShowing, ClipTestMatchesThePerGlyphBoxOnTransformedStrings) {
+  StandInMaps maps;
+  KorExtract::CodeToUnicodeMap letters;
+  for (int c = 'a'; c <= 'h'; ++c) letters[c] = {c};
+  maps.set_unicode("F", letters);
+  maps.set_widths("F", {{'a', 0.5f}, {'b', 0.25f}, {'c', 0.9f}, {-1, 0.6f}});
+  maps.set_unicode("G", letters);
+  maps.vmetrics["G"].ascent = 1.1f;
+  maps.vmetrics["G"].descent = -0.35f;
+  const Rect clip{100, 100, 180, 160};
+  RunOptions clipped;
+  clipped.clip = &clip;
+  uint32_t seed = 12345;
+  auto next = [&seed](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  for (int k = 0; k < 300; ++k) {
+    const bool tall = k % 2 == 1;
+    const float angle = next(-3.2f, 3.2f), scale = next(0.5f, 2), skew = next(-0.5f, 0.5f);
+    char content[256];
+    std::snprintf(content, sizeof content,
+                  "BT /%s %.2f Tf %.2f Tc %.4f %.4f %.4f %.4f %.2f %.2f Tm (abcdefgh) Tj ET",
+                  tall ? "G" : "F", next(4, 20), next(-1, 3), scale * std::cos(angle),
+                  scale * std::sin(angle), -scale * std::sin(angle) + skew,
+                  scale * std::cos(angle), next(70, 210), next(70, 190));
+    const GlyphRecorder all = run_content(content, maps);
+    const GlyphRecorder shown = run_content(content, maps, clipped);
+    std::vector<int> expected;
+    for (const auto& ch : all.chars) {
+      if (!reference_clipped(ch.m, ch.advance, ch.ascender, ch.descender, clip)) {
+        expected.push_back(ch.unicode);
+      }
+    }
+    ASSERT_EQ(all.chars.size(), 8u) << content;
+    EXPECT_EQ(shown.code_points(), expected) << content;
+  }
+}
+
 TEST(TextShowing, BidiDirectionCarriesOverNeutrals) {
   StandInMaps maps;
   maps.set_unicode("F", {{'h', {0x05D0}}, {'s', {0x20}}, {'a', {'a'}}, {'1', {'1'}},
@@ -168,6 +244,35 @@ TEST(TextShowing, BidiDirectionCarriesOverNeutrals) {
     std::vector<int> bidi;
     for (const auto& ch : r.chars) bidi.push_back(ch.bidi);
     EXPECT_EQ(bidi, c.bidi) << c.content;
+  }
+}
+
+// Every code point, with either carry, gets the value its bidi class gives.
+TEST(TextShowing, BidiDirectionFollowsTheClassOfEveryCodePoint) {
+  for (int cp = -1; cp <= 0x110000; ++cp) {
+    const uint32_t looked_up = cp >= 1 && cp <= 0x10FFFF ? static_cast<uint32_t>(cp) : 0xFFFD;
+    const int bidi_class = ucdn_get_bidi_class(looked_up);
+    for (int carry_in = 0; carry_in <= 1; ++carry_in) {
+      int expected = 0;
+      switch (bidi_class) {
+        case UCDN_BIDI_CLASS_R: case UCDN_BIDI_CLASS_AL: case UCDN_BIDI_CLASS_AN:
+          expected = 1;
+          break;
+        case UCDN_BIDI_CLASS_CS: case UCDN_BIDI_CLASS_NSM: case UCDN_BIDI_CLASS_BN:
+        case UCDN_BIDI_CLASS_B: case UCDN_BIDI_CLASS_S: case UCDN_BIDI_CLASS_WS:
+        case UCDN_BIDI_CLASS_ON:
+          expected = carry_in;
+          break;
+        default:
+          break;
+      }
+      int carry = carry_in;
+      const int got = KorExtract::bidi_direction(cp, carry);
+      if (got != expected || carry != expected) {
+        ADD_FAILURE() << "code point " << cp << " carry " << carry_in;
+        return;
+      }
+    }
   }
 }
 
