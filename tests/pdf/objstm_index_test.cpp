@@ -8,8 +8,6 @@
 #include <stdexcept>
 #include <vector>
 
-#include "pdf/document_arena.h"
-
 using namespace KorExtract;
 
 namespace {
@@ -55,8 +53,7 @@ TEST(ObjStmIndex, BehavesLikeAnOrderedMap) {
   };
   std::mt19937 rng(7);
   for (const Profile& p : profiles) {
-    DocumentArena arena;
-    ObjStmIndex index(&arena);
+    ObjStmIndex index;
     Reference ref;
     std::uniform_int_distribution<long long> pick(p.low, p.high);
     int next = p.low;
