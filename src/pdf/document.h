@@ -21,7 +21,6 @@
 #include "fonts/resource_maps.h"
 #include "pdf/incremental_types.h"
 #include "pdf/mapped_file.h"
-#include "pdf/objstm_index.h"
 #include "pdf/pdf_object.h"
 
 namespace KorExtract {
@@ -37,7 +36,11 @@ struct CidToGidMap {
 
 class KorPdfDocument {
  public:
-  using ObjStreamEntry = KorExtract::ObjStreamEntry;  // objstm_index.h
+  // Where an object stored in an object stream lies.
+  struct ObjStreamEntry {
+    int stream_obj = 0;  // object number of the object stream holding the object
+    int index = 0;       // position of the object's pair in that stream's header
+  };
   // What a loaded object stream keeps.
   struct ObjStreamInfo {
     int first = 0;
@@ -151,7 +154,7 @@ class KorPdfDocument {
   std::vector<int> page_ids;
   std::vector<int> fallback_content_ids;
   std::map<int, ObjStreamInfo> objstm_cache;
-  ObjStmIndex objstm_entries;
+  std::map<int, ObjStreamEntry> objstm_entries;
   std::map<int, KorPdfObject> object_cache;
   bool encrypted = false;
   // Per-font results by font object number (fonts/resource_maps.h). Entries are added, never
