@@ -8,7 +8,6 @@
 #include "pdf/document.h"
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
-#include "pdf/object_in_place.h"
 #include "pdf/stream_decoder.h"
 
 namespace KorExtract {
@@ -39,14 +38,12 @@ void KorPdfDocument::load_objstm(int stream_id) {
 
   const std::optional<uint64_t> off = object_offset(stream_id);
   if (!off || *off > SIZE_MAX) return;
-  // The raw data is decoded where it lies in the file; only the decoded data is kept.
-  StreamInFile raw;
-  KorPdfObject stream_obj =
-      read_obj_from_offset_in_place(*this, stream_id, static_cast<size_t>(*off), &raw);
+  // Only the decoded data is kept.
+  KorPdfObject stream_obj = read_obj_from_offset(stream_id, static_cast<size_t>(*off));
   if (!stream_obj.has_stream || stream_obj.dict.empty()) return;
 
-  std::vector<uint8_t> decoded = decode_stream(raw.data, raw.size, stream_obj.dict, this);
-  if (decoded.empty()) decoded.assign(raw.data, raw.data + raw.size);
+  std::vector<uint8_t> decoded = decode_stream(stream_obj.stream, stream_obj.dict, this);
+  if (decoded.empty()) decoded = std::move(stream_obj.stream);
   if (decoded.empty()) return;
 
   int n = find_int_after_key(stream_obj.dict, "/N", -1);
