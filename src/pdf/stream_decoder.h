@@ -24,13 +24,6 @@ struct DecodeParms {
 // data, and a chain longer than limits::kDefaultMaxFilterChain decodes to nothing.
 std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
                                    KorPdfDocument* doc);
-// The same over raw_size bytes at raw, for stream data read where it lies in the file.
-std::vector<uint8_t> decode_stream(const uint8_t* raw, size_t raw_size, const std::string& dict,
-                                   KorPdfDocument* doc);
-
-// The same into data, whose storage is reused when the chain is a lone FlateDecode.
-void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& dict,
-                        KorPdfDocument* doc, std::vector<uint8_t>& data);
 
 // One dictionary text per /DecodeParms entry (empty for null or unreadable entries).
 std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocument* doc);
