@@ -214,7 +214,7 @@ std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocum
 }
 
 std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
-                                   KorPdfDocument* doc) {
+                                   KorPdfDocument* doc, size_t max_output) {
   const std::vector<std::string> names = read_filter_names(dict);
   if (names.empty()) return raw;
   if (names.size() > limits::kDefaultMaxFilterChain) return {};
@@ -236,7 +236,7 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
 
   // One output budget for the whole chain, so that stacked filters cannot multiply a small
   // stream into an unbounded one.
-  size_t remaining = limits::decode_output_budget(raw.size());
+  size_t remaining = std::min(limits::decode_output_budget(raw.size()), max_output);
   // With a document, its lifetime budget bounds the output too, so that streams decoded again
   // and again (a stream shared by every page) stay linear in the file. A decode that the
   // document's budget limits spends all of it: one that fails there has done that much work,
