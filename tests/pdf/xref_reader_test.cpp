@@ -167,7 +167,8 @@ TEST(ParseXref, StreamDecodedOnlyAsFarAsItsRowsAndMargin) {
   const std::string dict = "/W [1 2 1] /Index [1 " + std::to_string(kRows) + "] /Filter /FlateDecode";
   for (const size_t past : {0, 1}) {
     // The cap on entries is far above kRows for a file of this size.
-    const size_t bound = kRows * kWidth + KorExtract::limits::kDefaultXrefStreamSlack;
+    // Each row may carry a predictor's tag byte.
+    const size_t bound = kRows * (kWidth + 1) + KorExtract::limits::kDefaultXrefStreamSlack;
     const std::string data = rows + std::string(bound - rows.size() + past, '\0');
     const Bytes packed = korvane_test::flate_encode(to_bytes(data));
     RawPdf p;
