@@ -2,7 +2,6 @@
 //   kor_pdfinfo [--decode] [--geometry] FILE
 // Exit status 0 when the file opened, 1 when it could not (or on bad usage).
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 #include <string>
@@ -119,10 +118,6 @@ int main(int argc, char** argv) {
                 doc->encrypted ? "yes" : "no", count_indexed(*doc), doc->root_id);
     if (decode) print_decode_totals(*doc);
     if (geometry) print_geometry(*doc);
-    // The process ends here: leave the document's many small allocations to the system
-    // instead of freeing them one by one.
-    std::fflush(stdout);
-    std::_Exit(0);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "kor_pdfinfo: %s: %s\n", path, e.what());
     return 1;

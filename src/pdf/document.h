@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -20,10 +19,8 @@
 #include "fonts/form_xobject.h"
 #include "fonts/page_geometry.h"
 #include "fonts/resource_maps.h"
-#include "pdf/document_arena.h"
 #include "pdf/incremental_types.h"
 #include "pdf/mapped_file.h"
-#include "pdf/objstm_index.h"
 #include "pdf/pdf_object.h"
 
 namespace KorExtract {
@@ -39,20 +36,20 @@ struct CidToGidMap {
 
 class KorPdfDocument {
  public:
-  using ObjStreamEntry = KorExtract::ObjStreamEntry;  // objstm_index.h
-  // What a loaded object stream keeps lives in the document's arena (document_arena.h).
+  // Where an object stored in an object stream lies.
+  struct ObjStreamEntry {
+    int stream_obj = 0;  // object number of the object stream holding the object
+    int index = 0;       // position of the object's pair in that stream's header
+  };
+  // What a loaded object stream keeps.
   struct ObjStreamInfo {
-    explicit ObjStreamInfo(
-        std::pmr::memory_resource* memory = std::pmr::get_default_resource())
-        : entries(memory), data(memory), sorted_offsets(memory) {}
-
     int first = 0;
-    std::pmr::vector<std::pair<int, int>> entries;  // (object number, offset relative to first)
-    std::pmr::vector<uint8_t> data;                 // decoded stream
+    std::vector<std::pair<int, int>> entries;  // (object number, offset relative to first)
+    std::vector<uint8_t> data;                 // decoded stream
     // Derived from entries, so that finding an object's pair and the end of its text does
     // not walk the whole header on every read. sorted_offsets is built when the stream is
     // loaded; first_position by the first read that misses the index, under objstm_mutex.
-    std::pmr::vector<int> sorted_offsets;      // the pairs' offsets, ascending, unique
+    std::vector<int> sorted_offsets;           // the pairs' offsets, ascending, unique
     std::map<int, int> first_position;         // object number to its first pair's position
     size_t text_handed_out = 0;  // bytes of object text read so far, under objstm_mutex
   };
@@ -156,10 +153,8 @@ class KorPdfDocument {
   int root_id = 0;
   std::vector<int> page_ids;
   std::vector<int> fallback_content_ids;
-  // Declared before the members whose memory it holds, so that it outlives them.
-  DocumentArena arena;
   std::map<int, ObjStreamInfo> objstm_cache;
-  ObjStmIndex objstm_entries{&arena};
+  std::map<int, ObjStreamEntry> objstm_entries;
   std::map<int, KorPdfObject> object_cache;
   bool encrypted = false;
   // Per-font results by font object number (fonts/resource_maps.h). Entries are added, never

@@ -496,11 +496,11 @@ size_t first_capacity(size_t input_size) {
   return std::max(input_size * factor, limits::kInflateMinFirstCapacity);
 }
 
-// Decodes into result, reusing its storage; result is left empty when nothing decodes.
-void inflate_limited_into(const uint8_t* input, size_t input_size, size_t skip, size_t limit,
-                          std::vector<uint8_t>& result) {
-  result.clear();
-  if (skip >= input_size) return;
+// The decoded bytes, or nothing when the input does not decode within limit bytes.
+std::vector<uint8_t> inflate_limited(const std::vector<uint8_t>& input, size_t skip,
+                                     size_t limit) {
+  const size_t input_size = input.size();
+  if (skip >= input_size) return {};
   Scratch& scratch = t_scratch;
   // Start where the retry schedule starts, or with the whole kept buffer when that is larger,
   // and grow from there; the limit alone decides what fits.
@@ -521,15 +521,8 @@ void inflate_limited_into(const uint8_t* input, size_t input_size, size_t skip, 
     }
   } trim{scratch};
   Output out{scratch.buf.get(), 0, std::min(scratch.size, limit), limit, &scratch};
-  if (inflate_into(input + skip, input_size - skip, out) != kOk) return;
-  result.assign(out.buf, out.buf + out.pos);
-}
-
-std::vector<uint8_t> inflate_limited(const uint8_t* input, size_t input_size, size_t skip,
-                                     size_t limit) {
-  std::vector<uint8_t> result;
-  inflate_limited_into(input, input_size, skip, limit, result);
-  return result;
+  if (inflate_into(input.data() + skip, input_size - skip, out) != kOk) return {};
+  return std::vector<uint8_t>(out.buf, out.buf + out.pos);
 }
 
 }  // namespace
@@ -547,51 +540,28 @@ size_t inflate_output_limit(size_t input_size) {
   return capacity;
 }
 
-std::vector<uint8_t> inflate_with_retry(const std::vector<uint8_t>& input, size_t skip) {
-  return inflate_with_retry(input, skip, std::numeric_limits<size_t>::max());
-}
-
 std::vector<uint8_t> inflate_with_retry(const std::vector<uint8_t>& input, size_t skip,
                                         size_t max_output) {
   // Retrying after running out of room reaches the same end as one decode at the largest
   // capacity: below it, a decode fails for room or gives what the larger one gives.
-  return inflate_limited(input.data(), input.size(), skip,
-                         std::min(inflate_output_limit(input.size()), max_output));
-}
-
-std::vector<uint8_t> KorInflate::decompress(const std::vector<uint8_t>& data) {
-  return decompress(data.data(), data.size(), std::numeric_limits<size_t>::max());
+  return inflate_limited(input, skip, std::min(inflate_output_limit(input.size()), max_output));
 }
 
 std::vector<uint8_t> KorInflate::decompress(const std::vector<uint8_t>& data,
                                             size_t max_output) {
-  return decompress(data.data(), data.size(), max_output);
-}
-
-std::vector<uint8_t> KorInflate::decompress(const uint8_t* data, size_t size,
-                                            size_t max_output) {
-  std::vector<uint8_t> out;
-  decompress_into(data, size, max_output, out);
-  return out;
-}
-
-void KorInflate::decompress_into(const uint8_t* data, size_t size, size_t max_output,
-                                 std::vector<uint8_t>& out) {
-  out.clear();
-  if (size == 0) return;
+  const size_t size = data.size();
+  if (size == 0) return {};
   const size_t limit = std::min(inflate_output_limit(size), max_output);
   if (size >= 2 && zlib_header_shape(data[0], data[1]) && !(data[1] & 0x20)) {
-    inflate_limited_into(data, size, 2, limit, out);
-    if (!out.empty()) return;
+    std::vector<uint8_t> out = inflate_limited(data, 2, limit);
+    if (!out.empty()) return out;
     // Decoding from byte 0 skips the same header and decodes the same bytes, unless the
     // attempt from byte 2 took bytes 2-3 for a second header: only then can it differ.
-    if (size < 4 || !zlib_header_shape(data[2], data[3])) {
-      out.assign(data, data + size);
-      return;
-    }
+    if (size < 4 || !zlib_header_shape(data[2], data[3])) return data;
   }
-  inflate_limited_into(data, size, 0, limit, out);
-  if (out.empty()) out.assign(data, data + size);
+  std::vector<uint8_t> out = inflate_limited(data, 0, limit);
+  if (out.empty()) return data;
+  return out;
 }
 
 }  // namespace KorExtract

@@ -15,23 +15,16 @@ namespace KorExtract {
 
 class KorInflate {
  public:
-  // Decoded bytes; a copy of data when nothing decodes; empty for empty data.
-  static std::vector<uint8_t> decompress(const std::vector<uint8_t>& data);
-  // As above, but the output never exceeds max_output bytes: a stream that needs more counts
-  // as one that does not decode.
-  static std::vector<uint8_t> decompress(const std::vector<uint8_t>& data, size_t max_output);
-  // As above, over size bytes at data, which need not live in a vector.
-  static std::vector<uint8_t> decompress(const uint8_t* data, size_t size, size_t max_output);
-  // As above, into out, whose storage is reused: a caller that decodes many streams in turn
-  // does not take fresh memory for each.
-  static void decompress_into(const uint8_t* data, size_t size, size_t max_output,
-                              std::vector<uint8_t>& out);
+  // Decoded bytes; a copy of data when nothing decodes; empty for empty data. The output never
+  // exceeds max_output bytes: a stream that needs more counts as one that does not decode.
+  static std::vector<uint8_t> decompress(const std::vector<uint8_t>& data,
+                                         size_t max_output = SIZE_MAX);
 };
 
-// Decodes input from byte skip on, enlarging the output as needed; empty on failure.
-std::vector<uint8_t> inflate_with_retry(const std::vector<uint8_t>& input, size_t skip);
+// Decodes input from byte skip on, enlarging the output as needed up to max_output; empty on
+// failure.
 std::vector<uint8_t> inflate_with_retry(const std::vector<uint8_t>& input, size_t skip,
-                                        size_t max_output);
+                                        size_t max_output = SIZE_MAX);
 
 // The largest output inflate_with_retry accepts for an input of input_size bytes.
 size_t inflate_output_limit(size_t input_size);

@@ -135,6 +135,22 @@ inline size_t max_xref_entries(size_t file_size) {
   return file_size / kDefaultXrefBytesPerEntry + kDefaultXrefEntryFloor;
 }
 
+// Decoded bytes of one cross-reference stream: its declared rows, no more of them than the file
+// may record, each with the tag byte a PNG predictor adds, plus a margin for producers that pad
+// the data. The rows past them are never read, so a stream that decodes to more counts as one
+// that does not decode, and a stream of a few kilobytes declaring millions of rows is not
+// inflated to their full size.
+inline constexpr size_t kDefaultXrefStreamSlack = size_t(1) << 20;
+inline size_t xref_stream_output_bound(size_t declared_rows, size_t row_width,
+                                       size_t file_size) {
+  const size_t cap = max_xref_entries(file_size);
+  const size_t rows = declared_rows < cap ? declared_rows : cap;
+  if (row_width >= SIZE_MAX / 2) return SIZE_MAX;
+  const size_t stored_width = row_width + 1;
+  if (rows > (SIZE_MAX - kDefaultXrefStreamSlack) / stored_width) return SIZE_MAX;
+  return rows * stored_width + kDefaultXrefStreamSlack;
+}
+
 // Decoded bytes of object streams that one document keeps, over all of them. Each stream may
 // inflate a thousandfold; past the budget a further stream is not kept and its objects read as
 // missing.

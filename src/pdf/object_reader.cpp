@@ -7,7 +7,6 @@
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
 #include "pdf/object_headers.h"
-#include "pdf/object_in_place.h"
 
 namespace KorExtract {
 namespace {
@@ -199,13 +198,6 @@ std::optional<uint64_t> KorPdfDocument::object_offset(int id) {
 }
 
 KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
-  return read_obj_from_offset_in_place(*this, id, offset, nullptr);
-}
-
-KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t offset,
-                                           StreamInFile* in_place) {
-  const uint8_t* const data = doc.data;
-  const size_t size = doc.size;
   KorPdfObject obj;
   obj.num = id;
   if (data == nullptr || offset >= size || size - offset < 3) return obj;
@@ -257,7 +249,7 @@ KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t o
     }
 
     size_t remaining = size - start;  // start <= size always
-    long long length = declared_length(doc, id, obj.dict);
+    long long length = declared_length(*this, id, obj.dict);
     size_t data_end;
     if (length > 0 && static_cast<unsigned long long>(length) <= remaining) {
       data_end = start + static_cast<size_t>(length);
@@ -279,12 +271,7 @@ KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t o
     bool taken = start < data_end;
     if (taken) {
       obj.has_stream = true;
-      if (in_place) {
-        in_place->data = data + start;
-        in_place->size = data_end - start;
-      } else {
-        obj.stream.assign(data + start, data + data_end);
-      }
+      obj.stream.assign(data + start, data + data_end);
     }
     if (taken && data_end < size) {
       const size_t header = next_header_start(bytes, data_end);
@@ -296,9 +283,8 @@ KorPdfObject read_obj_from_offset_in_place(KorPdfDocument& doc, int id, size_t o
     }
   }
 
-  // The body of a stream object holds its data too; in place, it is built only when the
-  // dictionary has to come from it.
-  if (body_end > body_start && (!in_place || obj.dict.empty()))
+  // The body of a stream object holds its data too.
+  if (body_end > body_start)
     obj.body.assign(text + body_start, body_end - body_start);
   if (obj.dict.empty()) obj.dict = extract_first_dict(obj.body);
   return obj;

@@ -1,14 +1,13 @@
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
-#include "pdf/object_in_place.h"
 #include "pdf/stream_decoder.h"
 
 namespace KorExtract {
@@ -18,11 +17,6 @@ namespace {
 // /DecodeParms may live in another object stream; this stack stops re-entry into a stream
 // already being loaded and bounds how deep such chains go.
 thread_local std::vector<int> t_loading_objstms;
-
-// Where this thread decodes object streams; a buffer that grew past the byte count is
-// released after use, so one large stream does not pin its memory for the thread's life.
-thread_local std::vector<uint8_t> t_decoded;
-constexpr size_t kDecodedKeepBytes = size_t(4) << 20;
 
 struct LoadingGuard {
   explicit LoadingGuard(int id) { t_loading_objstms.push_back(id); }
@@ -44,25 +38,12 @@ void KorPdfDocument::load_objstm(int stream_id) {
 
   const std::optional<uint64_t> off = object_offset(stream_id);
   if (!off || *off > SIZE_MAX) return;
-  // The raw data is decoded where it lies in the file; only the decoded data is kept.
-  StreamInFile raw;
-  KorPdfObject stream_obj =
-      read_obj_from_offset_in_place(*this, stream_id, static_cast<size_t>(*off), &raw);
+  // Only the decoded data is kept.
+  KorPdfObject stream_obj = read_obj_from_offset(stream_id, static_cast<size_t>(*off));
   if (!stream_obj.has_stream || stream_obj.dict.empty()) return;
 
-  // Decoded into a buffer kept by the thread, since only the copy in the arena is kept: a
-  // fresh buffer per stream would take new memory each time. A nested load (an object stream
-  // whose /DecodeParms lies in another one) uses a buffer of its own.
-  std::vector<uint8_t> nested;
-  std::vector<uint8_t>& decoded = t_loading_objstms.size() == 1 ? t_decoded : nested;
-  struct ReleaseLarge {
-    std::vector<uint8_t>& buffer;
-    ~ReleaseLarge() {
-      if (buffer.capacity() > kDecodedKeepBytes) std::vector<uint8_t>().swap(buffer);
-    }
-  } release{decoded};
-  decode_stream_into(raw.data, raw.size, stream_obj.dict, this, decoded);
-  if (decoded.empty()) decoded.assign(raw.data, raw.data + raw.size);
+  std::vector<uint8_t> decoded = decode_stream(stream_obj.stream, stream_obj.dict, this);
+  if (decoded.empty()) decoded = std::move(stream_obj.stream);
   if (decoded.empty()) return;
 
   int n = find_int_after_key(stream_obj.dict, "/N", -1);
@@ -91,13 +72,10 @@ void KorPdfDocument::load_objstm(int stream_id) {
   }
   if (entries.empty()) return;
 
-  ObjStreamInfo info(&arena);
+  ObjStreamInfo info;
   info.first = first;
-  info.entries.assign(entries.begin(), entries.end());
-  // Sized first, then copied in bulk: assigning through the arena's allocator would build the
-  // bytes one at a time.
-  info.data.resize(decoded.size());
-  std::memcpy(info.data.data(), decoded.data(), decoded.size());
+  info.entries = std::move(entries);
+  info.data = std::move(decoded);
   info.sorted_offsets.reserve(info.entries.size());
   for (const auto& entry : info.entries) info.sorted_offsets.push_back(entry.second);
   // Offsets are usually listed in ascending order already.
@@ -113,11 +91,11 @@ void KorPdfDocument::load_objstm(int stream_id) {
   // Past the document's budget the stream is stored without its objects, so that they read
   // as missing instead of being decoded again on every read.
   if (objstm_kept_bytes + info.data.size() > limits::objstm_keep_budget(size)) {
-    objstm_cache.try_emplace(stream_id, ObjStreamInfo(&arena));
+    objstm_cache.try_emplace(stream_id);
     return;
   }
   objstm_kept_bytes += info.data.size();
-  // Moved in by construction, which keeps the arena's memory; the first thread to store wins.
+  // The first thread to store wins.
   auto [slot, inserted] = objstm_cache.try_emplace(stream_id, std::move(info));
   if (!inserted) return;
   const ObjStreamInfo& stored = slot->second;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/limits.h"
 #include "pdf/stream_decoder.h"
@@ -72,6 +73,10 @@ void KorPdfDocument::build_fallback_pages_from_streams() {
     if (!offset || *offset > SIZE_MAX) continue;
     const KorPdfObject obj = read_obj_from_offset(id, static_cast<size_t>(*offset));
     if (!obj.has_stream || obj.stream.empty()) continue;
+    // Cross-reference and object streams are never page content, and are the streams a
+    // crafted file makes inflate the most.
+    const std::string type = find_name_after_key(obj.dict, "/Type");
+    if (type == "XRef" || type == "ObjStm") continue;
     std::vector<uint8_t> decoded = decode_stream(obj.stream, obj.dict, this);
     const std::vector<uint8_t>& bytes = decoded.empty() ? obj.stream : decoded;
     if (looks_like_text_content_stream(bytes)) fallback_content_ids.push_back(id);

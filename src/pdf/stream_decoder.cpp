@@ -214,31 +214,15 @@ std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocum
 }
 
 std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
-                                   KorPdfDocument* doc) {
-  return decode_stream(raw.data(), raw.size(), dict, doc);
-}
-
-std::vector<uint8_t> decode_stream(const uint8_t* raw, size_t raw_size, const std::string& dict,
-                                   KorPdfDocument* doc) {
-  std::vector<uint8_t> data;
-  decode_stream_into(raw, raw_size, dict, doc, data);
-  return data;
-}
-
-void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& dict,
-                        KorPdfDocument* doc, std::vector<uint8_t>& data) {
-  data.clear();
+                                   KorPdfDocument* doc, size_t max_output) {
   const std::vector<std::string> names = read_filter_names(dict);
-  if (names.empty()) {
-    data.assign(raw, raw + raw_size);
-    return;
-  }
-  if (names.size() > limits::kDefaultMaxFilterChain) return;
+  if (names.empty()) return raw;
+  if (names.size() > limits::kDefaultMaxFilterChain) return {};
   // A chain that cannot be decoded to its end gives nothing, so refuse it before any work.
   for (const std::string& name : names) {
     if (name != "FlateDecode" && name != "ASCIIHexDecode" && name != "ASCII85Decode" &&
         name != "RunLengthDecode" && name != "LZWDecode") {
-      return;
+      return {};
     }
   }
 
@@ -252,14 +236,14 @@ void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& 
 
   // One output budget for the whole chain, so that stacked filters cannot multiply a small
   // stream into an unbounded one.
-  size_t remaining = limits::decode_output_budget(raw_size);
+  size_t remaining = std::min(limits::decode_output_budget(raw.size()), max_output);
   // With a document, its lifetime budget bounds the output too, so that streams decoded again
   // and again (a stream shared by every page) stay linear in the file. A decode that the
   // document's budget limits spends all of it: one that fails there has done that much work,
   // and every later stream would do it again.
   struct Charge {
     KorPdfDocument* doc;
-    const std::vector<uint8_t>& data;
+    size_t output = 0;   // bytes the chain has produced so far
     bool whole = false;  // charge `all` instead of the output
     size_t all = 0;
     void spend_all(size_t n) {
@@ -267,9 +251,9 @@ void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& 
       all = n;
     }
     ~Charge() {
-      if (doc) doc->decoded_bytes.fetch_add(whole ? all : data.size(), std::memory_order_relaxed);
+      if (doc) doc->decoded_bytes.fetch_add(whole ? all : output, std::memory_order_relaxed);
     }
-  } charge{doc, data};
+  } charge{doc};
   if (doc != nullptr) {
     const size_t budget = limits::document_decode_budget(doc->size);
     const size_t left = saturating_sub(budget, doc->decoded_bytes.load(std::memory_order_relaxed));
@@ -278,42 +262,35 @@ void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& 
       charge.spend_all(left);
     }
   }
-  bool first = true;
+  // The first filter reads the raw bytes without a copy of them.
+  std::vector<uint8_t> data;
+  const std::vector<uint8_t>* input = &raw;
   for (const ChainFilter& filter : chain) {
     const std::string& name = filter.name;
-    // A first FlateDecode reads the raw bytes where they lie, without a copy of them.
-    if (first && name != "FlateDecode") data.assign(raw, raw + raw_size);
     if (name == "FlateDecode") {
       // The inflater hands back its input when the output would pass the budget: such a
       // failure did as much work as the budget allowed, and is charged so.
-      if (first) {
-        KorInflate::decompress_into(raw, raw_size, remaining, data);
-        if (data.size() == raw_size && std::equal(data.begin(), data.end(), raw))
-          charge.spend_all(remaining);
-      } else {
-        const std::vector<uint8_t> input = std::move(data);
-        data = KorInflate::decompress(input, remaining);
-        if (data == input) charge.spend_all(remaining);
-      }
+      std::vector<uint8_t> out = KorInflate::decompress(*input, remaining);
+      if (out == *input) charge.spend_all(remaining);
+      data = std::move(out);
     } else if (name == "ASCIIHexDecode") {
-      data = ascii_hex_decode(data, remaining);
+      data = ascii_hex_decode(*input, remaining);
     } else if (name == "ASCII85Decode") {
-      data = ascii85_decode(data, remaining);
+      data = ascii85_decode(*input, remaining);
     } else if (name == "RunLengthDecode") {
-      data = run_length_decode(data, remaining);
+      data = run_length_decode(*input, remaining);
     } else {
-      data = lzw_decode(data, filter.parms.early_change, remaining);
+      data = lzw_decode(*input, filter.parms.early_change, remaining);
     }
-    first = false;
+    input = &data;
     remaining = saturating_sub(remaining, data.size());
     if (name == "FlateDecode" || name == "LZWDecode") {
       data = undo_predictor(std::move(data), filter.parms);
     }
-    if (data.empty() && raw_size != 0) {
-      data.clear();
-      return;
-    }
+    if (data.empty() && !raw.empty()) return {};
+    charge.output = data.size();
   }
+  return data;
 }
 
 }  // namespace KorExtract

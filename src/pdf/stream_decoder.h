@@ -20,17 +20,11 @@ struct DecodeParms {
 
 // The decoded bytes; empty for an unsupported filter or damaged data. doc may be null; it is
 // used only to read a /DecodeParms entry given by reference. All filters of one call share the
-// output budget limits::decode_output_budget(raw.size()); output beyond it counts as damaged
-// data, and a chain longer than limits::kDefaultMaxFilterChain decodes to nothing.
+// output budget limits::decode_output_budget(raw.size()), or max_output when that is smaller;
+// output beyond it counts as damaged data, and a chain longer than
+// limits::kDefaultMaxFilterChain decodes to nothing.
 std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
-                                   KorPdfDocument* doc);
-// The same over raw_size bytes at raw, for stream data read where it lies in the file.
-std::vector<uint8_t> decode_stream(const uint8_t* raw, size_t raw_size, const std::string& dict,
-                                   KorPdfDocument* doc);
-
-// The same into data, whose storage is reused when the chain is a lone FlateDecode.
-void decode_stream_into(const uint8_t* raw, size_t raw_size, const std::string& dict,
-                        KorPdfDocument* doc, std::vector<uint8_t>& data);
+                                   KorPdfDocument* doc, size_t max_output = SIZE_MAX);
 
 // One dictionary text per /DecodeParms entry (empty for null or unreadable entries).
 std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocument* doc);

@@ -134,27 +134,34 @@ class XrefReader {
                          dict.find("/Type/XRef") != std::string::npos ||
                          dict.find("/Type /XRef") != std::string::npos;
     if (!is_xref) return false;
-    std::vector<uint8_t> decoded = decode_stream(obj.stream, dict, nullptr);
-    if (decoded.empty()) decoded.swap(obj.stream);
-    spend(obj.body.size() + decoded.size());
-    const std::vector<int> widths = find_int_array_after_key(dict, "/W");
-    if (widths.size() >= 3 && !decoded.empty()) read_stream_entries(dict, widths, decoded);
     dict_out = dict;
-    return true;
-  }
-
-  void read_stream_entries(const std::string& dict, const std::vector<int>& widths,
-                           const std::vector<uint8_t>& d) {
+    spend(obj.body.size());
+    const std::vector<int> widths = find_int_array_after_key(dict, "/W");
+    if (widths.size() < 3) return true;
     const int64_t w0 = widths[0] < 0 ? 0 : widths[0];
     const int64_t w1 = widths[1] < 0 ? 0 : widths[1];
     const int64_t w2 = widths[2] < 0 ? 0 : widths[2];
     // Entries of no bytes would never exhaust the data: a huge /Size would spin for nothing.
-    if (w0 + w1 + w2 == 0) return;
+    if (w0 + w1 + w2 == 0) return true;
     std::vector<int> index = find_int_array_after_key(dict, "/Index");
     if (index.empty()) {
       const int count = find_int_after_key(dict, "/Size", -1);
       if (count > 0) index = {0, count};
     }
+    size_t declared_rows = 0;
+    for (size_t k = 0; k + 1 < index.size(); k += 2)
+      if (index[k + 1] > 0) declared_rows += static_cast<size_t>(index[k + 1]);
+    const size_t bound = limits::xref_stream_output_bound(
+        declared_rows, static_cast<size_t>(w0 + w1 + w2), size_);
+    std::vector<uint8_t> decoded = decode_stream(obj.stream, dict, nullptr, bound);
+    if (decoded.empty()) decoded.swap(obj.stream);
+    spend(decoded.size());
+    if (!decoded.empty()) read_stream_entries(index, w0, w1, w2, decoded);
+    return true;
+  }
+
+  void read_stream_entries(const std::vector<int>& index, int64_t w0, int64_t w1, int64_t w2,
+                           const std::vector<uint8_t>& d) {
     size_t pos = 0;
     for (size_t k = 0; k + 1 < index.size(); k += 2) {
       const long long first = index[k];

@@ -7,7 +7,6 @@
 
 #include "pdf/document.h"
 #include "pdf/limits.h"
-#include "pdf/object_in_place.h"
 #include "support/pdf_builder.h"
 
 using namespace KorExtract;
@@ -327,39 +326,6 @@ TEST(ReadObjFromOffset, UnclosedStringsAndCommentsCostLinearMemory) {
     size_t total = 0;
     for (int i = 1; i <= count; ++i) total += one_line->read_obj(i).body.size();
     EXPECT_LT(total, f.size() + count * (KorExtract::limits::kMaxHiddenObjectEnd + 64)) << opener;
-  }
-}
-
-// Reading in place must find the same object and point at exactly the bytes that the copying
-// reader takes, whatever decides where the data ends.
-TEST(ReadObjFromOffset, InPlaceAgreesWithTheCopyingReader) {
-  const std::string cases[] = {
-      "1 0 obj << /Length 5 >> stream\r\nabcde\r\nendstream endobj",
-      "1 0 obj << /Length 0 >> stream\nabc\nendstream endobj",
-      "1 0 obj << /Length 9999 >> stream\nabc\nendstream endobj",
-      "1 0 obj << /Length1 5000 /Length 300 >> stream\nabc\nendstream endobj",
-      "1 0 obj << /Length 2 0 R >> stream\nabcdef\nendstream endobj 2 0 obj 4 endobj",
-      "1 0 obj << /Length 3 >> stream\nabc",
-      "1 0 obj stream\n<< /Inner 1 >>\nendstream endobj",  // dictionary only from the body
-      "1 0 obj << /Type /X >> endobj",
-      "1 0 obj << /Length 3 >> endobj stream\nabc\nendstream",
-  };
-  for (const std::string& text : cases) {
-    SCOPED_TRACE(text);
-    const size_t second = text.find("2 0 obj");
-    std::map<int, uint64_t> offsets{{1, 0}};
-    if (second != std::string::npos) offsets[2] = second;
-    auto doc = make_document(to_bytes(text), offsets);
-    const KorPdfObject copied = doc->read_obj_from_offset(1, 0);
-    StreamInFile place;
-    const KorPdfObject in_place = read_obj_from_offset_in_place(*doc, 1, 0, &place);
-    EXPECT_EQ(in_place.num, copied.num);
-    EXPECT_EQ(in_place.gen, copied.gen);
-    EXPECT_EQ(in_place.dict, copied.dict);
-    EXPECT_EQ(in_place.has_stream, copied.has_stream);
-    EXPECT_TRUE(in_place.stream.empty());
-    EXPECT_EQ(Bytes(place.data, place.data + place.size), copied.stream);
-    if (!copied.has_stream) { EXPECT_EQ(in_place.body, copied.body); }
   }
 }
 

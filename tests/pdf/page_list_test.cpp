@@ -145,6 +145,22 @@ TEST(FallbackPages, TextStreamsStandForPagesWithoutTree) {
   EXPECT_EQ(content(*doc, -1), "");
 }
 
+// Object and cross-reference streams are never page content, even when their text looks like
+// it, and are not decoded to find out: the only bytes decoded while opening are the page's.
+TEST(FallbackPages, StructureStreamsAreNeitherTakenNorDecoded) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog >>");
+  b.add_object_stream(5, {{7, "(BT /F1 9 Tf (a) Tj ET)"}}, {.flate = true});
+  const Bytes text = to_bytes("BT (b) Tj ET");
+  b.add_stream(9, "/Filter /FlateDecode", korvane_test::flate_encode(text));
+  b.set_root(1);
+  b.write_xref_stream(10, {.flate = true});
+  auto doc = open_built(b);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(doc->fallback_content_ids, (std::vector<int>{9}));
+  EXPECT_EQ(doc->decoded_bytes.load(), text.size());
+}
+
 TEST(GetPageContent, StreamsJoinedOnceEachWithLf) {
   PdfBuilder b;
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdf/document.h"
+#include "pdf/limits.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -148,6 +149,38 @@ TEST(ParseXref, StreamEntriesWidthsAndIndex) {
         c.offsets.empty() ? std::map<int, uint64_t>{{30, p.off[30]}} : c.offsets;
     EXPECT_EQ(doc->xref_offsets, offsets) << c.name;
     EXPECT_EQ(packed, c.packed) << c.name;
+  }
+}
+
+// A cross-reference stream is decoded no further than its declared rows and the margin for
+// padding: at that bound its rows are all read; one byte past it the stream counts as one that
+// does not decode, however far it would inflate, and its rows are not found.
+TEST(ParseXref, StreamDecodedOnlyAsFarAsItsRowsAndMargin) {
+  constexpr size_t kRows = 50000;
+  constexpr size_t kWidth = 4;  // /W [1 2 1]
+  std::string rows;
+  uint32_t x = 12345;
+  for (size_t i = 0; i < kRows; ++i) {
+    x = x * 1103515245u + 12345u;
+    rows += be(2, 1) + be((x >> 16) & 0xFFFF, 2) + be(i & 0xFF, 1);
+  }
+  const std::string dict = "/W [1 2 1] /Index [1 " + std::to_string(kRows) + "] /Filter /FlateDecode";
+  for (const size_t past : {0, 1}) {
+    // The cap on entries is far above kRows for a file of this size.
+    // Each row may carry a predictor's tag byte.
+    const size_t bound = kRows * (kWidth + 1) + KorExtract::limits::kDefaultXrefStreamSlack;
+    const std::string data = rows + std::string(bound - rows.size() + past, '\0');
+    const Bytes packed = korvane_test::flate_encode(to_bytes(data));
+    RawPdf p;
+    const size_t xs = p.xref_stream(kRows + 1, dict, std::string(packed.begin(), packed.end()));
+    p.startxref(xs);
+    ASSERT_EQ(KorExtract::limits::xref_stream_output_bound(kRows, kWidth, p.s.size()), bound);
+    auto doc = parse(p.s);
+    if (past == 0) {
+      EXPECT_EQ(doc->objstm_entries.size(), kRows);
+    } else {
+      EXPECT_LT(doc->objstm_entries.size(), kRows / 100);
+    }
   }
 }
 
