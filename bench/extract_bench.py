@@ -4,7 +4,8 @@
 Each (side, method, file) runs in its own child process of the same interpreter, so that the
 peak resident memory it reports is its own. The document is opened before the clock starts.
 
-    bench/extract_bench.py [--build BUILD_DIR] [--corpus DIR] [--max-pages N] [FILE.pdf ...]
+    bench/extract_bench.py [--build BUILD_DIR] [--corpus DIR] [--max-pages N] [--rounds N]
+                           [FILE.pdf ...]
 
 Run it with the interpreter the module was built for and that has PyMuPDF (Debian's python3 with
 python3-fitz and build/py311). The last lines read `<method>: speed ratio ours/pymupdf: X`,
@@ -14,6 +15,7 @@ import argparse
 import json
 import os
 import pathlib
+import statistics
 import subprocess
 import sys
 
@@ -94,6 +96,8 @@ def main():
     parser = bench_arguments(__doc__)
     parser.add_argument("--max-pages", type=int, default=0,
                         help="page-by-page methods stop after this many pages (0: all)")
+    parser.add_argument("--rounds", type=int, default=1,
+                        help="repeat the whole comparison; the ratio printed is the median")
     args = parser.parse_args()
     files = bench_files(args)
     tag = "%d%d" % sys.version_info[:2]
@@ -103,29 +107,42 @@ def main():
         ([env["PYTHONPATH"]] if env.get("PYTHONPATH") else []))
     print(f"python {sys.version.split()[0]}, {os.cpu_count()} cores, module {args.build}/py{tag}")
 
-    totals = {}
+    # Each round runs every (method, file) on both sides; the ratios of the rounds give the
+    # spread a shared machine adds.
+    ratios = {}
     peaks = {"ours": 0, "pymupdf": 0}
-    for method, kind, fitz_expr in METHODS:
-        for path in files:
-            row = {}
-            for side in ("ours", "pymupdf"):
-                result = run_child(side, method, kind, fitz_expr, path, args.max_pages, env)
-                row[side] = result
-                peaks[side] = max(peaks[side], result["peak_kib"])
-                pages, seconds = totals.get((method, side), (0, 0.0))
-                totals[(method, side)] = (pages + result["pages"], seconds + result["seconds"])
-            ours, theirs = row["ours"], row["pymupdf"]
-            print(f"{method:20s} {path.name:18s} {ours['pages']:5d} pages  "
-                  f"ours {ours['pages'] / ours['seconds']:9.1f} p/s {ours['peak_kib'] / 1024:7.1f} MiB  "
-                  f"pymupdf {theirs['pages'] / theirs['seconds']:9.1f} p/s "
-                  f"{theirs['peak_kib'] / 1024:7.1f} MiB", flush=True)
+    for round_no in range(args.rounds):
+        totals = {}
+        for method, kind, fitz_expr in METHODS:
+            for path in files:
+                row = {}
+                for side in ("ours", "pymupdf"):
+                    result = run_child(side, method, kind, fitz_expr, path, args.max_pages, env)
+                    row[side] = result
+                    peaks[side] = max(peaks[side], result["peak_kib"])
+                    pages, seconds = totals.get((method, side), (0, 0.0))
+                    totals[(method, side)] = (pages + result["pages"],
+                                              seconds + result["seconds"])
+                ours, theirs = row["ours"], row["pymupdf"]
+                print(f"{method:20s} {path.name:18s} {ours['pages']:5d} pages  "
+                      f"ours {ours['pages'] / ours['seconds']:9.1f} p/s "
+                      f"{ours['peak_kib'] / 1024:7.1f} MiB  "
+                      f"pymupdf {theirs['pages'] / theirs['seconds']:9.1f} p/s "
+                      f"{theirs['peak_kib'] / 1024:7.1f} MiB", flush=True)
+        for method, _, _ in METHODS:
+            ours_pages, ours_seconds = totals[(method, "ours")]
+            their_pages, their_seconds = totals[(method, "pymupdf")]
+            ratios.setdefault(method, []).append(
+                (ours_pages / ours_seconds) / (their_pages / their_seconds))
     print(f"peak memory: ours {peaks['ours'] / 1024:.1f} MiB, "
           f"pymupdf {peaks['pymupdf'] / 1024:.1f} MiB")
-    for method, _, _ in METHODS:
-        ours_pages, ours_seconds = totals[(method, "ours")]
-        their_pages, their_seconds = totals[(method, "pymupdf")]
-        ratio = (ours_pages / ours_seconds) / (their_pages / their_seconds)
-        print(f"{method}: speed ratio ours/pymupdf: {ratio:.2f}")
+    if args.rounds > 1:
+        for method, values in ratios.items():
+            print(f"{method}: ratio over {len(values)} rounds: min {min(values):.2f} "
+                  f"median {statistics.median(values):.2f} max {max(values):.2f}")
+    # The median round, or the only one.
+    for method, values in ratios.items():
+        print(f"{method}: speed ratio ours/pymupdf: {statistics.median(values):.2f}")
 
 
 if __name__ == "__main__":

@@ -149,14 +149,11 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id, Un
 }
 
 PageFontUnicodeMaps KorPdfDocument::get_page_font_unicode_map(int page_index) {
-  PageFontUnicodeMaps result;
-  for (const auto& ref : page_resource_refs(*this, page_index, "/Font")) {
-    const int font_id = ref.second;  // a plain variable: lambdas may capture it
-    result[ref.first] = cached_font_value(*this, font_unicode_cache, font_id, [&] {
-      return std::make_shared<const CodeToUnicodeMap>(build_font_unicode_map(*this, font_id));
-    });
-  }
-  return result;
+  return page_font_values(*this, font_unicode_cache, page_resource_refs(*this, page_index, "/Font"),
+                          [&](const std::string&, int font_id) {
+                            return std::make_shared<const CodeToUnicodeMap>(
+                                build_font_unicode_map(*this, font_id));
+                          });
 }
 
 std::shared_ptr<const CodeToUnicodeMap> KorPdfDocument::get_font_unicode_map_by_id(int font_obj_id) {

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,40 +44,63 @@ CodespaceList type0_codespace(KorPdfDocument& doc, const std::string& font_dict)
 
 
 PageFontCodespaceMap KorPdfDocument::get_page_font_codespace_map(int page_index) {
-  PageFontCodespaceMap result;
-  for (const auto& [name, font_id] : page_resource_refs(*this, page_index, "/Font")) {
-    std::shared_ptr<const CodespaceList> list;
-    if (!find_cached_font_value(*this, font_codespace_cache, font_id, list)) {
-      // Simple fonts get no entry and are not cached: they are re-read on the next page.
-      const KorPdfObject font = read_obj(font_id);
-      if (!is_type0_font(font.dict)) continue;
-      list = publish_font_value(*this, font_codespace_cache, font_id,
-                                std::make_shared<const CodespaceList>(
-                                    type0_codespace(*this, font.dict)));
+  const std::map<std::string, int> refs = page_resource_refs(*this, page_index, "/Font");
+  // Per name in refs order: the entry, or for a Type 0 font without one its dictionary.
+  std::vector<std::shared_ptr<const CodespaceList>> lists(refs.size());
+  std::vector<std::string> type0_dicts(refs.size());
+  enum class Slot : char { simple, cached, type0_to_build };
+  std::vector<Slot> slots(refs.size(), Slot::simple);
+  {
+    // One lock for the page: simple fonts get no entry, so they are read again on every page.
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    size_t i = 0;
+    for (const auto& ref : refs) {
+      const auto it = font_codespace_cache.find(ref.second);
+      if (it != font_codespace_cache.end()) {
+        lists[i] = it->second;
+        slots[i] = Slot::cached;
+      } else {
+        KorPdfObject font = read_obj(ref.second);
+        if (is_type0_font(font.dict)) {
+          type0_dicts[i] = std::move(font.dict);
+          slots[i] = Slot::type0_to_build;
+        }
+      }
+      ++i;
     }
-    result.emplace(name, std::move(list));
+  }
+  PageFontCodespaceMap result;
+  size_t i = 0;
+  for (const auto& [name, font_id] : refs) {
+    // A second name of a font built just above finds its entry.
+    if (slots[i] == Slot::type0_to_build &&
+        !find_cached_font_value(*this, font_codespace_cache, font_id, lists[i])) {
+      lists[i] = publish_font_value(
+          *this, font_codespace_cache, font_id,
+          std::make_shared<const CodespaceList>(type0_codespace(*this, type0_dicts[i])));
+    }
+    if (slots[i] != Slot::simple) result.emplace(name, std::move(lists[i]));
+    ++i;
   }
   return result;
 }
 
 PageFontCodeBytesMap KorPdfDocument::get_page_font_code_bytes_map(int page_index) {
-  PageFontCodeBytesMap result;
   const PageFontCodespaceMap codespaces = get_page_font_codespace_map(page_index);
-  for (const auto& ref : page_resource_refs(*this, page_index, "/Font")) {
-    const std::string& name = ref.first;
-    const int font_id = ref.second;
-    result[name] = cached_font_value(*this, font_code_bytes_cache, font_id, [&] {
-      if (!is_type0_font(read_obj(font_id).dict)) return 1;
-      // Composite codes are at least two bytes, also when no codespace was found.
-      int bytes = 2;
-      const auto it = codespaces.find(name);
-      if (it != codespaces.end() && it->second) {
-        for (const KorCodeSpaceRange& range : *it->second) bytes = std::max(bytes, range.num_bytes);
-      }
-      return bytes;
-    });
-  }
-  return result;
+  return page_font_values(
+      *this, font_code_bytes_cache, page_resource_refs(*this, page_index, "/Font"),
+      [&](const std::string& name, int font_id) {
+        if (!is_type0_font(read_obj(font_id).dict)) return 1;
+        // Composite codes are at least two bytes, also when no codespace was found.
+        int bytes = 2;
+        const auto it = codespaces.find(name);
+        if (it != codespaces.end() && it->second) {
+          for (const KorCodeSpaceRange& range : *it->second) {
+            bytes = std::max(bytes, range.num_bytes);
+          }
+        }
+        return bytes;
+      });
 }
 
 }  // namespace KorExtract

@@ -39,14 +39,10 @@ bool read_font_matrix(KorPdfDocument& doc, const KorPdfObject& font, FontMatrix&
 }
 
 PageFontMatrixMap KorPdfDocument::get_page_font_matrix_map(int page_index) {
-  PageFontMatrixMap result;
-  for (const auto& ref : page_resource_refs(*this, page_index, "/Font")) {
-    const std::string& name = ref.first;
-    const int font_id = ref.second;
-    result[name] = cached_font_value(*this, font_matrix_cache, font_id,
-                                     [&] { return build_font_matrix(*this, font_id); });
-  }
-  return result;
+  return page_font_values(*this, font_matrix_cache, page_resource_refs(*this, page_index, "/Font"),
+                          [&](const std::string&, int font_id) {
+                            return build_font_matrix(*this, font_id);
+                          });
 }
 
 }  // namespace KorExtract

@@ -1,4 +1,5 @@
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -42,9 +43,15 @@ std::string KorPdfDocument::find_resource_dict(const std::string& resources,
 
 std::map<std::string, int> page_resource_refs(KorPdfDocument& doc, int page_index,
                                               const std::string& key, bool body_fallback) {
-  const std::string resources = doc.find_page_resources(page_index);
-  if (resources.empty()) return {};
-  const std::string category = doc.find_resource_dict(resources, key, body_fallback);
+  std::string category;
+  {
+    // The objects read here are nearly always cached; one lock for the walk rather than one
+    // per object read, since every getter of every worker's page walks it.
+    std::lock_guard<std::recursive_mutex> lock(doc.mutex);
+    const std::string resources = doc.find_page_resources(page_index);
+    if (resources.empty()) return {};
+    category = doc.find_resource_dict(resources, key, body_fallback);
+  }
   if (category.empty()) return {};
   return parse_resource_refs(category);
 }

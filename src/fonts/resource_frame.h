@@ -5,7 +5,9 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "pdf/document.h"
 
@@ -49,6 +51,42 @@ typename Cache::mapped_type cached_font_value(KorPdfDocument& doc, Cache& cache,
   typename Cache::mapped_type value;
   if (find_cached_font_value(doc, cache, font_id, value)) return value;
   return publish_font_value(doc, cache, font_id, build());
+}
+
+// The entries of a page's fonts (refs: resource name to font object number) by name. The
+// cached ones are looked up under one lock rather than one per font, since every worker sets
+// up its pages through the same mutex; a miss is built by build(name, font_id) as in
+// cached_font_value, so two names of one font still share one build.
+template <class Cache, class Build>
+std::unordered_map<std::string, typename Cache::mapped_type> page_font_values(
+    KorPdfDocument& doc, Cache& cache, const std::map<std::string, int>& refs, Build&& build) {
+  using Value = typename Cache::mapped_type;
+  std::vector<Value> values(refs.size());
+  std::vector<bool> found(refs.size(), false);
+  {
+    std::lock_guard<std::recursive_mutex> lock(doc.mutex);
+    size_t i = 0;
+    for (const auto& ref : refs) {
+      const auto it = cache.find(ref.second);
+      if (it != cache.end()) {
+        values[i] = it->second;
+        found[i] = true;
+      }
+      ++i;
+    }
+  }
+  std::unordered_map<std::string, Value> result;
+  size_t i = 0;
+  for (const auto& [name, font_id] : refs) {
+    if (!found[i]) {
+      values[i] = cached_font_value(doc, cache, font_id, [&, &name = name, font_id = font_id] {
+        return build(name, font_id);
+      });
+    }
+    result[name] = std::move(values[i]);
+    ++i;
+  }
+  return result;
 }
 
 }  // namespace KorExtract

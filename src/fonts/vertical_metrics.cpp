@@ -167,17 +167,14 @@ KorFontVerticalMetrics build_font_vertical_metrics(KorPdfDocument& doc, int font
 }
 
 PageFontVerticalMetricsMap KorPdfDocument::get_page_font_vertical_metrics_map(int page_index) {
-  PageFontVerticalMetricsMap result;
   const PageFontMatrixMap matrices = get_page_font_matrix_map(page_index);
-  for (const auto& ref : page_resource_refs(*this, page_index, "/Font")) {
-    const std::string& name = ref.first;
-    const int font_id = ref.second;
-    result[name] = cached_font_value(*this, font_vmetrics_cache, font_id, [&] {
-      const auto m = matrices.find(name);
-      return build_font_vertical_metrics(*this, font_id, m == matrices.end() ? nullptr : &m->second);
-    });
-  }
-  return result;
+  return page_font_values(
+      *this, font_vmetrics_cache, page_resource_refs(*this, page_index, "/Font"),
+      [&](const std::string& name, int font_id) {
+        const auto m = matrices.find(name);
+        return build_font_vertical_metrics(*this, font_id,
+                                           m == matrices.end() ? nullptr : &m->second);
+      });
 }
 
 }  // namespace KorExtract

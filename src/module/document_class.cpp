@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "module/block_list.h"
+#include "module/joined_str.h"
 #include "module/page_dict.h"
 #include "module/page_json.h"
 #include "module/page_text.h"
@@ -39,6 +40,18 @@ py::object text_unlocked(Work&& work) {
     text = work();
   }
   return KorExtract::py_values::str_value(text);
+}
+
+// The pages' pieces made without the lock, then joined into one str with it.
+template <typename Work>
+py::object joined_unlocked(Work&& work, const char* separator, const char* prefix = "",
+                           const char* suffix = "") {
+  std::vector<KorExtract::Utf8Piece> pieces;
+  {
+    py::gil_scoped_release unlocked;
+    pieces = work();
+  }
+  return KorExtract::joined_str(std::move(pieces), separator, prefix, suffix);
 }
 
 py::dict font_basenames(const PyKorDocument& self, int page_index) {
@@ -115,7 +128,9 @@ void init_document(py::module_& m) {
           },
           "page_index"_a = 0)
       .def("get_all_text",
-           [](const PyKorDocument& self) { return text_unlocked([&] { return self.all_text(); }); })
+           [](const PyKorDocument& self) {
+             return joined_unlocked([&] { return self.all_text(); }, "\f");
+           })
       .def(
           "get_json",
           [](const PyKorDocument& self, int page_index, bool include_chars, bool sort) {
@@ -127,7 +142,8 @@ void init_document(py::module_& m) {
       .def(
           "get_all_dicts_json",
           [](const PyKorDocument& self, bool include_chars, bool sort) {
-            return text_unlocked([&] { return self.all_dicts_json(include_chars, sort); });
+            return joined_unlocked([&] { return self.all_dicts_json(include_chars, sort); }, ",",
+                                   "[", "]");
           },
           "include_chars"_a = false, "sort"_a = false)
       .def("get_page_font_basenames", &font_basenames, "page_index"_a = 0);

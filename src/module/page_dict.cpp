@@ -74,6 +74,7 @@ py::object line_dict(const Keys& k, const KorLine& line, bool raw, const Display
 }
 
 py::dict build(const ExtractedPage& page, int page_index, bool sort, bool raw) {
+  const GarbageCollectionPause no_collection;
   const Keys k;
   const DisplayMatrix m = page_display_matrix(page.geometry);
   const DisplaySize size = display_size(page.geometry, m);

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -37,10 +38,11 @@ struct StartStdThread {
 // rethrown once every thread has been joined; after it no further page is started. A thread
 // that cannot be started stops the others the same way and its error is rethrown.
 // Each thread gets its own copy of job, so shared pointers it holds live as long as the thread.
-template <typename Job, typename StartThread = StartStdThread>
-std::vector<std::string> run_page_jobs(int page_count, const Job& job, int thread_count,
-                                       const StartThread& start_thread = StartThread()) {
-  std::vector<std::string> results(page_count > 0 ? static_cast<size_t>(page_count) : 0);
+template <typename Job, typename StartThread = StartStdThread,
+          typename Result = std::invoke_result_t<const Job&, int>>
+std::vector<Result> run_page_jobs(int page_count, const Job& job, int thread_count,
+                                  const StartThread& start_thread = StartThread()) {
+  std::vector<Result> results(page_count > 0 ? static_cast<size_t>(page_count) : 0);
   if (page_count <= 0) return results;
   if (thread_count < 1) thread_count = 1;
   if (thread_count > page_count) thread_count = page_count;

@@ -77,26 +77,25 @@ std::vector<std::pair<std::string, std::string>> PyKorDocument::page_font_basena
   return names;
 }
 
-std::string PyKorDocument::all_text() const {
+std::vector<KorExtract::Utf8Piece> PyKorDocument::all_text() const {
   doc->renew_decode_budget();
   const int n = page_count();
   // Each worker holds its own copy of the job and so of the document pointer.
   auto job = [document = doc](int i) {
     std::shared_ptr<KorExtract::KorPdfDocument> page_document = document;
-    return KorExtract::page_plain_text(page_document, i, false);
+    return KorExtract::measure_utf8(KorExtract::page_plain_text(page_document, i, false));
   };
-  return KorExtract::join_page_results(
-      KorExtract::run_page_jobs(n, job, KorExtract::worker_thread_count(n)), "\f");
+  return KorExtract::run_page_jobs(n, job, KorExtract::worker_thread_count(n));
 }
 
-std::string PyKorDocument::all_dicts_json(bool include_chars, bool sort) const {
+std::vector<KorExtract::Utf8Piece> PyKorDocument::all_dicts_json(bool include_chars,
+                                                                  bool sort) const {
   doc->renew_decode_budget();
   const int n = page_count();
   auto job = [document = doc, include_chars, sort](int i) {
     std::shared_ptr<KorExtract::KorPdfDocument> page_document = document;
     const ExtractedPage page = extract_page(page_document, i);
-    return KorExtract::page_json_text(page, i, include_chars, sort);
+    return KorExtract::measure_utf8(KorExtract::page_json_text(page, i, include_chars, sort));
   };
-  return KorExtract::join_page_results(
-      KorExtract::run_page_jobs(n, job, KorExtract::worker_thread_count(n)), ",", "[", "]");
+  return KorExtract::run_page_jobs(n, job, KorExtract::worker_thread_count(n));
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "extract/extracted_page.h"
+#include "module/utf8_pieces.h"
 #include "pdf/document.h"
 
 class PyKorDocument {
@@ -35,10 +36,11 @@ class PyKorDocument {
   // Font resource name and base font name of every font on the page that has one.
   std::vector<std::pair<std::string, std::string>> page_font_basenames(int page_index) const;
 
-  // Every page on worker threads: the plain texts joined by form feeds, and the pages' JSON
-  // as one array. The first error of any page is thrown once every worker has been joined.
-  std::string all_text() const;
-  std::string all_dicts_json(bool include_chars, bool sort) const;
+  // Every page on worker threads, in page order: the plain texts (joined by form feeds) and
+  // the pages' JSON (one array), each measured on its worker for the conversion to str. The
+  // first error of any page is thrown once every worker has been joined.
+  std::vector<KorExtract::Utf8Piece> all_text() const;
+  std::vector<KorExtract::Utf8Piece> all_dicts_json(bool include_chars, bool sort) const;
 
   std::string path;  // "<memory>" for a document opened from bytes
   std::shared_ptr<KorExtract::KorPdfDocument> doc;

@@ -16,6 +16,23 @@ namespace py_values {
 
 namespace py = pybind11;
 
+// Keeps the cyclic garbage collector from running while a builder makes a page's objects:
+// they form no cycle, yet every 700 new containers the collector walked them again, and now
+// and then everything alive (a fifth of get_rawdict's time). The previous state comes back
+// at scope exit.
+class GarbageCollectionPause {
+ public:
+  GarbageCollectionPause() : was_enabled_(PyGC_Disable() != 0) {}
+  ~GarbageCollectionPause() {
+    if (was_enabled_) PyGC_Enable();
+  }
+  GarbageCollectionPause(const GarbageCollectionPause&) = delete;
+  GarbageCollectionPause& operator=(const GarbageCollectionPause&) = delete;
+
+ private:
+  bool was_enabled_;
+};
+
 // Takes ownership of a new reference, or raises the pending Python error when it is null.
 py::object checked(PyObject* created);
 

@@ -283,3 +283,22 @@ def test_repeated_calls_keep_their_text():
     calls = (16 * len(pdf) + (256 << 20)) // len(content) + 2
     for _ in range(calls):
         assert "Hello" in doc.get_text_plain(0)
+
+
+@pytest.mark.parametrize("method", ["get_dict", "get_rawdict"])
+def test_page_dicts_leave_the_collector_as_they_found_it(undecodable_font_name, method):
+    """The builders pause the cyclic collector; its state is back afterwards, also on an error."""
+    import gc
+
+    doc = undecodable_font_name
+    was_enabled = gc.isenabled()
+    try:
+        for enabled in (True, False):
+            gc.enable() if enabled else gc.disable()
+            assert getattr(doc, method)(1)["blocks"]
+            assert gc.isenabled() == enabled
+            with pytest.raises(UnicodeDecodeError):
+                getattr(doc, method)(0)
+            assert gc.isenabled() == enabled
+    finally:
+        gc.enable() if was_enabled else gc.disable()

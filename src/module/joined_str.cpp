@@ -1,0 +1,106 @@
+#include "module/joined_str.h"
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "module/page_workers.h"
+#include "module/py_values.h"
+
+namespace KorExtract {
+namespace {
+
+// Freed pieces stay in the allocator's arenas, and so resident beside the growing str, until
+// they are handed back. source2e's JSON (464 MiB as str) peaks at 506 MiB with a release every
+// 4 MiB, 520 MiB every 32 MiB, 727 MiB with none.
+constexpr size_t kReleaseEvery = size_t{4} << 20;
+
+void release_freed_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+// Writing a few hundred MiB of fresh memory page by page faulted once per 4 KiB, which took
+// most of the conversion; huge pages where the system allows them.
+void prefer_huge_pages(void* data, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
+template <typename Unit>
+void fill(Unit* out, std::vector<Utf8Piece>& pieces, std::string_view separator,
+          std::string_view prefix, std::string_view suffix) {
+  out = decode_utf8(prefix, out);
+  size_t freed = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i > 0) out = decode_utf8(separator, out);
+    out = decode_utf8(pieces[i].text, out);
+    freed += pieces[i].text.capacity();
+    std::string().swap(pieces[i].text);
+    if (freed >= kReleaseEvery) {
+      release_freed_memory();
+      freed = 0;
+    }
+  }
+  decode_utf8(suffix, out);
+}
+
+}  // namespace
+
+pybind11::object joined_str(std::vector<Utf8Piece> pieces, std::string_view separator,
+                            std::string_view prefix, std::string_view suffix) {
+  const Utf8Piece sep = measure_utf8(std::string(separator));
+  const Utf8Piece before = measure_utf8(std::string(prefix));
+  const Utf8Piece after = measure_utf8(std::string(suffix));
+  bool valid = sep.valid && before.valid && after.valid;
+  size_t length = before.code_points + after.code_points;
+  uint32_t max_code_point = std::max(before.max_code_point, after.max_code_point);
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const Utf8Piece& piece = pieces[i];
+    valid = valid && piece.valid;
+    length += piece.code_points + (i > 0 ? sep.code_points : 0);
+    max_code_point = std::max(max_code_point, piece.max_code_point);
+  }
+  if (pieces.size() > 1) max_code_point = std::max(max_code_point, sep.max_code_point);
+  if (!valid) {
+    // Decoding the joined text raises the error at the same position as before.
+    std::vector<std::string> texts;
+    texts.reserve(pieces.size());
+    for (Utf8Piece& piece : pieces) texts.push_back(std::move(piece.text));
+    return py_values::str_value(join_page_results(std::move(texts), std::string(separator),
+                                                  std::string(prefix), std::string(suffix)));
+  }
+  pybind11::object str = py_values::checked(
+      PyUnicode_New(static_cast<Py_ssize_t>(length), static_cast<Py_UCS4>(max_code_point)));
+  prefer_huge_pages(PyUnicode_DATA(str.ptr()), length * PyUnicode_KIND(str.ptr()));
+  switch (PyUnicode_KIND(str.ptr())) {
+    case PyUnicode_1BYTE_KIND:
+      fill(PyUnicode_1BYTE_DATA(str.ptr()), pieces, separator, prefix, suffix);
+      break;
+    case PyUnicode_2BYTE_KIND:
+      fill(PyUnicode_2BYTE_DATA(str.ptr()), pieces, separator, prefix, suffix);
+      break;
+    default:
+      fill(PyUnicode_4BYTE_DATA(str.ptr()), pieces, separator, prefix, suffix);
+      break;
+  }
+  return str;
+}
+
+}  // namespace KorExtract

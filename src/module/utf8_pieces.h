@@ -1,0 +1,29 @@
+// A long text made of pieces (one per page) that becomes one Python str without being joined
+// first: the joined copy and the decoder's own buffers were most of get_all_dicts_json's
+// peak memory. The pieces are measured where they are made, on the worker threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace KorExtract {
+
+struct Utf8Piece {
+  std::string text;
+  size_t code_points = 0;
+  // The largest code point above U+007F, 0 for ASCII: it only decides the str's storage width.
+  uint32_t max_code_point = 0;
+  // Strict UTF-8 as Python decodes it: no surrogates, no overlong forms, nothing past U+10FFFF.
+  bool valid = true;
+};
+
+Utf8Piece measure_utf8(std::string text);
+
+// Writes the code points of text, which must be valid, from out on; returns the end.
+uint8_t* decode_utf8(std::string_view text, uint8_t* out);
+uint16_t* decode_utf8(std::string_view text, uint16_t* out);
+uint32_t* decode_utf8(std::string_view text, uint32_t* out);
+
+}  // namespace KorExtract
