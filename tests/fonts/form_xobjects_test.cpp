@@ -50,6 +50,7 @@ TEST(FormXObjects, EntriesOfOnePage) {
   const FormMap map = doc->get_page_form_xobject_map(0);
   ASSERT_TRUE(map);
   EXPECT_EQ(map->size(), 4u);  // Fm, Twice, Raw, Short; no image, no stream, no object
+  EXPECT_EQ(doc->object_cache.count(10), 0u);  // the image's data was never read
   const KorFormXObject& fm = entry(map, "Fm");
   EXPECT_EQ(fm.obj_id, 11);
   ASSERT_TRUE(fm.content);
