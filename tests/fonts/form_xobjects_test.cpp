@@ -79,6 +79,17 @@ TEST(FormXObjects, EntriesOfOnePage) {
   }
 }
 
+// The dictionary before "stream" decides without the data only when its strings close in it:
+// a string that runs on into the data hides a /Subtype that the object's body shows.
+TEST(FormXObjects, StringRunningIntoTheDataDefersToTheBody) {
+  const std::string data = std::string(1100, 'a') + ") /Subtype /Form >>";
+  auto doc = korvane_test::pages_doc({"/Resources << /XObject << /Fm 10 0 R >> >>"},
+                                     {{10, "/A (x", true, data}});
+  const FormMap map = doc->get_page_form_xobject_map(0);
+  ASSERT_TRUE(map);
+  EXPECT_EQ(entry(map, "Fm").obj_id, 10);
+}
+
 TEST(FormXObjects, FontsOfFormsAndPages) {
   const std::string page_font = "<< /Subtype /TrueType /BaseFont /Arial-Italic /ToUnicode 30 0 R >>";
   const std::string cmap =
