@@ -80,8 +80,10 @@ bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
                std::string& resources) {
   // Most XObjects are images: their dictionary says so, and their data is never read here.
   const std::string peek = doc.read_obj_dict(id);
-  if (!peek.empty() && strings_close_inside(peek) && find_name_after_key(peek, "/Subtype") != "Form")
+  if (!peek.empty() && strings_close_inside(peek) &&
+      find_name_after_key(peek, "/Subtype") != "Form") {
     return false;
+  }
   const std::shared_ptr<const KorPdfObject> shared = doc.read_shared_obj(id);
   const KorPdfObject& obj = *shared;
   std::string dict = obj.dict;
