@@ -60,7 +60,8 @@ void print_decode_totals(KorPdfDocument& doc) {
   const std::vector<int> ids = indexed_ids(doc);
   unsigned long long streams = 0, raw = 0, decoded = 0, content = 0;
   for (const int id : ids) {
-    const KorExtract::KorPdfObject obj = doc.read_obj(id);
+    const auto obj_held = doc.read_shared_obj(id);
+    const KorExtract::KorPdfObject& obj = *obj_held;
     if (!obj.has_stream) continue;
     ++streams;
     raw += obj.stream.size();

@@ -57,7 +57,8 @@ CodeToUnicodeMap tounicode_map(KorPdfDocument& doc, const std::string& font_dict
   CodeToUnicodeMap map;
   const int id = KorPdfDocument::parse_ref_id_after_key(font_dict, "/ToUnicode");
   if (id > 0) {
-    const KorPdfObject stream = doc.read_obj(id);
+    const auto stream_held = doc.read_shared_obj(id);
+    const KorPdfObject& stream = *stream_held;
     if (stream.has_stream && !stream.stream.empty()) {
       map = parse_tounicode_cmap(font_stream_content(doc, stream));
     }
@@ -77,7 +78,8 @@ CodeToUnicodeMap tounicode_map(KorPdfDocument& doc, const std::string& font_dict
 CodeToUnicodeMap collection_map(KorPdfDocument& doc, const std::string& font_dict) {
   const std::vector<int> ids = doc.parse_ref_array_after_key(font_dict, "/DescendantFonts");
   if (ids.empty()) return {};
-  const KorPdfObject descendant = doc.read_obj(ids.front());
+  const auto descendant_held = doc.read_shared_obj(ids.front());
+  const KorPdfObject& descendant = *descendant_held;
   std::string info;
   const int info_id = KorPdfDocument::parse_ref_id_after_key(descendant.dict, "/CIDSystemInfo");
   if (info_id > 0) info = doc.read_obj(info_id).dict;
@@ -97,7 +99,8 @@ EncodingEntry encoding_entry(KorPdfDocument& doc, const std::string& font_dict) 
   e.name = find_name_after_key(font_dict, "/Encoding");
   const int id = KorPdfDocument::parse_ref_id_after_key(font_dict, "/Encoding");
   if (e.name.empty() && id > 0) {
-    const KorPdfObject obj = doc.read_obj(id);
+    const auto obj_held = doc.read_shared_obj(id);
+    const KorPdfObject& obj = *obj_held;
     e.dict = obj.dict;
     e.name = find_name_after_key(obj.dict, "/BaseEncoding");
     if (e.name.empty()) e.name = find_name_after_key(obj.body, "/BaseEncoding");
@@ -127,7 +130,8 @@ int windows_1252_fixup(int value) {
 }
 
 CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id, UnicodeMapUse use) {
-  const KorPdfObject font = doc.read_obj(font_obj_id);
+  const auto font_held = doc.read_shared_obj(font_obj_id);
+  const KorPdfObject& font = *font_held;
   const std::string subtype = find_name_after_key(font.dict, "/Subtype");
   const bool composite = subtype == "Type0";
 

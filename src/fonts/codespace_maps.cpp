@@ -18,7 +18,8 @@ namespace {
 
 // "usecmap" is not followed: only the stream's own codespace sections count.
 CodespaceList cmap_stream_codespace(KorPdfDocument& doc, int id) {
-  const KorPdfObject obj = doc.read_obj(id);
+  const auto obj_held = doc.read_shared_obj(id);
+  const KorPdfObject& obj = *obj_held;
   if (obj.stream.empty()) return {};
   const std::vector<uint8_t> decoded = decode_stream(obj.stream, obj.dict, &doc);
   return parse_cmap_codespace_ranges(decoded.empty() ? obj.stream : decoded);

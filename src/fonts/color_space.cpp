@@ -179,7 +179,8 @@ KorColorSpaceDef load_color_space_object(int id, KorPdfDocument* doc, const Entr
   if (id <= 0 || depth >= limits::kMaxColorSpaceDepth || doc == nullptr) {
     return KorColorSpaceDef();
   }
-  const KorPdfObject obj = doc->read_obj(id);
+  const auto obj_held = doc->read_shared_obj(id);
+  const KorPdfObject& obj = *obj_held;
   if (obj.has_stream && !obj.dict.empty()) {
     // The first "/N" anywhere in the dictionary, as every key lookup finds it.
     const int n = find_int_after_key(obj.dict, "/N", 0);

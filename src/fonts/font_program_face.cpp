@@ -15,7 +15,8 @@ FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
     for (const char* key : {"/FontFile2", "/FontFile", "/FontFile3"}) {
       const int id = KorPdfDocument::parse_ref_id_after_key(descriptor, key);
       if (id <= 0) continue;
-      const KorPdfObject stream = doc.read_obj(id);
+      const auto stream_held = doc.read_shared_obj(id);
+      const KorPdfObject& stream = *stream_held;
       if (stream.has_stream && !stream.stream.empty()) program = font_stream_content(doc, stream);
       break;
     }

@@ -63,7 +63,8 @@ FontProgramCodes composite_font_codes(KorPdfDocument& doc, const KorPdfObject& f
   if (name == "Identity") {
     codes.kind = FontProgramCodes::Kind::identity;
   } else if (id > 0) {
-    const KorPdfObject stream = doc.read_obj(id);
+    const auto stream_held = doc.read_shared_obj(id);
+    const KorPdfObject& stream = *stream_held;
     if (stream.has_stream && !stream.stream.empty()) {
       const std::vector<uint8_t> bytes = font_stream_content(doc, stream);
       // Two bytes per glyph index, big-endian; a trailing odd byte is ignored.

@@ -47,6 +47,22 @@ std::shared_ptr<const std::vector<uint8_t>> form_content(KorPdfDocument& doc, in
   });
 }
 
+// Whether every string that opens in a dictionary closes inside it. Then the object's body,
+// which runs on past the dictionary, begins with the same dictionary.
+bool strings_close_inside(const std::string& dict) {
+  for (size_t i = 0; i < dict.size(); ++i) {
+    const char c = dict[i];
+    if (c == '<' && i + 1 < dict.size() && dict[i + 1] == '<') {
+      ++i;
+    } else if (c == '(' || c == '<') {
+      const size_t end = string_end_at(dict, i);
+      if (end == std::string::npos) return false;
+      i = end - 1;
+    }
+  }
+  return true;
+}
+
 std::string form_resources(KorPdfDocument& doc, const std::string& dict,
                            const std::string& parent) {
   std::string own;
@@ -62,7 +78,14 @@ std::string form_resources(KorPdfDocument& doc, const std::string& dict,
 bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
                const ParentMaps& parent, const Collection& collection, KorFormXObject& form,
                std::string& resources) {
-  const KorPdfObject obj = doc.read_obj(id);
+  // Most XObjects are images: their dictionary says so, and their data is never read here.
+  const std::string peek = doc.read_obj_dict(id);
+  if (!peek.empty() && strings_close_inside(peek) &&
+      find_name_after_key(peek, "/Subtype") != "Form") {
+    return false;
+  }
+  const std::shared_ptr<const KorPdfObject> shared = doc.read_shared_obj(id);
+  const KorPdfObject& obj = *shared;
   std::string dict = obj.dict;
   if (dict.empty() || dict.find("/Subtype") == std::string::npos ||
       dict.find("/Resources") == std::string::npos) {

@@ -45,7 +45,8 @@ std::vector<uint8_t> program_bytes(KorPdfDocument& doc, const std::string& descr
   for (const char* key : {"/FontFile2", "/FontFile", "/FontFile3"}) {
     const int id = KorPdfDocument::parse_ref_id_after_key(descriptor, key);
     if (id <= 0) continue;
-    const KorPdfObject stream = doc.read_obj(id);
+    const auto stream_held = doc.read_shared_obj(id);
+    const KorPdfObject& stream = *stream_held;
     if (stream.has_stream && !stream.stream.empty()) return font_stream_content(doc, stream);
     return {};
   }
@@ -146,7 +147,8 @@ CidToGidMap KorPdfDocument::load_cid_to_gid_map(const KorPdfObject& font) {
   }
   const int id = parse_ref_id_after_key(descendant.dict, "/CIDToGIDMap");
   if (id > 0) {
-    const KorPdfObject stream = read_obj(id);
+    const auto stream_held = read_shared_obj(id);
+    const KorPdfObject& stream = *stream_held;
     if (!stream.has_stream || stream.stream.empty()) return result;
     const std::vector<uint8_t> bytes = font_stream_content(*this, stream);
     // An odd count is a damaged table: no mapping rather than a guess.
@@ -232,7 +234,8 @@ bool KorPdfDocument::patch_font_unicode_map_lazily(int font_obj_id) {
   const auto it = font_unicode_cache.find(font_obj_id);
   if (it == font_unicode_cache.end()) return false;
   CodeToUnicodeMap copy = it->second ? *it->second : CodeToUnicodeMap{};
-  const KorPdfObject font = read_obj(font_obj_id);
+  const auto font_held = read_shared_obj(font_obj_id);
+  const KorPdfObject& font = *font_held;
   fill_missing_unicode_from_freetype(font, copy, font_differences_names(*this, font.dict));
   // Holders of the old map keep it unchanged.
   font_unicode_cache[font_obj_id] = std::make_shared<const CodeToUnicodeMap>(std::move(copy));

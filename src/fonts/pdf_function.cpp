@@ -252,7 +252,8 @@ void load_function_object(const std::string& value_text, KorPdfDocument* doc, in
   if (t.empty()) return;
   int id = 0;
   if (doc != nullptr && parse_obj_ref_text(t, id)) {
-    const KorPdfObject obj = doc->read_obj(id);
+    const auto obj_held = doc->read_shared_obj(id);
+    const KorPdfObject& obj = *obj_held;
     const std::string dict = obj.dict.empty() ? extract_first_dict(obj.body) : obj.dict;
     std::vector<uint8_t> samples;
     if (obj.has_stream && !obj.stream.empty()) {

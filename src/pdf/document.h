@@ -72,6 +72,10 @@ class KorPdfDocument {
 
   // Objects (object_reader.cpp, object_streams.cpp).
   KorPdfObject read_obj(int id);
+  // The cached object itself, shared and immutable: no copy of its text or stream bytes.
+  std::shared_ptr<const KorPdfObject> read_shared_obj(int id);
+  // The object's dict as read_obj gives it, without taking a stream's data out of the file.
+  std::string read_obj_dict(int id);
   KorPdfObject read_obj_from_offset(int id, size_t offset);
   void load_objstm(int stream_id);
   KorPdfObject read_obj_from_objstm(int id);
@@ -155,7 +159,7 @@ class KorPdfDocument {
   std::vector<int> fallback_content_ids;
   std::map<int, ObjStreamInfo> objstm_cache;
   std::map<int, ObjStreamEntry> objstm_entries;
-  std::map<int, KorPdfObject> object_cache;
+  std::map<int, std::shared_ptr<const KorPdfObject>> object_cache;
   bool encrypted = false;
   // Per-font results by font object number (fonts/resource_maps.h). Entries are added, never
   // removed; their shared values are immutable once stored.

@@ -1,4 +1,5 @@
 #include <climits>
+#include <memory>
 #include <mutex>
 #include <string_view>
 
@@ -138,6 +139,34 @@ FirstMark first_mark(std::string_view bytes, size_t from) {
   return hidden;
 }
 
+// Where the object at offset begins: its header and the first mark after "obj".
+struct ObjectStart {
+  bool has_header = false;
+  int num = 0;
+  int gen = 0;
+  size_t body_start = 0;
+  FirstMark mark;
+};
+
+// False when no object numbered id (or any, for id 0) begins at offset.
+bool find_object_start(std::string_view bytes, int id, size_t offset, ObjectStart& out) {
+  const size_t size = bytes.size();
+  if (offset >= size || size - offset < 3) return false;
+  const size_t window_end = size - offset > kHeaderWindow + 3 ? offset + kHeaderWindow + 3 : size;
+  const size_t obj_kw = bytes.substr(0, window_end).find("obj", offset);
+  if (obj_kw == std::string_view::npos) return false;
+  const char* text = bytes.data();
+  if (kv_parse_obj_header_bounded(text + offset, text + obj_kw + 3, out.num, out.gen)) {
+    // A header of another object is no object: many entries naming one offset would otherwise
+    // each be read and cached as a full copy of the same text.
+    if (id > 0 && out.num != id) return false;
+    out.has_header = true;
+  }
+  out.body_start = skip_text_space(bytes, obj_kw + 3);
+  out.mark = first_mark(bytes, out.body_start);
+  return true;
+}
+
 // The declared stream length, or -1 when it is missing, unreadable or negative.
 long long declared_length(KorPdfDocument& doc, int id, const std::string& dict) {
   // "/Length" must end at a name boundary: "/Length1" of a Type 1 font program is another key.
@@ -149,14 +178,15 @@ long long declared_length(KorPdfDocument& doc, int id, const std::string& dict) 
   int ref = 0, ref_gen = 0;
   if (kv_parse_obj_ref(value, ref, ref_gen) && ref != id) {
     if (t_resolving_length) return -1;
-    std::string body;
+    std::shared_ptr<const KorPdfObject> length_obj;
     {
       LengthResolution guard;
-      body = doc.read_obj(ref).body;
+      length_obj = doc.read_shared_obj(ref);
     }
+    const char* body = length_obj->body.c_str();
     char* end = nullptr;
-    long v = kv_strtol(body.c_str(), &end, 10);
-    if (end == body.c_str()) return -1;
+    long v = kv_strtol(body, &end, 10);
+    if (end == body) return -1;
     return v < 0 ? -1 : v;
   }
   char* end = nullptr;
@@ -167,7 +197,7 @@ long long declared_length(KorPdfDocument& doc, int id, const std::string& dict) 
 
 }  // namespace
 
-KorPdfObject KorPdfDocument::read_obj(int id) {
+std::shared_ptr<const KorPdfObject> KorPdfDocument::read_shared_obj(int id) {
   {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     auto it = object_cache.find(id);
@@ -178,11 +208,36 @@ KorPdfObject KorPdfDocument::read_obj(int id) {
   if (offset && *offset <= SIZE_MAX) obj = read_obj_from_offset(id, static_cast<size_t>(*offset));
   if (obj.empty()) {
     obj = read_obj_from_objstm(id);
-    if (obj.empty()) return obj;
+    if (obj.empty()) return std::make_shared<const KorPdfObject>(std::move(obj));
   }
+  auto shared = std::make_shared<const KorPdfObject>(std::move(obj));
   std::lock_guard<std::recursive_mutex> lock(mutex);
-  object_cache[id] = obj;
-  return obj;
+  object_cache[id] = shared;
+  return shared;
+}
+
+KorPdfObject KorPdfDocument::read_obj(int id) { return *read_shared_obj(id); }
+
+std::string KorPdfDocument::read_obj_dict(int id) {
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    auto it = object_cache.find(id);
+    if (it != object_cache.end()) return it->second->dict;
+  }
+  const std::optional<uint64_t> offset = object_offset(id);
+  if (offset && *offset < size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    ObjectStart start;
+    // A stream object whose dictionary closes before "stream" has that dictionary whatever its
+    // data holds, and is never empty: its data need not be read.
+    if (find_object_start(bytes, id, static_cast<size_t>(*offset), start) &&
+        start.mark.kind == FirstMark::kStream) {
+      std::string dict = extract_first_dict(
+          std::string(bytes.substr(start.body_start, start.mark.pos - start.body_start)));
+      if (!dict.empty()) return dict;
+    }
+  }
+  return read_shared_obj(id)->dict;
 }
 
 std::optional<uint64_t> KorPdfDocument::object_offset(int id) {
@@ -200,25 +255,17 @@ std::optional<uint64_t> KorPdfDocument::object_offset(int id) {
 KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
   KorPdfObject obj;
   obj.num = id;
-  if (data == nullptr || offset >= size || size - offset < 3) return obj;
-  std::string_view bytes(reinterpret_cast<const char*>(data), size);
-
-  size_t window_end = size - offset > kHeaderWindow + 3 ? offset + kHeaderWindow + 3 : size;
-  size_t obj_kw = bytes.substr(0, window_end).find("obj", offset);
-  if (obj_kw == std::string_view::npos) return obj;
-
-  int num = 0, gen = 0;
-  const char* text = bytes.data();
-  if (kv_parse_obj_header_bounded(text + offset, text + obj_kw + 3, num, gen)) {
-    // A header of another object is no object: many entries naming one offset would otherwise
-    // each be read and cached as a full copy of the same text.
-    if (id > 0 && num != id) return obj;
-    obj.num = num;
-    obj.gen = gen;
+  if (data == nullptr) return obj;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  ObjectStart start_of;
+  if (!find_object_start(bytes, id, offset, start_of)) return obj;
+  if (start_of.has_header) {
+    obj.num = start_of.num;
+    obj.gen = start_of.gen;
   }
-
-  const size_t body_start = skip_text_space(bytes, obj_kw + 3);
-  const FirstMark mark = first_mark(bytes, body_start);
+  const char* text = bytes.data();
+  const size_t body_start = start_of.body_start;
+  const FirstMark& mark = start_of.mark;
   // E: the first "endobj", or the next object's header when that comes first. Without a
   // stream the first mark is E; a stream object needs E only when its data or its body cannot
   // be delimited otherwise, so it is found then.

@@ -1,4 +1,5 @@
 // The decoded content of one page: its /Contents streams, each once, joined in order.
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -15,17 +16,18 @@ namespace {
 
 // Appends the content stream objects reachable from id, depth first in array order, each
 // once. Arrays held in separate objects are followed with an explicit stack. The objects are
-// kept as read, so that their stream data is not copied out of the cache a second time.
+// shared with the cache, so that their stream data is not copied.
 void collect_contents_streams(KorPdfDocument& doc, int id, std::set<int>& visited,
-                              std::vector<KorPdfObject>& streams) {
+                              std::vector<std::shared_ptr<const KorPdfObject>>& streams) {
   std::vector<int> pending{id};
   while (!pending.empty()) {
     const int cur = pending.back();
     pending.pop_back();
     if (cur <= 0 || !visited.insert(cur).second) continue;
-    KorPdfObject obj = doc.read_obj(cur);
+    std::shared_ptr<const KorPdfObject> held = doc.read_shared_obj(cur);
+    const KorPdfObject& obj = *held;
     if (obj.has_stream) {
-      streams.push_back(std::move(obj));
+      streams.push_back(std::move(held));
       continue;
     }
     std::vector<int> refs;
@@ -49,7 +51,8 @@ std::vector<uint8_t> KorPdfDocument::get_page_content(int page_index) {
   const size_t index = static_cast<size_t>(page_index);
   if (page_ids.empty()) {
     if (index >= fallback_content_ids.size()) return out;
-    const KorPdfObject obj = read_obj(fallback_content_ids[index]);
+    const auto obj_held = read_shared_obj(fallback_content_ids[index]);
+    const KorPdfObject& obj = *obj_held;
     if (!obj.has_stream || obj.stream.empty()) return out;
     return stream_content(*this, obj);
   }
@@ -67,11 +70,11 @@ std::vector<uint8_t> KorPdfDocument::get_page_content(int page_index) {
     if (own != std::string::npos) refs = parse_ref_array_after_key(page.dict.substr(own), "/Contents");
   }
   std::set<int> visited;
-  std::vector<KorPdfObject> streams;
+  std::vector<std::shared_ptr<const KorPdfObject>> streams;
   for (const int ref : refs) collect_contents_streams(*this, ref, visited, streams);
-  for (const KorPdfObject& obj : streams) {
-    if (obj.stream.empty()) continue;
-    const std::vector<uint8_t> bytes = stream_content(*this, obj);
+  for (const std::shared_ptr<const KorPdfObject>& obj : streams) {
+    if (obj->stream.empty()) continue;
+    const std::vector<uint8_t> bytes = stream_content(*this, *obj);
     if (bytes.size() >= limits::kMaxPageContentBytes - out.size()) break;
     out.insert(out.end(), bytes.begin(), bytes.end());
     out.push_back('\n');

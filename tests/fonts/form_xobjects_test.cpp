@@ -50,6 +50,7 @@ TEST(FormXObjects, EntriesOfOnePage) {
   const FormMap map = doc->get_page_form_xobject_map(0);
   ASSERT_TRUE(map);
   EXPECT_EQ(map->size(), 4u);  // Fm, Twice, Raw, Short; no image, no stream, no object
+  EXPECT_EQ(doc->object_cache.count(10), 0u);  // the image's data was never read
   const KorFormXObject& fm = entry(map, "Fm");
   EXPECT_EQ(fm.obj_id, 11);
   ASSERT_TRUE(fm.content);
@@ -76,6 +77,17 @@ TEST(FormXObjects, EntriesOfOnePage) {
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->empty());
   }
+}
+
+// The dictionary before "stream" decides without the data only when its strings close in it:
+// a string that runs on into the data hides a /Subtype that the object's body shows.
+TEST(FormXObjects, StringRunningIntoTheDataDefersToTheBody) {
+  const std::string data = std::string(1100, 'a') + ") /Subtype /Form >>";
+  auto doc = korvane_test::pages_doc({"/Resources << /XObject << /Fm 10 0 R >> >>"},
+                                     {{10, "/A (x", true, data}});
+  const FormMap map = doc->get_page_form_xobject_map(0);
+  ASSERT_TRUE(map);
+  EXPECT_EQ(entry(map, "Fm").obj_id, 10);
 }
 
 TEST(FormXObjects, FontsOfFormsAndPages) {

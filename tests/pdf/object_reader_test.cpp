@@ -346,6 +346,54 @@ TEST(ReadObj, OffsetWinsOverObjectStreamWhenReadable) {
   EXPECT_EQ(fallback->read_obj(4).body, "(packed)");
 }
 
+// The cache hands out one shared object per number; a missing object is not kept.
+TEST(ReadObj, SharedObjectsAreTheCachedOnes) {
+  PdfBuilder b;
+  b.add_stream(3, "/Type /XObject", to_bytes("q Q"));
+  auto doc = make_document(b);
+  const auto first = doc->read_shared_obj(3);
+  EXPECT_EQ(first.get(), doc->read_shared_obj(3).get());
+  EXPECT_EQ(first->stream, to_bytes("q Q"));
+  EXPECT_EQ(doc->read_obj(3).body, first->body);
+  const auto missing = doc->read_shared_obj(8);
+  EXPECT_TRUE(missing->empty());
+  EXPECT_EQ(missing->num, 8);
+  EXPECT_EQ(doc->object_cache.count(8), 0u);
+}
+
+// read_obj_dict gives what read_obj's dict would. A stream object whose dictionary stands
+// before "stream" is not read in full, so it does not go into the cache; others are read.
+TEST(ReadObj, DictOfAnObjectWithoutItsData) {
+  PdfBuilder b;
+  b.add_stream(3, "/Subtype /Image", to_bytes("abc"));
+  b.add_object(4, "<< /Subtype /Form >>");
+  b.add_object_stream(10, {{5, "<< /Packed true >>"}});
+  b.add_raw("6 0 obj\nstream\n<< /InData 1 >>\nendstream\nendobj\n");  // no dict before "stream"
+  b.add_raw("7 0 obj\n<< /Unclosed (x >>\nstream\nab) >>\nendstream\nendobj\n");
+  b.add_raw("8 0 obj\n<< /Type /XObject >>\nendobj\n");
+  auto offsets = b.offsets();
+  const std::string text(b.bytes().begin(), b.bytes().end());
+  offsets[6] = text.find("6 0 obj");
+  offsets[7] = text.find("7 0 obj");
+  offsets[8] = text.find("8 0 obj");
+  offsets[9] = offsets[8];  // another object's header: no object
+  struct Case {
+    int id;
+    bool cached;  // whether the peek leaves the object in the cache
+  } cases[] = {{3, false}, {4, true}, {5, true}, {6, true}, {7, false}, {8, true}, {9, false},
+               {42, false}};
+  for (const auto& c : cases) {
+    auto reference = make_document(b.bytes(), offsets, b.packed());
+    auto peeked = make_document(b.bytes(), offsets, b.packed());
+    EXPECT_EQ(peeked->read_obj_dict(c.id), reference->read_obj(c.id).dict) << c.id;
+    EXPECT_EQ(peeked->object_cache.count(c.id), c.cached ? 1u : 0u) << c.id;
+  }
+  // A cached object's dict is taken from the cache.
+  auto doc = make_document(b.bytes(), offsets, b.packed());
+  doc->read_obj(3);
+  EXPECT_EQ(doc->read_obj_dict(3), "<< /Subtype /Image /Length 3 >>");
+}
+
 TEST(ReadObj, ManyThreadsSeeTheSameObjects) {
   PdfBuilder b;
   std::vector<PackedObject> packed;
