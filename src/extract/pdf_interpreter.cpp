@@ -10,6 +10,7 @@
 
 #include "extract/content_lexer.h"
 #include "extract/extract_limits.h"
+#include "extract/interpreter_buffers.h"
 #include "extract/interpreter_state.h"
 #include "extract/text_showing.h"
 #include "fonts/color_conversion.h"
@@ -274,6 +275,7 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
 
   const GraphicsTextState& gs = st.gs;
   InterpreterState inner(st.sink, budget);
+  const ThreadBufferLoan inner_buffers(inner);
   float ctm[6];
   multiply_matrix(form.matrix, gs.ctm, ctm);
   std::copy(ctm, ctm + 6, inner.gs.ctm);
@@ -668,6 +670,7 @@ void KorPdfInterpreter::run_to_sink(const std::vector<uint8_t>& content, GlyphSi
   PageBudget budget{limits::kMaxFormInvocationsPerPage, limits::kMaxFormContentBytesPerPage,
                     limits::kMaxCharsPerPage};
   InterpreterState st(sink, budget);
+  const ThreadBufferLoan buffers(st);
   GraphicsTextState& gs = st.gs;
   if (ctm) std::copy(ctm, ctm + 6, gs.ctm);
 
