@@ -85,9 +85,12 @@ std::shared_ptr<const KorColorSpaceDef> device_space(int family) {
     def->ncomp = components;
     return std::shared_ptr<const KorColorSpaceDef>(std::move(def));
   };
-  static const std::shared_ptr<const KorColorSpaceDef> gray = make(1, 1);
-  static const std::shared_ptr<const KorColorSpaceDef> rgb = make(2, 3);
-  static const std::shared_ptr<const KorColorSpaceDef> cmyk = make(3, 4);
+  // One set per thread: every q, Q and colour operator copies or drops these pointers, and
+  // counting on one shared set made the workers of a whole-document call fight over its cache
+  // line.
+  thread_local const std::shared_ptr<const KorColorSpaceDef> gray = make(1, 1);
+  thread_local const std::shared_ptr<const KorColorSpaceDef> rgb = make(2, 3);
+  thread_local const std::shared_ptr<const KorColorSpaceDef> cmyk = make(3, 4);
   return family == 3 ? cmyk : family == 2 ? rgb : gray;
 }
 
