@@ -39,9 +39,11 @@ size_t operand_bytes(const ContentOperand& op) {
 template <typename Buffer, typename Fits>
 void keep_fitting(std::vector<Buffer>& spares, Fits fits) {
   size_t kept = 0;
-  for (Buffer& spare : spares) {
-    if (kept == limits::kMaxKeptSpareOperands) break;
-    if (fits(spare)) spares[kept++] = std::move(spare);
+  for (size_t i = 0; i < spares.size() && kept < limits::kMaxKeptSpareOperands; ++i) {
+    if (!fits(spares[i])) continue;
+    // Moving a vector onto itself would empty it.
+    if (i != kept) spares[kept] = std::move(spares[i]);
+    ++kept;
   }
   spares.erase(spares.begin() + static_cast<std::ptrdiff_t>(kept), spares.end());
 }
