@@ -10,6 +10,8 @@ namespace KorExtract {
 
 namespace {
 
+constexpr size_t kStringStartCapacity = 64;
+
 bool is_content_delimiter(uint8_t c) {
   switch (c) {
     case '(': case ')': case '<': case '>': case '[': case ']':
@@ -187,6 +189,8 @@ bool read_operand_at(const std::vector<uint8_t>& content, size_t& pos, ContentOp
   const uint8_t c = content[pos];
   if (c == '(') {
     out.kind = 2;
+    // Room for a typical shown string at once rather than growing from one byte.
+    if (out.bytes.capacity() < kStringStartCapacity) out.bytes.reserve(kStringStartCapacity);
     parse_literal_string_into(content, pos, out.bytes);
     return true;
   }

@@ -33,5 +33,16 @@ inline constexpr size_t kMaxMarkedContentDepth = 4096;
 // DeviceN space, so older operands are dropped when the stack is full.
 inline constexpr size_t kMaxOperands = 1024;
 
+// What a thread keeps of the interpreter's buffers from one page to the next: buffer sets for
+// this many nesting levels (the page and its forms), and only buffers no larger than these, so
+// that one huge page does not pin its memory for the thread's life.
+inline constexpr size_t kMaxKeptBufferSets = 4;
+inline constexpr size_t kMaxKeptSpareOperands = 32;
+inline constexpr size_t kMaxKeptOperandBytes = size_t(16) << 10;
+inline constexpr size_t kMaxKeptGlyphs = 4096;
+inline constexpr size_t kMaxKeptSavedStates = 64;
+// Characters of the open line whose buffer an extractor keeps for its next page.
+inline constexpr size_t kMaxKeptLineChars = 4096;
+
 }  // namespace limits
 }  // namespace KorExtract

@@ -1,5 +1,5 @@
 // The page driver: gathers the page's content, resource maps and geometry, runs the
-// interpreter into a fresh extractor and finishes the page.
+// interpreter into the thread's extractor and finishes the page.
 #include "extract/extract_page.h"
 
 #include <stdexcept>
@@ -28,7 +28,8 @@ ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document
       doc.get_page_form_xobject_map(page_index);
   const KorExtract::PageGeometry geometry = doc.get_page_geometry(page_index);
 
-  KorExtract::KorTextExtractor extractor;
+  // One extractor per thread, so that its buffers serve every page a worker extracts.
+  thread_local KorExtract::KorTextExtractor extractor;
   const KorExtract::Rect& media = geometry.media_box;
   extractor.begin_page(media.x1 - media.x0, media.y1 - media.y0);
   KorExtract::KorPdfInterpreter::run(content, extractor, unicode, widths, code_bytes, codespaces,

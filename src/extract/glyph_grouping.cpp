@@ -11,6 +11,7 @@
 #include <string>
 
 #include "extract/code_point_classes.h"
+#include "extract/extract_limits.h"
 #include "extract/text_extractor.h"
 
 namespace KorExtract {
@@ -48,7 +49,15 @@ void set_corner(float* quad, int corner, float x, float y) {
 
 void KorTextExtractor::begin_page(float width, float height) {
   const bool join_hyphenated = join_hyphenated_;
+  // The line buffer outlives the page, so that an extractor reused for many pages stops
+  // growing it afresh; a huge page's buffer is not kept.
+  std::vector<KorChar> line_buffer = std::move(open_line_chars_);
+  line_buffer.clear();
+  if (line_buffer.capacity() > limits::kMaxKeptLineChars) {
+    std::vector<KorChar>().swap(line_buffer);
+  }
   *this = KorTextExtractor();
+  open_line_chars_ = std::move(line_buffer);
   join_hyphenated_ = join_hyphenated;
   page_box_ = Rect{0, 0, width, height};
 }

@@ -10,6 +10,7 @@
 
 #include "extract/content_lexer.h"
 #include "extract/extract_limits.h"
+#include "extract/interpreter_buffers.h"
 #include "extract/interpreter_state.h"
 #include "extract/text_showing.h"
 #include "fonts/color_conversion.h"
@@ -84,9 +85,12 @@ std::shared_ptr<const KorColorSpaceDef> device_space(int family) {
     def->ncomp = components;
     return std::shared_ptr<const KorColorSpaceDef>(std::move(def));
   };
-  static const std::shared_ptr<const KorColorSpaceDef> gray = make(1, 1);
-  static const std::shared_ptr<const KorColorSpaceDef> rgb = make(2, 3);
-  static const std::shared_ptr<const KorColorSpaceDef> cmyk = make(3, 4);
+  // One set per thread: every q, Q and colour operator copies or drops these pointers, and
+  // counting on one shared set made the workers of a whole-document call fight over its cache
+  // line.
+  thread_local const std::shared_ptr<const KorColorSpaceDef> gray = make(1, 1);
+  thread_local const std::shared_ptr<const KorColorSpaceDef> rgb = make(2, 3);
+  thread_local const std::shared_ptr<const KorColorSpaceDef> cmyk = make(3, 4);
   return family == 3 ? cmyk : family == 2 ? rgb : gray;
 }
 
@@ -274,6 +278,7 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
 
   const GraphicsTextState& gs = st.gs;
   InterpreterState inner(st.sink, budget);
+  const ThreadBufferLoan inner_buffers(inner);
   float ctm[6];
   multiply_matrix(form.matrix, gs.ctm, ctm);
   std::copy(ctm, ctm + 6, inner.gs.ctm);
@@ -668,6 +673,7 @@ void KorPdfInterpreter::run_to_sink(const std::vector<uint8_t>& content, GlyphSi
   PageBudget budget{limits::kMaxFormInvocationsPerPage, limits::kMaxFormContentBytesPerPage,
                     limits::kMaxCharsPerPage};
   InterpreterState st(sink, budget);
+  const ThreadBufferLoan buffers(st);
   GraphicsTextState& gs = st.gs;
   if (ctm) std::copy(ctm, ctm + 6, gs.ctm);
 

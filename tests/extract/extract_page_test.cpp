@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -170,6 +171,88 @@ TEST(ExtractPage, PagesOfOneDocumentOnManyThreads) {
   }
   for (auto& th : threads) th.join();
   for (int i = 0; i < pages; ++i) EXPECT_EQ(texts[i], "Page " + std::to_string(i));
+}
+
+// Every field of every character, floats by their bits.
+std::string full_layout(const KorExtract::KorPage& page) {
+  std::string out;
+  char buf[64];
+  auto put = [&](float f) {
+    std::snprintf(buf, sizeof buf, "%a ", static_cast<double>(f));
+    out += buf;
+  };
+  for (const auto& block : page.blocks) {
+    out += "B ";
+    for (const auto& line : block.lines) {
+      out += "L ";
+      put(line.bbox.x0), put(line.bbox.y0), put(line.bbox.x1), put(line.bbox.y1);
+      out += line.join_next ? "j " : "- ";
+      for (const auto& ch : line.chars) {
+        out += std::to_string(ch.unicode) + "/" + std::to_string(ch.bidi) + "/" + ch.font + " ";
+        for (float q : ch.quad) put(q);
+        put(ch.origin[0]), put(ch.origin[1]), put(ch.size);
+        out += ch.synthetic ? "s " : "c ";
+      }
+    }
+  }
+  return out;
+}
+
+// A thread keeps the interpreter's and the extractor's buffers from page to page; whatever an
+// earlier page left in them, a page extracts as it does on a fresh thread.
+TEST(ExtractPage, PageExtractsAlikeWhateverTheThreadExtractedBefore) {
+  // The stray Q would restore a state an earlier page left saved.
+  const std::string target =
+      "Q BT /F1 11 Tf 72 700 Td [(Kern)-120(ed) 300 (words)] TJ ( and more) Tj ET "
+      "q BT /F1 9 Tf 72 680 Td (second line) Tj ET Q /Fm Do";
+  std::string long_line = "BT /F1 4 Tf 0 500 Td (";
+  for (int i = 0; i < 5000; ++i) long_line += "x";
+  long_line += ") Tj ET";
+  std::string huge_string = "BT /F1 10 Tf 72 600 Td (";
+  for (int i = 0; i < 40000; ++i) huge_string += static_cast<char>('a' + i % 26);
+  huge_string += ") Tj ET";
+  std::string long_array = "BT /F1 10 Tf 72 600 Td [";
+  for (int i = 0; i < 3000; ++i) long_array += "(w" + std::to_string(i % 10) + ") -250 ";
+  long_array += "] TJ ET";
+  std::string open_states = "BT /F1 10 Tf 72 600 Td /Span << /ActualText (alt) >> BDC ";
+  for (int i = 0; i < 20; ++i) open_states += "q 2 0 0 2 0 0 cm ";
+  open_states += "(shown) Tj ET (left) [(over) 5 <414243>] 7 /Name";
+  const std::vector<std::string> earlier = {long_line, huge_string, long_array, open_states,
+                                            "/Fm Do /Fm Do"};
+
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  const int pages = static_cast<int>(earlier.size()) + 1;
+  for (int i = 0; i < pages; ++i) kids += std::to_string(10 + 2 * i) + " 0 R ";
+  b.add_object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                      " /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> "
+                      "/XObject << /Fm 6 0 R >> >> >>");
+  b.add_object(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  b.add_stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+                  "/Resources << /Font << /F1 5 0 R >> >>",
+               to_bytes("BT /F1 8 Tf 72 100 Td [(in) 50 (form)] TJ ET q 1 0 0 1 5 5 cm"));
+  for (int i = 0; i < pages; ++i) {
+    b.add_object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " +
+                                 std::to_string(11 + 2 * i) + " 0 R >>");
+    b.add_stream(11 + 2 * i, "", to_bytes(i == 0 ? target : earlier[i - 1]));
+  }
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = KorPdfDocument::open_from_memory(b.bytes());
+  ASSERT_EQ(doc->count_pages(), static_cast<size_t>(pages));
+
+  std::string fresh;
+  std::thread([&] { fresh = full_layout(extract_page(doc, 0).page); }).join();
+  ASSERT_NE(fresh.find("/F1 "), std::string::npos) << fresh;
+  std::vector<std::string> after(earlier.size());
+  std::thread([&] {
+    for (size_t i = 0; i < earlier.size(); ++i) {
+      (void)extract_page(doc, static_cast<int>(i) + 1);
+      after[i] = full_layout(extract_page(doc, 0).page);
+    }
+  }).join();
+  for (size_t i = 0; i < earlier.size(); ++i) EXPECT_EQ(after[i], fresh) << "after page " << i + 1;
 }
 
 }  // namespace
