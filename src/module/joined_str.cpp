@@ -30,7 +30,8 @@ void release_freed_memory() {
 }
 
 // Writing a few hundred MiB of fresh memory page by page faulted once per 4 KiB, which took
-// most of the conversion; huge pages where the system allows them.
+// most of the conversion; huge pages where the system allows them. get_all_dicts_json on
+// source2e: 0.78-0.98 s with the advice, 1.85-1.93 s without (five runs each).
 void prefer_huge_pages(void* data, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
