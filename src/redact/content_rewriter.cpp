@@ -68,6 +68,37 @@ size_t token_items(const Token& t) {
 
 bool is_white(uint8_t c) { return is_pdf_white_space(c); }
 
+// The dictionary text without its top-level /ActualText entry; unchanged when it has none.
+std::string without_actual_text(const std::string& raw) {
+  const auto* data = reinterpret_cast<const uint8_t*>(raw.data());
+  const size_t end = raw.size() >= 2 ? raw.size() - 2 : 0;  // before the closing ">>"
+  size_t pos = 2;
+  Token key, value;
+  while (pos < end) {
+    key.clear();
+    if (!parse_content_token(data, pos, end, key)) {
+      ++pos;  // a byte that starts no value: step over it
+      continue;
+    }
+    if (key.type != Token::kName) continue;
+    const size_t entry_start = pos - key.name.size() - 1;
+    value.clear();
+    size_t value_end = pos;
+    if (!parse_content_token(data, value_end, end, value)) value_end = pos;
+    if (key.name == "ActualText") {
+      return raw.substr(0, entry_start) + raw.substr(value_end);
+    }
+    pos = value_end;
+  }
+  return raw;
+}
+
+bool lost_glyphs(const std::vector<TjSegment>& segments, size_t shown_bytes) {
+  size_t kept = 0;
+  for (const TjSegment& s : segments) kept += s.bytes.size();
+  return kept < shown_bytes;
+}
+
 void write_segments(std::string& out, const std::vector<TjSegment>& segments) {
   if (segments.empty()) return;
   out.push_back('[');
@@ -83,7 +114,8 @@ void write_segments(std::string& out, const std::vector<TjSegment>& segments) {
 }
 
 // End (one past the I) of an inline image whose BI keyword ends at pos: through the first EI
-// after ID that stands alone, else the end of the data.
+// after ID that stands alone (white space before it, white space or a delimiter after it, and
+// then printable text or the end), else the end of the data.
 size_t inline_image_end(const uint8_t* data, size_t size, size_t pos) {
   size_t scan = pos;
   bool found_id = false;
@@ -121,6 +153,8 @@ size_t inline_image_end(const uint8_t* data, size_t size, size_t pos) {
     if (data[i + 1] != 'I') continue;
     if (i + 2 == size) return size;
     if (!is_white(data[i - 1])) continue;
+    // EI running on into a letter is image data: ASCII85 lines begin with such runs.
+    if (!is_white(data[i + 2]) && !is_pdf_delimiter(data[i + 2])) continue;
     size_t j = i + 2;
     while (j < size && is_white(data[j])) ++j;
     if (j == size || (data[j] >= 32 && data[j] <= 127)) return i + 2;
@@ -133,6 +167,8 @@ class StreamRewriter {
   StreamRewriter(const RedactMatrix& ctm, const FontMapRefs& fonts, const FormScope& scope,
                  RewriteCall& call, int depth)
       : ctm_(ctm), fonts_(fonts), scope_(scope), call_(call), depth_(depth) {}
+
+  bool removed_any() const { return removed_any_; }
 
   std::string run(const uint8_t* data, size_t size) {
     if (size > call_.work_left) {
@@ -196,9 +232,53 @@ class StreamRewriter {
   void next_line() { translate_line_matrix(text_, 0, -text_.leading); }
 
   std::vector<TjSegment> segments_for(const std::vector<uint8_t>& bytes) {
-    return compute_tj_segments(bytes.data(), bytes.size(), text_, ctm_, call_.zones,
-                               fonts_.widths, fonts_.code_bytes, fonts_.codespaces,
-                               fonts_.vmetrics);
+    std::vector<TjSegment> segments =
+        compute_tj_segments(bytes.data(), bytes.size(), text_, ctm_, call_.zones, fonts_.widths,
+                            fonts_.code_bytes, fonts_.codespaces, fonts_.vmetrics);
+    if (lost_glyphs(segments, bytes.size())) note_removal();
+    return segments;
+  }
+
+  // Every open marked-content sequence now lost some of its glyphs.
+  void note_removal() {
+    removed_any_ = true;
+    for (MarkedContent& m : marked_) m.lost_glyphs = true;
+  }
+
+  // BDC and BMC open a sequence; one whose properties are written inline with /ActualText
+  // remembers where that dictionary went in the output.
+  void open_marked_content(const std::string& kw) {
+    MarkedContent entry;
+    const bool inline_dict = kw == "BDC" && last_is(Token::kDict);
+    for (const Token& t : stack_) {
+      if (inline_dict && &t == &stack_.back()) entry.dict_pos = out_.size() + 1;
+      serialize_operand(out_, t);
+    }
+    out_.emit_op(kw);
+    if (inline_dict && stack_.back().raw.find("/ActualText") != std::string::npos) {
+      entry.dict = stack_.back().raw;
+    } else {
+      entry.dict_pos = std::string::npos;
+    }
+    if (marked_.size() < limits::kMaxRedactMarkedContentDepth) {
+      marked_.push_back(std::move(entry));
+    } else {
+      ++untracked_marked_;
+    }
+  }
+
+  // The replacement text of a sequence that lost glyphs would give the removed text back.
+  void close_marked_content(const std::string& kw) {
+    if (untracked_marked_ > 0) {
+      --untracked_marked_;
+    } else if (!marked_.empty()) {
+      MarkedContent& m = marked_.back();
+      if (m.lost_glyphs && m.dict_pos != std::string::npos) {
+        out_.replace(m.dict_pos, m.dict.size(), without_actual_text(m.dict));
+      }
+      marked_.pop_back();
+    }
+    write_operator(kw);
   }
 
   void show_array(const Token& array) {
@@ -250,6 +330,7 @@ class StreamRewriter {
     }
     StreamRewriter child(child_ctm, child_refs, child_scope, call_, depth_ + 1);
     std::string result = child.run(input->data(), input->size());
+    if (child.removed_any()) note_removal();
     if (form->obj_id > 0) {
       call_.form_streams_out[form->obj_id].assign(result.begin(), result.end());
     }
@@ -343,6 +424,10 @@ class StreamRewriter {
         saved_.pop_back();
       }
       write_operator(kw);
+    } else if (kw == "BDC" || kw == "BMC") {
+      open_marked_content(kw);
+    } else if (kw == "EMC") {
+      close_marked_content(kw);
     } else if (kw == "Do") {
       draw_form();
       write_operator(kw);
@@ -387,6 +472,14 @@ class StreamRewriter {
   std::vector<Token> stack_;
   size_t stack_items_ = 0;
   KorRedactWriter out_;
+  bool removed_any_ = false;
+  struct MarkedContent {
+    size_t dict_pos = std::string::npos;  // where an inline dictionary with /ActualText starts
+    std::string dict;
+    bool lost_glyphs = false;
+  };
+  std::vector<MarkedContent> marked_;
+  size_t untracked_marked_ = 0;
 };
 
 }  // namespace

@@ -30,6 +30,10 @@ inline constexpr int kMaxRedactFormDepth = 8;
 // nothing.
 inline constexpr size_t kMaxRedactSavedStates = 4096;
 
+// Marked-content sequences (BDC, BMC) open at once; past it they and their matching EMC are
+// not tracked.
+inline constexpr size_t kMaxRedactMarkedContentDepth = 4096;
+
 // Content bytes one page call may rewrite over the page and every form placement: a large form
 // drawn many times costs its size every time. Past it the page fails rather than keep text
 // under a zone.

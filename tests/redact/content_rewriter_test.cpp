@@ -94,6 +94,38 @@ TEST(ContentRewriter, CanonicalOutput) {
   }
 }
 
+// The replacement text of a marked-content sequence would give removed glyphs back: it goes
+// when the sequence loses a glyph, and stays when nothing inside it is removed.
+TEST(ContentRewriter, ActualTextOfRemovedGlyphsGoes) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::vector<KorRedactZone> zones;
+    std::string expected;
+  } cases[] = {
+      {"removed", "BT /F1 10 Tf /Span <</ActualText (AB) /MCID 3>> BDC (AB) Tj EMC ET",
+       {kEverything}, "BT\n /F1 10 Tf\n /Span << /MCID 3>> BDC\n[-1000] TJ\n EMC\nET\n"},
+      {"kept", "BT /F1 10 Tf /Span <</ActualText (AB)>> BDC (AB) Tj EMC ET", {},
+       "BT\n /F1 10 Tf\n /Span <</ActualText (AB)>> BDC\n[<4142>] TJ\n EMC\nET\n"},
+      {"outer sequence of a removal", "/P <</ActualText <FEFF0041> /Lang (en)>> BDC /Span BMC "
+       "BT /F1 10 Tf (A) Tj ET EMC EMC", {kEverything},
+       " /P << /Lang (en)>> BDC\n /Span BMC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n EMC\n"},
+      {"removal after the sequence", "/Span <</ActualText (x)>> BDC EMC BT /F1 10 Tf (A) Tj ET",
+       {kEverything}, " /Span <</ActualText (x)>> BDC\n EMC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n"},
+  };
+  for (const auto& c : cases) {
+    Page page;
+    EXPECT_EQ(page.rewrite(c.input, c.zones), c.expected) << c.name;
+  }
+  // A glyph removed inside a form drawn within the sequence counts as well.
+  Page page;
+  auto forms = std::make_shared<PageFormXObjectMap>();
+  (*forms)["F"] = form("BT /F1 10 Tf (A) Tj ET", 4);
+  page.forms = forms;
+  EXPECT_EQ(page.rewrite("/Span <</ActualText (A)>> BDC /F Do EMC", {kEverything}),
+            " /Span <<>> BDC\n /F Do\n EMC\n");
+}
+
 TEST(ContentRewriter, InlineImagesAreCopiedWhole) {
   const struct {
     const char* name;
@@ -104,6 +136,7 @@ TEST(ContentRewriter, InlineImagesAreCopiedWhole) {
       {"EI inside the data without space before", "BI ID xEI\n\x80 EI Q",
        "BI ID xEI\n\x80 EI Q\n"},
       {"EI followed by binary", "BI ID a EI\x01 b EI Q", "BI ID a EI\x01 b EI Q\n"},
+      {"EI running into a letter", "BI /F /A85 ID 9j\r\nEIq9*~>\r\nEI Q", "BI /F /A85 ID 9j\r\nEIq9*~>\r\nEI Q\n"},
       {"EI at the very end", "BI /F /AHx ID 4142EI", "BI /F /AHx ID 4142EI"},
       {"ID inside a name is not ID", "BI /ID 1 ID z EI Q", "BI /ID 1 ID z EI Q\n"},
       {"no EI runs to the end", "BI ID abc", "BI ID abc"},
