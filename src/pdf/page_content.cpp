@@ -38,6 +38,12 @@ void collect_contents_streams(KorPdfDocument& doc, int id, std::set<int>& visite
   }
 }
 
+bool has_filter(const std::string& dict) {
+  bool walked = false;
+  const size_t at = find_top_level_key(dict, "/Filter", walked);
+  return walked ? at != std::string::npos : dict.find("/Filter") != std::string::npos;
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<const KorPdfObject>> page_content_streams(KorPdfDocument& doc,
@@ -77,8 +83,9 @@ std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, b
   for (const std::shared_ptr<const KorPdfObject>& obj : page_content_streams(doc, page_index)) {
     if (obj->stream.empty()) continue;
     std::vector<uint8_t> bytes = decode_stream(obj->stream, obj->dict, &doc);
-    if (bytes.empty()) {
-      // Undecodable data is kept as it is, for a reader that finds text in it anyway.
+    // The inflater hands back its input when nothing decodes; either way the raw bytes stand
+    // in, for a reader that finds text in them anyway.
+    if (bytes.empty() || (bytes == obj->stream && has_filter(obj->dict))) {
       decoded = false;
       bytes = obj->stream;
     }
