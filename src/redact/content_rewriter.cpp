@@ -51,6 +51,7 @@ struct RewriteCall {
   const std::vector<KorRedactZone>& zones;
   KorExtract::StreamBytesMap& form_streams_out;
   size_t work_left = limits::kMaxRedactWorkBytes;
+  size_t placements_left = limits::kMaxRedactFormPlacements;
 };
 
 template <typename Map>
@@ -67,6 +68,47 @@ size_t token_items(const Token& t) {
 }
 
 bool is_white(uint8_t c) { return is_pdf_white_space(c); }
+
+// The operators the rewriter acts on; every other keyword is only written back.
+enum class Op { kOther, BT, ET, Tstar, Tj, TJ, Quote, DoubleQuote, Tf, Td, TD, Tm, TL, Tc, Tw, Tz,
+                Ts, cm, q, Q, BDC, BMC, EMC, Do, BI };
+
+Op op_of(std::string_view k) {
+  switch (k.size()) {
+    case 1:
+      if (k[0] == 'q') return Op::q;
+      if (k[0] == 'Q') return Op::Q;
+      if (k[0] == '\'') return Op::Quote;
+      if (k[0] == '"') return Op::DoubleQuote;
+      return Op::kOther;
+    case 2:
+      if (k == "Tj") return Op::Tj;
+      if (k == "TJ") return Op::TJ;
+      if (k == "Td") return Op::Td;
+      if (k == "Tf") return Op::Tf;
+      if (k == "BT") return Op::BT;
+      if (k == "ET") return Op::ET;
+      if (k == "Tm") return Op::Tm;
+      if (k == "TD") return Op::TD;
+      if (k == "T*") return Op::Tstar;
+      if (k == "TL") return Op::TL;
+      if (k == "Tc") return Op::Tc;
+      if (k == "Tw") return Op::Tw;
+      if (k == "Tz") return Op::Tz;
+      if (k == "Ts") return Op::Ts;
+      if (k == "cm") return Op::cm;
+      if (k == "Do") return Op::Do;
+      if (k == "BI") return Op::BI;
+      return Op::kOther;
+    case 3:
+      if (k == "BDC") return Op::BDC;
+      if (k == "BMC") return Op::BMC;
+      if (k == "EMC") return Op::EMC;
+      return Op::kOther;
+    default:
+      return Op::kOther;
+  }
+}
 
 // The dictionary text without its top-level /ActualText entry; unchanged when it has none.
 std::string without_actual_text(const std::string& raw) {
@@ -188,12 +230,13 @@ class StreamRewriter {
         push_operand(std::move(token));
         continue;
       }
-      if (token.keyword == "BI") {
+      const Op op = op_of(token.keyword);
+      if (op == Op::BI) {
         const size_t image_end = inline_image_end(data, size, pos);
         out_.append(reinterpret_cast<const char*>(data + start), image_end - start);
         pos = image_end;
       } else {
-        operator_(token.keyword);
+        operator_(op, token.keyword);
       }
       stack_.clear();
       stack_items_ = 0;
@@ -306,6 +349,10 @@ class StreamRewriter {
         depth_ >= limits::kMaxRedactFormDepth) {
       return;
     }
+    if (call_.placements_left == 0) {
+      throw std::runtime_error("redaction: the page draws too many form placements");
+    }
+    --call_.placements_left;
     const RedactMatrix form_matrix{form->matrix[0], form->matrix[1], form->matrix[2],
                                    form->matrix[3], form->matrix[4], form->matrix[5]};
     RedactMatrix child_ctm;
@@ -324,7 +371,9 @@ class StreamRewriter {
     if (form->obj_id > 0) {
       auto it = call_.form_streams_out.find(form->obj_id);
       if (it != call_.form_streams_out.end()) {
-        earlier = it->second;
+        // Taken out, not copied: the result replaces it below.
+        earlier = std::move(it->second);
+        call_.form_streams_out.erase(it);
         input = &earlier;
       }
     }
@@ -336,31 +385,31 @@ class StreamRewriter {
     }
   }
 
-  void operator_(const std::string& kw) {
-    if (kw == "BT") {
+  void operator_(Op op, const std::string& kw) {
+    if (op == Op::BT) {
       text_.text_matrix = kRedactIdentity;
       text_.line_matrix = kRedactIdentity;
       in_text_ = true;
       append_line(out_, "BT");
-    } else if (kw == "ET") {
+    } else if (op == Op::ET) {
       in_text_ = false;
       append_line(out_, "ET");
-    } else if (kw == "T*") {
+    } else if (op == Op::Tstar) {
       next_line();
       append_line(out_, "T*");
-    } else if (kw == "Tj") {
+    } else if (op == Op::Tj) {
       if (in_text_ && last_is(Token::kString)) {
         write_segments(out_, segments_for(stack_.back().bytes));
       } else {
         write_operator(kw);
       }
-    } else if (kw == "TJ") {
+    } else if (op == Op::TJ) {
       if (in_text_ && last_is(Token::kArray)) {
         show_array(stack_.back());
       } else {
         write_operator(kw);
       }
-    } else if (kw == "'") {
+    } else if (op == Op::Quote) {
       next_line();
       if (in_text_ && last_is(Token::kString)) {
         append_line(out_, "T*");
@@ -368,53 +417,53 @@ class StreamRewriter {
       } else {
         write_operator(kw);
       }
-    } else if (kw == "\"") {
+    } else if (op == Op::DoubleQuote) {
       quote_show(kw);
-    } else if (kw == "Tf") {
+    } else if (op == Op::Tf) {
       if (stack_.size() >= 2) {
         if (last_is(Token::kNumber)) text_.font_size = narrow_to_float(stack_.back().number);
         const Token* name = last(2, 0);
         if (name->type == Token::kName) text_.font_name = name->name;
       }
       write_operator(kw);
-    } else if (kw == "Td" || kw == "TD") {
+    } else if (op == Op::Td || op == Op::TD) {
       if (last_numbers(2)) {
         const float tx = number_at(2, 0), ty = number_at(2, 1);
-        if (kw == "TD") text_.leading = -ty;
+        if (op == Op::TD) text_.leading = -ty;
         translate_line_matrix(text_, tx, ty);
       }
       write_operator(kw);
-    } else if (kw == "Tm") {
+    } else if (op == Op::Tm) {
       if (last_numbers(6)) {
         for (size_t i = 0; i < 6; ++i) text_.text_matrix[i] = number_at(6, i);
         text_.line_matrix = text_.text_matrix;
       }
       write_operator(kw);
-    } else if (kw == "TL" || kw == "Tc" || kw == "Tw" || kw == "Tz" || kw == "Ts") {
+    } else if (op == Op::TL || op == Op::Tc || op == Op::Tw || op == Op::Tz || op == Op::Ts) {
       if (last_is(Token::kNumber)) {
         const float v = narrow_to_float(stack_.back().number);
-        if (kw == "TL") text_.leading = v;
-        else if (kw == "Tc") text_.char_spacing = v;
-        else if (kw == "Tw") text_.word_spacing = v;
-        else if (kw == "Tz") text_.horizontal_scale = v;
+        if (op == Op::TL) text_.leading = v;
+        else if (op == Op::Tc) text_.char_spacing = v;
+        else if (op == Op::Tw) text_.word_spacing = v;
+        else if (op == Op::Tz) text_.horizontal_scale = v;
         else text_.rise = v;
       }
       write_operator(kw);
-    } else if (kw == "cm") {
+    } else if (op == Op::cm) {
       if (last_numbers(6)) {
         RedactMatrix m;
         for (size_t i = 0; i < 6; ++i) m[i] = number_at(6, i);
         concat_matrix(m, ctm_, ctm_);
       }
       write_operator(kw);
-    } else if (kw == "q") {
+    } else if (op == Op::q) {
       if (saved_.size() < limits::kMaxRedactSavedStates) {
         saved_.push_back(KorRedactSavedState{ctm_, text_, in_text_});
       } else {
         ++unsaved_q_;
       }
       write_operator(kw);
-    } else if (kw == "Q") {
+    } else if (op == Op::Q) {
       if (unsaved_q_ > 0) {
         --unsaved_q_;
       } else if (!saved_.empty()) {
@@ -424,11 +473,11 @@ class StreamRewriter {
         saved_.pop_back();
       }
       write_operator(kw);
-    } else if (kw == "BDC" || kw == "BMC") {
+    } else if (op == Op::BDC || op == Op::BMC) {
       open_marked_content(kw);
-    } else if (kw == "EMC") {
+    } else if (op == Op::EMC) {
       close_marked_content(kw);
-    } else if (kw == "Do") {
+    } else if (op == Op::Do) {
       draw_form();
       write_operator(kw);
     } else {

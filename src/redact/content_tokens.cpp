@@ -180,20 +180,6 @@ void Token::clear() {
   raw.clear();
 }
 
-bool is_pdf_delimiter(uint8_t c) {
-  switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']':
-    case '{': case '}': case '/': case '%':
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool is_pdf_white_space(uint8_t c) {
-  return c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
-
 std::vector<uint8_t> read_literal_string(const uint8_t* data, size_t& pos, size_t end) {
   std::vector<uint8_t> out;
   if (pos >= end || data[pos] != '(') return out;

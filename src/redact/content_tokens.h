@@ -23,8 +23,19 @@ struct Token {
   void clear();
 };
 
-bool is_pdf_delimiter(uint8_t byte);
-bool is_pdf_white_space(uint8_t byte);
+inline bool is_pdf_delimiter(uint8_t c) {
+  switch (c) {
+    case '(': case ')': case '<': case '>': case '[': case ']':
+    case '{': case '}': case '/': case '%':
+      return true;
+    default:
+      return false;
+  }
+}
+
+inline bool is_pdf_white_space(uint8_t c) {
+  return c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
 
 // Skips white space and comments, then reads one token into out (cleared first) and returns
 // the position after it: an operand, else a one-byte stray delimiter (type 0), else an operator

@@ -26,6 +26,11 @@ inline constexpr size_t kMaxOperandItems = size_t(1) << 18;
 // is written unchanged.
 inline constexpr int kMaxRedactFormDepth = 8;
 
+// Form placements one page call may rewrite, over all nesting levels: forms that each draw
+// the next one many times multiply their placements level by level. Past it the page fails
+// rather than keep text under a zone.
+inline constexpr size_t kMaxRedactFormPlacements = 100000;
+
 // Saved graphics states (q) open at once; a q past it and its matching Q save and restore
 // nothing.
 inline constexpr size_t kMaxRedactSavedStates = 4096;

@@ -218,6 +218,19 @@ TEST(ContentRewriter, FormWorkIsBounded) {
   std::string content;
   for (int i = 0; i < 1100; ++i) content += "/Big Do ";
   EXPECT_THROW(page.rewrite(content), std::runtime_error);
+
+  // Small forms that each draw the next one ten times: 10^8 placements within the depth.
+  Page fan;
+  std::shared_ptr<const PageFormXObjectMap> inner;
+  for (int level = 8; level >= 1; --level) {
+    auto map = std::make_shared<PageFormXObjectMap>();
+    std::string draws;
+    for (int i = 0; i < 10 && level < 8; ++i) draws += " /L" + std::to_string(level + 1) + " Do";
+    (*map)["L" + std::to_string(level)] = form("q" + draws + " Q", 200 + level, inner);
+    inner = map;
+  }
+  fan.forms = inner;
+  EXPECT_THROW(fan.rewrite("/L1 Do"), std::runtime_error);
 }
 
 }  // namespace
