@@ -54,5 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                    streams, 0);
   } catch (const std::runtime_error&) {
   }
+  forms->clear();  // the forms name their own map
   return 0;
 }

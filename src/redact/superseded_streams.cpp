@@ -65,9 +65,12 @@ std::optional<uint64_t> data_length(KorExtract::KorPdfDocument& doc, const uint8
   const int ref = KorExtract::KorPdfDocument::parse_ref_id_after_key(dict, "/Length");
   if (ref > 0) {
     const std::string body = doc.read_obj(ref).body;
+    size_t first = 0;
+    while (first < body.size() && is_space(static_cast<uint8_t>(body[first]))) ++first;
+    const char* begin = body.data() + first;
     const char* end = nullptr;
-    const long v = KorExtract::kv_strtol_bounded(body.data(), body.data() + body.size(), &end);
-    if (end != body.data()) candidates.push_back(v);
+    const long v = KorExtract::kv_strtol_bounded(begin, body.data() + body.size(), &end);
+    if (end != begin) candidates.push_back(v);
   }
   for (long long length : candidates) {
     if (length < 0 || static_cast<uint64_t>(length) > size - start) continue;
