@@ -129,11 +129,8 @@ class XrefReader {
     KorPdfObject obj = doc_.read_obj_from_offset(0, offset);
     if (!obj.has_stream || obj.dict.empty()) return false;
     const std::string& dict = obj.dict;
-    if (dict.find("/Encrypt") != std::string::npos) doc_.encrypted = true;
-    const bool is_xref = find_name_after_key(dict, "/Type") == "XRef" ||
-                         dict.find("/Type/XRef") != std::string::npos ||
-                         dict.find("/Type /XRef") != std::string::npos;
-    if (!is_xref) return false;
+    if (find_dict_key(dict, "/Encrypt") != std::string::npos) doc_.encrypted = true;
+    if (find_name_after_key(dict, "/Type") != "XRef") return false;
     dict_out = dict;
     spend(obj.body.size());
     const std::vector<int> widths = find_int_array_after_key(dict, "/W");
@@ -190,7 +187,7 @@ class XrefReader {
   }
 
   void apply_dictionary(const std::string& dict, std::vector<size_t>& pending) {
-    if (dict.find("/Encrypt") != std::string::npos) doc_.encrypted = true;
+    if (find_dict_key(dict, "/Encrypt") != std::string::npos) doc_.encrypted = true;
     if (doc_.root_id < 1) {
       const int root = KorPdfDocument::parse_ref_id_after_key(dict, "/Root");
       if (root > 0) doc_.root_id = root;
