@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "module/document_class.h"
+#include "module/pdfium_document_methods.h"
 
 namespace py = pybind11;
 
@@ -44,6 +45,7 @@ py::object cached_module(const py::str& name) {
 void pybind11_init_korvane_core(py::module_& m) {
   m.doc() = "KorvanE Python bridge (Pybind11)";
   init_document(m);
+  init_pdfium_document_methods(m);
 }
 
 PyObject* create_module(PyObject* spec, PyModuleDef*) {
