@@ -10,6 +10,7 @@
 
 #include "module/document_class.h"
 #include "module/pdfium_document_methods.h"
+#include "module/pdfium_editor_doc.h"
 
 namespace py = pybind11;
 
@@ -46,6 +47,7 @@ void pybind11_init_korvane_core(py::module_& m) {
   m.doc() = "KorvanE Python bridge (Pybind11)";
   init_document(m);
   init_pdfium_document_methods(m);
+  init_pdfium_editor_doc(m);
 }
 
 PyObject* create_module(PyObject* spec, PyModuleDef*) {
