@@ -31,8 +31,18 @@ py::dict render_page(const PyKorDocument& self, int page_index, float scale,
   if (clipped) clip_values = clip.cast<std::array<float, 4>>();
   korvane::PreviewImage image;
   std::string error;
-  if (!korvane::RenderPdfPagePreview(self.path, self.data, page_index, scale,
-                                     clipped ? clip_values.data() : nullptr, image, &error)) {
+  // The pixels go straight into the bytes object of the result.
+  py::object samples;
+  auto into_bytes = [](void* context, size_t size) -> uint8_t* {
+    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
+    if (bytes == nullptr) return nullptr;
+    *static_cast<py::object*>(context) = py::reinterpret_steal<py::object>(bytes);
+    return reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(bytes));
+  };
+  if (!korvane::RenderPdfPagePreviewInto(self.path, self.data, page_index, scale,
+                                         clipped ? clip_values.data() : nullptr, into_bytes,
+                                         &samples, image, &error)) {
+    if (PyErr_Occurred()) throw py::error_already_set();
     throw std::runtime_error("render_page_to_bytes failed: " + error);
   }
   py::dict result;
@@ -40,8 +50,7 @@ py::dict render_page(const PyKorDocument& self, int page_index, float scale,
   result["height"] = py::int_(image.height);
   result["channels"] = py::int_(image.channels);
   result["stride"] = py::int_(image.stride);
-  result["samples"] = py::bytes(reinterpret_cast<const char*>(image.samples.data()),
-                                image.samples.size());
+  result["samples"] = samples;
   return result;
 }
 

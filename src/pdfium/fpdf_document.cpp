@@ -1,4 +1,10 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -76,46 +82,92 @@ FPDF_DOCUMENT open_own_bytes(std::unique_ptr<KvFpdfDocument> document) {
   return document.release();
 }
 
+using FileStamp = KvFpdfDocument::FileStamp;
+
+FileStamp stamp_of(const struct stat& st) {
+  return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                   static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
+                   st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
+// A file's status change time is set by the kernel's clock on every write and cannot be set
+// by hand. When it lies this far in the past at the time the file is read, any later change
+// gets a later status time, so an unchanged stamp proves unchanged bytes. A file changed
+// more recently is compared byte by byte instead: timestamps are coarse, and two writes in
+// one clock tick can leave the same stamp.
+constexpr int64_t kQuietSeconds = 2;
+
+bool quiet_since(const FileStamp& stamp) {
+  timespec now{};
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+  return now.tv_sec - stamp.ctime_sec > kQuietSeconds;
+}
+
+struct FileRead {
+  bool same = false;            // equal to the known bytes; bytes stays empty
+  bool has_stamp = false;       // stamp holds for what was read
+  FileStamp stamp{};
+};
+
 // Reads the whole file into bytes. While it matches known (when given) nothing is stored:
-// the blocks are only compared, and *same tells whether the whole file equals known, bytes
-// then staying empty. False when the file cannot be read to its end.
+// the blocks are only compared. A stamp that proves known still current ends the read before
+// it starts. False when the file cannot be read to its end.
 bool read_whole_file(const char* path, const std::vector<unsigned char>* known,
-                     std::vector<unsigned char>& bytes, bool* same) {
-  *same = false;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
+                     const FileStamp* known_stamp, std::vector<unsigned char>& bytes,
+                     FileRead& result) {
+  result = FileRead();
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
+    ::close(*f);
+    delete f;
+  });
+  struct stat before{};
+  if (::fstat(fd, &before) != 0) return false;
+  if (known != nullptr && known_stamp != nullptr && stamp_of(before) == *known_stamp) {
+    result.same = true;
+    result.has_stamp = true;
+    result.stamp = *known_stamp;
+    return true;
+  }
   // Read in blocks until the end rather than trusting the size seen beforehand: the file may
   // change meanwhile, and what was read is what gets parsed.
   unsigned char block[1 << 16];
   size_t matched = 0;  // bytes equal to the start of *known, while bytes is empty
   bool matching = known != nullptr;
   for (;;) {
-    const size_t got = std::fread(block, 1, sizeof block, file);
-    if (got > 0 && matching) {
+    const ssize_t got_signed = ::read(fd, block, sizeof block);
+    if (got_signed < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    const size_t got = static_cast<size_t>(got_signed);
+    if (got == 0) break;
+    if (matching) {
       if (matched + got <= known->size() &&
           std::memcmp(known->data() + matched, block, got) == 0) {
         matched += got;
-      } else {
-        matching = false;
-        bytes.assign(known->begin(), known->begin() + static_cast<std::ptrdiff_t>(matched));
+        continue;
       }
+      matching = false;
+      bytes.assign(known->begin(), known->begin() + static_cast<std::ptrdiff_t>(matched));
     }
-    if (got > 0 && !matching) {
-      if (bytes.size() + got > KvFpdf::kMaxDocumentFileBytes) return false;
-      bytes.insert(bytes.end(), block, block + got);
-    }
-    if (got < sizeof block) {
-      if (std::ferror(file) != 0) return false;
-      if (matching) {
-        *same = matched == known->size();
-        if (!*same) {
-          bytes.assign(known->begin(), known->begin() + static_cast<std::ptrdiff_t>(matched));
-        }
-      }
-      return true;
+    if (bytes.size() + got > KvFpdf::kMaxDocumentFileBytes) return false;
+    bytes.insert(bytes.end(), block, block + got);
+  }
+  if (matching) {
+    result.same = matched == known->size();
+    if (!result.same) {
+      bytes.assign(known->begin(), known->begin() + static_cast<std::ptrdiff_t>(matched));
     }
   }
+  struct stat after{};
+  if (::fstat(fd, &after) == 0 && stamp_of(after) == stamp_of(before) &&
+      quiet_since(stamp_of(after))) {
+    result.has_stamp = true;
+    result.stamp = stamp_of(after);
+  }
+  return true;
 }
 
 }  // namespace
@@ -125,14 +177,18 @@ FPDF_DOCUMENT FPDF_LoadDocument(FPDF_BYTESTRING file_path, FPDF_BYTESTRING passw
     std::unique_ptr<KvFpdfDocument> candidate = take_parked();
     if (candidate && candidate->password != password_text(password)) candidate.reset();
     std::vector<unsigned char> bytes;
-    bool same = false;
+    FileRead read;
     if (file_path == nullptr ||
-        !read_whole_file(file_path, candidate ? &candidate->file_bytes : nullptr, bytes,
-                         &same)) {
+        !read_whole_file(file_path, candidate ? &candidate->file_bytes : nullptr,
+                         candidate && candidate->has_file_stamp ? &candidate->file_stamp
+                                                                : nullptr,
+                         bytes, read)) {
       set_last_error(FPDF_ERR_FILE);
       return nullptr;
     }
-    if (same) {
+    if (read.same) {
+      candidate->has_file_stamp = read.has_stamp;
+      candidate->file_stamp = read.stamp;
       set_last_error(FPDF_ERR_SUCCESS);
       return candidate.release();
     }
@@ -144,6 +200,8 @@ FPDF_DOCUMENT FPDF_LoadDocument(FPDF_BYTESTRING file_path, FPDF_BYTESTRING passw
     }
     document->file_bytes = std::move(bytes);
     document->password = password_text(password);
+    document->has_file_stamp = read.has_stamp;
+    document->file_stamp = read.stamp;
     return open_own_bytes(std::move(document));
   } catch (const std::bad_alloc&) {
     set_last_error(FPDF_ERR_UNKNOWN);
@@ -160,9 +218,11 @@ FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size,
   try {
     const auto* data = static_cast<const unsigned char*>(data_buf);
     std::unique_ptr<KvFpdfDocument> candidate = take_parked();
+    // A document kept from a path is no longer tied to its file once memory bytes match it.
     if (candidate && candidate->file_bytes.size() == size &&
         (size == 0 || std::memcmp(candidate->file_bytes.data(), data, size) == 0) &&
         candidate->password == password_text(password)) {
+      candidate->has_file_stamp = false;
       set_last_error(FPDF_ERR_SUCCESS);
       return candidate.release();
     }

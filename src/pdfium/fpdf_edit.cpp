@@ -234,7 +234,7 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
   if (keep_content && images.empty()) return 1;
 
   KvFpdfDocument* document = page->document;
-  pdf_obj* page_obj = page->page->obj;
+  pdf_obj* page_obj = page->obj;
   pdf_obj* xobjects = nullptr;
   if (!images.empty() &&
       guarded(document->ctx, [&](fz_context* ctx) {

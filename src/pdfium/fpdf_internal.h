@@ -59,6 +59,14 @@ struct KvFpdfDocument {
   // before parsing, or a memory document's bytes.
   std::vector<unsigned char> file_bytes;
   std::string password;
+  // For a path document: the file's identity and times when they prove that file_bytes is
+  // still the file's content as long as they stay the same (see fpdf_document.cpp).
+  bool has_file_stamp = false;
+  struct FileStamp {
+    uint64_t device, inode, size;
+    int64_t mtime_sec, mtime_nsec, ctime_sec, ctime_nsec;
+    bool operator==(const FileStamp&) const = default;
+  } file_stamp{};
   // Changed since it was opened: such a document is not kept for reopening.
   bool modified = false;
   ~KvFpdfDocument();
@@ -104,6 +112,10 @@ struct KvFpdfPageObject {
 
 struct KvFpdfPage {
   KvFpdfDocument* document = nullptr;
+  int index = 0;
+  pdf_obj* obj = nullptr;  // the page dictionary
+  // MuPDF's page, loaded only to draw: loading it resolves every link on the page, which
+  // reading and editing the content do not need.
   pdf_page* page = nullptr;
   fz_rect bounds = fz_empty_rect;  // the visible page, MuPDF's top-down space
   bool objects_collected = false;
@@ -127,6 +139,9 @@ struct KvFpdfBitmap {
 };
 
 namespace KvFpdf {
+
+// MuPDF's page for drawing, loaded on first need; null when it cannot be loaded.
+pdf_page* drawable_page(KvFpdfPage* page);
 
 // Fills page->objects from the page's content, once.
 void collect_page_objects(KvFpdfPage* page);

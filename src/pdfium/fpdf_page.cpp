@@ -8,9 +8,21 @@ using KvFpdf::set_last_error;
 
 KvFpdfPage::~KvFpdfPage() {
   objects.clear();
-  if (page == nullptr) return;
   pdf_page* closing = page;
-  guarded(document->ctx, [&](fz_context* ctx) { fz_drop_page(ctx, &closing->super); });
+  pdf_obj* dict = obj;
+  guarded(document->ctx, [&](fz_context* ctx) {
+    if (closing != nullptr) fz_drop_page(ctx, &closing->super);
+    pdf_drop_obj(ctx, dict);
+  });
+}
+
+pdf_page* KvFpdf::drawable_page(KvFpdfPage* page) {
+  if (page->page == nullptr) {
+    guarded(page->document->ctx, [&](fz_context* ctx) {
+      page->page = pdf_load_page(ctx, page->document->doc, page->index);
+    });
+  }
+  return page->page;
 }
 
 FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index) {
@@ -21,14 +33,19 @@ FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index) {
   try {
     auto page = std::make_unique<KvFpdfPage>();
     page->document = document;
+    page->index = page_index;
     KvFpdfPage* p = page.get();
     const int code = guarded(document->ctx, [&](fz_context* ctx) {
       if (page_index >= pdf_count_pages(ctx, document->doc)) {
         fz_throw(ctx, FZ_ERROR_GENERIC, "no such page");
       }
-      p->page = pdf_load_page(ctx, document->doc, page_index);
-      // MuPDF's bound is the crop box within the media box, turned by /Rotate.
-      p->bounds = pdf_bound_page(ctx, p->page);
+      p->obj = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, document->doc, page_index));
+      if (!pdf_is_dict(ctx, p->obj)) fz_throw(ctx, FZ_ERROR_GENERIC, "page is no dictionary");
+      // The visible box: the crop box within the media box, turned by /Rotate.
+      fz_rect box;
+      fz_matrix ctm;
+      pdf_page_obj_transform(ctx, p->obj, &box, &ctm);
+      p->bounds = fz_transform_rect(box, ctm);
     });
     if (code != 0) {
       set_last_error(FPDF_ERR_PAGE);

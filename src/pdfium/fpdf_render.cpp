@@ -68,7 +68,9 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
   const fz_matrix ctm = page_to_device(page->bounds, start_x, start_y, size_x, size_y, rotate);
   const bool straight_alpha = bitmap->format == FPDFBitmap_BGRA;
   const bool with_annotations = (flags & FPDF_ANNOT) != 0;
-  fz_page* drawn = &page->page->super;
+  pdf_page* loaded = KvFpdf::drawable_page(page);
+  if (loaded == nullptr) return;
+  fz_page* drawn = &loaded->super;
   if (straight_alpha) premultiply(bitmap);
   KvFpdf::guarded(page->document->ctx, [&](fz_context* ctx) {
     fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), bitmap->width,

@@ -330,8 +330,8 @@ void collect_page_objects(KvFpdfPage* page) {
       proc->op_b = hook_b;
       proc->op_bstar = hook_bstar;
       running = c;
-      pdf_obj* resources = pdf_page_resources(ctx, page->page);
-      pdf_obj* contents = pdf_page_contents(ctx, page->page);
+      pdf_obj* resources = pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(Resources));
+      pdf_obj* contents = pdf_dict_get(ctx, page->obj, PDF_NAME(Contents));
       pdf_process_contents(ctx, proc, page->document->doc, resources, contents, nullptr);
       pdf_close_processor(ctx, proc);
       fz_close_device(ctx, &c->super);

@@ -68,9 +68,10 @@ bool fail(PreviewImage& out, std::string* error, const std::string& text) {
 
 }  // namespace
 
-bool RenderPdfPagePreview(const std::string& path, const std::vector<uint8_t>& pdf_bytes,
-                          int32_t page_index, float scale, const float* clip,
-                          PreviewImage& out, std::string* error) {
+bool RenderPdfPagePreviewInto(const std::string& path, const std::vector<uint8_t>& pdf_bytes,
+                              int32_t page_index, float scale, const float* clip,
+                              PixelSink sink, void* context, PreviewImage& out,
+                              std::string* error) {
   out = PreviewImage();
   if (!(scale > 0)) return fail(out, error, "scale must be > 0");
   if (!pdfium_preview_start()) return fail(out, error, "FPDF_InitLibrary failed");
@@ -105,13 +106,14 @@ bool RenderPdfPagePreview(const std::string& path, const std::vector<uint8_t>& p
   if (buffer == nullptr || stride <= 0) return fail(out, error, "FPDFBitmap_GetBuffer failed");
 
   const int out_w = win.x1 - win.x0, out_h = win.y1 - win.y0;
+  const size_t out_size = static_cast<size_t>(out_h) * static_cast<size_t>(out_w) * 4;
+  uint8_t* dst = sink(context, out_size);
+  if (dst == nullptr) return fail(out, error, "out of memory");
   out.width = out_w;
   out.height = out_h;
   out.stride = 4 * out_w;
   out.channels = 4;
-  out.samples.resize(static_cast<size_t>(out_h) * static_cast<size_t>(out.stride));
   const bool has_alpha = format == FPDFBitmap_BGRA || format == FPDFBitmap_BGRA_Premul;
-  uint8_t* dst = out.samples.data();
   for (int i = 0; i < out_h; ++i) {
     const uint8_t* src = buffer + static_cast<size_t>(win.y0 + i) * static_cast<size_t>(stride) +
                          static_cast<size_t>(win.x0) * 4;
@@ -122,6 +124,32 @@ bool RenderPdfPagePreview(const std::string& path, const std::vector<uint8_t>& p
       dst[3] = has_alpha ? src[3] : 255;
     }
   }
+  return true;
+}
+
+bool RenderPdfPagePreview(const std::string& path, const std::vector<uint8_t>& pdf_bytes,
+                          int32_t page_index, float scale, const float* clip,
+                          PreviewImage& out, std::string* error) {
+  PreviewImage image;
+  auto into_samples = [](void* context, size_t size) -> uint8_t* {
+    auto* samples = static_cast<std::vector<uint8_t>*>(context);
+    try {
+      samples->resize(size);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    // A zero-size window still needs a pointer that is not null.
+    static uint8_t empty;
+    return samples->empty() ? &empty : samples->data();
+  };
+  std::vector<uint8_t> samples;
+  if (!RenderPdfPagePreviewInto(path, pdf_bytes, page_index, scale, clip, into_samples,
+                                &samples, image, error)) {
+    out = PreviewImage();
+    return false;
+  }
+  out = std::move(image);
+  out.samples = std::move(samples);
   return true;
 }
 
