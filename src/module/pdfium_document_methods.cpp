@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "module/document_self.h"
 #include "module/py_kor_document.h"
 #include "pdfium/drawings.h"
 #include "pdfium/fpdf.h"
@@ -23,7 +24,7 @@ using py::literals::operator""_a;
 
 namespace {
 
-py::dict render_page(const PyKorDocument& self, int page_index, float scale,
+py::dict render_page(DocumentSelf self, int page_index, float scale,
                      const py::object& clip) {
   if (!(scale > 0)) throw std::runtime_error("scale must be > 0");
   std::array<float, 4> clip_values{};
@@ -39,7 +40,7 @@ py::dict render_page(const PyKorDocument& self, int page_index, float scale,
     *static_cast<py::object*>(context) = py::reinterpret_steal<py::object>(bytes);
     return reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(bytes));
   };
-  if (!korvane::RenderPdfPagePreviewInto(self.path, self.data, page_index, scale,
+  if (!korvane::RenderPdfPagePreviewInto(self->path, self->data, page_index, scale,
                                          clipped ? clip_values.data() : nullptr, into_bytes,
                                          &samples, image, &error)) {
     if (PyErr_Occurred()) throw py::error_already_set();
@@ -64,13 +65,13 @@ py::dict color_dict(const std::vector<float>& components, float alpha) {
 }
 
 // Every failure (a library not started, a document or page it cannot open) gives [].
-py::list get_drawings(const PyKorDocument& self, int page_index) {
+py::list get_drawings(DocumentSelf self, int page_index) {
   py::list drawings;
   if (!korvane::pdfium_drawings_start()) return drawings;
   FPDF_DOCUMENT doc =
-      self.data.empty()
-          ? FPDF_LoadDocument(self.path.c_str(), nullptr)
-          : FPDF_LoadMemDocument64(self.data.data(), self.data.size(), nullptr);
+      self->data.empty()
+          ? FPDF_LoadDocument(self->path.c_str(), nullptr)
+          : FPDF_LoadMemDocument64(self->data.data(), self->data.size(), nullptr);
   if (doc == nullptr) return drawings;
   std::unique_ptr<KvFpdfDocument, void (*)(FPDF_DOCUMENT)> doc_closer(doc, FPDF_CloseDocument);
   if (page_index < 0 || page_index >= FPDF_GetPageCount(doc)) return drawings;

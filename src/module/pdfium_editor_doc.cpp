@@ -46,7 +46,41 @@ struct BitmapDestroyer {
 
 std::once_flag editor_once;
 
+// A PdfiumEditorDoc argument (self or a source). PdfiumEditorDoc.__new__ alone makes an
+// instance whose constructor never ran, whose storage holds no object: such an instance
+// raises RuntimeError instead of reaching the methods.
+struct EditorArg {
+  PyPdfiumEditorDoc* object = nullptr;
+  PyPdfiumEditorDoc* operator->() const { return object; }
+  PyPdfiumEditorDoc& operator*() const { return *object; }
+};
+
 }  // namespace
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<EditorArg> {
+  PYBIND11_TYPE_CASTER(EditorArg, const_name("korvane_core.PdfiumEditorDoc"));
+
+  bool load(handle src, bool) {
+    if (!isinstance<PyPdfiumEditorDoc>(src)) return false;
+    value_and_holder v_h = reinterpret_cast<instance*>(src.ptr())
+                               ->get_value_and_holder(get_type_info(typeid(PyPdfiumEditorDoc)));
+    if (!v_h.holder_constructed()) {
+      throw std::runtime_error("PdfiumEditorDoc is not initialised: its constructor never ran");
+    }
+    value.object = v_h.value_ptr<PyPdfiumEditorDoc>();
+    return true;
+  }
+
+  // Only ever an argument.
+  static handle cast(const EditorArg&, return_value_policy, handle) {
+    throw cast_error("EditorArg is not returned to Python");
+  }
+};
+
+}  // namespace pybind11::detail
 
 void PyPdfiumEditorDoc::InitPdfium() { std::call_once(editor_once, FPDF_InitLibrary); }
 
@@ -173,11 +207,20 @@ void init_pdfium_editor_doc(py::module_& m) {
       .def(py::init<>())
       .def(py::init<const py::bytes&>())
       .def(py::init<const std::string&>())
-      .def("close", &PyPdfiumEditorDoc::close)
-      .def("import_pages", &PyPdfiumEditorDoc::import_pages)
-      .def("save", &PyPdfiumEditorDoc::save)
-      .def("save_to_file", &PyPdfiumEditorDoc::save_to_file)
-      .def("clean_contents", &PyPdfiumEditorDoc::clean_contents)
-      .def("insert_image_rgba", &PyPdfiumEditorDoc::insert_image_rgba)
-      .def("show_pdf_page", &PyPdfiumEditorDoc::show_pdf_page);
+      .def("close", [](EditorArg self) { self->close(); })
+      .def("import_pages", [](EditorArg self, EditorArg src,
+                              const std::string& range) { self->import_pages(*src, range); })
+      .def("save", [](EditorArg self) { return self->save(); })
+      .def("save_to_file", [](EditorArg self, const std::string& path) { self->save_to_file(path); })
+      .def("clean_contents", [](EditorArg self, int32_t index) { self->clean_contents(index); })
+      .def("insert_image_rgba",
+           [](EditorArg self, int32_t page_index, int32_t width, int32_t height,
+              const py::bytes& rgba, const std::array<float, 4>& rect) {
+             self->insert_image_rgba(page_index, width, height, rgba, rect);
+           })
+      .def("show_pdf_page",
+           [](EditorArg self, int32_t page_index, EditorArg src, int32_t src_page_index,
+              const std::array<float, 4>& rect, bool flag) {
+             self->show_pdf_page(page_index, *src, src_page_index, rect, flag);
+           });
 }

@@ -52,6 +52,17 @@ std::vector<KvPathElement> path_elements(FPDF_PAGEOBJECT object, float page_heig
   return elements;
 }
 
+// An item with the parts its fill and stroke share; the rest at the values of neither.
+KvDrawingItem base_item(const char* type, const std::vector<KvPathElement>& elements,
+                        const float matrix[6], const float bounds[4]) {
+  KvDrawingItem item;
+  item.type = type;
+  item.elements = elements;
+  std::copy(matrix, matrix + 6, item.matrix);
+  std::copy(bounds, bounds + 4, item.bounds);
+  return item;
+}
+
 }  // namespace
 
 DrawingColor make_drawing_color(unsigned int r, unsigned int g, unsigned int b,
@@ -90,23 +101,15 @@ std::vector<KvDrawingItem> GetDrawingsFromPdfium(FPDF_PAGE page) {
     const bool stroke_ok =
         FPDFPageObj_GetStrokeColor(object, &line[0], &line[1], &line[2], &line[3]);
 
-    auto base_item = [&](const char* type) {
-      KvDrawingItem item;
-      item.type = type;
-      item.elements = elements;
-      std::copy(matrix, matrix + 6, item.matrix);
-      std::copy(bounds, bounds + 4, item.bounds);
-      return item;
-    };
     if (fill_mode != 0 && fill_ok && fill[3] != 0) {
-      KvDrawingItem item = base_item("fill");
+      KvDrawingItem item = base_item("fill", elements, matrix, bounds);
       DrawingColor color = make_drawing_color(fill[0], fill[1], fill[2], fill[3]);
       item.fill_components = std::move(color.components);
       item.fill_alpha = color.alpha;
       items.push_back(std::move(item));
     }
     if (stroke != 0 && stroke_ok && line[3] != 0) {
-      KvDrawingItem item = base_item("stroke");
+      KvDrawingItem item = base_item("stroke", elements, matrix, bounds);
       DrawingColor color = make_drawing_color(line[0], line[1], line[2], line[3]);
       item.stroke_components = std::move(color.components);
       item.stroke_alpha = color.alpha;

@@ -60,6 +60,19 @@ Window clip_window(const float* clip, float scale, float pw, float ph, int w, in
   return win;
 }
 
+// The PixelSink of RenderPdfPagePreview: the samples vector behind context.
+uint8_t* into_samples(void* context, size_t size) {
+  auto* samples = static_cast<std::vector<uint8_t>*>(context);
+  try {
+    samples->resize(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  // A zero-size window still needs a pointer that is not null.
+  static uint8_t empty;
+  return samples->empty() ? &empty : samples->data();
+}
+
 bool fail(PreviewImage& out, std::string* error, const std::string& text) {
   out = PreviewImage();
   if (error != nullptr) *error = text;
@@ -131,17 +144,6 @@ bool RenderPdfPagePreview(const std::string& path, const std::vector<uint8_t>& p
                           int32_t page_index, float scale, const float* clip,
                           PreviewImage& out, std::string* error) {
   PreviewImage image;
-  auto into_samples = [](void* context, size_t size) -> uint8_t* {
-    auto* samples = static_cast<std::vector<uint8_t>*>(context);
-    try {
-      samples->resize(size);
-    } catch (const std::bad_alloc&) {
-      return nullptr;
-    }
-    // A zero-size window still needs a pointer that is not null.
-    static uint8_t empty;
-    return samples->empty() ? &empty : samples->data();
-  };
   std::vector<uint8_t> samples;
   if (!RenderPdfPagePreviewInto(path, pdf_bytes, page_index, scale, clip, into_samples,
                                 &samples, image, error)) {

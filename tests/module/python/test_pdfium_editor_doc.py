@@ -268,3 +268,15 @@ def test_save_to_file_failure_leaves_the_old_file(tmp_path):
             editor.save_to_file(target)
         assert str(caught.value) == "Cannot open file for writing"
     assert folder.is_dir() and list(folder.iterdir()) == []
+
+
+def test_instance_whose_constructor_never_ran():
+    bare = PdfiumEditorDoc.__new__(PdfiumEditorDoc)
+    good = PdfiumEditorDoc(pages_pdf(100))
+    for call in (lambda: bare.save(), lambda: bare.close(), lambda: good.import_pages(bare, ""),
+                 lambda: good.show_pdf_page(0, bare, 0, [0, 0, 1, 1], True)):
+        with pytest.raises(RuntimeError, match="not initialised"):
+            call()
+    for method in ("render_page", "get_drawings"):
+        with pytest.raises(RuntimeError, match="not initialised"):
+            getattr(korvane_core.Document.__new__(korvane_core.Document), method)()
