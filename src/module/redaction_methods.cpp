@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "module/document_self.h"
 #include "module/page_workers.h"
 #include "module/py_kor_document.h"
 #include "module/redaction_jobs.h"
@@ -56,13 +57,13 @@ void init_redaction_methods(py::module_& m) {
   document
       .def(
           "redact_pages_bytes",
-          [](const PyKorDocument& self, const KorExtract::PageRectsMap& page_rect_map,
+          [](DocumentSelf self, const KorExtract::PageRectsMap& page_rects_map,
              double /*min_overlap_ratio*/) {
-            refuse_encrypted(self);
+            refuse_encrypted(*self);
             std::vector<uint8_t> bytes;
             {
               py::gil_scoped_release unlocked;
-              bytes = redacted_bytes(self, page_rect_map);
+              bytes = redacted_bytes(*self, page_rects_map);
             }
             if (bytes.empty()) throw std::runtime_error(kBytesSaveFailed);
             return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -72,13 +73,13 @@ void init_redaction_methods(py::module_& m) {
           "of each page; returns the file with one incremental update.")
       .def(
           "redact_pages",
-          [](const PyKorDocument& self, const std::string& output_pdf,
+          [](DocumentSelf self, const std::string& output_pdf,
              const KorExtract::PageRectsMap& page_rects_map, double /*min_overlap_ratio*/) {
-            refuse_encrypted(self);
+            refuse_encrypted(*self);
             bool written = false;
             {
               py::gil_scoped_release unlocked;
-              written = write_file(output_pdf, redacted_bytes(self, page_rects_map));
+              written = write_file(output_pdf, redacted_bytes(*self, page_rects_map));
             }
             if (!written) throw std::runtime_error(kFileSaveFailed);
             return py::dict();
@@ -87,16 +88,16 @@ void init_redaction_methods(py::module_& m) {
           "redact_pages_bytes, written to output_pdf.")
       .def(
           "redact_rects",
-          [](const PyKorDocument& self, const std::string& output_pdf, int page_index,
+          [](DocumentSelf self, const std::string& output_pdf, int page_index,
              const Rects& rects, double /*min_overlap_ratio*/) {
-            if (page_index < 0 || page_index >= self.page_count()) {
+            if (page_index < 0 || page_index >= self->page_count()) {
               throw std::runtime_error("page_index out of range");
             }
-            refuse_encrypted(self);
-            self.doc->renew_decode_budget();
+            refuse_encrypted(*self);
+            self->doc->renew_decode_budget();
             const KorExtract::RedactionResult result =
-                KorExtract::redact_one_page(*self.doc, page_index, rects);
-            if (!write_file(output_pdf, KorExtract::save_redaction(*self.doc, result))) {
+                KorExtract::redact_one_page(*self->doc, page_index, rects);
+            if (!write_file(output_pdf, KorExtract::save_redaction(*self->doc, result))) {
               throw std::runtime_error(kFileSaveFailed);
             }
             py::dict counts;

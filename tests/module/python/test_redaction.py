@@ -359,3 +359,11 @@ def test_worker_error_reaches_the_caller():
         doc.redact_pages_bytes({i: [FULL_PAGE] for i in range(7)})
     # The document is still usable.
     assert "fine" in Document(doc.redact_pages_bytes({0: [[0, 0, 1, 1]]})).get_text_plain(0)
+
+
+def test_uninitialised_document_raises():
+    doc = Document.__new__(Document)
+    with pytest.raises(RuntimeError, match="not initialised"):
+        doc.redact_pages_bytes({0: [FULL_PAGE]})
+    with pytest.raises(RuntimeError, match="not initialised"):
+        doc.redact_rects("unused.pdf", 0, [FULL_PAGE])
