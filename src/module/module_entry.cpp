@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "module/document_class.h"
+#include "module/insert_text_method.h"
 
 namespace py = pybind11;
 
@@ -44,6 +45,7 @@ py::object cached_module(const py::str& name) {
 void pybind11_init_korvane_core(py::module_& m) {
   m.doc() = "KorvanE Python bridge (Pybind11)";
   init_document(m);
+  init_insert_text_method(m);
 }
 
 PyObject* create_module(PyObject* spec, PyModuleDef*) {
