@@ -165,11 +165,12 @@ void wrap_page_contents(KorExtract::KorPdfDocument& document, std::string& page_
   if (r == std::string::npos) return;
   const int referenced = std::stoi(page_text.substr(v, r - v));
   const KorExtract::KorPdfObject object = document.read_obj(referenced);
-  std::string body = object.body;
-  const size_t start = body.find_first_not_of(" \t\r\n\f");
-  if (start != std::string::npos && body[start] == '[') {
+  const size_t first = object.body.find_first_not_of(" \t\r\n\f");
+  const size_t last = object.body.find_last_not_of(" \t\r\n\f");
+  if (first != std::string::npos && object.body[first] == '[') {
     // An array object: edited in place, the page keeps pointing at it.
-    if (wrap_array(body, start, q, Q, added)) {
+    std::string body = object.body.substr(first, last - first + 1);
+    if (wrap_array(body, 0, q, Q, added)) {
       replaced_objects[object.num] = std::to_string(object.num) + " " +
                                      std::to_string(object.gen) + " obj\n" + body +
                                      "\nendobj\n";
