@@ -11,6 +11,7 @@
 
 #include "insert_text/insert.h"
 #include "insert_text/text_tasks.h"
+#include "module/document_self.h"
 #include "module/py_kor_document.h"
 
 namespace py = pybind11;
@@ -35,16 +36,16 @@ py::bytes source_bytes(const PyKorDocument& self) {
   return py::bytes(content);
 }
 
-py::bytes insert_text_to_pages_json(PyKorDocument& self, const std::string& json_str,
+py::bytes insert_text_to_pages_json(DocumentSelf self, const std::string& json_str,
                                     const std::string& fonts_dir) {
   const Korvane::PageTaskMap tasks = Korvane::parse_text_tasks(json_str);
   std::vector<uint8_t> result;
   {
     py::gil_scoped_release unlocked;
-    self.doc->renew_decode_budget();
-    result = Korvane::InsertTextToMultiplePages(self.doc.get(), tasks, fonts_dir, {}, 0);
+    self->doc->renew_decode_budget();
+    result = Korvane::InsertTextToMultiplePages(self->doc.get(), tasks, fonts_dir, {}, 0);
   }
-  if (result.empty()) return source_bytes(self);
+  if (result.empty()) return source_bytes(*self);
   return bytes_of(result);
 }
 
