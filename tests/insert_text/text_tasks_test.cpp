@@ -136,6 +136,8 @@ TEST(TextTasks, EveryFaultIsAJsonParseError) {
       {"[[" + task_with(R"("font_family":[])") + "]]", "array"},
       {"[[" + task_with(R"("color":["red",0,0])") + "]]", "string"},
       {R"({"0":5})", "number"},            // a single value taken as one task
+      // Deep nesting is read and released without recursion.
+      {std::string(200000, '[') + std::string(200000, ']'), "array"},
       {R"({"0":[7]})", "number"},
       // Numbers that are not finite, or not once narrowed to float.
       {"[[" + task_with(R"("size":1e999)") + "]]", "overflow"},  // refused by the reader
