@@ -262,6 +262,14 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
             << "  Pages Loop  : " << seconds_between(t2, t3) << "s\n"
             << "  Dict Update : " << seconds_between(t3, t4) << "s\n"
             << "  Save Increm : " << seconds_between(t4, t5) << "s\n";
+  // An empty result would hand the caller its unchanged file as if the text were in it.
+  if (result.empty()) {
+    const std::string reason = document->last_save_error();
+    throw std::runtime_error("text insertion could not be saved: " +
+                             (reason.empty() ? std::string("the file has no usable "
+                                                           "cross-reference section to update")
+                                             : reason));
+  }
   return result;
 }
 

@@ -15,9 +15,10 @@ namespace Korvane {
 
 // The document's bytes followed by one incremental update that draws every box, or an empty
 // vector when there is nothing to do (no document, no page, no text and no font). Throws
-// std::runtime_error for an encrypted document, a page index outside the document, or boxes
-// with text when no font is found anywhere; the first error of a worker thread is thrown once
-// all of them have been joined. threads < 1 means the hardware concurrency.
+// std::runtime_error for an encrypted document, a page index outside the document, boxes with
+// text when no font is found anywhere, or an update the document core refuses to save; the
+// first error of a worker thread is thrown once all of them have been joined. threads < 1
+// means the hardware concurrency.
 KORVANE_EXPORT std::vector<uint8_t> InsertTextToMultiplePages(
     KorExtract::KorPdfDocument* document, const PageTaskMap& tasks,
     const std::string& fonts_dir, std::function<void(int, int)> progress, int threads);

@@ -211,6 +211,15 @@ def test_refused_calls(sans, tasks, message):
         Document(source).insert_text_to_pages_json(tasks, sans)
 
 
+def test_an_update_that_cannot_be_saved_is_an_error(sans):
+    source = text_pdf([show("kept")])
+    without_anchor = source[:source.rfind(b"startxref")]
+    doc = Document(without_anchor)
+    assert doc.page_count() == 1
+    with pytest.raises(RuntimeError, match="^text insertion could not be saved"):
+        doc.insert_text_to_pages_json(json.dumps({"0": [task("x", [0, 0, 50, 50])]}), sans)
+
+
 def test_encrypted_documents_are_refused(sans):
     source = build_pdf(["/MediaBox [0 0 612 792]"], trailer_extra="/Encrypt 9 0 R",
                        extra_objects=[(9, "<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>")])
