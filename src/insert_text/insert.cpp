@@ -1,10 +1,12 @@
 #include "insert_text/insert.h"
 
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
 
 #include "insert_text/embedded_font.h"
@@ -29,8 +31,8 @@ double seconds_between(Clock::time_point from, Clock::time_point to) {
 std::string clean_postscript_name(std::string name) {
   for (char& ch : name) {
     const auto byte = static_cast<unsigned char>(ch);
-    if (byte < 0x21 || byte > 0x7E || std::string_view("()<>[]{}/%").find(ch) !=
-                                          std::string_view::npos) {
+    if (byte < 0x21 || byte > 0x7E ||
+        std::string_view("()<>[]{}/%").find(ch) != std::string_view::npos) {
       ch = '-';
     }
   }
@@ -94,10 +96,10 @@ std::string embed_used_fonts(int& next_number, KorExtract::ObjectTextMap& added_
     }
     FT_Face face = slot.embed_face != nullptr ? slot.embed_face : slot.face;
     const char* postscript = FT_Get_Postscript_Name(face);
-    const std::string name = clean_postscript_name(
-        postscript != nullptr ? std::string(postscript)
-                              : std::string(kFallbackNames[bold][italic]) + "_" +
-                                    std::to_string(k));
+    const std::string name =
+        clean_postscript_name(postscript != nullptr ? std::string(postscript)
+                                                    : std::string(kFallbackNames[bold][italic]) +
+                                                          "_" + std::to_string(k));
     // Two fonts whose names and tags agree would share one resource name, and one of them
     // would draw with the other's glyphs: the tag moves on until the name is new.
     int s = bold + italic + static_cast<int>(k);
@@ -137,12 +139,13 @@ void run_workers(InsertionContext& context, int threads) {
 
 std::string subset_tag(int s) {
   std::string tag(6, 'A');
-  for (int j = 0; j < 6; ++j) tag[static_cast<size_t>(j)] = static_cast<char>('A' + (s + 7 * j) % 26);
+  for (int j = 0; j < 6; ++j)
+    tag[static_cast<size_t>(j)] = static_cast<char>('A' + (s + 7 * j) % 26);
   return tag;
 }
 
-void wrap_page_contents(KorExtract::KorPdfDocument& document, std::string& page_text, int q,
-                        int Q, int added, KorExtract::ObjectTextMap& replaced_objects) {
+void wrap_page_contents(KorExtract::KorPdfDocument& document, std::string& page_text, int q, int Q,
+                        int added, KorExtract::ObjectTextMap& replaced_objects) {
   const size_t key = page_text.find("/Contents");
   if (key == std::string::npos) {
     const size_t close = page_text.rfind(">>");
@@ -152,8 +155,8 @@ void wrap_page_contents(KorExtract::KorPdfDocument& document, std::string& page_
     return;
   }
   size_t v = key + 9;
-  while (v < page_text.size() && std::string_view(" \t\r\n").find(page_text[v]) !=
-                                     std::string_view::npos) {
+  while (v < page_text.size() &&
+         std::string_view(" \t\r\n").find(page_text[v]) != std::string_view::npos) {
     ++v;
   }
   if (v >= page_text.size()) return;
@@ -171,9 +174,8 @@ void wrap_page_contents(KorExtract::KorPdfDocument& document, std::string& page_
     // An array object: edited in place, the page keeps pointing at it.
     std::string body = object.body.substr(first, last - first + 1);
     if (wrap_array(body, 0, q, Q, added)) {
-      replaced_objects[object.num] = std::to_string(object.num) + " " +
-                                     std::to_string(object.gen) + " obj\n" + body +
-                                     "\nendobj\n";
+      replaced_objects[object.num] = std::to_string(object.num) + " " + std::to_string(object.gen) +
+                                     " obj\n" + body + "\nendobj\n";
     }
     return;
   }

@@ -27,18 +27,18 @@ std::string text_of(const std::vector<uint8_t>& bytes) { return {bytes.begin(), 
 
 // A classic file: catalog 1, page tree 2, pages 3.. with the given dictionaries' extra
 // entries, then further objects.
-std::shared_ptr<KorExtract::KorPdfDocument> open_pages(
-    const std::vector<std::string>& pages, const std::map<int, std::string>& extra = {},
-    const std::string& trailer_extra = "") {
+std::shared_ptr<KorExtract::KorPdfDocument> open_pages(const std::vector<std::string>& pages,
+                                                       const std::map<int, std::string>& extra = {},
+                                                       const std::string& trailer_extra = "") {
   PdfBuilder b;
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   std::string kids;
   for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(3 + i) + " 0 R ";
-  b.add_object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " +
-                      std::to_string(pages.size()) + " >>");
+  b.add_object(
+      2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
   for (size_t i = 0; i < pages.size(); ++i) {
-    b.add_object(static_cast<int>(3 + i), "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " +
-                                              pages[i] + " >>");
+    b.add_object(static_cast<int>(3 + i),
+                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pages[i] + " >>");
   }
   for (const auto& [num, body] : extra) b.add_object(num, body);
   b.set_root(1);
@@ -78,19 +78,23 @@ TEST(InsertDriver, ContentsEntriesAreWrapped) {
   // q is 20, Q 21, the new stream 22.
   const std::vector<Case> cases = {
       {"3 0 obj\n<< /Contents 12 0 R >>\nendobj\n",
-       "3 0 obj\n<< /Contents [ 20 0 R 12 0 R 21 0 R 22 0 R ] >>\nendobj\n", {}},
+       "3 0 obj\n<< /Contents [ 20 0 R 12 0 R 21 0 R 22 0 R ] >>\nendobj\n",
+       {}},
       {"3 0 obj\n<< /Contents [4 0 R 5 0 R] >>\nendobj\n",
-       "3 0 obj\n<< /Contents [ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ] >>\nendobj\n", {}},
+       "3 0 obj\n<< /Contents [ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ] >>\nendobj\n",
+       {}},
       {"3 0 obj\n<< /Type /Page >>\nendobj\n",
-       "3 0 obj\n<< /Type /Page  /Contents 22 0 R >>\nendobj\n", {}},
+       "3 0 obj\n<< /Type /Page  /Contents 22 0 R >>\nendobj\n",
+       {}},
       // A referenced array object is edited under its own number; the page stays.
-      {"3 0 obj\n<< /Contents 7 0 R >>\nendobj\n", "3 0 obj\n<< /Contents 7 0 R >>\nendobj\n",
+      {"3 0 obj\n<< /Contents 7 0 R >>\nendobj\n",
+       "3 0 obj\n<< /Contents 7 0 R >>\nendobj\n",
        {{7, "7 0 obj\n[ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ]\nendobj\n"}}},
       // Entries that cannot be understood stay as they are.
-      {"3 0 obj\n<< /Contents [4 0 R >>\nendobj\n", "3 0 obj\n<< /Contents [4 0 R >>\nendobj\n",
+      {"3 0 obj\n<< /Contents [4 0 R >>\nendobj\n",
+       "3 0 obj\n<< /Contents [4 0 R >>\nendobj\n",
        {}},
-      {"3 0 obj\n<< /Contents /None >>\nendobj\n", "3 0 obj\n<< /Contents /None >>\nendobj\n",
-       {}},
+      {"3 0 obj\n<< /Contents /None >>\nendobj\n", "3 0 obj\n<< /Contents /None >>\nendobj\n", {}},
       {"no dictionary at all", "no dictionary at all", {}},
   };
   auto doc = open_pages({"/Contents 7 0 R"}, {{7, "[4 0 R 5 0 R]"}});
@@ -113,12 +117,10 @@ TEST(InsertDriver, TopDownToUserSpace) {
     float ux, uy;  // expected user-space point
   };
   const std::vector<Case> cases = {
-      {{0, 0, 612, 792}, 0, 72, 81.6f, 72, 710.4f},
-      {{10, 20, 110, 220}, 0, 0, 0, 10, 220},
+      {{0, 0, 612, 792}, 0, 72, 81.6f, 72, 710.4f}, {{10, 20, 110, 220}, 0, 0, 0, 10, 220},
       {{10, 20, 110, 220}, 350, 0, 0, 10, 220},  // 315..359 count as 0
-      {{0, 0, 612, 792}, 90, 10, 20, 20, 10},     // displayed top-left: user bottom-left
-      {{0, 0, 612, 792}, -270, 10, 20, 20, 10},
-      {{0, 0, 612, 792}, 180, 10, 20, 602, 20},
+      {{0, 0, 612, 792}, 90, 10, 20, 20, 10},    // displayed top-left: user bottom-left
+      {{0, 0, 612, 792}, -270, 10, 20, 20, 10},     {{0, 0, 612, 792}, 180, 10, 20, 602, 20},
       {{0, 0, 612, 792}, 270, 10, 20, 592, 782},
   };
   for (const Case& c : cases) {
@@ -169,8 +171,12 @@ TEST_F(InsertWithFonts, PageContentStream) {
   Korvane::KorInsertTextTask task = box("Hi");
   task.color[0] = 255;
   std::string text = content(task);
-  EXPECT_EQ(text.rfind("q\n0 Tc 0 Tw 100 Tz 0 TL 0 Tr 0 Ts\nBT\n/F0 12.000 Tf\n1.000 0.000 0.000 rg\n"
-                       "1 0 0.0000 1 72.000 710.400 Tm\n<", 0), 0u) << text;
+  EXPECT_EQ(
+      text.rfind("q\n0 Tc 0 Tw 100 Tz 0 TL 0 Tr 0 Ts\nBT\n/F0 12.000 Tf\n1.000 0.000 0.000 rg\n"
+                 "1 0 0.0000 1 72.000 710.400 Tm\n<",
+                 0),
+      0u)
+      << text;
   EXPECT_EQ(text.substr(text.size() - 5), "ET\nQ\n");
   // Synthetic styles: the slot is neither bold nor italic.
   text = content(box("Hi", true, true));
@@ -182,10 +188,9 @@ TEST_F(InsertWithFonts, PageContentStream) {
   task = box("Hi\nHi");
   task.rect[2] = task.rect[0] + 10;
   char expected[64];
-  const auto end = std::to_chars(expected, expected + sizeof expected,
-                                 12.0f * 10.0f / (2 * width), std::chars_format::fixed, 3);
-  EXPECT_NE(content(task).find("/F0 " + std::string(expected, end.ptr) + " Tf"),
-            std::string::npos);
+  const auto end = std::to_chars(expected, expected + sizeof expected, 12.0f * 10.0f / (2 * width),
+                                 std::chars_format::fixed, 3);
+  EXPECT_NE(content(task).find("/F0 " + std::string(expected, end.ptr) + " Tf"), std::string::npos);
   // A low box puts the baseline on its bottom edge; an empty box draws nothing.
   task = box("Hi");
   task.rect[3] = 75;
@@ -206,8 +211,8 @@ TEST_F(InsertWithFonts, OneUpdateDrawsEveryPage) {
   ASSERT_NE(doc, nullptr);
   ASSERT_EQ(doc->page_ids.size(), 3u);
   const int first = doc->get_max_obj_id() + 1;
-  Korvane::PageTaskMap tasks = {{0, {box("Hello")}}, {1, {box("Bold", true)}},
-                                {2, {box("Slanted", false, true), box("")}}};
+  Korvane::PageTaskMap tasks = {
+      {0, {box("Hello")}}, {1, {box("Bold", true)}}, {2, {box("Slanted", false, true), box("")}}};
   std::atomic<int> calls{0};
   const auto result = insert(*doc, tasks, 2, [&](int done, int count) {
     EXPECT_EQ(count, 3);
@@ -249,8 +254,8 @@ TEST_F(InsertWithFonts, PagesWithoutBoxesStillGetWrapped) {
   const auto out = text_of(insert(*doc, {{0, {}}}));
   EXPECT_EQ(out.find("/FontFile2"), std::string::npos);
   const int q = doc->get_max_obj_id() + 1;
-  EXPECT_NE(out.find("/Contents [ " + std::to_string(q) + " 0 R 12 0 R " +
-                     std::to_string(q + 1) + " 0 R " + std::to_string(q + 2) + " 0 R ]"),
+  EXPECT_NE(out.find("/Contents [ " + std::to_string(q) + " 0 R 12 0 R " + std::to_string(q + 1) +
+                     " 0 R " + std::to_string(q + 2) + " 0 R ]"),
             std::string::npos);
   EXPECT_TRUE(insert(*doc, {}).empty());
 }
@@ -273,9 +278,10 @@ TEST_F(InsertWithFonts, RefusedCalls) {
   auto many = open_pages(std::vector<std::string>(6, ""));
   Korvane::PageTaskMap tasks;
   for (int p = 0; p < 6; ++p) tasks[p] = {box("x")};
-  EXPECT_THROW(insert(*many, tasks, 3, [](int done, int) {
-                 if (done == 2) throw std::runtime_error("progress failed");
-               }),
+  EXPECT_THROW(insert(*many, tasks, 3,
+                      [](int done, int) {
+                        if (done == 2) throw std::runtime_error("progress failed");
+                      }),
                std::runtime_error);
   // The fonts are usable again afterwards.
   EXPECT_FALSE(insert(*many, tasks, 3).empty());

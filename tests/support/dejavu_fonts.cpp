@@ -11,7 +11,9 @@ std::string dejavu_dir() {
   return dir != nullptr && *dir != '\0' ? dir : "/usr/share/fonts/truetype/dejavu";
 }
 
-std::string dejavu_file(const std::string& name) { return (fs::path(dejavu_dir()) / name).string(); }
+std::string dejavu_file(const std::string& name) {
+  return (fs::path(dejavu_dir()) / name).string();
+}
 
 bool dejavu_available() {
   for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",

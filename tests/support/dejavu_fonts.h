@@ -1,9 +1,9 @@
 // Debian's DejaVu fonts (fonts-dejavu-core, fonts-dejavu-extra) for the text insertion tests.
 #pragma once
 
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "support/requirements.h"
 
@@ -21,5 +21,6 @@ void copy_dejavu(const std::string& dir, std::initializer_list<const char*> name
 
 }  // namespace korvane_test
 
-#define KORVANE_REQUIRE_DEJAVU() \
-  KORVANE_REQUIRE_INPUT(korvane_test::dejavu_available(), "DejaVu fonts in " + korvane_test::dejavu_dir())
+#define KORVANE_REQUIRE_DEJAVU()                          \
+  KORVANE_REQUIRE_INPUT(korvane_test::dejavu_available(), \
+                        "DejaVu fonts in " + korvane_test::dejavu_dir())

@@ -63,6 +63,14 @@ def text_inside(doc, page, rect, size=12):
     return "".join(s["text"] for s in spans_inside(doc, page, rect, size))
 
 
+def added_streams(update):
+    """The decoded data of every compressed stream of an update other than font programs."""
+    for part in update.split(b" obj\n")[1:]:
+        head = part[:part.find(b">>")]
+        if head.startswith(b"<< /Filter /FlateDecode") and b"/Length1" not in head:
+            yield zlib.decompress(part.split(b"stream\n", 1)[1].rsplit(b"\nendstream", 1)[0])
+
+
 def qpdf_check(data, tmp_path):
     if shutil.which("qpdf") is None:
         pytest.fail("qpdf missing")
@@ -104,7 +112,8 @@ def test_right_to_left_text_reads_in_logical_order(sans):
 def test_multiline_wraps_in_reading_order(sans):
     words = "the quick brown fox jumps over the lazy dog again and again".split()
     rect = [72, 72, 200, 400]
-    doc = Document(insert(text_pdf([""]), {"0": [task(" ".join(words), rect, multiline=True)]}, sans))
+    tasks = {"0": [task(" ".join(words), rect, multiline=True)]}
+    doc = Document(insert(text_pdf([""]), tasks, sans))
     lines = [line for line in doc.get_text_plain(0).splitlines() if line.strip()]
     assert len(lines) >= 3
     assert " ".join(lines).split() == words
@@ -129,7 +138,8 @@ def test_forced_breaks_and_shrink_to_fit(sans):
 
 def test_bold_and_italic_from_font_files_and_synthetic(sans, tmp_path):
     rect = [72, 72, 400, 100]
-    tasks = {"0": [task("Bold", rect, bold=True), task("Slanted", [72, 200, 400, 230], italic=True)]}
+    tasks = {"0": [task("Bold", rect, bold=True),
+                   task("Slanted", [72, 200, 400, 230], italic=True)]}
     doc = Document(insert(text_pdf([""]), tasks, sans))
     fonts = {s["text"].strip(): s["font"] for s in spans(doc, 0)}
     assert fonts["Bold"].endswith("DejaVuSans-Bold")
@@ -140,9 +150,7 @@ def test_bold_and_italic_from_font_files_and_synthetic(sans, tmp_path):
     fonts = {s["text"].strip(): s["font"] for s in spans(Document(out), 0)}
     assert sorted(fonts) == ["Bold", "Slanted"]
     assert all(name.endswith("+DejaVuSans") for name in fonts.values())
-    content = b"".join(zlib.decompress(part.split(b"stream\n", 1)[1].rsplit(b"\nendstream", 1)[0])
-                       for part in out[len(text_pdf([""])):].split(b" obj\n")
-                       if part.startswith(b"<< /Filter /FlateDecode /Length") and b"/Length1" not in part[:80])
+    content = b"".join(added_streams(out[len(text_pdf([""])):]))
     assert b"2 Tr\n" in content and b" 0.2125 1 " in content
 
 
@@ -155,8 +163,8 @@ def test_every_form_of_contents_keeps_the_old_text(sans, contents, extra):
     data = show("old words").encode()
     objects = [(100, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"),
                (300, f"<< /Length {len(data)} >>\nstream\n{data.decode()}\nendstream")] + extra
-    source = build_pdf([f"/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >> {contents}"],
-                       extra_objects=objects)
+    page = f"/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >> {contents}"
+    source = build_pdf([page], extra_objects=objects)
     rect = [72, 300, 400, 330]
     doc = Document(insert(source, {"0": [task("new words", rect)]}, sans))
     assert text_inside(doc, 0, rect).strip() == "new words"
@@ -222,7 +230,7 @@ def test_an_update_that_cannot_be_saved_is_an_error(sans):
 
 def test_encrypted_documents_are_refused(sans):
     source = build_pdf(["/MediaBox [0 0 612 792]"], trailer_extra="/Encrypt 9 0 R",
-                       extra_objects=[(9, "<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>")])
+                       extra_objects=[(9, "<< /Filter /Standard /V 1 /R 2 /P -4 >>")])
     doc = Document(source)
     assert doc.is_encrypted()
     with pytest.raises(RuntimeError, match="encrypted"):
