@@ -10,6 +10,8 @@
 
 #include "module/document_class.h"
 #include "module/insert_text_method.h"
+#include "module/pdfium_document_methods.h"
+#include "module/pdfium_editor_doc.h"
 
 namespace py = pybind11;
 
@@ -45,6 +47,8 @@ py::object cached_module(const py::str& name) {
 void pybind11_init_korvane_core(py::module_& m) {
   m.doc() = "KorvanE Python bridge (Pybind11)";
   init_document(m);
+  init_pdfium_document_methods(m);
+  init_pdfium_editor_doc(m);
   init_insert_text_method(m);
 }
 
