@@ -1,5 +1,6 @@
 // Document.insert_text_to_pages_json: the task JSON is read with the interpreter lock held,
-// the insertion runs without it, and the new file comes back as bytes.
+// the insertion runs without it, and the new file passes once through the editor document
+// (with the lock held, as every use of that layer) before it comes back as bytes.
 #include "module/insert_text_method.h"
 
 #include <pybind11/pybind11.h>
@@ -12,6 +13,7 @@
 #include "insert_text/insert.h"
 #include "insert_text/text_tasks.h"
 #include "module/document_self.h"
+#include "module/pdfium_editor_doc.h"
 #include "module/py_kor_document.h"
 
 namespace py = pybind11;
@@ -46,7 +48,14 @@ py::bytes insert_text_to_pages_json(DocumentSelf self, const std::string& json_s
     result = Korvane::InsertTextToMultiplePages(self->doc.get(), tasks, fonts_dir, {}, 0);
   }
   if (result.empty()) return source_bytes(*self);
-  return bytes_of(result);
+  py::bytes raw = bytes_of(result);
+  // A file the editor cannot load or save comes back as the insertion wrote it.
+  try {
+    PyPdfiumEditorDoc editor(raw);
+    return editor.save();
+  } catch (const std::exception&) {
+    return raw;
+  }
 }
 
 }  // namespace

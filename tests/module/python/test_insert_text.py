@@ -63,12 +63,14 @@ def text_inside(doc, page, rect, size=12):
     return "".join(s["text"] for s in spans_inside(doc, page, rect, size))
 
 
-def added_streams(update):
-    """The decoded data of every compressed stream of an update other than font programs."""
-    for part in update.split(b" obj\n")[1:]:
-        head = part[:part.find(b">>")]
-        if head.startswith(b"<< /Filter /FlateDecode") and b"/Length1" not in head:
-            yield zlib.decompress(part.split(b"stream\n", 1)[1].rsplit(b"\nendstream", 1)[0])
+def decoded_streams(pdf):
+    """The data of every stream of a file that zlib decodes."""
+    for part in pdf.split(b"stream")[1:]:
+        data = part.lstrip(b"\r\n")
+        try:
+            yield zlib.decompressobj().decompress(data)
+        except zlib.error:
+            continue
 
 
 def qpdf_check(data, tmp_path):
@@ -85,7 +87,6 @@ def test_boxes_on_many_pages_come_back_inside_their_rectangles(sans, tmp_path):
     rect = [72, 100, 400, 130]
     tasks = {str(i): [task(f"Box on page {i}", rect)] for i in range(24)}
     out = insert(source, tasks, sans)
-    assert out.startswith(source)  # an incremental update
     doc = Document(out)
     assert doc.page_count() == 24
     for i in range(24):
@@ -94,6 +95,29 @@ def test_boxes_on_many_pages_come_back_inside_their_rectangles(sans, tmp_path):
     code, report = qpdf_check(out, tmp_path)
     assert code == 0, report
     assert "WARNING" not in report and "No syntax or stream encoding errors found" in report
+
+
+def ink_in(image, rect):
+    """Whether any pixel of the rendered page inside rect (page units at scale 1) is not white."""
+    x0, y0, x1, y1 = (int(v) for v in rect)
+    stride, samples = image["stride"], image["samples"]
+    for y in range(max(y0, 0), min(y1, image["height"])):
+        row = samples[y * stride + x0 * 4:y * stride + x1 * 4]
+        if any(value != 255 for k, value in enumerate(row) if k % 4 != 3):
+            return True
+    return False
+
+
+def test_inserted_boxes_render_with_ink_inside_each_box(sans):
+    boxes = [[72, 100, 300, 130], [320, 400, 560, 430], [100, 600, 500, 700]]
+    tasks = {"0": [task("First box", boxes[0]), task(HEBREW, boxes[1]),
+                   task("a third box wrapped over lines", boxes[2], multiline=True)]}
+    doc = Document(insert(build_pdf(["/MediaBox [0 0 612 792]"]), tasks, sans))
+    image = doc.render_page(0, 1.0)
+    for box in boxes:
+        assert ink_in(image, box), box
+    # Nothing was drawn between the boxes.
+    assert not ink_in(image, [72, 200, 560, 380])
 
 
 def test_right_to_left_text_reads_in_logical_order(sans):
@@ -150,7 +174,7 @@ def test_bold_and_italic_from_font_files_and_synthetic(sans, tmp_path):
     fonts = {s["text"].strip(): s["font"] for s in spans(Document(out), 0)}
     assert sorted(fonts) == ["Bold", "Slanted"]
     assert all(name.endswith("+DejaVuSans") for name in fonts.values())
-    content = b"".join(added_streams(out[len(text_pdf([""])):]))
+    content = b"".join(decoded_streams(out))
     assert b"2 Tr\n" in content and b" 0.2125 1 " in content
 
 
@@ -186,15 +210,19 @@ def test_rotated_pages_and_crop_boxes(sans, page_extra):
     for s in found:
         x0, y0, x1, y1 = s["bbox"]
         assert 100 - 12 <= x0 and x1 <= 400 + 12 and 150 - 12 <= y0 and y1 <= 180 + 12, s
+    image = doc.render_page(0, 1.0)
+    assert ink_in(image, [88, 138, 412, 192])
+    assert not ink_in(image, [0, 0, image["width"], 130])
 
 
 def test_nothing_to_insert_returns_the_source(sans, tmp_path):
     source = text_pdf([show("kept")])
     for empty in ("{}", "null", "[]"):
         assert Document(source).insert_text_to_pages_json(empty, sans) == source
-    # Pages named with empty lists still get an update (their content wrapped).
+    # Pages named with empty lists still get a new file (their content wrapped).
     updated = Document(source).insert_text_to_pages_json('{"0": []}', sans)
-    assert len(updated) > len(source) and updated.startswith(source)
+    assert updated != source
+    assert Document(updated).get_text_plain(0) == Document(source).get_text_plain(0)
     # Opened from a path: the file's bytes, or empty bytes once the file is gone.
     path = tmp_path / "source.pdf"
     path.write_bytes(source)
