@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,12 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto doc = KorExtract::KorPdfDocument::open_from_memory(bytes);
   std::mutex document_mutex, result_mutex;
   KorExtract::ObjectTextMap replaced;
+  Korvane::ResourceWalkMemo memo;
   const int next = doc->get_max_obj_id() + 1;
-  for (const int id : doc->page_ids) {
+  // Each page object once, as an insertion call treats indexes that share one.
+  const std::set<int> page_objects(doc->page_ids.begin(), doc->page_ids.end());
+  for (const int id : page_objects) {
     const KorExtract::KorPdfObject page = doc->read_obj(id);
     std::string dict = page.dict;
     Korvane::add_fonts_to_page_resources(*doc, document_mutex, result_mutex, replaced,
-                                         "/AHOVCJ+F 9 0 R ", page, dict);
+                                         "/AHOVCJ+F 9 0 R ", page, dict, &memo);
     std::string text = std::to_string(page.num) + " 0 obj\n" + dict + "\nendobj\n";
     try {
       Korvane::wrap_page_contents(*doc, text, next, next + 1, next + 2, replaced);

@@ -214,8 +214,19 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
     return {};
   }
 
-  InsertionContext context;
+  // Page indexes that name one page object are one page: their boxes are drawn together, and
+  // the object is rewritten once instead of once per index.
+  PageTaskMap pages;
+  std::map<int, int> page_of_object;
   for (const auto& [page, list] : tasks) {
+    const auto first =
+        page_of_object.emplace(document->page_ids[static_cast<size_t>(page)], page).first;
+    std::vector<KorInsertTextTask>& merged = pages[first->second];
+    merged.insert(merged.end(), list.begin(), list.end());
+  }
+
+  InsertionContext context;
+  for (const auto& [page, list] : pages) {
     for (const KorInsertTextTask& task : list) {
       FontSlot* slot = select_font_slot(task, utf8_to_codepoints(task.text));
       context.page_font_slots[page].push_back(slot);
@@ -229,7 +240,7 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
   context.font_resource_text = embed_used_fonts(next_number, added_objects);
   const Clock::time_point t2 = Clock::now();
 
-  context.jobs.assign(tasks.begin(), tasks.end());
+  context.jobs.assign(pages.begin(), pages.end());
   context.document = document;
   context.progress = std::move(progress);
   context.page_count = static_cast<int>(context.jobs.size());

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 namespace Korvane {
 namespace {
@@ -58,8 +59,9 @@ class ResourceEditor {
         fonts_(font_resource_text),
         font_dict_entry_(" /Font << " + font_resource_text + ">> ") {}
 
-  void run(const KorPdfObject& page, std::string& page_dict) {
+  void run(const KorPdfObject& page, std::string& page_dict, ResourceWalkMemo* memo) {
     std::unordered_set<int> visited;
+    std::vector<int> ancestors;
     int num = page.num, gen = page.gen;
     std::string d = page_dict;
     bool on_page = true;
@@ -71,6 +73,7 @@ class ResourceEditor {
         if (is_digit_at(d, value)) {
           if (const auto r = object_number_at(d, value)) {
             indirect(*r);
+            remember(memo, ancestors, true);
             return;
           }
           break;
@@ -82,16 +85,43 @@ class ResourceEditor {
       if (!is_digit_at(d, value)) break;
       const auto p = object_number_at(d, value);
       if (!p) break;
+      if (const std::optional<bool> known = recall(memo, *p)) {
+        // An earlier page went this way: the node holds the fonts already, or nothing above
+        // it has resources.
+        if (!*known) give_page_resources(page_dict);
+        remember(memo, ancestors, *known);
+        return;
+      }
       const KorPdfObject node = read(*p);
       num = node.num != 0 ? node.num : *p;
       gen = node.gen;
       d = node.dict;
       on_page = false;
+      ancestors.push_back(*p);
     }
-    edit(on_page, num, gen, d, page_dict);
+    const bool placed = edit(on_page, num, gen, d, page_dict);
+    remember(memo, ancestors, placed);
   }
 
  private:
+  static std::optional<bool> recall(ResourceWalkMemo* memo, int node) {
+    if (memo == nullptr) return std::nullopt;
+    std::lock_guard<std::mutex> lock(memo->mutex);
+    const auto it = memo->fonts_placed.find(node);
+    if (it == memo->fonts_placed.end()) return std::nullopt;
+    return it->second;
+  }
+
+  static void remember(ResourceWalkMemo* memo, const std::vector<int>& nodes, bool placed) {
+    if (memo == nullptr || nodes.empty()) return;
+    std::lock_guard<std::mutex> lock(memo->mutex);
+    for (int node : nodes) memo->fonts_placed.emplace(node, placed);
+  }
+
+  void give_page_resources(std::string& page_dict) const {
+    insert_before_last_close(page_dict, " /Resources <<" + font_dict_entry_ + ">> ");
+  }
+
   KorPdfObject read(int id) {
     std::lock_guard<std::mutex> lock(document_mutex_);
     return document_.read_obj(id);
@@ -102,15 +132,16 @@ class ResourceEditor {
     replaced_[num] = object_text(num, gen, dict);
   }
 
-  // The dictionary d of the object the walk stands on gets the fonts.
-  void edit(bool on_page, int num, int gen, std::string d, std::string& page_dict) {
+  // The dictionary d of the object the walk stands on gets the fonts. False when it has no
+  // resources and the page got its own instead.
+  bool edit(bool on_page, int num, int gen, std::string d, std::string& page_dict) {
     const size_t resources = d.find("/Resources");
     if (resources == std::string::npos) {
-      insert_before_last_close(page_dict, " /Resources <<" + font_dict_entry_ + ">> ");
-      return;
+      give_page_resources(page_dict);
+      return false;
     }
     const size_t open = d.find("<<", resources);
-    if (open == std::string::npos) return;
+    if (open == std::string::npos) return true;
     const size_t end = find_dict_end(d.data(), d.size(), open);
     const size_t font = d.find("/Font", open);
     bool changed = false;
@@ -129,18 +160,19 @@ class ResourceEditor {
         d.insert(font_end, fonts_);
         changed = true;
       } else if (is_digit_at(d, value) && font_object(d, value)) {
-        return;
+        return true;
       } else if (end != std::string::npos) {
         d.insert(end, font_dict_entry_);
         changed = true;
       }
     }
-    if (!changed) return;
+    if (!changed) return true;
     if (on_page) {
       page_dict = d;
     } else {
       write(num, gen, d);
     }
+    return true;
   }
 
   // The /Resources value is a reference to object r.
@@ -225,9 +257,10 @@ void add_fonts_to_page_resources(KorExtract::KorPdfDocument& document,
                                  std::mutex& document_mutex, std::mutex& result_mutex,
                                  KorExtract::ObjectTextMap& replaced_objects,
                                  const std::string& font_resource_text,
-                                 const KorExtract::KorPdfObject& page, std::string& page_dict) {
+                                 const KorExtract::KorPdfObject& page, std::string& page_dict,
+                                 ResourceWalkMemo* memo) {
   ResourceEditor(document, document_mutex, result_mutex, replaced_objects, font_resource_text)
-      .run(page, page_dict);
+      .run(page, page_dict, memo);
 }
 
 }  // namespace Korvane

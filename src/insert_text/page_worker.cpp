@@ -135,7 +135,8 @@ void process_page(InsertionContext& context, int page,
   std::string page_dict = page_object.dict;
   add_fonts_to_page_resources(*context.document, context.document_mutex,
                               context.result_mutex, context.replaced_objects,
-                              context.font_resource_text, page_object, page_dict);
+                              context.font_resource_text, page_object, page_dict,
+                              &context.resource_walks);
 
   static const std::vector<FontSlot*> kNoSlots;
   const auto found = context.page_font_slots.find(page);

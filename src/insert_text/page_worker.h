@@ -16,6 +16,7 @@
 #include "fonts/page_geometry.h"
 #include "insert_text/embedded_font.h"
 #include "insert_text/font_slot.h"
+#include "insert_text/page_font_resources.h"
 #include "insert_text/text_tasks.h"
 #include "pdf/document.h"
 
@@ -32,6 +33,7 @@ struct InsertionContext {
   std::map<int, std::vector<FontSlot*>> page_font_slots;  // read only while workers run
   // The new content stream per page, compressed unless zlib could not start.
   std::map<int, StreamData> page_contents;
+  ResourceWalkMemo resource_walks;  // what the pages' resource walks learnt of shared nodes
   std::atomic<int> pages_done{0};
   std::function<void(int, int)> progress;
   int page_count = 0;

@@ -260,6 +260,28 @@ TEST_F(InsertWithFonts, PagesWithoutBoxesStillGetWrapped) {
   EXPECT_TRUE(insert(*doc, {}).empty());
 }
 
+// Two page indexes that name one page object: one page, drawn and rewritten once.
+TEST_F(InsertWithFonts, IndexesOfOnePageObjectAreOnePage) {
+  KORVANE_REQUIRE_DEJAVU();
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 12 0 R >>");
+  b.add_object(12, "<< /Length 0 >>\nstream\n\nendstream");
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = KorExtract::KorPdfDocument::open_from_memory(b.bytes());
+  ASSERT_EQ(doc->page_ids, (std::vector<int>{3, 3}));
+  const auto result = insert(*doc, {{0, {box("one")}}, {1, {box("two")}}});
+  const std::string update = text_of(result).substr(b.bytes().size());
+  const int q = doc->get_max_obj_id() + 6;  // after the one font's five objects
+  EXPECT_NE(update.find("/Contents [ " + std::to_string(q) + " 0 R 12 0 R " +
+                        std::to_string(q + 1) + " 0 R " + std::to_string(q + 2) + " 0 R ]"),
+            std::string::npos)
+      << update.substr(update.find("3 0 obj"), 300);
+  EXPECT_EQ(update.find(" " + std::to_string(q + 3) + " 0 obj"), std::string::npos);
+}
+
 TEST_F(InsertWithFonts, RefusedCalls) {
   KORVANE_REQUIRE_DEJAVU();
   auto doc = open_pages({"", ""});

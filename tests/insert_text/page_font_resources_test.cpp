@@ -95,6 +95,43 @@ TEST(PageFontResources, FontsGoWhereThePageFindsItsResources) {
   }
 }
 
+// Pages of one call share what their walks learnt of the nodes above them; every page still
+// ends up with the fonts.
+TEST(PageFontResources, PagesUnderOneNodeShareTheWalk) {
+  struct Tree {
+    const char* name;
+    std::string parent;
+    std::string page_after;  // of both pages
+    size_t replaced;
+  };
+  const std::vector<Tree> trees = {
+      {"resources in the parent", "<< /Type /Pages /Resources << >> /Kids [3 0 R 4 0 R] >>",
+       "<< /Type /Page /Parent 2 0 R >>", 1},
+      {"no resources anywhere", "<< /Type /Pages /Kids [3 0 R 4 0 R] >>",
+       "<< /Type /Page /Parent 2 0 R  /Resources << /Font << /KF 50 0 R >> >> >>", 0},
+  };
+  for (const Tree& t : trees) {
+    SCOPED_TRACE(t.name);
+    korvane_test::PdfBuilder b;
+    b.add_object(2, t.parent);
+    b.add_object(3, "<< /Type /Page /Parent 2 0 R >>");
+    b.add_object(4, "<< /Type /Page /Parent 2 0 R >>");
+    auto doc = korvane_test::make_document(b);
+    std::mutex document_mutex, result_mutex;
+    KorExtract::ObjectTextMap replaced;
+    Korvane::ResourceWalkMemo memo;
+    for (int num : {3, 4}) {
+      const KorExtract::KorPdfObject page = doc->read_obj(num);
+      std::string page_dict = page.dict;
+      Korvane::add_fonts_to_page_resources(*doc, document_mutex, result_mutex, replaced, kFonts,
+                                           page, page_dict, &memo);
+      EXPECT_EQ(page_dict, t.page_after) << num;
+    }
+    EXPECT_EQ(replaced.size(), t.replaced);
+    EXPECT_EQ(memo.fonts_placed.count(2), 1u);
+  }
+}
+
 TEST(PageFontResources, DictionaryEnds) {
   struct End {
     std::string text;
