@@ -200,8 +200,7 @@ long long declared_length(KorPdfDocument& doc, int id, const std::string& dict) 
 std::shared_ptr<const KorPdfObject> KorPdfDocument::read_shared_obj(int id) {
   {
     std::lock_guard<std::recursive_mutex> lock(mutex);
-    auto it = object_cache.find(id);
-    if (it != object_cache.end()) return it->second;
+    if (auto kept = object_cache.find(id)) return kept;
   }
   KorPdfObject obj;
   const std::optional<uint64_t> offset = object_offset(id);
@@ -212,7 +211,7 @@ std::shared_ptr<const KorPdfObject> KorPdfDocument::read_shared_obj(int id) {
   }
   auto shared = std::make_shared<const KorPdfObject>(std::move(obj));
   std::lock_guard<std::recursive_mutex> lock(mutex);
-  object_cache[id] = shared;
+  object_cache.insert(id, shared);
   return shared;
 }
 
@@ -221,8 +220,7 @@ KorPdfObject KorPdfDocument::read_obj(int id) { return *read_shared_obj(id); }
 std::string KorPdfDocument::read_obj_dict(int id) {
   {
     std::lock_guard<std::recursive_mutex> lock(mutex);
-    auto it = object_cache.find(id);
-    if (it != object_cache.end()) return it->second->dict;
+    if (auto kept = object_cache.find(id)) return kept->dict;
   }
   const std::optional<uint64_t> offset = object_offset(id);
   if (offset && *offset < size) {

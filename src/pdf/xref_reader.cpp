@@ -247,6 +247,8 @@ void KorPdfDocument::parse_xref() {
     }
   }
   if (xref_offsets.empty() && size > 4) reader.repair_scan();
+  // Read without a lock from here on.
+  xref_offsets.seal();
 }
 
 }  // namespace KorExtract
