@@ -60,7 +60,8 @@ ObjectOffsets scan_object_headers(const uint8_t* bytes, size_t size, bool latest
   if (bytes == nullptr || size <= 4) return found;
   const char* data = reinterpret_cast<const char*>(bytes);
   // Counting first sizes the table once: growing it by doubling touched up to two and a half
-  // times its final size (a file of 19 million headers: 831 MB against 380 MB).
+  // times its final size (opening a file of 19 million headers, its 311 MB mapping included:
+  // 831 MB at the peak against 678 MB).
   size_t lines = 0;
   for_each_header_line(data, size, [&](size_t, size_t) { ++lines; });
   found.reserve(lines);
