@@ -96,7 +96,6 @@ void init_document(py::module_& m) {
           [](const PyKorDocument& self, int page_index, bool sort) {
             return text_unlocked([&] {
               std::shared_ptr<KorExtract::KorPdfDocument> document = self.doc;
-              document->renew_decode_budget();
               return KorExtract::page_plain_text(document, page_index, sort);
             });
           },

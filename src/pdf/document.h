@@ -182,12 +182,10 @@ class KorPdfDocument {
   std::map<int, uint64_t> header_scan_offsets;
   // Why the last incremental save gave no result, when it was refused; empty otherwise.
   std::string save_error;
-  // Bytes decoded with this document since the budget was last renewed
-  // (limits::document_decode_budget bounds them).
+  // Bytes decoded with this document outside any call, over its life
+  // (limits::call_decode_budget bounds them); a call brings its own budget
+  // (pdf/decode_budget.h).
   std::atomic<size_t> decoded_bytes{0};
-  // Each call of the Python layer renews the budget: a document kept open and extracted again
-  // and again must not run out of decoding for good, and one call stays linear in the file.
-  void renew_decode_budget() { decoded_bytes.store(0, std::memory_order_relaxed); }
   // Decoded bytes of the object streams kept in objstm_cache, under objstm_mutex.
   size_t objstm_kept_bytes = 0;
   // What page geometry found at each page-tree node above a page, by node number, under
