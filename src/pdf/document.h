@@ -175,6 +175,10 @@ class KorPdfDocument {
   FormFontCache form_font_cache;
   std::unordered_map<int, std::shared_ptr<const PageFormXObjectMap>> form_map_by_page;
   std::unordered_map<std::string, std::shared_ptr<const PageFormXObjectMap>> form_map_by_resources;
+  // Colour resources by object number, each decoded once per document (fonts/color_space.cpp,
+  // fonts/pdf_function.cpp): an RGB ICC profile as read, a sampled function's samples.
+  std::unordered_map<int, std::shared_ptr<const KorColorSpaceDef>> icc_profile_cache;
+  std::unordered_map<int, std::shared_ptr<const std::vector<uint8_t>>> function_samples_cache;
   std::recursive_mutex mutex;         // object_cache and the per-font / per-page caches
   std::recursive_mutex objstm_mutex;  // leaf lock: objstm_cache and objstm_entries
   // Header scan of the whole file, made once on the first offset that does not hold its object.
