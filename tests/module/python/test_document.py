@@ -140,3 +140,19 @@ def test_many_threads_share_one_document(three_pages):
     for t in threads:
         t.join()
     assert counts == [3] * 1600
+
+
+def test_the_kept_sample_is_the_main_jobs_default():
+    """tools/run_main.sh reads samples/sample.pdf when given no file: it is in the repository,
+    opens, and gives its text, whatever the directory the checkout sits in."""
+    from conftest import SOURCE_DIR
+
+    script = (SOURCE_DIR / "tools" / "run_main.sh").read_text()
+    assert "FILE=${1:-samples/sample.pdf}" in script
+    doc = Document(str(SOURCE_DIR / "samples" / "sample.pdf"))
+    assert doc.page_count() == 2
+    assert doc.get_text_plain(0).startswith("Korvane sample document\n")
+    assert "red word." in doc.get_text_plain(0)
+    assert "Second page" in doc.get_text_plain(1)
+    assert {span["color"] for block in doc.get_dict(0)["blocks"] for line in block["lines"]
+            for span in line["spans"]} >= {0, 0xCC1A1A}
