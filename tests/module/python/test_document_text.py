@@ -323,3 +323,18 @@ def test_kept_pages_give_the_collector_only_their_lists(three_text_pages):
     # A container stored by the caller makes the dict tracked again.
     span["mine"] = [span]
     assert gc.is_tracked(span)
+
+
+def test_the_module_leaves_the_host_allocator_alone():
+    """Trimming or tuning the process's allocator is the host's business: while a whole-document
+    str was built it held the interpreter lock for seconds in a fragmented heap."""
+    import shutil
+    import subprocess
+
+    import korvane_core
+
+    nm = shutil.which("nm")
+    assert nm, "nm (binutils) is needed to list the module's imports"
+    imports = subprocess.run([nm, "-D", "--undefined-only", korvane_core.__file__],
+                             capture_output=True, text=True, check=True).stdout.split()
+    assert not {"malloc_trim", "mallopt"} & set(imports)
