@@ -18,9 +18,9 @@ struct KorFormXObject;
 // XObject resource name (no slash) to form; handed around as a shared immutable map.
 using PageFormXObjectMap = std::unordered_map<std::string, KorFormXObject>;
 
-// The seven maps a form runs with are never null. A form whose resources add nothing to a map
-// shares its parent's, so that forms reached along many paths cost an entry each, not a copy
-// of every font of the page.
+// A form whose resources add nothing to a map shares its parent's, so that forms reached along
+// many paths cost an entry each, not a copy of every font of the page. The collector sets all
+// seven; a map left null reads as empty (map_or_empty).
 struct KorFormXObject {
   std::shared_ptr<const std::vector<uint8_t>> content;  // shared with the document's cache
   std::shared_ptr<const PageFontUnicodeMaps> font_unicode;
@@ -36,5 +36,11 @@ struct KorFormXObject {
   int32_t obj_id = -1;
   std::shared_ptr<const PageFormXObjectMap> nested;  // the forms this form's resources name
 };
+
+template <typename Map>
+const Map& map_or_empty(const std::shared_ptr<const Map>& map) {
+  static const Map empty;
+  return map ? *map : empty;
+}
 
 }  // namespace KorExtract
