@@ -5,6 +5,7 @@
 
 #include "module/display_matrix.h"
 #include "module/page_workers.h"
+#include "pdf/decode_budget.h"
 #include "pdf/page_content_writer.h"
 #include "redact/page_redaction.h"
 #include "redact/superseded_streams.h"
@@ -52,7 +53,9 @@ RedactionResult redact_pages_on_threads(const std::shared_ptr<KorPdfDocument>& d
   const std::shared_ptr<const std::vector<PageJob>> shared_jobs =
       std::make_shared<const std::vector<PageJob>>(std::move(jobs));
   // Each thread holds its own share of the document and the jobs while it runs.
-  auto job = [doc, shared_jobs](int i) {
+  // The workers spend the budget of the call that started them.
+  auto job = [doc, shared_jobs, budget = thread_decode_budget()](int i) {
+    const DecodeBudgetScope in_call(budget);
     PageOutcome outcome;
     outcome.content = redact_with_display(*doc, (*shared_jobs)[static_cast<size_t>(i)],
                                           outcome.forms);

@@ -13,6 +13,7 @@
 #include "module/document_self.h"
 #include "module/page_workers.h"
 #include "module/py_kor_document.h"
+#include "pdf/decode_budget.h"
 #include "module/redaction_jobs.h"
 #include "pdf/atomic_file_write.h"
 
@@ -38,7 +39,7 @@ void refuse_encrypted(const PyKorDocument& self) {
 std::vector<uint8_t> redacted_bytes(const PyKorDocument& self,
                                     const KorExtract::PageRectsMap& page_rects) {
   std::shared_ptr<KorExtract::KorPdfDocument> doc = self.doc;
-  doc->renew_decode_budget();
+  const KorExtract::CallDecodeBudget decode_budget(doc->size);
   const int threads = KorExtract::worker_thread_count(static_cast<int>(page_rects.size()));
   const KorExtract::RedactionResult result =
       KorExtract::redact_pages_on_threads(doc, page_rects, threads);
@@ -94,7 +95,7 @@ void init_redaction_methods(py::module_& m) {
               throw std::runtime_error("page_index out of range");
             }
             refuse_encrypted(*self);
-            self->doc->renew_decode_budget();
+            const KorExtract::CallDecodeBudget decode_budget(self->doc->size);
             const KorExtract::RedactionResult result =
                 KorExtract::redact_one_page(*self->doc, page_index, rects);
             if (!write_file(output_pdf, KorExtract::save_redaction(*self->doc, result))) {

@@ -181,6 +181,10 @@ class KorPdfDocument {
   FormFontCache form_font_cache;
   std::unordered_map<int, std::shared_ptr<const PageFormXObjectMap>> form_map_by_page;
   std::unordered_map<std::string, std::shared_ptr<const PageFormXObjectMap>> form_map_by_resources;
+  // Colour resources by object number, each decoded once per document (fonts/color_space.cpp,
+  // fonts/pdf_function.cpp): an RGB ICC profile as read, a sampled function's samples.
+  std::unordered_map<int, std::shared_ptr<const KorColorSpaceDef>> icc_profile_cache;
+  std::unordered_map<int, std::shared_ptr<const std::vector<uint8_t>>> function_samples_cache;
   std::recursive_mutex mutex;         // object_cache and the per-font / per-page caches
   std::recursive_mutex objstm_mutex;  // leaf lock: objstm_cache and objstm_entries
   // Header scan of the whole file, made once on the first offset that does not hold its object.
@@ -188,12 +192,10 @@ class KorPdfDocument {
   ObjectOffsets header_scan_offsets;
   // Why the last incremental save gave no result, when it was refused; empty otherwise.
   std::string save_error;
-  // Bytes decoded with this document since the budget was last renewed
-  // (limits::document_decode_budget bounds them).
+  // Bytes decoded with this document outside any call, over its life
+  // (limits::call_decode_budget bounds them); a call brings its own budget
+  // (pdf/decode_budget.h).
   std::atomic<size_t> decoded_bytes{0};
-  // Each call of the Python layer renews the budget: a document kept open and extracted again
-  // and again must not run out of decoding for good, and one call stays linear in the file.
-  void renew_decode_budget() { decoded_bytes.store(0, std::memory_order_relaxed); }
   // Decoded bytes of the object streams kept in objstm_cache, under objstm_mutex.
   size_t objstm_kept_bytes = 0;
   // What page geometry found at each page-tree node above a page, by node number, under

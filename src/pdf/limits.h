@@ -167,13 +167,14 @@ inline size_t objstm_keep_budget(size_t file_size) {
   return (file_size > cap ? cap : file_size) * kDefaultObjStmKeepFactor + kDefaultObjStmKeepFloor;
 }
 
-// Bytes that decoding with a document may produce over the document's life, streams of every
-// kind together: pages sharing one stream that inflates a thousandfold would otherwise cost
-// time quadratic in the file. Past the budget a stream decodes to nothing and callers fall back
-// to its stored bytes.
+// Bytes that decoding with a document may produce for one call (pdf/decode_budget.h), streams
+// of every kind together: pages sharing one stream that inflates a thousandfold would otherwise
+// cost time quadratic in the file. A call that needs more fails with an error naming the
+// budget. Decodes outside any call charge the document's own budget of the same size over its
+// life; past it a stream decodes to nothing and callers fall back to its stored bytes.
 inline constexpr size_t kDefaultDocumentDecodeFactor = 16;
 inline constexpr size_t kDefaultDocumentDecodeFloor = size_t(256) << 20;
-inline size_t document_decode_budget(size_t file_size) {
+inline size_t call_decode_budget(size_t file_size) {
   const size_t cap = (SIZE_MAX - kDefaultDocumentDecodeFloor) / kDefaultDocumentDecodeFactor;
   return (file_size > cap ? cap : file_size) * kDefaultDocumentDecodeFactor +
          kDefaultDocumentDecodeFloor;

@@ -169,8 +169,9 @@ TEST(ContentRewriter, FormPlacedTwiceCarriesBothRemovals) {
 TEST(ContentRewriter, FormResourcesAndMatrix) {
   Page page;
   KorFormXObject f = form("BT /F1 10 Tf (AB) Tj ET", 7);
-  f.font_widths["F1"] =
-      std::make_shared<const KorExtract::FontWidthMap>(KorExtract::FontWidthMap{{-1, 1.0f}});
+  f.font_widths = std::make_shared<const KorExtract::PageFontWidthMaps>(
+      KorExtract::PageFontWidthMaps{{"F1", std::make_shared<const KorExtract::FontWidthMap>(
+                                               KorExtract::FontWidthMap{{-1, 1.0f}})}});
   f.matrix[4] = 200;
   auto forms = std::make_shared<PageFormXObjectMap>();
   (*forms)["X"] = f;
