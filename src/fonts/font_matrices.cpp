@@ -35,7 +35,8 @@ bool read_font_matrix(KorPdfDocument& doc, const KorPdfObject& font, FontMatrix&
   // Only a referenced descendant is read; an inline one was already searched as part of
   // the font's own dictionary text.
   const std::vector<int> descendants = doc.parse_ref_array_after_key(font.dict, "/DescendantFonts");
-  return !descendants.empty() && lookup_font_matrix(doc, doc.read_obj(descendants.front()).dict, m);
+  return !descendants.empty() && descendants.front() > 0 &&
+         lookup_font_matrix(doc, doc.read_obj(descendants.front()).dict, m);
 }
 
 PageFontMatrixMap KorPdfDocument::get_page_font_matrix_map(int page_index) {

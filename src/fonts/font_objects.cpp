@@ -5,6 +5,7 @@
 
 #include "fonts/font_dict.h"
 #include "fonts/font_subset_prefix.h"
+#include "fonts/inline_fonts.h"
 #include "pdf/dict_text.h"
 
 namespace KorExtract {
@@ -12,10 +13,10 @@ namespace KorExtract {
 bool KorPdfDocument::resolve_type0_descendant_font(const KorPdfObject& font, KorPdfObject& out) {
   out = KorPdfObject{};
   if (!is_type0_font(font.dict)) return false;
-  const std::vector<int> ids = parse_ref_array_after_key(font.dict, "/DescendantFonts");
   // Only the first descendant counts.
-  if (ids.empty() || ids.front() < 1) return false;
-  out = read_obj(ids.front());
+  const int id = first_descendant_font_id(*this, font.dict);
+  if (id == 0) return false;
+  out = read_obj(id);
   // A missing object comes back numbered but without content: that is no descendant.
   if (out.empty()) {
     out = KorPdfObject{};

@@ -51,6 +51,40 @@ FT_UInt simple_font_glyph(FT_Face face, int code, const std::string* name) {
   return g;
 }
 
+bool is_adobe_encoding(FT_Encoding e) {
+  return e == FT_ENCODING_ADOBE_STANDARD || e == FT_ENCODING_ADOBE_EXPERT ||
+         e == FT_ENCODING_ADOBE_CUSTOM || e == FT_ENCODING_ADOBE_LATIN_1;
+}
+
+// The program's own encoding: the codes of its Adobe charmap, each valued by its glyph.
+void fill_from_builtin_encoding(FT_Face face, const GlyphUnicodeTable& table,
+                                CodeToUnicodeMap& map) {
+  FT_CharMap builtin = nullptr;
+  for (int i = 0; i < charmap_count(face) && builtin == nullptr; ++i) {
+    const FT_CharMap cmap = face->charmaps[i];
+    if (cmap != nullptr && is_adobe_encoding(cmap->encoding)) builtin = cmap;
+  }
+  if (builtin == nullptr) return;
+  const FT_CharMap remembered = face->charmap;
+  if (FT_Set_Charmap(face, builtin) != 0) return;
+  for (int c = 0; c < 256; ++c) {
+    if (!is_missing(map, c)) continue;
+    const FT_UInt g = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
+    if (g == 0) continue;
+    const auto found = table.find(g);
+    int v = found == table.end() ? 0 : found->second;
+    if (!is_usable(v) && has_glyph_names(face)) {
+      char name[256] = {};
+      if (FT_Get_Glyph_Name(face, g, name, sizeof name) == 0) {
+        name[sizeof name - 1] = '\0';
+        v = glyph_name_to_unicode(name);
+      }
+    }
+    if (is_usable(v)) map[c] = {v};
+  }
+  if (remembered != nullptr && remembered != face->charmap) FT_Set_Charmap(face, remembered);
+}
+
 }  // namespace
 
 FontProgramCodes composite_font_codes(KorPdfDocument& doc, const KorPdfObject& font) {
@@ -126,6 +160,9 @@ void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
   using Kind = FontProgramCodes::Kind;
   if (face == nullptr || codes.kind == Kind::none) return;
   const GlyphUnicodeTable table = build_glyph_unicode_table(face);
+  if (codes.kind == Kind::simple && codes.builtin_encoding) {
+    fill_from_builtin_encoding(face, table, map);
+  }
 
   int code_end = 256;
   if (codes.kind == Kind::identity) code_end = static_cast<int>(kMaxCompositeFontCodes);
@@ -173,12 +210,14 @@ void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
 
 void build_unicode_map_from_font_program(KorPdfDocument& doc, const KorPdfObject& font,
                                          CodeToUnicodeMap& map,
-                                         const std::map<int, std::string>& differences) {
+                                         const std::map<int, std::string>& differences,
+                                         bool builtin_encoding) {
   FT_Library library = thread_freetype_library();
   if (library == nullptr) return;
   const bool composite = is_type0_font(font.dict);
   FontProgramCodes codes;
   if (composite) codes = composite_font_codes(doc, font);
+  codes.builtin_encoding = !composite && builtin_encoding;
 
   std::string descriptor;
   doc.resolve_font_descriptor_dict(font, descriptor);

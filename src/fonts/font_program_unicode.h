@@ -36,6 +36,9 @@ struct FontProgramCodes {
   };
   Kind kind = Kind::simple;
   std::vector<uint16_t> cid_to_gid;
+  // A simple font whose dictionaries name no base encoding: its codes go through the
+  // program's own encoding (the Adobe charmap of a Type 1 or CFF program) before anything else.
+  bool builtin_encoding = false;
 };
 
 // The CID-to-glyph mapping of a composite font, read from its descendant: none without a
@@ -49,8 +52,10 @@ void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
 
 // Opens the font's program (embedded, else a substitute file) and fills the missing codes.
 // `differences` is code -> glyph name from /Differences; only simple fonts use it.
+// `builtin_encoding` as in FontProgramCodes.
 void build_unicode_map_from_font_program(KorPdfDocument& doc, const KorPdfObject& font,
                                          CodeToUnicodeMap& map,
-                                         const std::map<int, std::string>& differences);
+                                         const std::map<int, std::string>& differences,
+                                         bool builtin_encoding = false);
 
 }  // namespace KorExtract

@@ -15,9 +15,8 @@
 namespace KorExtract {
 namespace {
 
-// What one page's collection shares: the page's font objects and the entries left to it.
+// What one page's collection shares: the entries left to it.
 struct Collection {
-  std::set<int> page_font_ids;
   size_t budget = kMaxFormEntriesPerPage;
 };
 
@@ -76,7 +75,7 @@ std::string form_resources(KorPdfDocument& doc, const std::string& dict,
 // One form ready to run, its nested forms not yet collected. False when the object is no form
 // with content.
 bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
-               const ParentMaps& parent, const Collection& collection, KorFormXObject& form,
+               const ParentMaps& parent, KorFormXObject& form,
                std::string& resources) {
   // Most XObjects are images: their dictionary says so, and their data is never read here.
   const std::string peek = doc.read_obj_dict(id);
@@ -108,9 +107,8 @@ bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
   form.obj_id = id;
 
   resources = form_resources(doc, dict, parent_resources);
-  build_form_font_maps(doc, resources, collection.page_font_ids, form.font_unicode, form.font_widths,
-                       form.font_code_bytes, form.font_codespaces, form.font_matrices,
-                       form.font_vmetrics);
+  build_form_font_maps(doc, resources, form.font_unicode, form.font_widths, form.font_code_bytes,
+                       form.font_codespaces, form.font_matrices, form.font_vmetrics);
   if (!resources.empty()) {
     const std::string spaces = doc.find_resource_dict(resources, "/ColorSpace", true);
     if (!spaces.empty()) build_color_space_map(&doc, spaces, form.color_spaces);
@@ -147,7 +145,7 @@ PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
     if (visited.count(id) != 0) continue;
     KorFormXObject form;
     std::string form_res;
-    if (!make_form(doc, id, resources, parent, collection, form, form_res)) continue;
+    if (!make_form(doc, id, resources, parent, form, form_res)) continue;
     --collection.budget;
     result.emplace(name, std::move(form));
     own_resources.emplace_back(name, std::move(form_res));
@@ -174,11 +172,6 @@ PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string&
                                          const PageColorSpaceMap& color_spaces,
                                          std::set<int>& visited) {
   Collection collection;
-  if (!resources.empty()) {
-    for (const auto& ref : parse_resource_refs(doc.find_resource_dict(resources, "/Font", false))) {
-      collection.page_font_ids.insert(ref.second);
-    }
-  }
   const ParentMaps parent{unicode, widths, code_bytes, codespaces, matrices, vmetrics, color_spaces};
   return collect(doc, resources, parent, visited, collection);
 }

@@ -128,6 +128,9 @@ class KorPdfDocument {
   bool resolve_type0_descendant_font(const KorPdfObject& font, KorPdfObject& out);
   bool resolve_font_descriptor_dict(const KorPdfObject& font, std::string& out);
   std::vector<uint8_t> get_embedded_font_stream(int font_obj_id);
+  // The negative number that stands for a font dictionary written in place
+  // (fonts/inline_fonts.cpp); the same text always gets the same number.
+  int inline_object_id(const std::string& dict);
   PageFontUnicodeMaps get_page_font_unicode_map(int page_index);
   std::shared_ptr<const CodeToUnicodeMap> get_font_unicode_map_by_id(int font_obj_id);
 
@@ -169,12 +172,15 @@ class KorPdfDocument {
   FontCodespaceCache font_codespace_cache;
   FontMatrixCache font_matrix_cache;
   FontVerticalMetricsCache font_vmetrics_cache;
-  // Form XObjects (fonts/form_xobjects.cpp): decoded contents by form object number, the form
-  // builder's own font values, and the page form maps by page index and by resources text.
+  // Form XObjects (fonts/form_xobjects.cpp): decoded contents by form object number and the
+  // page form maps by page index and by resources text.
   FormContentCache form_content_cache;
-  FormFontCache form_font_cache;
   std::unordered_map<int, std::shared_ptr<const PageFormXObjectMap>> form_map_by_page;
   std::unordered_map<std::string, std::shared_ptr<const PageFormXObjectMap>> form_map_by_resources;
+  // Font dictionaries written in place, by their negative numbers and by their text; read_obj
+  // serves them like objects. Under mutex.
+  std::map<int, std::shared_ptr<const KorPdfObject>> inline_objects;
+  std::map<std::string, int> inline_object_ids;
   std::recursive_mutex mutex;         // object_cache and the per-font / per-page caches
   std::recursive_mutex objstm_mutex;  // leaf lock: objstm_cache and objstm_entries
   // Header scan of the whole file, made once on the first offset that does not hold its object.

@@ -66,11 +66,13 @@ TEST(CodeToUnicodeMaps, ToUnicodeAndEncodings) {
   };
   const std::string cmap = tounicode_cmap("<41> <0093>\n<42> <0081>\n<05> <00410007>\n"
                                           "<09> <0009>\n<0A> <000A>\n<0B> <0000>\n<43> <FFFD>");
+  // A value that Windows-1252 leaves unassigned (U+0081) is no text; codes the ToUnicode
+  // leaves open or unusable take StandardEncoding's values, the font being non-symbolic.
   const std::vector<Entry> cleaned = {
-      {0x41, {0x201C}}, {0x42, {0x81}}, {5, {5}}, {9, {9}}, {10, {10}}, {11, {11}},
-      {0x43, {0xFFFD}}, {0x44, {0x44}}};
+      {0x41, {0x201C}}, {0x42, {0x42}}, {5, {}}, {9, {9}}, {10, {10}}, {11, {}},
+      {0x43, {0x43}}, {0x44, {0x44}}};
   const Case cases[] = {
-      {"ToUnicode stream, cleaned, identity beneath",
+      {"ToUnicode stream, cleaned, StandardEncoding beneath",
        {{5, std::string(kSimpleFont) + "/ToUnicode 6 0 R >>"}, {6, "", true, cmap}},
        cleaned},
       {"compressed ToUnicode stream",
@@ -85,9 +87,12 @@ TEST(CodeToUnicodeMaps, ToUnicodeAndEncodings) {
                 "/ToUnicode 6 0 R /Encoding << /Differences [ 65 /A ] >> >>"},
         {6, "", true, tounicode_cmap("<41> <0058>")}},
        {{65, {0x58}}}},
-      {"no encoding: the identity on 0..255",
+      {"no encoding, not symbolic: StandardEncoding",
        {{5, std::string(kSimpleFont) + ">>"}},
-       {{0, {0}}, {0x41, {0x41}}, {255, {255}}, {256, {}}}},
+       {{0, {}}, {0x41, {0x41}}, {0x27, {0x2019}}, {0xD0, {0x2014}}, {255, {}}, {256, {}}}},
+      {"no encoding, symbolic: the identity on 0..255 but the C1 codes Windows-1252 leaves open",
+       {{5, std::string(kSimpleFont) + "/FontDescriptor << /Flags 4 >> >>"}},
+       {{0, {0}}, {0x27, {0x27}}, {0x80, {0x80}}, {0x81, {}}, {0x9D, {}}, {255, {255}}}},
       {"MacRoman: unnamed codes have no entry",
        {{5, std::string(kSimpleFont) + "/Encoding /MacRomanEncoding >>"}},
        {{0x8A, {0xE4}}, {5, {}}, {0x41, {0x41}}}},
@@ -99,7 +104,7 @@ TEST(CodeToUnicodeMaps, ToUnicodeAndEncodings) {
        {{5, std::string(kSimpleFont) + "/Encoding 6 0 R >>"},
         {6, "<< /Type /Encoding /Differences [ 66 /Euro ] /BaseEncoding /MacRomanEncoding >>"}},
        {{66, {0x20AC}}, {0x8A, {0xE4}}}},
-      {"Differences by glyph-name convention over the identity",
+      {"Differences by glyph-name convention over StandardEncoding",
        {{5, std::string(kSimpleFont) + "/Encoding << /Differences [ 65 /g123 66 /nosuch ] >> >>"}},
        {{65, {0x7B}}, {66, {66}}}},
       {"Type3: U+FFFD becomes ASCII when every code has an entry",
