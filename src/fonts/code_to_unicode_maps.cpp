@@ -1,5 +1,6 @@
 #include "fonts/code_to_unicode_maps.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "cmap/tounicode_cmap.h"
 #include "data/symbol_encodings.h"
 #include "fonts/base_encodings.h"
+#include "fonts/encoding_cids.h"
 #include "fonts/font_dict.h"
 #include "fonts/font_objects.h"
 #include "fonts/font_differences.h"
@@ -151,6 +153,31 @@ void fill_without_base_encoding(KorPdfDocument& doc, const KorPdfObject& font, b
   }
 }
 
+bool is_missing_value(const CodeToUnicodeMap& map, int key) {
+  const auto it = map.find(key);
+  return it == map.end() || it->second.empty() ||
+         (it->second.size() == 1 && (it->second[0] == 0 || it->second[0] == 0xFFFD));
+}
+
+// A composite font whose /Encoding CMap turns codes into other CIDs: the collection and the
+// program know CIDs, so the codes that ToUnicode leaves open get their values through the CMap.
+void composite_map_through_cids(KorPdfDocument& doc, const KorPdfObject& font,
+                                const EncodingCids& cids, CodeToUnicodeMap& map) {
+  CodeToUnicodeMap by_cid = map.empty() ? collection_map(doc, font.dict) : CodeToUnicodeMap{};
+  // CIDs whose codes ToUnicode covers need nothing from the program.
+  for (const auto& [code, cid] : cids.pairs) {
+    const int key = static_cast<int>(code);
+    if (!is_missing_value(map, key)) by_cid.try_emplace(static_cast<int>(cid), map.at(key));
+  }
+  build_unicode_map_from_font_program(doc, font, by_cid, {});
+  for (const auto& [code, cid] : cids.pairs) {
+    const int key = static_cast<int>(code);
+    if (!is_missing_value(map, key)) continue;
+    const auto it = by_cid.find(static_cast<int>(cid));
+    if (it != by_cid.end()) map[key] = it->second;
+  }
+}
+
 }  // namespace
 
 std::map<int, std::string> font_differences_names(KorPdfDocument& doc, const std::string& font_dict) {
@@ -175,6 +202,12 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id) {
   const bool composite = subtype == "Type0";
 
   CodeToUnicodeMap map = tounicode_map(doc, font.dict);
+  if (composite) {
+    if (const auto cids = font_encoding_cids(doc, font.dict)) {
+      composite_map_through_cids(doc, font, *cids, map);
+      return map;
+    }
+  }
   if (composite && map.empty()) map = collection_map(doc, font.dict);
 
   const EncodingEntry encoding = encoding_entry(doc, font.dict);

@@ -17,6 +17,10 @@ inline constexpr int kMaxConsecutiveShapeMisses = 20;
 // each walk may take up to 0x110000 steps.
 inline constexpr int kMaxCharmapsPerFace = 32;
 
+// Codes a composite font's /Encoding CMap is read for: every predefined CMap has fewer (the
+// largest, with its bases, about 40,000); an embedded one may claim the whole 32-bit space.
+inline constexpr size_t kMaxEncodingCMapCodes = size_t(1) << 18;
+
 }  // namespace KorExtract
 
 // Widths one /W array may store, over all its entries: four times the 16-bit CID space, which

@@ -222,3 +222,72 @@ TEST(FontTextSources, SimpleFontsWithoutBaseEncoding) {
 }
 
 }  // namespace
+
+namespace predefined {
+
+std::string type0(const std::string& encoding, const std::string& ordering,
+                  const std::string& extra = "") {
+  return "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding " + encoding +
+         " /DescendantFonts [ << /Type /Font /Subtype /CIDFontType0 /BaseFont /Cid "
+         "/CIDSystemInfo << /Registry (Adobe) /Ordering (" + ordering + ") /Supplement 0 >> " +
+         extra + " >> ] >>";
+}
+
+std::string cid_cmap(const std::string& body) {
+  return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n" + body +
+         "\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+}
+
+}  // namespace predefined
+
+TEST(FontTextSources, CodesThroughTheEncodingCMap) {
+  using predefined::cid_cmap;
+  using predefined::type0;
+  const std::string f1 = "<< /Font << /F1 5 0 R >> >>";
+  auto show = [](const std::string& hex) { return "BT /F1 12 Tf 72 700 Td <" + hex + "> Tj ET"; };
+  const std::vector<Case> cases = {
+      {"UniJIS-UCS2-H", f1, show("304230443046"), {{5, type0("/UniJIS-UCS2-H", "Japan1")}},
+       "\u3042\u3044\u3046"},
+      {"90ms-RKSJ-H: one- and two-byte codes", f1, show("82A041838B"),
+       {{5, type0("/90ms-RKSJ-H", "Japan1")}}, "\u3042A\u30EB"},
+      {"H (JIS X 0208)", f1, show("24222424"), {{5, type0("/H", "Japan1")}}, "\u3042\u3044"},
+      {"GBK-EUC-H", f1, show("D6D0CEC4"), {{5, type0("/GBK-EUC-H", "GB1")}}, "\u4E2D\u6587"},
+      {"UniGB-UTF16-H", f1, show("4E2D6587"), {{5, type0("/UniGB-UTF16-H", "GB1")}},
+       "\u4E2D\u6587"},
+      {"UniKS-UCS2-H", f1, show("D55CAE00"), {{5, type0("/UniKS-UCS2-H", "Korea1")}},
+       "\uD55C\uAE00"},
+      {"an embedded CMap with a cidrange", f1, show("01000102"),
+       {{5, type0("6 0 R", "Japan1")},
+        {6, "/Type /CMap", cid_cmap("1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                    "1 begincidrange <0100> <0102> 34 endcidrange"), true}},
+       "AC"},
+      {"an embedded CMap that uses a predefined one", f1, show("3042"),
+       {{5, type0("6 0 R", "Japan1")},
+        {6, "/Type /CMap", cid_cmap("/UniJIS-UCS2-H usecmap"), true}},
+       "\u3042"},
+      {"ToUnicode still wins", f1, show("3042"),
+       {{5, "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /UniJIS-UCS2-H "
+            "/ToUnicode 6 0 R /DescendantFonts [ 7 0 R ] >>"},
+        {6, "", cid_cmap("1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                         "1 beginbfchar <3042> <0058> endbfchar"), true},
+        {7, "<< /Type /Font /Subtype /CIDFontType0 /CIDSystemInfo << /Registry (Adobe) "
+            "/Ordering (Japan1) >> >>"}},
+       "X"},
+  };
+  expect_text(cases);
+}
+
+TEST(FontTextSources, WidthsByCidThroughTheEncodingCMap) {
+  // CID 843 is あ in Adobe-Japan1, shown as code 0x3042 through UniJIS-UCS2-H.
+  auto doc = page_doc("<< /Font << /F1 5 0 R >> >>", "",
+                      {{5, predefined::type0("/UniJIS-UCS2-H", "Japan1",
+                                             "/DW 1000 /W [ 843 [ 700 ] ]")}});
+  const auto widths = doc->get_page_font_width_map(0).at("F1");
+  EXPECT_FLOAT_EQ(widths->at(0x3042), 0.7f);
+  EXPECT_EQ(widths->count(843), 0u);
+  EXPECT_FLOAT_EQ(widths->at(-1), 1.0f);
+  const auto codespace = doc->get_page_font_codespace_map(0).at("F1");
+  ASSERT_TRUE(codespace);
+  EXPECT_FALSE(codespace->empty());
+  EXPECT_EQ(doc->get_page_font_code_bytes_map(0).at("F1"), 2);
+}
