@@ -8,6 +8,7 @@
 #include "fonts/font_objects.h"
 #include "fonts/font_program_face.h"
 #include "fonts/font_streams.h"
+#include "fonts/glyph_shape_readings.h"
 #include "fonts/glyph_shape_recognizer.h"
 #include "pdf/dict_text.h"
 
@@ -156,7 +157,8 @@ GlyphUnicodeTable build_glyph_unicode_table(FT_Face face) {
 
 void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
                                   const std::map<int, std::string>& differences,
-                                  const std::string& base_name, CodeToUnicodeMap& map) {
+                                  const std::string& base_name, CodeToUnicodeMap& map,
+                                  GlyphShapeReader* shapes) {
   using Kind = FontProgramCodes::Kind;
   if (face == nullptr || codes.kind == Kind::none) return;
   const GlyphUnicodeTable table = build_glyph_unicode_table(face);
@@ -193,7 +195,8 @@ void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
     }
     if (!is_usable(v) && !apply_heuristic_vni_tcvn3(base_name, c, v) &&
         misses < kMaxConsecutiveShapeMisses) {
-      const std::vector<int> recognised = run_micro_ocr_on_glyph(face, static_cast<int>(g));
+      const std::vector<int> recognised =
+          shapes != nullptr ? shapes->read(face, g) : run_micro_ocr_on_glyph(face, static_cast<int>(g));
       if (recognised.empty()) {
         ++misses;
       } else {
@@ -225,7 +228,8 @@ void build_unicode_map_from_font_program(KorPdfDocument& doc, const KorPdfObject
 
   FontProgramFace program(doc, library, descriptor, base_name);
   if (program.face == nullptr) return;
-  fill_missing_codes_from_face(program.face, codes, differences, base_name, map);
+  GlyphShapeReader shapes(doc, program.source);
+  fill_missing_codes_from_face(program.face, codes, differences, base_name, map, &shapes);
 }
 
 }  // namespace KorExtract

@@ -45,10 +45,15 @@ struct FontProgramCodes {
 // descendant or with a /CIDToGIDMap name other than Identity.
 FontProgramCodes composite_font_codes(KorPdfDocument& doc, const KorPdfObject& font);
 
-// Fills the missing codes of `map` (no entry, [], [0] or [U+FFFD]) from the open face.
+class GlyphShapeReader;
+
+// Fills the missing codes of `map` (no entry, [], [0] or [U+FFFD]) from the open face. The
+// glyph-shape recogniser reads through `shapes` when given (shared readings, a document
+// bound), else renders every glyph it is asked for.
 void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
                                   const std::map<int, std::string>& differences,
-                                  const std::string& base_name, CodeToUnicodeMap& map);
+                                  const std::string& base_name, CodeToUnicodeMap& map,
+                                  GlyphShapeReader* shapes = nullptr);
 
 // Opens the font's program (embedded, else a substitute file) and fills the missing codes.
 // `differences` is code -> glyph name from /Differences; only simple fonts use it.

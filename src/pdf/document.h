@@ -25,6 +25,8 @@
 
 namespace KorExtract {
 
+struct GlyphShapeReadings;
+
 struct PageGeometry;  // fonts/page_geometry.h
 
 // A composite font's CID-to-glyph mapping as the lazy Unicode patching reads it.
@@ -177,6 +179,10 @@ class KorPdfDocument {
   FormContentCache form_content_cache;
   std::unordered_map<int, std::shared_ptr<const PageFormXObjectMap>> form_map_by_page;
   std::unordered_map<std::string, std::shared_ptr<const PageFormXObjectMap>> form_map_by_resources;
+  // The glyph-shape recogniser's readings by font program, and the renderings this document
+  // spent on them (fonts/glyph_shape_readings.cpp). Under mutex.
+  std::map<std::string, std::shared_ptr<GlyphShapeReadings>> glyph_shape_readings;
+  size_t glyph_shape_renderings = 0;
   // Font dictionaries written in place, by their negative numbers and by their text; read_obj
   // serves them like objects. Under mutex.
   std::map<int, std::shared_ptr<const KorPdfObject>> inline_objects;

@@ -159,7 +159,8 @@ TEST(CodeToUnicodeMaps, CompositeFonts) {
 }
 
 // charmaps.ttf glyphs: 1 A (U+0041, U+0391), 2 Alpha (Macintosh 0xC1 only), 3 g0x7 (a bar,
-// no usable name), 4 uni0042 (U+0042), 5 gx1 (a bar at U+0001). The recogniser reads a bar as l.
+// no usable name), 4 uni0042 (U+0042), 5 gx1 (a bar at U+0001). A bar reads as nothing: l, I
+// and | are all that shape.
 TEST(CodeToUnicodeMaps, FontPrograms) {
   const std::string program = font_file("charmaps.ttf");
   const std::string descriptor = "<< /Type /FontDescriptor /FontName /Prog /FontFile2 9 0 R >>";
@@ -177,13 +178,13 @@ TEST(CodeToUnicodeMaps, FontPrograms) {
             "/Encoding << /BaseEncoding /StandardEncoding /Differences [ 5 /g0x7 ] >> >>"},
         {8, descriptor},
         {9, "", true, program, true}},
-       {{0x41, {0x41}}, {1, {'l'}}, {5, {'l'}}, {2, {}}}},
+       {{0x41, {0x41}}, {1, {}}, {5, {}}, {2, {}}}},
       {"composite font, no CIDToGIDMap: CIDs are glyph indexes",
        {{5, type0},
         {6, "<< /Subtype /CIDFontType2 /BaseFont /Prog /FontDescriptor 8 0 R >>"},
         {8, descriptor},
         {9, "", true, program}},
-       {{0, {}}, {1, {0x41}}, {2, {0x391}}, {3, {'l'}}, {4, {0x42}}, {5, {'l'}}, {6, {}}}},
+       {{0, {}}, {1, {0x41}}, {2, {0x391}}, {3, {}}, {4, {0x42}}, {5, {}}, {6, {}}}},
       {"composite font, CIDToGIDMap stream of seven bytes",
        {{5, type0},
         {6, "<< /Subtype /CIDFontType2 /FontDescriptor 8 0 R /CIDToGIDMap 7 0 R >>"},
