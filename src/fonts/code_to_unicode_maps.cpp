@@ -13,10 +13,10 @@
 #include "fonts/font_dict.h"
 #include "fonts/font_objects.h"
 #include "fonts/font_differences.h"
+#include "fonts/font_objects.h"
 #include "fonts/font_program_unicode.h"
 #include "fonts/font_streams.h"
 #include "fonts/font_string_values.h"
-#include "fonts/inline_fonts.h"
 #include "fonts/resource_frame.h"
 #include "fonts/type3_fonts.h"
 #include "pdf/dict_text.h"
@@ -68,10 +68,8 @@ CodeToUnicodeMap tounicode_map(KorPdfDocument& doc, const std::string& font_dict
 }
 
 CodeToUnicodeMap collection_map(KorPdfDocument& doc, const std::string& font_dict) {
-  const int descendant_id = first_descendant_font_id(doc, font_dict);
-  if (descendant_id == 0) return {};
-  const auto descendant_held = doc.read_shared_obj(descendant_id);
-  const KorPdfObject& descendant = *descendant_held;
+  KorPdfObject descendant;
+  if (!descendant_font(doc, font_dict, descendant)) return {};
   std::string info;
   const int info_id = KorPdfDocument::parse_ref_id_after_key(descendant.dict, "/CIDSystemInfo");
   if (info_id > 0) info = doc.read_obj(info_id).dict;

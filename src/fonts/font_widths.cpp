@@ -11,7 +11,6 @@
 #include "fonts/font_objects.h"
 #include "fonts/font_program_widths.h"
 #include "fonts/font_subset_prefix.h"
-#include "fonts/inline_fonts.h"
 #include "fonts/resource_frame.h"
 #include "fonts/standard_font_metrics.h"
 #include "fonts/type3_fonts.h"
@@ -41,8 +40,9 @@ float missing_width(KorPdfDocument& doc, const std::string& font_dict, bool type
   std::string descriptor;
   get_font_descriptor_text(doc, font_dict, descriptor);
   if (descriptor.empty() && type0) {
-    const int descendant = first_descendant_font_id(doc, font_dict);
-    if (descendant != 0) get_font_descriptor_text(doc, doc.read_obj(descendant).dict, descriptor);
+    KorPdfObject descendant;
+    if (descendant_font(doc, font_dict, descendant))
+      get_font_descriptor_text(doc, descendant.dict, descriptor);
   }
   if (descriptor.empty()) return 0;
   const double missing = find_number_after_key(descriptor, "/MissingWidth", -1.0);
@@ -51,9 +51,9 @@ float missing_width(KorPdfDocument& doc, const std::string& font_dict, bool type
 
 void composite_widths(KorPdfDocument& doc, const KorPdfObject& font,
                       const CodeToUnicodeMap* unicode, float missing, FontWidthMap& w) {
-  const int descendant = first_descendant_font_id(doc, font.dict);
-  if (descendant != 0) {
-    const std::string cid_font = doc.read_obj(descendant).dict;
+  KorPdfObject descendant;
+  if (descendant_font(doc, font.dict, descendant)) {
+    const std::string& cid_font = descendant.dict;
     const std::string dw = text_from_whole_key(cid_font, "/DW");
     w[kDefaultWidthKey] = saturating_float(find_number_after_key(dw, "/DW", 1000.0) / 1000.0);
     std::string array;

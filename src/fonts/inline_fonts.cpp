@@ -83,20 +83,4 @@ std::map<std::string, int> font_resource_refs(KorPdfDocument& doc, const std::st
   return std::move(entries.refs);
 }
 
-int first_descendant_font_id(KorPdfDocument& doc, const std::string& font_dict) {
-  size_t pos = value_after_key(font_dict, "/DescendantFonts");
-  if (pos != std::string::npos && font_dict[pos] == '[') {
-    // A direct dictionary first; references inside it belong to it, not to the array.
-    ++pos;
-    skip_whitespace_and_comments(font_dict.data(), font_dict.data() + font_dict.size(), pos);
-    if (font_dict.compare(pos, 2, "<<") == 0) {
-      const size_t close = dict_end_at(font_dict, pos);
-      if (close == std::string::npos) return 0;
-      return doc.inline_object_id(font_dict.substr(pos, close - pos));
-    }
-  }
-  const std::vector<int> ids = doc.parse_ref_array_after_key(font_dict, "/DescendantFonts");
-  return !ids.empty() && ids.front() > 0 ? ids.front() : 0;
-}
-
 }  // namespace KorExtract

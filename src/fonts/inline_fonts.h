@@ -1,6 +1,5 @@
-// Fonts written as direct dictionaries, in a /Font resource dictionary or in /DescendantFonts.
-// They go through the font builders and caches like any font, under negative numbers, which no
-// object number can take.
+// Fonts written as direct dictionaries in a /Font resource dictionary. They go through the font
+// builders and caches like any font, under negative numbers, which no object number can take.
 #pragma once
 
 #include <map>
@@ -13,9 +12,5 @@ namespace KorExtract {
 // Resource name (no slash) to font number of a /Font category dictionary: the object number
 // of a reference, or the number given to a direct font dictionary.
 std::map<std::string, int> font_resource_refs(KorPdfDocument& doc, const std::string& fonts);
-
-// The first entry of a Type0 font's /DescendantFonts: its object number, or the number given to
-// a direct dictionary there; 0 when there is none.
-int first_descendant_font_id(KorPdfDocument& doc, const std::string& font_dict);
 
 }  // namespace KorExtract
