@@ -11,7 +11,6 @@
 #include "fonts/base_encodings.h"
 #include "fonts/encoding_cids.h"
 #include "fonts/font_dict.h"
-#include "fonts/font_objects.h"
 #include "fonts/font_differences.h"
 #include "fonts/font_objects.h"
 #include "fonts/font_program_unicode.h"
@@ -102,6 +101,13 @@ EncodingEntry encoding_entry(KorPdfDocument& doc, const std::string& font_dict) 
   return e;
 }
 
+// No entry, or one that says nothing: [], [0], [U+FFFD].
+bool is_missing_value(const CodeToUnicodeMap& map, int key) {
+  const auto it = map.find(key);
+  return it == map.end() || it->second.empty() ||
+         (it->second.size() == 1 && (it->second[0] == 0 || it->second[0] == 0xFFFD));
+}
+
 // Symbol and ZapfDingbats have encodings of their own, which a file need not repeat.
 const uint32_t* standard_symbol_encoding(const std::string& base_name) {
   const std::string family = base_name.substr(0, base_name.find(','));
@@ -128,10 +134,7 @@ bool is_symbolic_font(KorPdfDocument& doc, const KorPdfObject& font, const std::
 void fill_without_base_encoding(KorPdfDocument& doc, const KorPdfObject& font, bool type3,
                                 CodeToUnicodeMap& map) {
   auto fill = [&](int code, int value) {
-    const auto it = map.find(code);
-    const bool missing = it == map.end() || it->second.empty() ||
-                         (it->second.size() == 1 && (it->second[0] == 0 || it->second[0] == 0xFFFD));
-    if (missing) map[code] = {value};
+    if (is_missing_value(map, code)) map[code] = {value};
   };
   const std::string base_name = font_program_base_name(doc, font);
   if (const uint32_t* table = standard_symbol_encoding(base_name)) {
@@ -149,12 +152,6 @@ void fill_without_base_encoding(KorPdfDocument& doc, const KorPdfObject& font, b
   for (int code = 0; code < 256; ++code) {
     if (type3 || !is_unassigned_c1(code)) map.try_emplace(code, std::vector<int>{code});
   }
-}
-
-bool is_missing_value(const CodeToUnicodeMap& map, int key) {
-  const auto it = map.find(key);
-  return it == map.end() || it->second.empty() ||
-         (it->second.size() == 1 && (it->second[0] == 0 || it->second[0] == 0xFFFD));
 }
 
 // A composite font whose /Encoding CMap turns codes into other CIDs: the collection and the

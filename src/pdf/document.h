@@ -25,8 +25,7 @@
 
 namespace KorExtract {
 
-struct GlyphShapeReadings;
-
+struct GlyphShapeReadings;  // fonts/glyph_shape_readings.h
 struct PageGeometry;  // fonts/page_geometry.h
 
 // A composite font's CID-to-glyph mapping as the lazy Unicode patching reads it.
