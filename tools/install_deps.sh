@@ -14,6 +14,7 @@ PACKAGES=(
   qpdf poppler-utils python3-fitz python3-reportlab
   fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
   icc-profiles-free colord-data
+  locales
 )
 
 missing=()
