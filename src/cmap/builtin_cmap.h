@@ -59,4 +59,9 @@ inline constexpr size_t kBuiltinCMapCount = 25;
 // In the order in which names are compared.
 extern const BuiltinCMapTableEntry builtin_cmap_table[kBuiltinCMapCount];
 
+// The other predefined code-to-CID CMaps (data in src/data/cid_cmaps.cpp, by name), with the
+// bases their usecmap names; the Uni* CMaps and Identity are in builtin_cmap_table.
+inline constexpr size_t kCidCMapCount = 46;
+extern const BuiltinCMapTableEntry cid_cmap_table[kCidCMapCount];
+
 }  // namespace KorExtract

@@ -13,8 +13,9 @@ namespace {
 
 constexpr int64_t kMaxCodePoint = 0x10FFFF;
 constexpr int kMaxRangeCode = 0xFFFF;
-constexpr int kDefaultSectionEntries = 65536;
-constexpr int kMaxSectionCount = 65535;
+// Entries one section may hold. The count written before the begin keyword does not limit
+// them: producers often write a smaller one, and the end keyword is what closes a section.
+constexpr int kMaxSectionEntries = 65536;
 
 bool looks_binary(const std::vector<uint8_t>& data) {
   const size_t n = std::min<size_t>(data.size(), 64);
@@ -81,12 +82,7 @@ class SectionReader {
   // Reads the section whose begin keyword is at index begin; returns where the walk goes on.
   size_t read(size_t begin, SectionKind kind, const char* end_marker) {
     const size_t n = tokens_.size();
-    int count = 0;
-    int limit = kDefaultSectionEntries;
-    if (begin > 0 && cmap_decimal_token(tokens_[begin - 1], count) && count >= 1 &&
-        count <= kMaxSectionCount) {
-      limit = 4 * count;
-    }
+    const int limit = kMaxSectionEntries;
     const bool ranges = kind == SectionKind::kBfRange || kind == SectionKind::kCidRange;
     size_t j = begin + 1;
     int entries = 0;

@@ -1,12 +1,15 @@
 #include "fonts/code_to_unicode_maps.h"
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
 
 #include "cmap/predefined_cmaps.h"
 #include "cmap/tounicode_cmap.h"
+#include "data/symbol_encodings.h"
 #include "fonts/base_encodings.h"
+#include "fonts/encoding_cids.h"
 #include "fonts/font_dict.h"
 #include "fonts/font_differences.h"
 #include "fonts/font_objects.h"
@@ -16,6 +19,7 @@
 #include "fonts/resource_frame.h"
 #include "fonts/type3_fonts.h"
 #include "pdf/dict_text.h"
+#include "pdf/number_readers.h"
 
 namespace KorExtract {
 namespace {
@@ -27,6 +31,9 @@ constexpr uint16_t kWindows1252[32] = {
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// The five C1 values that Windows-1252 leaves unassigned: no text stands behind them.
+bool is_unassigned_c1(int v) { return v >= 0x80 && v <= 0x9F && windows_1252_fixup(v) == 0; }
+
 // ToUnicode values are often written by producers that took Windows-1252 bytes for code
 // points; controls other than tab and line ends mean the entry is garbage.
 void clean_tounicode_values(CodeToUnicodeMap& map) {
@@ -35,26 +42,13 @@ void clean_tounicode_values(CodeToUnicodeMap& map) {
     for (int& v : it->second) {
       const int fixed = windows_1252_fixup(v);
       if (fixed != 0) v = fixed;
-      if (v >= 0 && v <= 31 && v != 9 && v != 10 && v != 13) erase = true;
+      if ((v >= 0 && v <= 31 && v != 9 && v != 10 && v != 13) || is_unassigned_c1(v)) erase = true;
     }
     it = erase ? map.erase(it) : std::next(it);
   }
 }
 
-// The form builder's stricter clean-up: it drops entries with any control or C1 value and
-// remaps nothing.
-void clean_form_tounicode_values(CodeToUnicodeMap& map) {
-  for (auto it = map.begin(); it != map.end();) {
-    bool erase = false;
-    for (const int v : it->second) {
-      if ((v < 0x20 && v != 9 && v != 10 && v != 13) || (v >= 0x7F && v <= 0x9F)) erase = true;
-    }
-    it = erase ? map.erase(it) : std::next(it);
-  }
-}
-
-CodeToUnicodeMap tounicode_map(KorPdfDocument& doc, const std::string& font_dict,
-                               UnicodeMapUse use) {
+CodeToUnicodeMap tounicode_map(KorPdfDocument& doc, const std::string& font_dict) {
   CodeToUnicodeMap map;
   const int id = KorPdfDocument::parse_ref_id_after_key(font_dict, "/ToUnicode");
   if (id > 0) {
@@ -68,11 +62,7 @@ CodeToUnicodeMap tounicode_map(KorPdfDocument& doc, const std::string& font_dict
     const std::string name = find_name_after_key(font_dict, "/ToUnicode");
     if (!name.empty()) map = load_system_unicode_cmap_by_name(name);
   }
-  if (use == UnicodeMapUse::form) {
-    clean_form_tounicode_values(map);
-  } else {
-    clean_tounicode_values(map);
-  }
+  clean_tounicode_values(map);
   return map;
 }
 
@@ -111,6 +101,78 @@ EncodingEntry encoding_entry(KorPdfDocument& doc, const std::string& font_dict) 
   return e;
 }
 
+// No entry, or one that says nothing: [], [0], [U+FFFD].
+bool is_missing_value(const CodeToUnicodeMap& map, int key) {
+  const auto it = map.find(key);
+  return it == map.end() || it->second.empty() ||
+         (it->second.size() == 1 && (it->second[0] == 0 || it->second[0] == 0xFFFD));
+}
+
+// Symbol and ZapfDingbats have encodings of their own, which a file need not repeat.
+const uint32_t* standard_symbol_encoding(const std::string& base_name) {
+  const std::string family = base_name.substr(0, base_name.find(','));
+  if (family == "Symbol" || family == "SymbolMT") return kSymbolEncoding;
+  if (family == "ZapfDingbats" || family == "ZapfDingbatsITC" || family == "Dingbats") {
+    return kZapfDingbatsEncoding;
+  }
+  return nullptr;
+}
+
+// The descriptor's Symbolic flag; without a descriptor only Symbol and ZapfDingbats are.
+bool is_symbolic_font(KorPdfDocument& doc, const KorPdfObject& font, const std::string& base_name) {
+  std::string descriptor;
+  if (doc.resolve_font_descriptor_dict(font, descriptor)) {
+    const double flags = find_number_after_key(descriptor, "/Flags", 0);
+    if (flags >= 0 && flags <= 0xFFFFFFFF) return (static_cast<uint32_t>(flags) & 4u) != 0;
+  }
+  return standard_symbol_encoding(base_name) != nullptr;
+}
+
+// A simple font whose dictionaries name no base encoding, after its program had its say: the
+// standard encodings of Symbol and ZapfDingbats, then StandardEncoding for a non-symbolic font;
+// a symbolic font that offers nothing else keeps its codes.
+void fill_without_base_encoding(KorPdfDocument& doc, const KorPdfObject& font, bool type3,
+                                CodeToUnicodeMap& map) {
+  auto fill = [&](int code, int value) {
+    if (is_missing_value(map, code)) map[code] = {value};
+  };
+  const std::string base_name = font_program_base_name(doc, font);
+  if (const uint32_t* table = standard_symbol_encoding(base_name)) {
+    for (int code = 0; code < 256; ++code) {
+      if (table[code] != 0) fill(code, static_cast<int>(table[code]));
+    }
+  }
+  if (!type3 && !is_symbolic_font(doc, font, base_name)) {
+    for (const auto& [code, value] : base_encoding_to_unicode_map("StandardEncoding")) {
+      fill(code, value);
+    }
+    return;
+  }
+  // A Type3 font's codes stay whole: its ASCII fallback needs every code to have an entry.
+  for (int code = 0; code < 256; ++code) {
+    if (type3 || !is_unassigned_c1(code)) map.try_emplace(code, std::vector<int>{code});
+  }
+}
+
+// A composite font whose /Encoding CMap turns codes into other CIDs: the collection and the
+// program know CIDs, so the codes that ToUnicode leaves open get their values through the CMap.
+void composite_map_through_cids(KorPdfDocument& doc, const KorPdfObject& font,
+                                const EncodingCids& cids, CodeToUnicodeMap& map) {
+  CodeToUnicodeMap by_cid = map.empty() ? collection_map(doc, font.dict) : CodeToUnicodeMap{};
+  // CIDs whose codes ToUnicode covers need nothing from the program.
+  for (const auto& [code, cid] : cids.pairs) {
+    const int key = static_cast<int>(code);
+    if (!is_missing_value(map, key)) by_cid.try_emplace(static_cast<int>(cid), map.at(key));
+  }
+  build_unicode_map_from_font_program(doc, font, by_cid, {});
+  for (const auto& [code, cid] : cids.pairs) {
+    const int key = static_cast<int>(code);
+    if (!is_missing_value(map, key)) continue;
+    const auto it = by_cid.find(static_cast<int>(cid));
+    if (it != by_cid.end()) map[key] = it->second;
+  }
+}
+
 }  // namespace
 
 std::map<int, std::string> font_differences_names(KorPdfDocument& doc, const std::string& font_dict) {
@@ -128,26 +190,40 @@ int windows_1252_fixup(int value) {
   return kWindows1252[value - 0x80];
 }
 
-CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id, UnicodeMapUse use) {
+CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id) {
   const auto font_held = doc.read_shared_obj(font_obj_id);
   const KorPdfObject& font = *font_held;
   const std::string subtype = find_name_after_key(font.dict, "/Subtype");
   const bool composite = subtype == "Type0";
 
-  CodeToUnicodeMap map = tounicode_map(doc, font.dict, use);
+  CodeToUnicodeMap map = tounicode_map(doc, font.dict);
+  if (composite) {
+    if (const auto cids = font_encoding_cids(doc, font.dict)) {
+      composite_map_through_cids(doc, font, *cids, map);
+      return map;
+    }
+  }
   if (composite && map.empty()) map = collection_map(doc, font.dict);
 
   const EncodingEntry encoding = encoding_entry(doc, font.dict);
   const std::map<int, std::string> differences = font_differences_names(doc, font.dict);
+  const bool type3 = is_type3_font_subtype(subtype);
+  bool named_base = false;
+  std::vector<int> notdef_codes;  // /Differences takes their values away, ToUnicode aside
   if (!composite) {
     std::map<int, int> base = base_encoding_to_unicode_map(encoding.name);
-    if (base.empty()) base = identity_base_encoding();
+    named_base = !base.empty();
     if (!encoding.dict.empty()) parse_differences(encoding.dict, base, nullptr);
+    for (const auto& [code, name] : differences) {
+      if (name == ".notdef" && map.count(code) == 0) notdef_codes.push_back(code);
+    }
     for (const auto& [code, value] : base) map.try_emplace(code, std::vector<int>{value});
   }
 
-  if (use == UnicodeMapUse::page) build_unicode_map_from_font_program(doc, font, map, differences);
-  if (is_type3_font_subtype(subtype)) apply_type3_ascii_fallback(map);
+  build_unicode_map_from_font_program(doc, font, map, differences, !named_base);
+  if (!composite && !named_base) fill_without_base_encoding(doc, font, type3, map);
+  for (const int code : notdef_codes) map.erase(code);
+  if (type3) apply_type3_ascii_fallback(map);
   return map;
 }
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cmap/cid_cmaps.h"
 #include "cmap/codespace_ranges.h"
+#include "fonts/encoding_cids.h"
 #include "fonts/font_dict.h"
 #include "fonts/resource_frame.h"
 #include "pdf/dict_text.h"
@@ -27,14 +29,20 @@ CodespaceList cmap_stream_codespace(KorPdfDocument& doc, int id) {
 
 }  // namespace
 
-// A predefined CMap named by /Encoding adds nothing here; the ToUnicode stream stands in.
 CodespaceList type0_codespace(KorPdfDocument& doc, const std::string& font_dict) {
   CodespaceList ranges;
   const int encoding = KorPdfDocument::parse_ref_id_after_key(font_dict, "/Encoding");
   if (encoding > 0) ranges = cmap_stream_codespace(doc, encoding);
   if (ranges.empty()) {
     const std::string name = find_name_after_key(font_dict, "/Encoding");
-    if (name == "Identity-H" || name == "Identity-V") ranges.push_back({2, 0, 0xFFFF});
+    if (name == "Identity-H" || name == "Identity-V") {
+      ranges.push_back({2, 0, 0xFFFF});
+    } else if (const CidCMap* cmap = name.empty() ? nullptr : load_predefined_cid_cmap(name)) {
+      ranges = cmap->codespace;
+    } else if (encoding > 0) {
+      // An embedded CMap without codespace of its own takes that of the CMap it uses.
+      if (const auto cids = font_encoding_cids(doc, font_dict)) ranges = cids->codespace;
+    }
   }
   if (ranges.empty()) {
     const int to_unicode = KorPdfDocument::parse_ref_id_after_key(font_dict, "/ToUnicode");

@@ -13,9 +13,17 @@ inline constexpr size_t kMaxCompositeFontCodes = 0x10000;
 // again for that font: a font it cannot read costs at most this many renderings in a row.
 inline constexpr int kMaxConsecutiveShapeMisses = 20;
 
+// Glyph renderings the shape recogniser may spend in one document, over all its font
+// programs (each glyph of a program is read once): about 0.25 s of rendering.
+inline constexpr size_t kMaxShapeRenderingsPerDocument = 8192;
+
 // Charmaps of one face that the Unicode recovery walks or searches; fonts hold a handful, and
 // each walk may take up to 0x110000 steps.
 inline constexpr int kMaxCharmapsPerFace = 32;
+
+// Codes a composite font's /Encoding CMap is read for: every predefined CMap has fewer (the
+// largest, with its bases, about 40,000); an embedded one may claim the whole 32-bit space.
+inline constexpr size_t kMaxEncodingCMapCodes = size_t(1) << 18;
 
 }  // namespace KorExtract
 

@@ -7,8 +7,9 @@ namespace KorExtract {
 
 FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
                                const std::string& descriptor, const std::string& base_name,
-                               std::vector<uint8_t>& program) {
+                               std::vector<uint8_t>& program, std::string* source) {
   program.clear();
+  int program_id = 0;
   FT_Face face = nullptr;
   if (library == nullptr) return nullptr;
   if (!descriptor.empty()) {
@@ -18,6 +19,7 @@ FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
       const auto stream_held = doc.read_shared_obj(id);
       const KorPdfObject& stream = *stream_held;
       if (stream.has_stream && !stream.stream.empty()) program = font_stream_content(doc, stream);
+      program_id = id;
       break;
     }
     if (!program.empty() &&
@@ -25,11 +27,15 @@ FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
                            &face) != 0) {
       face = nullptr;
     }
+    if (face != nullptr && source != nullptr) *source = "object " + std::to_string(program_id);
   }
   if (face == nullptr) {
     program.clear();
     for (const std::string& path : find_standard_font_files(base_name.data(), base_name.size())) {
-      if (FT_New_Face(library, path.c_str(), 0, &face) == 0) break;
+      if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
+        if (source != nullptr) *source = "file " + path;
+        break;
+      }
       face = nullptr;
     }
   }

@@ -12,17 +12,18 @@ namespace KorExtract {
 
 // Tries /FontFile2, /FontFile, /FontFile3 of the descriptor (decoded; the stored bytes when
 // decoding gives nothing), then the substitute files for base_name. `program` backs a face
-// opened from memory: release it only after FT_Done_Face. Null when nothing opens.
+// opened from memory: release it only after FT_Done_Face. Null when nothing opens. `source`,
+// when given, names what opened: "object N" or "file PATH".
 FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
                                const std::string& descriptor, const std::string& base_name,
-                               std::vector<uint8_t>& program);
+                               std::vector<uint8_t>& program, std::string* source = nullptr);
 
 // Closes the face first, then drops the bytes behind it.
 class FontProgramFace {
  public:
   FontProgramFace(KorPdfDocument& doc, FT_Library library, const std::string& descriptor,
                   const std::string& base_name)
-      : face(open_font_program_face(doc, library, descriptor, base_name, program_)) {}
+      : face(open_font_program_face(doc, library, descriptor, base_name, program_, &source)) {}
   ~FontProgramFace() {
     if (face != nullptr) FT_Done_Face(face);
   }
@@ -33,6 +34,7 @@ class FontProgramFace {
   std::vector<uint8_t> program_;  // declared first: it must outlive the face
 
  public:
+  std::string source;  // what opened, as open_font_program_face names it
   FT_Face face = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "fonts/font_objects.h"
 #include "fonts/font_program_face.h"
 #include "fonts/font_streams.h"
+#include "fonts/glyph_shape_readings.h"
 #include "fonts/glyph_shape_recognizer.h"
 #include "pdf/dict_text.h"
 
@@ -49,6 +50,40 @@ FT_UInt simple_font_glyph(FT_Face face, int code, const std::string* name) {
   }
   if (remembered != nullptr && remembered != face->charmap) FT_Set_Charmap(face, remembered);
   return g;
+}
+
+bool is_adobe_encoding(FT_Encoding e) {
+  return e == FT_ENCODING_ADOBE_STANDARD || e == FT_ENCODING_ADOBE_EXPERT ||
+         e == FT_ENCODING_ADOBE_CUSTOM || e == FT_ENCODING_ADOBE_LATIN_1;
+}
+
+// The program's own encoding: the codes of its Adobe charmap, each valued by its glyph.
+void fill_from_builtin_encoding(FT_Face face, const GlyphUnicodeTable& table,
+                                CodeToUnicodeMap& map) {
+  FT_CharMap builtin = nullptr;
+  for (int i = 0; i < charmap_count(face) && builtin == nullptr; ++i) {
+    const FT_CharMap cmap = face->charmaps[i];
+    if (cmap != nullptr && is_adobe_encoding(cmap->encoding)) builtin = cmap;
+  }
+  if (builtin == nullptr) return;
+  const FT_CharMap remembered = face->charmap;
+  if (FT_Set_Charmap(face, builtin) != 0) return;
+  for (int c = 0; c < 256; ++c) {
+    if (!is_missing(map, c)) continue;
+    const FT_UInt g = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
+    if (g == 0) continue;
+    const auto found = table.find(g);
+    int v = found == table.end() ? 0 : found->second;
+    if (!is_usable(v) && has_glyph_names(face)) {
+      char name[256] = {};
+      if (FT_Get_Glyph_Name(face, g, name, sizeof name) == 0) {
+        name[sizeof name - 1] = '\0';
+        v = glyph_name_to_unicode(name);
+      }
+    }
+    if (is_usable(v)) map[c] = {v};
+  }
+  if (remembered != nullptr && remembered != face->charmap) FT_Set_Charmap(face, remembered);
 }
 
 }  // namespace
@@ -122,10 +157,14 @@ GlyphUnicodeTable build_glyph_unicode_table(FT_Face face) {
 
 void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
                                   const std::map<int, std::string>& differences,
-                                  const std::string& base_name, CodeToUnicodeMap& map) {
+                                  const std::string& base_name, CodeToUnicodeMap& map,
+                                  GlyphShapeReader* shapes) {
   using Kind = FontProgramCodes::Kind;
   if (face == nullptr || codes.kind == Kind::none) return;
   const GlyphUnicodeTable table = build_glyph_unicode_table(face);
+  if (codes.kind == Kind::simple && codes.builtin_encoding) {
+    fill_from_builtin_encoding(face, table, map);
+  }
 
   int code_end = 256;
   if (codes.kind == Kind::identity) code_end = static_cast<int>(kMaxCompositeFontCodes);
@@ -156,7 +195,8 @@ void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
     }
     if (!is_usable(v) && !apply_heuristic_vni_tcvn3(base_name, c, v) &&
         misses < kMaxConsecutiveShapeMisses) {
-      const std::vector<int> recognised = run_micro_ocr_on_glyph(face, static_cast<int>(g));
+      const std::vector<int> recognised =
+          shapes != nullptr ? shapes->read(face, g) : run_micro_ocr_on_glyph(face, static_cast<int>(g));
       if (recognised.empty()) {
         ++misses;
       } else {
@@ -173,12 +213,14 @@ void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
 
 void build_unicode_map_from_font_program(KorPdfDocument& doc, const KorPdfObject& font,
                                          CodeToUnicodeMap& map,
-                                         const std::map<int, std::string>& differences) {
+                                         const std::map<int, std::string>& differences,
+                                         bool builtin_encoding) {
   FT_Library library = thread_freetype_library();
   if (library == nullptr) return;
   const bool composite = is_type0_font(font.dict);
   FontProgramCodes codes;
   if (composite) codes = composite_font_codes(doc, font);
+  codes.builtin_encoding = !composite && builtin_encoding;
 
   std::string descriptor;
   doc.resolve_font_descriptor_dict(font, descriptor);
@@ -186,7 +228,8 @@ void build_unicode_map_from_font_program(KorPdfDocument& doc, const KorPdfObject
 
   FontProgramFace program(doc, library, descriptor, base_name);
   if (program.face == nullptr) return;
-  fill_missing_codes_from_face(program.face, codes, differences, base_name, map);
+  GlyphShapeReader shapes(doc, program.source);
+  fill_missing_codes_from_face(program.face, codes, differences, base_name, map, &shapes);
 }
 
 }  // namespace KorExtract

@@ -36,21 +36,31 @@ struct FontProgramCodes {
   };
   Kind kind = Kind::simple;
   std::vector<uint16_t> cid_to_gid;
+  // A simple font whose dictionaries name no base encoding: its codes go through the
+  // program's own encoding (the Adobe charmap of a Type 1 or CFF program) before anything else.
+  bool builtin_encoding = false;
 };
 
 // The CID-to-glyph mapping of a composite font, read from its descendant: none without a
 // descendant or with a /CIDToGIDMap name other than Identity.
 FontProgramCodes composite_font_codes(KorPdfDocument& doc, const KorPdfObject& font);
 
-// Fills the missing codes of `map` (no entry, [], [0] or [U+FFFD]) from the open face.
+class GlyphShapeReader;
+
+// Fills the missing codes of `map` (no entry, [], [0] or [U+FFFD]) from the open face. The
+// glyph-shape recogniser reads through `shapes` when given (shared readings, a document
+// bound), else renders every glyph it is asked for.
 void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
                                   const std::map<int, std::string>& differences,
-                                  const std::string& base_name, CodeToUnicodeMap& map);
+                                  const std::string& base_name, CodeToUnicodeMap& map,
+                                  GlyphShapeReader* shapes = nullptr);
 
 // Opens the font's program (embedded, else a substitute file) and fills the missing codes.
 // `differences` is code -> glyph name from /Differences; only simple fonts use it.
+// `builtin_encoding` as in FontProgramCodes.
 void build_unicode_map_from_font_program(KorPdfDocument& doc, const KorPdfObject& font,
                                          CodeToUnicodeMap& map,
-                                         const std::map<int, std::string>& differences);
+                                         const std::map<int, std::string>& differences,
+                                         bool builtin_encoding = false);
 
 }  // namespace KorExtract

@@ -7,6 +7,7 @@
 
 #include "fonts/array_numbers.h"
 #include "fonts/cid_widths.h"
+#include "fonts/encoding_cids.h"
 #include "fonts/font_objects.h"
 #include "fonts/font_program_widths.h"
 #include "fonts/font_subset_prefix.h"
@@ -61,7 +62,23 @@ void composite_widths(KorPdfDocument& doc, const KorPdfObject& font,
     }
   }
   if (w.count(kDefaultWidthKey) == 0 && missing > 0) w[kDefaultWidthKey] = missing;
-  compute_widths_from_font_program(doc, font, unicode, w);
+  const auto cids = font_encoding_cids(doc, font.dict);
+  if (!cids) {
+    compute_widths_from_font_program(doc, font, unicode, w);
+    return;
+  }
+  // /W and the program give widths by CID; the content shows codes, which the CMap turns
+  // into CIDs. The Unicode map is by code, so it cannot lead to glyphs here.
+  compute_widths_from_font_program(doc, font, nullptr, w);
+  FontWidthMap by_code;
+  for (const auto& [key, width] : w) {
+    if (key < 0) by_code[key] = width;
+  }
+  for (const auto& [code, cid] : cids->pairs) {
+    const auto it = w.find(static_cast<int>(cid));
+    if (it != w.end()) by_code[static_cast<int>(code)] = it->second;
+  }
+  w = std::move(by_code);
 }
 
 void simple_widths(KorPdfDocument& doc, const KorPdfObject& font, bool type3,

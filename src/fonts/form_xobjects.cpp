@@ -15,9 +15,8 @@
 namespace KorExtract {
 namespace {
 
-// What one page's collection shares: the page's font objects and the entries left to it.
+// What one page's collection shares: the entries left to it.
 struct Collection {
-  std::set<int> page_font_ids;
   size_t budget = kMaxFormEntriesPerPage;
 };
 
@@ -75,8 +74,7 @@ std::string own_form_resources(KorPdfDocument& doc, const std::string& dict) {
 
 // The parent's font maps with the fonts of the form's own resources written over them; the
 // parent's own maps when the form names no fonts.
-void add_own_fonts(KorPdfDocument& doc, const std::string& own, const Collection& collection,
-                   KorFormXObject& form) {
+void add_own_fonts(KorPdfDocument& doc, const std::string& own, KorFormXObject& form) {
   if (own.empty() || doc.find_resource_dict(own, "/Font", false).empty()) return;
   PageFontUnicodeMaps unicode = *form.font_unicode;
   PageFontWidthMaps widths = *form.font_widths;
@@ -84,7 +82,7 @@ void add_own_fonts(KorPdfDocument& doc, const std::string& own, const Collection
   PageFontCodespaceMap codespaces = *form.font_codespaces;
   PageFontMatrixMap matrices = *form.font_matrices;
   PageFontVerticalMetricsMap vmetrics = *form.font_vmetrics;
-  build_form_font_maps(doc, own, collection.page_font_ids, unicode, widths, code_bytes,
+  build_form_font_maps(doc, own, unicode, widths, code_bytes,
                        codespaces, matrices, vmetrics);
   form.font_unicode = std::make_shared<const PageFontUnicodeMaps>(std::move(unicode));
   form.font_widths = std::make_shared<const PageFontWidthMaps>(std::move(widths));
@@ -106,7 +104,7 @@ void add_own_color_spaces(KorPdfDocument& doc, const std::string& own, KorFormXO
 // One form ready to run, its nested forms not yet collected. False when the object is no form
 // with content.
 bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
-               const ParentMaps& parent, const Collection& collection, KorFormXObject& form,
+               const ParentMaps& parent, KorFormXObject& form,
                std::string& resources) {
   // Most XObjects are images: their dictionary says so, and their data is never read here.
   const std::string peek = doc.read_obj_dict(id);
@@ -141,7 +139,7 @@ bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
   // them.
   const std::string own = own_form_resources(doc, dict);
   resources = own.empty() ? parent_resources : own;
-  add_own_fonts(doc, own, collection, form);
+  add_own_fonts(doc, own, form);
   add_own_color_spaces(doc, own, form);
   std::string text;
   if (get_value_text_after_key(doc, dict, "/Matrix", text)) {
@@ -175,7 +173,7 @@ PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
     if (visited.count(id) != 0) continue;
     KorFormXObject form;
     std::string form_res;
-    if (!make_form(doc, id, resources, parent, collection, form, form_res)) continue;
+    if (!make_form(doc, id, resources, parent, form, form_res)) continue;
     --collection.budget;
     result.emplace(name, std::move(form));
     own_resources.emplace_back(name, std::move(form_res));
@@ -202,11 +200,6 @@ PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string&
                                          const PageColorSpaceMap& color_spaces,
                                          std::set<int>& visited) {
   Collection collection;
-  if (!resources.empty()) {
-    for (const auto& ref : parse_resource_refs(doc.find_resource_dict(resources, "/Font", false))) {
-      collection.page_font_ids.insert(ref.second);
-    }
-  }
   const ParentMaps parent{std::make_shared<const PageFontUnicodeMaps>(unicode),
                           std::make_shared<const PageFontWidthMaps>(widths),
                           std::make_shared<const PageFontCodeBytesMap>(code_bytes),

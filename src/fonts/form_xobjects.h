@@ -24,18 +24,12 @@ PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string&
                                          const PageColorSpaceMap& color_spaces,
                                          std::set<int>& visited);
 
-// Writes the fonts of the /Font dictionary of `resources` into the six maps, replacing entries
-// of the same name. A font in page_font_ids (the fonts of the page's own resources, whose
-// values the page getters have built) gets the page caches' entries; any other font the form
-// builder's own values (FormFontValues), built once per font object and never written to the
-// page caches.
+// Writes the fonts of the /Font dictionary of `resources` into the six maps, each name's
+// entries replaced by those of the font the form names (a simple font has no codespace entry).
+// The values are the page getters', through the same per-font caches.
 void build_form_font_maps(KorPdfDocument& doc, const std::string& resources,
-                          const std::set<int>& page_font_ids, PageFontUnicodeMaps& unicode,
-                          PageFontWidthMaps& widths, PageFontCodeBytesMap& code_bytes,
-                          PageFontCodespaceMap& codespaces, PageFontMatrixMap& matrices,
-                          PageFontVerticalMetricsMap& vmetrics);
-
-// The form builder's values of one font object.
-FormFontValues build_form_font_values(KorPdfDocument& doc, int font_obj_id);
+                          PageFontUnicodeMaps& unicode, PageFontWidthMaps& widths,
+                          PageFontCodeBytesMap& code_bytes, PageFontCodespaceMap& codespaces,
+                          PageFontMatrixMap& matrices, PageFontVerticalMetricsMap& vmetrics);
 
 }  // namespace KorExtract

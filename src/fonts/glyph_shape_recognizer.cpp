@@ -1,5 +1,7 @@
 #include "fonts/glyph_shape_recognizer.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 
 #include "data/glyph_templates.h"
@@ -9,7 +11,14 @@ namespace {
 
 constexpr int kMinContours = 1;
 constexpr int kMaxContours = 5;
-constexpr float kMinScore = 0.3f;
+// A guess is worse than no value: the best character must cover this share of the pixels
+// that it and the glyph set, and beat every other character by this much. Many templates are
+// the same filled bar (l, I, |, -, ...), so any rectangle ties and reads as nothing.
+// Measured with tools/kor_glyph_shapes on the five template typefaces: 92.8% of their
+// characters read right and none wrong; on other typefaces 3.4% read wrong (37.7% at the old
+// 0.3 with no margin), on DejaVu Sans' symbols 6.6% (90.9%).
+constexpr float kMinScore = 0.7f;
+constexpr float kMinMargin = 0.05f;
 
 // Lead bytes take their continuation bytes' low six bits unchecked: the texts are our own.
 std::vector<int> decode_template_text(const char* text, size_t size) {
@@ -42,10 +51,12 @@ std::vector<int> decode_template_text(const char* text, size_t size) {
 
 }  // namespace
 
-std::vector<int> recognise_glyph_grid(const GlyphGrid& grid, int contours) {
-  float best = 0.0f;
-  const GlyphTemplate* best_record = nullptr;
-  for (const GlyphTemplate& record : glyph_template_table) {
+GlyphGridMatch match_glyph_grid(const GlyphGrid& grid, int contours) {
+  // Every set lists the same characters in the same order: the best score per character.
+  std::array<float, kGlyphTemplateSetSize> by_character{};
+  std::array<bool, kGlyphTemplateSetSize> seen{};
+  for (size_t i = 0; i < kGlyphTemplateCount; ++i) {
+    const GlyphTemplate& record = glyph_template_table[i];
     if (record.contour_count != contours) continue;
     int inter = 0;
     int uni = 0;
@@ -53,16 +64,34 @@ std::vector<int> recognise_glyph_grid(const GlyphGrid& grid, int contours) {
       inter += std::popcount(grid[w] & record.bitmap[w]);
       uni += std::popcount(grid[w] | record.bitmap[w]);
     }
-    if (uni > 0) {
-      const float score = static_cast<float>(inter) / static_cast<float>(uni);
-      if (score > best) best = score, best_record = &record;
+    // Two empty grids are the same picture.
+    const float score = uni > 0 ? static_cast<float>(inter) / static_cast<float>(uni) : 1.0f;
+    const size_t c = i % kGlyphTemplateSetSize;
+    by_character[c] = seen[c] ? std::max(by_character[c], score) : score;
+    seen[c] = true;
+  }
+  GlyphGridMatch match;
+  for (size_t c = 0; c < kGlyphTemplateSetSize; ++c) {
+    if (!seen[c]) continue;
+    if (match.character < 0 || by_character[c] > match.score) {
+      if (match.character >= 0) match.runner_up = std::max(match.runner_up, match.score);
+      match.character = static_cast<int>(c);
+      match.score = by_character[c];
     } else {
-      if (best < 1.0f) best = 1.0f, best_record = &record;
-      break;
+      match.runner_up = std::max(match.runner_up, by_character[c]);
     }
   }
-  if (best <= kMinScore || best_record == nullptr) return {};
-  return decode_template_text(best_record->text, sizeof best_record->text);
+  return match;
+}
+
+std::vector<int> recognise_glyph_grid(const GlyphGrid& grid, int contours) {
+  const GlyphGridMatch match = match_glyph_grid(grid, contours);
+  if (match.character < 0 || match.score <= kMinScore ||
+      match.score - match.runner_up < kMinMargin) {
+    return {};
+  }
+  const GlyphTemplate& record = glyph_template_table[static_cast<size_t>(match.character)];
+  return decode_template_text(record.text, sizeof record.text);
 }
 
 std::vector<int> run_micro_ocr_on_glyph(FT_Face face, int glyph_index) {

@@ -14,8 +14,18 @@ namespace KorExtract {
 // size and glyph slot.
 std::vector<int> run_micro_ocr_on_glyph(FT_Face face, int glyph_index);
 
-// The template match alone: the best template with the same contour count, above the score
-// threshold; earlier templates win ties.
+// How a grid compares with the templates of its contour count: the character whose template
+// matches best (an index into one template set, -1 when no template has that count), its
+// score, and the best score of any other character.
+struct GlyphGridMatch {
+  int character = -1;
+  float score = 0;
+  float runner_up = 0;
+};
+GlyphGridMatch match_glyph_grid(const GlyphGrid& grid, int contours);
+
+// The template match alone: the best character, when it matches clearly (above the score
+// threshold) and plainly better than every other character; else empty.
 std::vector<int> recognise_glyph_grid(const GlyphGrid& grid, int contours);
 
 // Fonts of the legacy VNI and TCVN3 encodings keep ASCII at codes 32 to 126. True (and

@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "fonts/inline_fonts.h"
 #include "fonts/resource_frame.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
@@ -53,7 +54,7 @@ std::map<std::string, int> page_resource_refs(KorPdfDocument& doc, int page_inde
     category = doc.find_resource_dict(resources, key, body_fallback);
   }
   if (category.empty()) return {};
-  return parse_resource_refs(category);
+  return key == "/Font" ? font_resource_refs(doc, category) : parse_resource_refs(category);
 }
 
 std::map<std::string, int> KorPdfDocument::get_page_font_name_to_id(int page_index) {

@@ -29,6 +29,7 @@
 
 namespace KorExtract {
 
+struct GlyphShapeReadings;  // fonts/glyph_shape_readings.h
 struct PageGeometry;  // fonts/page_geometry.h
 
 // A composite font's CID-to-glyph mapping as the lazy Unicode patching reads it.
@@ -132,6 +133,9 @@ class KorPdfDocument {
   bool resolve_type0_descendant_font(const KorPdfObject& font, KorPdfObject& out);
   bool resolve_font_descriptor_dict(const KorPdfObject& font, std::string& out);
   std::vector<uint8_t> get_embedded_font_stream(int font_obj_id);
+  // The negative number that stands for a font dictionary written in place
+  // (fonts/inline_fonts.cpp); the same text always gets the same number.
+  int inline_object_id(const std::string& dict);
   PageFontUnicodeMaps get_page_font_unicode_map(int page_index);
   std::shared_ptr<const CodeToUnicodeMap> get_font_unicode_map_by_id(int font_obj_id);
 
@@ -175,16 +179,23 @@ class KorPdfDocument {
   FontVerticalMetricsCache font_vmetrics_cache;
   // The per-font values being built now, one build each (fonts/font_builds.h).
   FontBuilds font_builds;
-  // Form XObjects (fonts/form_xobjects.cpp): decoded contents by form object number, the form
-  // builder's own font values, and the page form maps by page index and by resources text.
+  // Form XObjects (fonts/form_xobjects.cpp): decoded contents by form object number and the
+  // page form maps by page index and by resources text.
   FormContentCache form_content_cache;
-  FormFontCache form_font_cache;
   std::unordered_map<int, std::shared_ptr<const PageFormXObjectMap>> form_map_by_page;
   std::unordered_map<std::string, std::shared_ptr<const PageFormXObjectMap>> form_map_by_resources;
   // Colour resources by object number, each decoded once per document (fonts/color_space.cpp,
   // fonts/pdf_function.cpp): an RGB ICC profile as read, a sampled function's samples.
   std::unordered_map<int, std::shared_ptr<const KorColorSpaceDef>> icc_profile_cache;
   std::unordered_map<int, std::shared_ptr<const std::vector<uint8_t>>> function_samples_cache;
+  // The glyph-shape recogniser's readings by font program, and the renderings this document
+  // spent on them (fonts/glyph_shape_readings.cpp). Under mutex.
+  std::map<std::string, std::shared_ptr<GlyphShapeReadings>> glyph_shape_readings;
+  size_t glyph_shape_renderings = 0;
+  // Font dictionaries written in place, by their negative numbers and by their text; read_obj
+  // serves them like objects. Under mutex.
+  std::map<int, std::shared_ptr<const KorPdfObject>> inline_objects;
+  std::map<std::string, int> inline_object_ids;
   std::recursive_mutex mutex;         // object_cache and the per-font / per-page caches
   std::recursive_mutex objstm_mutex;  // leaf lock: objstm_cache and objstm_entries
   // Header scan of the whole file, made once on the first offset that does not hold its object.

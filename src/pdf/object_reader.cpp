@@ -204,6 +204,11 @@ long long declared_length(KorPdfDocument& doc, int id, const std::string& dict) 
 }  // namespace
 
 std::shared_ptr<const KorPdfObject> KorPdfDocument::read_shared_obj(int id) {
+  if (id < 0) {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    const auto it = inline_objects.find(id);
+    return it != inline_objects.end() ? it->second : std::make_shared<const KorPdfObject>();
+  }
   {
     std::lock_guard<std::recursive_mutex> lock(mutex);
     if (auto kept = object_cache.find(id)) return kept;

@@ -82,20 +82,27 @@ TEST(ToUnicodeCMap, BadEntriesEndTheirSectionOnly) {
 }
 
 TEST(ToUnicodeCMap, SectionEntryLimit) {
-  std::string ten;
-  for (int i = 0; i < 10; ++i) {
-    char buf[32];
-    snprintf(buf, sizeof buf, "<%02X> <%04X> ", i, 0x41 + i);
-    ten += buf;
+  auto entries = [](int first, int count) {
+    std::string out;
+    for (int i = first; i < first + count; ++i) {
+      char buf[32];
+      snprintf(buf, sizeof buf, "<%04X> <%04X> ", i, 0x41 + i % 26);
+      out += buf;
+    }
+    return out;
+  };
+  const std::string ten = entries(0, 10);
+  // The count before the keyword does not cut the section short: its end keyword does.
+  for (const char* count : {"2 ", "0 ", "", "65536 ", "10 ", "x "}) {
+    EXPECT_EQ(parse(std::string(count) + "beginbfchar " + ten + "endbfchar").size(), 10u) << count;
   }
-  EXPECT_EQ(parse("2 beginbfchar " + ten + "endbfchar").size(), 8u);
-  EXPECT_EQ(parse("0 beginbfchar " + ten + "endbfchar").size(), 10u);
-  EXPECT_EQ(parse("beginbfchar " + ten + "endbfchar").size(), 10u);
-  EXPECT_EQ(parse("65536 beginbfchar " + ten + "endbfchar").size(), 10u);
-  // After a limit stop the rest is passed over, and later sections are still read.
-  auto map = parse("1 beginbfchar " + ten + "endbfchar 1 beginbfchar <20> <0020> endbfchar");
-  EXPECT_EQ(map.size(), 5u);
-  EXPECT_EQ(map.count(0x20), 1u);
+  // Past 65536 entries the rest of the section is passed over; later sections are still read.
+  const std::string big = entries(0, 65536) + "<00010000> <0041> ";
+  auto map = parse("1 beginbfchar " + big + "endbfchar 1 beginbfchar <7FFF0000> <0020> endbfchar");
+  EXPECT_EQ(map.size(), 65537u);
+  EXPECT_EQ(map.count(0xFFFF), 1u);
+  EXPECT_EQ(map.count(0x10000), 0u);
+  EXPECT_EQ(map.count(0x7FFF0000), 1u);
 }
 
 TEST(ToUnicodeCMap, UsecmapAndCodespace) {

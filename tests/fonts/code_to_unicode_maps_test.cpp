@@ -66,11 +66,13 @@ TEST(CodeToUnicodeMaps, ToUnicodeAndEncodings) {
   };
   const std::string cmap = tounicode_cmap("<41> <0093>\n<42> <0081>\n<05> <00410007>\n"
                                           "<09> <0009>\n<0A> <000A>\n<0B> <0000>\n<43> <FFFD>");
+  // A value that Windows-1252 leaves unassigned (U+0081) is no text; codes the ToUnicode
+  // leaves open or unusable take StandardEncoding's values, the font being non-symbolic.
   const std::vector<Entry> cleaned = {
-      {0x41, {0x201C}}, {0x42, {0x81}}, {5, {5}}, {9, {9}}, {10, {10}}, {11, {11}},
-      {0x43, {0xFFFD}}, {0x44, {0x44}}};
+      {0x41, {0x201C}}, {0x42, {0x42}}, {5, {}}, {9, {9}}, {10, {10}}, {11, {}},
+      {0x43, {0x43}}, {0x44, {0x44}}};
   const Case cases[] = {
-      {"ToUnicode stream, cleaned, identity beneath",
+      {"ToUnicode stream, cleaned, StandardEncoding beneath",
        {{5, std::string(kSimpleFont) + "/ToUnicode 6 0 R >>"}, {6, "", true, cmap}},
        cleaned},
       {"compressed ToUnicode stream",
@@ -85,9 +87,12 @@ TEST(CodeToUnicodeMaps, ToUnicodeAndEncodings) {
                 "/ToUnicode 6 0 R /Encoding << /Differences [ 65 /A ] >> >>"},
         {6, "", true, tounicode_cmap("<41> <0058>")}},
        {{65, {0x58}}}},
-      {"no encoding: the identity on 0..255",
+      {"no encoding, not symbolic: StandardEncoding",
        {{5, std::string(kSimpleFont) + ">>"}},
-       {{0, {0}}, {0x41, {0x41}}, {255, {255}}, {256, {}}}},
+       {{0, {}}, {0x41, {0x41}}, {0x27, {0x2019}}, {0xD0, {0x2014}}, {255, {}}, {256, {}}}},
+      {"no encoding, symbolic: the identity on 0..255 but the C1 codes Windows-1252 leaves open",
+       {{5, std::string(kSimpleFont) + "/FontDescriptor << /Flags 4 >> >>"}},
+       {{0, {0}}, {0x27, {0x27}}, {0x80, {0x80}}, {0x81, {}}, {0x9D, {}}, {255, {255}}}},
       {"MacRoman: unnamed codes have no entry",
        {{5, std::string(kSimpleFont) + "/Encoding /MacRomanEncoding >>"}},
        {{0x8A, {0xE4}}, {5, {}}, {0x41, {0x41}}}},
@@ -99,7 +104,7 @@ TEST(CodeToUnicodeMaps, ToUnicodeAndEncodings) {
        {{5, std::string(kSimpleFont) + "/Encoding 6 0 R >>"},
         {6, "<< /Type /Encoding /Differences [ 66 /Euro ] /BaseEncoding /MacRomanEncoding >>"}},
        {{66, {0x20AC}}, {0x8A, {0xE4}}}},
-      {"Differences by glyph-name convention over the identity",
+      {"Differences by glyph-name convention over StandardEncoding",
        {{5, std::string(kSimpleFont) + "/Encoding << /Differences [ 65 /g123 66 /nosuch ] >> >>"}},
        {{65, {0x7B}}, {66, {66}}}},
       {"Type3: U+FFFD becomes ASCII when every code has an entry",
@@ -154,7 +159,8 @@ TEST(CodeToUnicodeMaps, CompositeFonts) {
 }
 
 // charmaps.ttf glyphs: 1 A (U+0041, U+0391), 2 Alpha (Macintosh 0xC1 only), 3 g0x7 (a bar,
-// no usable name), 4 uni0042 (U+0042), 5 gx1 (a bar at U+0001). The recogniser reads a bar as l.
+// no usable name), 4 uni0042 (U+0042), 5 gx1 (a bar at U+0001). A bar reads as nothing: l, I
+// and | are all that shape.
 TEST(CodeToUnicodeMaps, FontPrograms) {
   const std::string program = font_file("charmaps.ttf");
   const std::string descriptor = "<< /Type /FontDescriptor /FontName /Prog /FontFile2 9 0 R >>";
@@ -172,13 +178,13 @@ TEST(CodeToUnicodeMaps, FontPrograms) {
             "/Encoding << /BaseEncoding /StandardEncoding /Differences [ 5 /g0x7 ] >> >>"},
         {8, descriptor},
         {9, "", true, program, true}},
-       {{0x41, {0x41}}, {1, {'l'}}, {5, {'l'}}, {2, {}}}},
+       {{0x41, {0x41}}, {1, {}}, {5, {}}, {2, {}}}},
       {"composite font, no CIDToGIDMap: CIDs are glyph indexes",
        {{5, type0},
         {6, "<< /Subtype /CIDFontType2 /BaseFont /Prog /FontDescriptor 8 0 R >>"},
         {8, descriptor},
         {9, "", true, program}},
-       {{0, {}}, {1, {0x41}}, {2, {0x391}}, {3, {'l'}}, {4, {0x42}}, {5, {'l'}}, {6, {}}}},
+       {{0, {}}, {1, {0x41}}, {2, {0x391}}, {3, {}}, {4, {0x42}}, {5, {}}, {6, {}}}},
       {"composite font, CIDToGIDMap stream of seven bytes",
        {{5, type0},
         {6, "<< /Subtype /CIDFontType2 /FontDescriptor 8 0 R /CIDToGIDMap 7 0 R >>"},

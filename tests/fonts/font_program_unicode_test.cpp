@@ -41,11 +41,13 @@ TEST(FontProgramUnicode, SimpleFontCodes) {
       {"another charmap finds the glyph, its name the value", "charmaps.ttf", 0xC1, {}, {}, "F",
        {0x391}},
       {"a Differences name finds the glyph", "charmaps.ttf", 7, {}, {{7, "uni0042"}}, "F", {0x42}},
-      {"no name nor charmap value: the shape", "charmaps.ttf", 5, {}, {{5, "g0x7"}}, "F", {'l'}},
+      // The glyph is a bar, which the recogniser cannot tell from l, I or |.
+      {"no name nor charmap value: the shape, here none", "charmaps.ttf", 5, {}, {{5, "g0x7"}}, "F",
+       {}},
       {"a Vietnamese legacy font keeps ASCII", "charmaps.ttf", 0x35, {}, {{0x35, "g0x7"}},
        "VNI-Times", {0x35}},
-      {"only from 32 to 126", "charmaps.ttf", 5, {}, {{5, "g0x7"}}, "VNI-Times", {'l'}},
-      {"a glyph name that gives nothing hides the control", "charmaps.ttf", 1, {}, {}, "F", {'l'}},
+      {"only from 32 to 126", "charmaps.ttf", 5, {}, {{5, "g0x7"}}, "VNI-Times", {}},
+      {"a glyph name that gives nothing hides the control", "charmaps.ttf", 1, {}, {}, "F", {}},
       {"no glyph for the code", "charmaps.ttf", 0x43, {}, {}, "F", {}},
       {"without names an unreadable glyph keeps its control value", "charmaps_unnamed.ttf", 1, {},
        {}, "F", {1}},
@@ -67,7 +69,8 @@ TEST(FontProgramUnicode, CompositeFontCodes) {
   CodeToUnicodeMap map;
   fill_missing_codes_from_face(font.face, {Kind::identity, {}}, {}, "F", map);
   // Every CID below num_glyphs is a glyph index; glyph 0 is never used.
-  EXPECT_EQ(map, (CodeToUnicodeMap{{1, {0x41}}, {2, {0x391}}, {3, {'l'}}, {4, {0x42}}, {5, {'l'}}}));
+  // Glyphs 3 and 5 are bars, which read as nothing.
+  EXPECT_EQ(map, (CodeToUnicodeMap{{1, {0x41}}, {2, {0x391}}, {4, {0x42}}}));
 
   map.clear();
   fill_missing_codes_from_face(font.face, {Kind::table, {0, 4, 1}}, {}, "F", map);
@@ -78,13 +81,21 @@ TEST(FontProgramUnicode, CompositeFontCodes) {
   EXPECT_TRUE(map.empty());
 }
 
-// odd_shapes.ttf: glyph 1 a bar the recogniser reads as l, glyph 2 six bars it cannot read.
+// liberation_sans_shapes.ttf draws without names or charmaps: the recogniser reads its A, and
+// cannot tell its I from l.
 TEST(FontProgramUnicode, RecogniserStopsAfterTwentyMissesInARow) {
-  korvane_test::FixtureFace font("odd_shapes.ttf");
+  korvane_test::FixtureFace font("liberation_sans_shapes.ttf");
   ASSERT_NE(font.face, nullptr);
+  uint16_t readable = 0, unreadable_glyph = 0;
+  for (const auto& [index, character] :
+       korvane_test::font_fixture_characters("liberation_sans_shapes.txt")) {
+    if (character == "A") readable = static_cast<uint16_t>(index);
+    if (character == "I") unreadable_glyph = static_cast<uint16_t>(index);
+  }
+  ASSERT_TRUE(readable != 0 && unreadable_glyph != 0);
   for (int unreadable : {19, 20}) {
-    FontProgramCodes codes{Kind::table, std::vector<uint16_t>(unreadable, 2)};
-    codes.cid_to_gid.push_back(1);
+    FontProgramCodes codes{Kind::table, std::vector<uint16_t>(unreadable, unreadable_glyph)};
+    codes.cid_to_gid.push_back(readable);
     CodeToUnicodeMap map;
     fill_missing_codes_from_face(font.face, codes, {}, "F", map);
     EXPECT_EQ(map.count(unreadable), unreadable < 20 ? 1u : 0u) << unreadable;

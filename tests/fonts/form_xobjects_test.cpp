@@ -123,24 +123,20 @@ TEST(FormXObjects, FontsOfFormsAndPages) {
   const FormMap map = doc->get_page_form_xobject_map(0);
   const KorFormXObject& own = entry(map, "Own");
 
-  // F1 inside the form is the form's font, with the form builder's values.
+  // F1 inside the form is the form's font, with the values the page getters give that font,
+  // kept in the same per-font caches.
   const KorFontVerticalMetrics& form_vm = own.font_vmetrics->at("F1");
-  EXPECT_EQ(form_vm.font_name, "");
-  EXPECT_FALSE(form_vm.is_italic);
+  EXPECT_EQ(form_vm.font_name, "Arial-Italic");
+  EXPECT_TRUE(form_vm.is_italic);
   EXPECT_FLOAT_EQ(form_vm.ascent, 0.9f);
-  EXPECT_FLOAT_EQ(form_vm.descent, -0.207f);
   const CodeToUnicodeMap& form_u = *own.font_unicode->at("F1");
-  EXPECT_EQ(form_u.at(0x41), std::vector<int>{0x41});  // U+0092 dropped, identity beneath
+  EXPECT_EQ(form_u.at(0x41), std::vector<int>{0x2019});
   EXPECT_EQ(page_unicode.at("F1")->at(0x41), std::vector<int>{0x2019});
-  const FontWidthMap& form_w = *own.font_widths->at("F1");
-  EXPECT_FLOAT_EQ(form_w.at(0), 0.5f);
-  EXPECT_FLOAT_EQ(form_w.at(1), 0.6f);
-  EXPECT_FLOAT_EQ(form_w.at('A'), 0.667f);
-  EXPECT_FLOAT_EQ(form_w.at(-1), 0.556f);
-  EXPECT_EQ(form_w.count(-2), 0u);
+  EXPECT_EQ(own.font_unicode->at("F1"), doc->get_font_unicode_map_by_id(21));
+  EXPECT_EQ(own.font_widths->at("F1"), doc->font_width_cache.at(21));
+  EXPECT_EQ(own.font_widths->at("F1")->count(-2), 1u);
   EXPECT_EQ(own.font_code_bytes->at("F1"), 1);
-  ASSERT_TRUE(own.font_codespaces->at("F1"));
-  EXPECT_TRUE(own.font_codespaces->at("F1")->empty());
+  EXPECT_EQ(own.font_codespaces->count("F1"), 0u);
   EXPECT_EQ(own.color_spaces->at("CS0").family, 3);
   // The page's other fonts run in the form with the page's values.
   EXPECT_EQ(own.font_unicode->at("F2").get(), doc->get_page_font_unicode_map(0).at("F2").get());
@@ -209,8 +205,8 @@ TEST(FormXObjects, ResultsDoNotDependOnPageOrder) {
   EXPECT_TRUE(direct.is_bold && direct.is_italic);
   EXPECT_EQ(entry(forward[1].forms, "Fm").font_vmetrics->at("F1").font_name, "Times-BoldItalic");
   EXPECT_EQ(forward[1].widths.at("F1")->count(-2), 1u);
-  // Page 0 meets it only in the form: the form builder's values.
-  EXPECT_EQ(entry(backward[0].forms, "Fm").font_vmetrics->at("F1").font_name, "");
+  // Page 0 meets it only in the form: the same values.
+  EXPECT_EQ(entry(backward[0].forms, "Fm").font_vmetrics->at("F1").font_name, "Times-BoldItalic");
 }
 
 TEST(FormXObjects, NestingAndCycles) {

@@ -119,7 +119,7 @@ TEST(FreetypeDataCache, PatchingTheCachedMap) {
                            "2 beginbfchar <44> <FFFD> <47> <FFFD> endbfchar endcmap";
   auto doc = korvane_test::one_font_doc(
       {{5, "<< /Subtype /TrueType /BaseFont /Metrics /ToUnicode 8 0 R "
-           "/Encoding << /Differences [71 /A] >> /FontDescriptor << /FontFile2 9 0 R >> >>"},
+           "/Encoding << /Differences [71 /A] >> /FontDescriptor << /Flags 4 /FontFile2 9 0 R >> >>"},
        {8, "", true, cmap}, metrics_program(9)});
   EXPECT_FALSE(doc->patch_font_unicode_map_lazily(5));  // not met by a page getter yet
   const auto before = doc->get_page_font_unicode_map(0).at("F1");

@@ -37,19 +37,21 @@ GlyphGrid template_grid(size_t record) {
 // Fonts without character maps or glyph names: the shapes alone give the text.
 TEST(GlyphShapeRecognizer, ReadsGlyphsOfFontsWithoutCmap) {
   std::string expected;
-  // A typeface the templates were drawn from reads back exactly, except where two templates
-  // of one set are the same grid: I and l are both a filled bar, and the earlier (l) wins.
+  // A typeface the templates were drawn from reads back exactly, except where two characters
+  // have the same grid: I and l are both a filled bar, so neither gives a value.
   std::string got = recognise_fixture("liberation_sans_shapes", expected);
   std::string want = expected;
-  want.replace(want.find(" I "), 3, " l ");
+  want.replace(want.find(" I "), 3, "  ");
+  want.replace(want.find(" l "), 3, "  ");
   EXPECT_EQ(got, want);
 
-  // Another typeface: mostly right; pinned so that a change in rendering or matching shows.
+  // Another typeface: what does not match clearly gives nothing (a doubled space); one guess
+  // is still wrong (u as "). Pinned so that a change in rendering or matching shows.
   expected.clear();
   got = recognise_fixture("dejavu_sans_shapes", expected);
   EXPECT_EQ(got,
-            "! % & 0 1 2 3 4 5 6 7 8 9 ? A B C D E E C H l ] K L M N O P Q R S T U V W X Y Z "
-            "o b c d e t g h i j k l m n o p q r s t \" v w x y z ô ê ô ó đ ơ Ứ ấ  ỳ ");
+            "! %  0 1 2 3 4 5 6 7 8 9  A B C  E   H      N O P   S T U V  X  Z  b c d e  g h i "
+            "j k   n o p q   t \" v  x  z   ô  đ      ");
 }
 
 TEST(GlyphShapeRecognizer, RefusedGlyphs) {
@@ -61,7 +63,7 @@ TEST(GlyphShapeRecognizer, RefusedGlyphs) {
   };
   const Case cases[] = {
       {0, {}},       // no contours at all
-      {1, {'l'}},    // a filled bar: only one-contour templates are compared
+      {1, {}},       // a filled bar: l, I, |, -, _ and more are all that grid, so no value
       {2, {}},       // six contours
       {3, {}},       // a single point: nothing drawn scores above the threshold
       {4, {}},       // past the last glyph
@@ -71,25 +73,51 @@ TEST(GlyphShapeRecognizer, RefusedGlyphs) {
   EXPECT_TRUE(run_micro_ocr_on_glyph(nullptr, 1).empty());
 }
 
-// Every template matched against itself gives the first record of its contour count with the
-// same grid: an exact match scores 1.0 and ties go to the earlier record.
-TEST(GlyphShapeRecognizer, TemplatesMatchThemselvesEarliestFirst) {
+// Every template matched against itself reads as its own character, unless a template of
+// another character with the same contour count is as close: then it gives no value.
+TEST(GlyphShapeRecognizer, TemplatesMatchThemselvesOrNothing) {
+  size_t refused = 0;
   for (size_t i = 0; i < kGlyphTemplateCount; ++i) {
     const GlyphTemplate& record = glyph_template_table[i];
     if (record.contour_count == 0) continue;
-    size_t first = i;
-    for (size_t j = 0; j < i; ++j) {
-      if (glyph_template_table[j].contour_count == record.contour_count &&
-          std::memcmp(glyph_template_table[j].bitmap, record.bitmap, sizeof record.bitmap) == 0) {
-        first = j;
-        break;
-      }
+    bool twin = false;  // another character's template with the same grid
+    for (size_t j = 0; j < kGlyphTemplateCount && !twin; ++j) {
+      const GlyphTemplate& other = glyph_template_table[j];
+      twin = other.contour_count == record.contour_count && std::strcmp(other.text, record.text) != 0 &&
+             std::memcmp(other.bitmap, record.bitmap, sizeof record.bitmap) == 0;
     }
-    EXPECT_EQ(utf8_text(recognise_glyph_grid(template_grid(i), record.contour_count)),
-              glyph_template_table[first].text)
-        << i;
+    const std::string got = utf8_text(recognise_glyph_grid(template_grid(i), record.contour_count));
+    if (twin) {
+      EXPECT_EQ(got, "") << i << " " << record.text;
+      ++refused;
+    } else if (!got.empty()) {
+      EXPECT_EQ(got, record.text) << i;
+    } else {
+      ++refused;  // a near twin within the margin
+    }
   }
+  // The 31 identical bars among them.
+  EXPECT_GE(refused, 31u);
   EXPECT_EQ(recognise_glyph_grid(template_grid(10), 2), std::vector<int>{'a'});
+}
+
+TEST(GlyphShapeRecognizer, MatchesAmbiguityAndThreshold) {
+  const GlyphGridMatch a = match_glyph_grid(template_grid(10), 2);
+  EXPECT_EQ(a.character, 10);
+  EXPECT_FLOAT_EQ(a.score, 1.0f);
+  EXPECT_LT(a.runner_up, 1.0f);
+  // A full grid is every bar-shaped template at once.
+  GlyphGrid full;
+  full.fill(~uint64_t{0});
+  const GlyphGridMatch bar = match_glyph_grid(full, 1);
+  EXPECT_FLOAT_EQ(bar.score, bar.runner_up);
+  EXPECT_TRUE(recognise_glyph_grid(full, 1).empty());
+  // No template with that contour count.
+  EXPECT_EQ(match_glyph_grid(full, 7).character, -1);
+  // Half of a's pixels: it still matches a best, but not clearly.
+  GlyphGrid half = template_grid(10);
+  for (size_t w = 0; w < half.size(); w += 2) half[w] = 0;
+  EXPECT_TRUE(recognise_glyph_grid(half, 2).empty());
 }
 
 TEST(GlyphShapeRecognizer, ScoreThresholdAndContourCounts) {

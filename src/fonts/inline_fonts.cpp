@@ -1,0 +1,86 @@
+#include "fonts/inline_fonts.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "pdf/dict_text.h"
+#include "pdf/lexers.h"
+#include "pdf/number_readers.h"
+
+namespace KorExtract {
+namespace {
+
+struct CategoryEntries {
+  std::map<std::string, int> refs;
+  std::map<std::string, std::string> direct;  // name -> direct dictionary text
+};
+
+// The dictionary's own entries, nested values passed over whole: references and direct
+// dictionaries.
+CategoryEntries top_level_entries(const std::string& text) {
+  CategoryEntries out;
+  const size_t end = text.size();
+  size_t pos = 0;
+  skip_whitespace_and_comments(text.data(), text.data() + end, pos);
+  if (text.compare(pos, 2, "<<") != 0) return out;
+  pos += 2;
+  while (true) {
+    skip_whitespace_and_comments(text.data(), text.data() + end, pos);
+    if (pos >= end || text.compare(pos, 2, ">>") == 0) break;
+    if (text[pos] != '/') {
+      // The generation and "R" of a reference, or a value of no interest.
+      const size_t before = pos;
+      if (!skip_pdf_value(text, pos, end) || pos == before) ++pos;
+      continue;
+    }
+    std::string name;
+    if (!read_name_token(text, pos, end, name)) {
+      ++pos;
+      continue;
+    }
+    if (!name.empty() && name.front() == '/') name.erase(0, 1);
+    skip_whitespace_and_comments(text.data(), text.data() + end, pos);
+    if (text.compare(pos, 2, "<<") == 0) {
+      const size_t close = dict_end_at(text, pos);
+      if (close == std::string::npos) break;
+      if (!name.empty()) out.direct[name] = text.substr(pos, close - pos);
+      pos = close;
+      continue;
+    }
+    int num = 0, gen = 0;
+    if (!name.empty() && pos < end && kv_parse_obj_ref(text.c_str() + pos, num, gen) && num > 0) {
+      out.refs[name] = num;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int KorPdfDocument::inline_object_id(const std::string& dict) {
+  std::lock_guard<std::recursive_mutex> lock(mutex);
+  const auto found = inline_object_ids.find(dict);
+  if (found != inline_object_ids.end()) return found->second;
+  const int id = -static_cast<int>(inline_objects.size()) - 1;
+  KorPdfObject obj;
+  obj.num = id;
+  obj.dict = dict;
+  obj.body = dict;
+  inline_objects.emplace(id, std::make_shared<const KorPdfObject>(std::move(obj)));
+  inline_object_ids.emplace(dict, id);
+  return id;
+}
+
+std::map<std::string, int> font_resource_refs(KorPdfDocument& doc, const std::string& fonts) {
+  // Dictionaries of references only keep the reading they always had.
+  if (fonts.find("<<", 2) == std::string::npos) return parse_resource_refs(fonts);
+  CategoryEntries entries = top_level_entries(fonts);
+  if (entries.direct.empty()) return parse_resource_refs(fonts);
+  for (const auto& [name, dict] : entries.direct) {
+    entries.refs[name] = doc.inline_object_id(dict);
+  }
+  return std::move(entries.refs);
+}
+
+}  // namespace KorExtract

@@ -1,0 +1,293 @@
+// Page text through the font maps: where a font's codes get their text, for fonts given in
+// place, fonts of forms and simple fonts without a base encoding.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "extract/extract_page.h"
+#include "extract/text_extractor.h"
+#include "pdf/document.h"
+#include "support/corpus.h"
+#include "support/pdf_builder.h"
+#include "support/requirements.h"
+#include "support/urw_font_tree.h"
+
+namespace {
+
+using KorExtract::KorPdfDocument;
+using korvane_test::PdfBuilder;
+using korvane_test::to_bytes;
+
+struct Object {
+  int num;
+  std::string text;  // a body, or with data a stream's dictionary entries
+  std::string data;
+  bool stream = false;
+};
+
+// One page (object 3) with the given resources and content; objects from 5 on.
+std::shared_ptr<KorPdfDocument> page_doc(const std::string& resources, const std::string& content,
+                                         const std::vector<Object>& objects) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + resources +
+                      " /Contents 4 0 R >>");
+  b.add_stream(4, "", to_bytes(content));
+  for (const Object& o : objects) {
+    if (o.stream) {
+      b.add_stream(o.num, o.text, to_bytes(o.data));
+    } else {
+      b.add_object(o.num, o.text);
+    }
+  }
+  b.set_root(1);
+  b.write_xref_table();
+  return KorPdfDocument::open_from_memory(b.bytes());
+}
+
+// The page's characters, as UTF-8, without the spaces the extractor adds between words.
+std::string page_chars(const std::shared_ptr<KorPdfDocument>& doc) {
+  std::shared_ptr<KorPdfDocument> held = doc;
+  const ExtractedPage page = extract_page(held, 0);
+  std::vector<int> code_points;
+  for (const auto& block : page.page.blocks) {
+    for (const auto& line : block.lines) {
+      for (const auto& ch : line.chars) {
+        if (!ch.synthetic) code_points.push_back(ch.unicode);
+      }
+    }
+  }
+  std::string out;
+  for (const int cp : code_points) {
+    const unsigned u = static_cast<unsigned>(cp);
+    if (u < 0x80) {
+      out += static_cast<char>(u);
+    } else if (u < 0x800) {
+      out += static_cast<char>(0xC0 | (u >> 6));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+      out += static_cast<char>(0xE0 | (u >> 12));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (u >> 18));
+      out += static_cast<char>(0x80 | ((u >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+  }
+  return out;
+}
+
+const char* const kHelvetica =
+    "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>";
+// Adobe-Japan1 CIDs 34 and 35 are A and B.
+const char* const kJapanInfo = "/CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 0 >>";
+
+struct Case {
+  const char* what;
+  std::string resources;
+  std::string content;
+  std::vector<Object> objects;
+  std::string text;
+};
+
+void expect_text(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    EXPECT_EQ(page_chars(page_doc(c.resources, c.content, c.objects)), c.text) << c.what;
+  }
+}
+
+TEST(FontTextSources, FontsGivenInPlace) {
+  const std::string type0_inline_descendant =
+      std::string("<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H "
+                  "/DescendantFonts [ << /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid ") +
+      kJapanInfo + " /FontDescriptor 6 0 R /W [ 34 [ 700 ] ] >> ] >>";
+  const std::vector<Case> cases = {
+      {"a simple font dictionary in /Font", std::string("<< /Font << /F1 ") + kHelvetica + " >> >>",
+       "BT /F1 12 Tf 72 700 Td (Hello) Tj ET", {}, "Hello"},
+      {"beside a referenced font", std::string("<< /Font << /F1 ") + kHelvetica + " /F2 5 0 R >> >>",
+       "BT /F1 12 Tf 72 700 Td (Hi) Tj /F2 12 Tf (Ho) Tj ET",
+       {{5, kHelvetica}}, "HiHo"},
+      {"a Type0 font with its descendant in place", "<< /Font << /F1 5 0 R >> >>",
+       "BT /F1 12 Tf 72 700 Td <00220023> Tj ET",
+       {{5, type0_inline_descendant}, {6, "<< /Type /FontDescriptor /FontName /Cid /Flags 4 >>"}},
+       "AB"},
+      {"both in place", "<< /Font << /F1 " + type0_inline_descendant + " >> >>",
+       "BT /F1 12 Tf 72 700 Td <0023> Tj ET",
+       {{6, "<< /Type /FontDescriptor /FontName /Cid /Flags 4 >>"}}, "B"},
+  };
+  expect_text(cases);
+}
+
+TEST(FontTextSources, InPlaceFontsAreKeptApartFromObjects) {
+  // Two different dictionaries in place and object 5: three fonts, three maps.
+  const std::string courier =
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Courier /Encoding << /Differences [ 65 /Z ] >> >>";
+  auto doc = page_doc(std::string("<< /Font << /F1 ") + kHelvetica + " /F2 " + courier +
+                          " /F3 5 0 R /F4 " + kHelvetica + " >> >>",
+                      "", {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Times >>"}});
+  const auto maps = doc->get_page_font_unicode_map(0);
+  ASSERT_EQ(maps.size(), 4u);
+  EXPECT_EQ(maps.at("F1")->at(0x41), std::vector<int>{0x41});
+  EXPECT_EQ(maps.at("F2")->at(0x41), std::vector<int>{'Z'});
+  EXPECT_EQ(maps.at("F1"), maps.at("F4"));  // the same text is the same font
+  EXPECT_NE(maps.at("F1"), maps.at("F3"));
+  const auto widths = doc->get_page_font_width_map(0);
+  EXPECT_NEAR(widths.at("F1")->at(0x41), 0.667f, 0.001f);
+  EXPECT_NEAR(widths.at("F2")->at(0x41), 0.6f, 0.001f);
+}
+
+TEST(FontTextSources, FormsUseTheFontsTheyName) {
+  const std::string type0 =
+      std::string("<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /Identity-H "
+                  "/DescendantFonts [ 7 0 R ] >>");
+  const std::string cid_font =
+      std::string("<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Cid ") + kJapanInfo + " >>";
+  const std::string form_dict = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] ";
+  const std::vector<Case> cases = {
+      {"the form's simple F1 over the page's two-byte F1, also a page font under another name",
+       "<< /Font << /F1 5 0 R /F2 6 0 R >> /XObject << /Fm 8 0 R >> >>",
+       "BT /F1 12 Tf 72 700 Td <0022> Tj ET /Fm Do",
+       {{5, type0}, {6, kHelvetica}, {7, cid_font},
+        {8, form_dict + "/Resources << /Font << /F1 6 0 R >> >>",
+         "BT /F1 12 Tf 72 600 Td (Hello) Tj ET", true}},
+       "AHello"},
+      {"the form's simple F1 met first in the form",
+       "<< /Font << /F1 5 0 R >> /XObject << /Fm 8 0 R >> >>",
+       "/Fm Do BT /F1 12 Tf 72 700 Td <0023> Tj ET",
+       {{5, type0}, {6, kHelvetica}, {7, cid_font},
+        {8, form_dict + "/Resources << /Font << /F1 6 0 R >> >>",
+         "BT /F1 12 Tf 72 600 Td (Hello) Tj ET", true}},
+       "HelloB"},
+      {"the form's two-byte F1 over the page's simple F1",
+       "<< /Font << /F1 6 0 R >> /XObject << /Fm 8 0 R >> >>",
+       "BT /F1 12 Tf 72 700 Td (Hi) Tj ET /Fm Do",
+       {{5, type0}, {6, kHelvetica}, {7, cid_font},
+        {8, form_dict + "/Resources << /Font << /F1 5 0 R >> >>",
+         "BT /F1 12 Tf 72 600 Td <00220023> Tj ET", true}},
+       "HiAB"},
+  };
+  expect_text(cases);
+}
+
+// A Type 1 program of fonts-urw-base35, for fonts that carry their encoding in the program.
+std::string urw_type1(const std::string& name) {
+  const auto bytes =
+      korvane_test::read_file_bytes(korvane_test::urw_opentype_dir() + "../../type1/urw-base35/" + name);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+TEST(FontTextSources, SimpleFontsWithoutBaseEncoding) {
+  const std::string sans = urw_type1("NimbusSans-Regular.t1");
+  const std::string symbol = urw_type1("StandardSymbolsPS.t1");
+  KORVANE_REQUIRE_INPUT(!sans.empty() && !symbol.empty(), "Type 1 fonts of fonts-urw-base35");
+  auto embedded = [](const std::string& font_extra, int flags, const std::string& program) {
+    return std::vector<Object>{
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Embedded /FontDescriptor 6 0 R " +
+                font_extra + " >>"},
+        {6, "<< /Type /FontDescriptor /FontName /ABCDEF+Embedded /Flags " + std::to_string(flags) +
+                " /FontFile 7 0 R >>"},
+        {7, "", program, true}};
+  };
+  const std::string f1 = "<< /Font << /F1 5 0 R >> >>";
+  auto show = [](const std::string& hex) { return "BT /F1 12 Tf 72 700 Td <" + hex + "> Tj ET"; };
+  const std::vector<Case> cases = {
+      // 0x27 quoteright and 0xD0 emdash in StandardEncoding, the program's own encoding here.
+      {"embedded Type 1: the program's encoding", f1, show("4127D0"), embedded("", 32, sans),
+       "A\u2019\u2014"},
+      {"embedded symbolic Type 1: its own encoding", f1, show("616241"), embedded("", 4, symbol),
+       "\u03B1\u03B2\u0391"},
+      {"Differences over the program's encoding", f1, show("4127"),
+       embedded("/Encoding << /Differences [ 65 /B ] >>", 32, sans), "B\u2019"},
+      {"Symbol without a program", f1, show("6162"),
+       {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>"}}, "\u03B1\u03B2"},
+      {"ZapfDingbats without a program", f1, show("2122"),
+       {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /ZapfDingbats >>"}}, "\u2701\u2702"},
+      {"a non-symbolic font without a program: StandardEncoding", f1, show("4127D0"),
+       {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /NoSuchFace >>"}}, "A\u2019\u2014"},
+      {"a symbolic font that offers nothing else keeps its codes, C1 gaps aside", f1,
+       show("412781"),
+       {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /NoSuchFace /FontDescriptor 6 0 R >>"},
+        {6, "<< /Type /FontDescriptor /FontName /NoSuchFace /Flags 4 >>"}},
+       "A'\uFFFD"},
+      {".notdef in Differences takes the value away", f1, show("4142"),
+       {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
+            "/WinAnsiEncoding /Differences [ 65 /.notdef ] >> >>"}},
+       "\uFFFDB"},
+  };
+  expect_text(cases);
+}
+
+}  // namespace
+
+namespace predefined {
+
+std::string type0(const std::string& encoding, const std::string& ordering,
+                  const std::string& extra = "") {
+  return "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding " + encoding +
+         " /DescendantFonts [ << /Type /Font /Subtype /CIDFontType0 /BaseFont /Cid "
+         "/CIDSystemInfo << /Registry (Adobe) /Ordering (" + ordering + ") /Supplement 0 >> " +
+         extra + " >> ] >>";
+}
+
+std::string cid_cmap(const std::string& body) {
+  return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n" + body +
+         "\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+}
+
+}  // namespace predefined
+
+TEST(FontTextSources, CodesThroughTheEncodingCMap) {
+  using predefined::cid_cmap;
+  using predefined::type0;
+  const std::string f1 = "<< /Font << /F1 5 0 R >> >>";
+  auto show = [](const std::string& hex) { return "BT /F1 12 Tf 72 700 Td <" + hex + "> Tj ET"; };
+  const std::vector<Case> cases = {
+      {"UniJIS-UCS2-H", f1, show("304230443046"), {{5, type0("/UniJIS-UCS2-H", "Japan1")}},
+       "\u3042\u3044\u3046"},
+      {"90ms-RKSJ-H: one- and two-byte codes", f1, show("82A041838B"),
+       {{5, type0("/90ms-RKSJ-H", "Japan1")}}, "\u3042A\u30EB"},
+      {"H (JIS X 0208)", f1, show("24222424"), {{5, type0("/H", "Japan1")}}, "\u3042\u3044"},
+      {"GBK-EUC-H", f1, show("D6D0CEC4"), {{5, type0("/GBK-EUC-H", "GB1")}}, "\u4E2D\u6587"},
+      {"UniGB-UTF16-H", f1, show("4E2D6587"), {{5, type0("/UniGB-UTF16-H", "GB1")}},
+       "\u4E2D\u6587"},
+      {"UniKS-UCS2-H", f1, show("D55CAE00"), {{5, type0("/UniKS-UCS2-H", "Korea1")}},
+       "\uD55C\uAE00"},
+      {"an embedded CMap with a cidrange", f1, show("01000102"),
+       {{5, type0("6 0 R", "Japan1")},
+        {6, "/Type /CMap", cid_cmap("1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                                    "1 begincidrange <0100> <0102> 34 endcidrange"), true}},
+       "AC"},
+      {"an embedded CMap that uses a predefined one", f1, show("3042"),
+       {{5, type0("6 0 R", "Japan1")},
+        {6, "/Type /CMap", cid_cmap("/UniJIS-UCS2-H usecmap"), true}},
+       "\u3042"},
+      {"ToUnicode still wins", f1, show("3042"),
+       {{5, "<< /Type /Font /Subtype /Type0 /BaseFont /Cid /Encoding /UniJIS-UCS2-H "
+            "/ToUnicode 6 0 R /DescendantFonts [ 7 0 R ] >>"},
+        {6, "", cid_cmap("1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                         "1 beginbfchar <3042> <0058> endbfchar"), true},
+        {7, "<< /Type /Font /Subtype /CIDFontType0 /CIDSystemInfo << /Registry (Adobe) "
+            "/Ordering (Japan1) >> >>"}},
+       "X"},
+  };
+  expect_text(cases);
+}
+
+TEST(FontTextSources, WidthsByCidThroughTheEncodingCMap) {
+  // CID 843 is あ in Adobe-Japan1, shown as code 0x3042 through UniJIS-UCS2-H.
+  auto doc = page_doc("<< /Font << /F1 5 0 R >> >>", "",
+                      {{5, predefined::type0("/UniJIS-UCS2-H", "Japan1",
+                                             "/DW 1000 /W [ 843 [ 700 ] ]")}});
+  const auto widths = doc->get_page_font_width_map(0).at("F1");
+  EXPECT_FLOAT_EQ(widths->at(0x3042), 0.7f);
+  EXPECT_EQ(widths->count(843), 0u);
+  EXPECT_FLOAT_EQ(widths->at(-1), 1.0f);
+  const auto codespace = doc->get_page_font_codespace_map(0).at("F1");
+  ASSERT_TRUE(codespace);
+  EXPECT_FALSE(codespace->empty());
+  EXPECT_EQ(doc->get_page_font_code_bytes_map(0).at("F1"), 2);
+}
