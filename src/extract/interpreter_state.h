@@ -101,7 +101,6 @@ struct InterpreterState {
   GlyphSink& sink;
   PageBudget& budget;
   GraphicsTextState gs;
-  bool in_text = false;
   bool clip_pending = false;
   // Path state: only the box of the points matters, and only when the path becomes a clip.
   bool path_box_valid = false;

@@ -385,16 +385,14 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
         return;
       case '\'':
         apply_td(gs, 0, -gs.leading);
-        if (st.in_text) {
-          if (const ContentOperand* s = top_of_kind(ops, 2)) show_text_string(st, s->bytes);
-        }
+        if (const ContentOperand* s = top_of_kind(ops, 2)) show_text_string(st, s->bytes);
         return;
       case '"':
         if (ops.size() >= 3 && ops[ops.size() - 3].kind == 0 && ops[ops.size() - 2].kind == 0) {
           gs.word_spacing = static_cast<float>(ops[ops.size() - 3].number);
           gs.char_spacing = static_cast<float>(ops[ops.size() - 2].number);
           apply_td(gs, 0, -gs.leading);
-          if (st.in_text && ops.back().kind == 2) show_text_string(st, ops.back().bytes);
+          if (ops.back().kind == 2) show_text_string(st, ops.back().bytes);
         }
         return;
       default:
@@ -412,13 +410,9 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
           set_identity(gs.text_matrix);
           set_identity(gs.line_matrix);
           st.sink.hint_new_text_obj();
-          st.in_text = true;
         } else if (c1 == '*') {
           end_path(st);
         }
-        return;
-      case 'E':
-        if (c1 == 'T') st.in_text = false;
         return;
       case 'c':
         if (c1 == 'm') {
@@ -549,15 +543,12 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
           case '*':
             apply_td(gs, 0, -gs.leading);
             return;
+          // Outside BT ... ET too: readers show such text with the text state as it stands.
           case 'j':
-            if (st.in_text) {
-              if (const ContentOperand* s = top_of_kind(ops, 2)) show_text_string(st, s->bytes);
-            }
+            if (const ContentOperand* s = top_of_kind(ops, 2)) show_text_string(st, s->bytes);
             return;
           case 'J':
-            if (st.in_text) {
-              if (const ContentOperand* a = top_of_kind(ops, 3)) show_tj_array(st, *a);
-            }
+            if (const ContentOperand* a = top_of_kind(ops, 3)) show_tj_array(st, *a);
             return;
           default:
             return;
