@@ -38,6 +38,47 @@ std::shared_ptr<KorPdfDocument> one_page(
   return KorPdfDocument::open_from_memory(b.bytes());
 }
 
+// An object of a fixture: a plain body, or a stream with its dictionary entries and data.
+struct FixtureObject {
+  int num;
+  std::string text;
+  bool stream = false;
+  std::string data;
+};
+
+// One page with the given resources and content (object 4) and the given objects, under a
+// catalog with the given extra entries.
+std::shared_ptr<KorPdfDocument> page_with(const std::string& content, const std::string& resources,
+                                          const std::vector<FixtureObject>& objects,
+                                          const std::string& catalog_extra = "") {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R " + catalog_extra + " >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " +
+                      resources + " /Contents 4 0 R >>");
+  b.add_stream(4, "", to_bytes(content));
+  for (const FixtureObject& o : objects) {
+    if (o.stream) {
+      b.add_stream(o.num, o.text, to_bytes(o.data));
+    } else {
+      b.add_object(o.num, o.text);
+    }
+  }
+  b.set_root(1);
+  b.write_xref_table();
+  return KorPdfDocument::open_from_memory(b.bytes());
+}
+
+// A ToUnicode CMap of one-byte codes: each pair is a code and its hex UTF-16 text.
+std::string to_unicode_cmap(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string out =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+      std::to_string(pairs.size()) + " beginbfchar\n";
+  for (const auto& [code, text] : pairs) out += "<" + code + "> <" + text + ">\n";
+  return out + "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+}
+
 std::string page_text(const ExtractedPage& page) {
   return KorExtract::KorTextExtractor().get_text(page.page);
 }
@@ -141,6 +182,41 @@ TEST(ExtractPage, FormsRunWithTheirOwnResources) {
   ASSERT_EQ(x.size(), 7u);
   EXPECT_FLOAT_EQ(x[2], 82);  // the form's matrix moves it by 10
   EXPECT_FLOAT_EQ(x[4], 82);
+}
+
+// Right-to-left text comes out in logical order whatever order the content placed it in. The
+// font's codes: a seen, b lam-alef (one glyph, two code points), c meem, d to g the Hebrew
+// letters alef to dalet, 1 to 4 the Arabic-Indic digits. Glyphs are 5.56 units wide.
+TEST(ExtractPage, RightToLeftTextInLogicalOrder) {
+  const std::vector<FixtureObject> font = {
+      {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>"},
+      {6, "", true,
+       to_unicode_cmap({{"61", "0633"}, {"62", "06440627"}, {"63", "0645"}, {"64", "05D0"},
+                        {"65", "05D1"}, {"66", "05D2"}, {"67", "05D3"}, {"31", "0661"},
+                        {"32", "0662"}, {"33", "0663"}, {"34", "0664"}})},
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"lam-alef ligature in a word shown right to left",
+       "BT /F1 10 Tf 100 700 Td (a) Tj -5.56 0 Td (b) Tj -5.56 0 Td (c) Tj ET",
+       "\u0633\u0644\u0627\u0645"},
+      {"two Hebrew words shown right to left keep the space between them",
+       "BT /F1 10 Tf 100 700 Td (d) Tj -5.56 0 Td (e) Tj -8.56 0 Td (f) Tj -5.56 0 Td (g) Tj ET",
+       "\u05D0\u05D1 \u05D2\u05D3"},
+      {"Arabic-Indic digits without Arabic letters keep their order",
+       "BT /F1 10 Tf 100 700 Td (1234) Tj ET", "\u0661\u0662\u0663\u0664"},
+      {"a number after a word shown right to left reads left to right",
+       "BT /F1 10 Tf 100 700 Td (a) Tj -5.56 0 Td (b) Tj -12.94 0 Td (12) Tj ET",
+       "\u0633\u0644\u0627 \u0661\u0662"},
+  };
+  for (const Case& c : cases) {
+    auto doc = page_with(c.content, "<< /Font << /F1 5 0 R >> >>", font);
+    EXPECT_EQ(page_text(extract_page(doc, 0)), c.text) << c.name;
+  }
 }
 
 TEST(ExtractPage, PagesOfOneDocumentOnManyThreads) {
