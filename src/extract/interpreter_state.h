@@ -118,6 +118,10 @@ struct InterpreterState {
   size_t ignored_saves = 0;  // q operators past the limit, each waiting for its Q
   ActualTextStack actual_text_stack;  // one entry per open BDC or BMC
   size_t ignored_marked = 0;  // BDC and BMC past the limit, each waiting for its EMC
+  // Inside optional content that is off: nothing is emitted and no form is run until the
+  // marked-content sequence that hid it ends, when the stack is back at hidden_depth entries.
+  bool hidden = false;
+  size_t hidden_depth = 0;
 
   // Reused from string to string; glyph_count of them are live.
   std::vector<ShownGlyph> glyphs;

@@ -74,6 +74,7 @@ struct Resources {
   const PageFormXObjectMap* forms;
   int depth;
   const Rect* page_clip;
+  const HiddenPropertyNames* hidden_properties;  // may be null
 };
 
 std::shared_ptr<const KorColorSpaceDef> device_space(int family) {
@@ -240,6 +241,15 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
   }
 }
 
+// "/OC /name BDC" whose properties name optional content that is off.
+bool hides_content(const Resources& res, const std::vector<ContentOperand>& ops) {
+  if (!res.hidden_properties || ops.size() < 2) return false;
+  const ContentOperand& tag = ops[ops.size() - 2];
+  const ContentOperand& properties = ops.back();
+  return tag.kind == 1 && tag.name == "OC" && properties.kind == 1 &&
+         res.hidden_properties->count(properties.name) != 0;
+}
+
 // Emits what the innermost /ActualText entry still holds, if any entry does.
 void flush_innermost_pending(InterpreterState& st) {
   if (std::vector<int>* pending = st.actual_text_stack.innermost_pending()) {
@@ -269,7 +279,7 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
   auto it = res.forms->find(name);
   if (it == res.forms->end()) return;
   const KorFormXObject& form = it->second;
-  if (!form.content || form.content->empty()) return;
+  if (!form.content || form.content->empty() || form.hidden) return;
   if (res.depth + 1 > limits::kMaxFormDepth) return;
   PageBudget& budget = st.budget;
   if (budget.forms_left == 0 || form.content->size() > budget.form_bytes_left) return;
@@ -291,7 +301,7 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
   const Resources form_res{form.font_unicode,  form.font_widths,   form.font_code_bytes,
                            form.font_codespaces, form.font_matrices, form.font_vmetrics,
                            form.color_spaces,  form.nested.get(),  res.depth + 1,
-                           res.page_clip};
+                           res.page_clip,      form.hidden_properties.get()};
   // The form's content is shared and immutable; holding it keeps it alive for the call.
   const std::shared_ptr<const std::vector<uint8_t>> bytes = form.content;
   run_content(*bytes, inner, form_res);
@@ -476,7 +486,7 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
         return;
       case 'D':
         if (c1 == 'o') {
-          if (const ContentOperand* name = top_of_kind(ops, 1)) {
+          if (const ContentOperand* name = top_of_kind(ops, 1); name && !st.hidden) {
             const std::string form_name = name->name;
             // The nested call may take long; it need not keep this level's operands alive.
             ops.clear();
@@ -564,6 +574,10 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
       if (st.actual_text_stack.size() >= limits::kMaxMarkedContentDepth) {
         ++st.ignored_marked;
       } else {
+        if (!st.hidden && hides_content(res, ops)) {
+          st.hidden = true;
+          st.hidden_depth = st.actual_text_stack.size();
+        }
         st.actual_text_stack.push(decode_actual_text(ops));
       }
     } else if (op == "BMC") {
@@ -578,6 +592,7 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
       } else if (!st.actual_text_stack.empty()) {
         std::vector<int> entry = st.actual_text_stack.pop();
         flush_actual_text(st, entry);
+        if (st.hidden && st.actual_text_stack.size() == st.hidden_depth) st.hidden = false;
       }
     } else if (op == "scn") {
       color_to_rgb(*gs.fill_space, ops, gs.fill_color);
@@ -659,7 +674,8 @@ void KorPdfInterpreter::run_to_sink(const std::vector<uint8_t>& content, GlyphSi
                             int depth, const Rect* page_clip, const Rect* clip,
                             const uint32_t* fill_color, const uint32_t* stroke_color,
                             const KorColorSpaceDef* fill_space,
-                            const KorColorSpaceDef* stroke_space, const int* render_mode) {
+                            const KorColorSpaceDef* stroke_space, const int* render_mode,
+                            const HiddenPropertyNames* hidden_properties) {
   if (depth > limits::kMaxFormDepth) return;
   PageBudget budget{limits::kMaxFormInvocationsPerPage, limits::kMaxFormContentBytesPerPage,
                     limits::kMaxCharsPerPage};
@@ -689,7 +705,7 @@ void KorPdfInterpreter::run_to_sink(const std::vector<uint8_t>& content, GlyphSi
 
   const Resources res{unicode_maps, width_maps,    code_bytes_map, codespace_map,
                       matrix_map,   vmetrics_map,  color_space_map, forms.get(),
-                      depth,        normalized_page};
+                      depth,        normalized_page, hidden_properties};
   run_content(content, st, res);
 }
 
@@ -727,11 +743,12 @@ void KorPdfInterpreter::run(const std::vector<uint8_t>& content, KorTextExtracto
                             int depth, const Rect* page_clip, const Rect* clip,
                             const uint32_t* fill_color, const uint32_t* stroke_color,
                             const KorColorSpaceDef* fill_space,
-                            const KorColorSpaceDef* stroke_space, const int* render_mode) {
+                            const KorColorSpaceDef* stroke_space, const int* render_mode,
+                            const HiddenPropertyNames* hidden_properties) {
   ExtractorSink sink(extractor);
   run_to_sink(content, sink, unicode_maps, width_maps, code_bytes_map, codespace_map, matrix_map,
               vmetrics_map, color_space_map, std::move(forms), ctm, depth, page_clip, clip,
-              fill_color, stroke_color, fill_space, stroke_space, render_mode);
+              fill_color, stroke_color, fill_space, stroke_space, render_mode, hidden_properties);
 }
 
 }  // namespace KorExtract

@@ -143,7 +143,7 @@ class GlyphClipTest {
 // One add_char call, within the page's character budget.
 void emit(InterpreterState& st, int code_point, float advance, const float m[6],
           bool starts_glyph) {
-  if (st.budget.chars_left == 0) return;
+  if (st.budget.chars_left == 0 || st.hidden) return;
   --st.budget.chars_left;
   GraphicsTextState& gs = st.gs;
   const int dir = bidi_direction(code_point, gs.bidi_carry);

@@ -9,6 +9,7 @@
 #include "fonts/page_geometry.h"
 #include "fonts/resource_frame.h"
 #include "pdf/dict_text.h"
+#include "pdf/dict_walk.h"
 #include "pdf/ref_values.h"
 #include "pdf/stream_decoder.h"
 
@@ -19,6 +20,7 @@ namespace {
 struct Collection {
   std::set<int> page_font_ids;
   size_t budget = kMaxFormEntriesPerPage;
+  std::set<int> groups_off;  // the document's optional content groups that are off
 };
 
 struct ParentMaps {
@@ -108,6 +110,15 @@ bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
   form.obj_id = id;
 
   resources = form_resources(doc, dict, parent_resources);
+  if (!collection.groups_off.empty()) {
+    bool walked = false;
+    const size_t oc = find_top_level_key(dict, "/OC", walked);
+    if (oc != std::string::npos) {
+      const int oc_id = KorPdfDocument::parse_ref_id_after_key(dict.substr(oc), "/OC");
+      form.hidden = optional_content_hidden(doc, collection.groups_off, oc_id);
+    }
+    form.hidden_properties = hidden_property_names(doc, resources, collection.groups_off);
+  }
   build_form_font_maps(doc, resources, collection.page_font_ids, form.font_unicode, form.font_widths,
                        form.font_code_bytes, form.font_codespaces, form.font_matrices,
                        form.font_vmetrics);
@@ -174,6 +185,7 @@ PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string&
                                          const PageColorSpaceMap& color_spaces,
                                          std::set<int>& visited) {
   Collection collection;
+  collection.groups_off = groups_off(doc);
   if (!resources.empty()) {
     for (const auto& ref : parse_resource_refs(doc.find_resource_dict(resources, "/Font", false))) {
       collection.page_font_ids.insert(ref.second);

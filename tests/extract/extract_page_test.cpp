@@ -219,6 +219,74 @@ TEST(ExtractPage, RightToLeftTextInLogicalOrder) {
   }
 }
 
+// The characters of a page in stored order, without the spaces the extractor inserted.
+std::string shown_chars(const ExtractedPage& page) {
+  std::string out;
+  for (const auto& block : page.page.blocks) {
+    for (const auto& line : block.lines) {
+      for (const auto& ch : line.chars) {
+        if (!ch.synthetic) out += static_cast<char>(ch.unicode);
+      }
+    }
+  }
+  return out;
+}
+
+// Optional content that the default configuration turns off draws nothing: marked content
+// tagged /OC with such a property, and forms whose /OC is off. Groups: 10 off by /OFF (or by
+// /BaseState), 11 on; membership 12 needs both on, 13 either.
+TEST(ExtractPage, OptionalContentThatIsOffIsSkipped) {
+  const std::vector<FixtureObject> objects = {
+      {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+      {10, "<< /Type /OCG /Name (Draft) >>"},
+      {11, "<< /Type /OCG /Name (Print) >>"},
+      {12, "<< /Type /OCMD /OCGs [10 0 R 11 0 R] /P /AllOn >>"},
+      {13, "<< /Type /OCMD /OCGs [10 0 R 11 0 R] >>"},
+      {20, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /OC 10 0 R", true,
+       "BT /F1 10 Tf 300 700 Td (f) Tj ET"},
+      {21, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /OC 11 0 R", true,
+       "BT /F1 10 Tf 300 700 Td (g) Tj ET"},
+      // The form's own marked content is judged by its own /Properties.
+      {22, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+           "/Resources << /Font << /F1 5 0 R >> /Properties << /P1 10 0 R >> >>", true,
+       "BT /F1 10 Tf 300 700 Td /OC /P1 BDC (h) Tj EMC (i) Tj ET"},
+  };
+  const std::string resources =
+      "<< /Font << /F1 5 0 R >> /XObject << /Off 20 0 R /On 21 0 R /Inner 22 0 R >> "
+      "/Properties << /Off 10 0 R /On 11 0 R /All 12 0 R /Any 13 0 R >> >>";
+  const std::string off_list = "/OCProperties << /OCGs [10 0 R 11 0 R] /D << /OFF [10 0 R] >> >>";
+  struct Case {
+    const char* name;
+    std::string catalog;
+    std::string content;  // inside BT ... ET
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"group off", off_list, "/OC /Off BDC (a) Tj EMC (b) Tj", "b"},
+      {"group on", off_list, "/OC /On BDC (a) Tj EMC (b) Tj", "ab"},
+      {"nested sequences end with their own EMC", off_list,
+       "/OC /Off BDC /Span << /ActualText (x) >> BDC (a) Tj EMC (b) Tj EMC (c) Tj", "c"},
+      {"hidden inside visible", off_list,
+       "/OC /On BDC (a) Tj /OC /Off BDC (b) Tj EMC (c) Tj EMC (d) Tj", "acd"},
+      {"another tag is not optional content", off_list, "/Span /Off BDC (a) Tj EMC", "a"},
+      {"membership with all on", off_list, "/OC /All BDC (a) Tj EMC", ""},
+      {"membership with any on", off_list, "/OC /Any BDC (a) Tj EMC", "a"},
+      {"group off by the base state", "/OCProperties << /OCGs [10 0 R 11 0 R] "
+       "/D << /BaseState /OFF /ON [11 0 R] >> >>", "/OC /Off BDC (a) Tj EMC /OC /On BDC (b) Tj EMC",
+       "b"},
+      {"no configuration", "", "/OC /Off BDC (a) Tj EMC", "a"},
+      {"forms by their /OC", off_list, "ET /Off Do /On Do BT", "g"},
+      {"form drawn in hidden content", off_list, "ET /OC /On BDC /OC /Off BDC /On Do EMC EMC BT",
+       ""},
+      {"marked content of a form", off_list, "ET /Inner Do BT", "i"},
+  };
+  for (const Case& c : cases) {
+    auto doc = page_with("BT /F1 10 Tf 72 700 Td " + c.content + " ET", resources, objects,
+                         c.catalog);
+    EXPECT_EQ(shown_chars(extract_page(doc, 0)), c.shown) << c.name;
+  }
+}
+
 TEST(ExtractPage, PagesOfOneDocumentOnManyThreads) {
   PdfBuilder b;
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
