@@ -71,9 +71,22 @@ function(korvane_python_module tag version)
   set_target_properties(${target} PROPERTIES
     OUTPUT_NAME korvane_core PREFIX "" SUFFIX "${suffix}"
     LIBRARY_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/py${tag}"
-    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    LINK_DEPENDS "${KORVANE_MODULE_EXPORTS}")
+  # Only the names in the export map leave the module; the third-party archives export nothing
+  # even where a pattern would match (our own archive holds exported functions, so not ALL).
+  target_link_options(${target} PRIVATE "LINKER:--version-script=${KORVANE_MODULE_EXPORTS}"
+                      "LINKER:--exclude-libs,${KORVANE_THIRD_PARTY_ARCHIVES}")
   set(KORVANE_PYTHON${tag} "${exe}" CACHE FILEPATH "CPython ${version} for module build py${tag}")
 endfunction()
+
+set(KORVANE_MODULE_EXPORTS "${CMAKE_SOURCE_DIR}/cmake/module_exports.map")
+set(KORVANE_THIRD_PARTY_ARCHIVES "")
+foreach(archive ${MUPDF_LIBRARY} ${MUPDF_THIRD_LIBRARY})
+  get_filename_component(archive_name "${archive}" NAME)
+  list(APPEND KORVANE_THIRD_PARTY_ARCHIVES "${archive_name}")
+endforeach()
+string(REPLACE ";" ":" KORVANE_THIRD_PARTY_ARCHIVES "${KORVANE_THIRD_PARTY_ARCHIVES}")
 
 if(KORVANE_PYBIND11_INCLUDE_DIR)
   korvane_python_module(312 3.12)

@@ -9,6 +9,7 @@
 #include "fonts/base_encodings.h"
 #include "fonts/font_dict.h"
 #include "fonts/font_differences.h"
+#include "fonts/font_objects.h"
 #include "fonts/font_program_unicode.h"
 #include "fonts/font_streams.h"
 #include "fonts/font_string_values.h"
@@ -76,10 +77,8 @@ CodeToUnicodeMap tounicode_map(KorPdfDocument& doc, const std::string& font_dict
 }
 
 CodeToUnicodeMap collection_map(KorPdfDocument& doc, const std::string& font_dict) {
-  const std::vector<int> ids = doc.parse_ref_array_after_key(font_dict, "/DescendantFonts");
-  if (ids.empty()) return {};
-  const auto descendant_held = doc.read_shared_obj(ids.front());
-  const KorPdfObject& descendant = *descendant_held;
+  KorPdfObject descendant;
+  if (!descendant_font(doc, font_dict, descendant)) return {};
   std::string info;
   const int info_id = KorPdfDocument::parse_ref_id_after_key(descendant.dict, "/CIDSystemInfo");
   if (info_id > 0) info = doc.read_obj(info_id).dict;

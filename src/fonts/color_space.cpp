@@ -182,7 +182,6 @@ KorColorSpaceDef load_color_space_object(int id, KorPdfDocument* doc, const Entr
   const auto obj_held = doc->read_shared_obj(id);
   const KorPdfObject& obj = *obj_held;
   if (obj.has_stream && !obj.dict.empty()) {
-    // The first "/N" anywhere in the dictionary, as every key lookup finds it.
     const int n = find_int_after_key(obj.dict, "/N", 0);
     if (n == 1) return family_value(kFamilyGray, 1);
     if (n == 4) return family_value(kFamilyCMYK, 4);

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "cmap/glyph_names.h"
+#include "pdf/dict_text.h"
 
 namespace KorExtract {
 namespace {
@@ -22,7 +23,7 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void parse_differences(const std::string& text, std::map<int, int>& values,
                        std::map<int, std::string>* names) {
-  const size_t key = text.find("/Differences");
+  const size_t key = find_dict_key(text, "/Differences");
   if (key == std::string::npos) return;
   size_t pos = text.find('[', key);
   if (pos == std::string::npos) return;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "fonts/font_dict.h"
+#include "fonts/font_objects.h"
 #include "fonts/resource_frame.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
@@ -32,10 +33,9 @@ FontMatrix build_font_matrix(KorPdfDocument& doc, int font_id) {
 bool read_font_matrix(KorPdfDocument& doc, const KorPdfObject& font, FontMatrix& m) {
   if (lookup_font_matrix(doc, font.dict, m)) return true;
   if (!is_type0_font(font.dict)) return false;
-  // Only a referenced descendant is read; an inline one was already searched as part of
-  // the font's own dictionary text.
-  const std::vector<int> descendants = doc.parse_ref_array_after_key(font.dict, "/DescendantFonts");
-  return !descendants.empty() && lookup_font_matrix(doc, doc.read_obj(descendants.front()).dict, m);
+  KorPdfObject descendant;
+  return descendant_font(doc, font.dict, descendant) &&
+         lookup_font_matrix(doc, descendant.dict, m);
 }
 
 PageFontMatrixMap KorPdfDocument::get_page_font_matrix_map(int page_index) {

@@ -6,22 +6,36 @@
 #include "fonts/font_dict.h"
 #include "fonts/font_subset_prefix.h"
 #include "pdf/dict_text.h"
+#include "pdf/number_readers.h"
 
 namespace KorExtract {
 
-bool KorPdfDocument::resolve_type0_descendant_font(const KorPdfObject& font, KorPdfObject& out) {
+bool descendant_font(KorPdfDocument& doc, const std::string& font_dict, KorPdfObject& out) {
   out = KorPdfObject{};
-  if (!is_type0_font(font.dict)) return false;
-  const std::vector<int> ids = parse_ref_array_after_key(font.dict, "/DescendantFonts");
+  const size_t value = value_after_key(font_dict, "/DescendantFonts");
+  if (value != std::string::npos && font_dict[value] == '[') {
+    const size_t first = skip_text_space(font_dict, value + 1);
+    if (extract_dict_at(font_dict, first, out.dict, nullptr)) {
+      out.body = out.dict;
+      return true;
+    }
+  }
+  const std::vector<int> ids = doc.parse_ref_array_after_key(font_dict, "/DescendantFonts");
   // Only the first descendant counts.
   if (ids.empty() || ids.front() < 1) return false;
-  out = read_obj(ids.front());
+  out = doc.read_obj(ids.front());
   // A missing object comes back numbered but without content: that is no descendant.
   if (out.empty()) {
     out = KorPdfObject{};
     return false;
   }
   return true;
+}
+
+bool KorPdfDocument::resolve_type0_descendant_font(const KorPdfObject& font, KorPdfObject& out) {
+  out = KorPdfObject{};
+  if (!is_type0_font(font.dict)) return false;
+  return descendant_font(*this, font.dict, out);
 }
 
 void get_font_descriptor_text(KorPdfDocument& doc, const std::string& font_dict, std::string& out) {

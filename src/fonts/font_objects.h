@@ -8,6 +8,10 @@
 
 namespace KorExtract {
 
+// The first entry of the font's /DescendantFonts, referenced or written in place (then `out`
+// holds its text as dict and body); false when there is none. Does not check the font's type.
+bool descendant_font(KorPdfDocument& doc, const std::string& font_dict, KorPdfObject& out);
+
 // The same lookup as KorPdfDocument::resolve_font_descriptor_dict.
 bool get_cid_font_descriptor_text(KorPdfDocument& doc, const KorPdfObject& font, std::string& out);
 

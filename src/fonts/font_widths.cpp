@@ -39,8 +39,9 @@ float missing_width(KorPdfDocument& doc, const std::string& font_dict, bool type
   std::string descriptor;
   get_font_descriptor_text(doc, font_dict, descriptor);
   if (descriptor.empty() && type0) {
-    const std::vector<int> ids = doc.parse_ref_array_after_key(font_dict, "/DescendantFonts");
-    if (!ids.empty()) get_font_descriptor_text(doc, doc.read_obj(ids.front()).dict, descriptor);
+    KorPdfObject descendant;
+    if (descendant_font(doc, font_dict, descendant))
+      get_font_descriptor_text(doc, descendant.dict, descriptor);
   }
   if (descriptor.empty()) return 0;
   const double missing = find_number_after_key(descriptor, "/MissingWidth", -1.0);
@@ -49,9 +50,9 @@ float missing_width(KorPdfDocument& doc, const std::string& font_dict, bool type
 
 void composite_widths(KorPdfDocument& doc, const KorPdfObject& font,
                       const CodeToUnicodeMap* unicode, float missing, FontWidthMap& w) {
-  const std::vector<int> ids = doc.parse_ref_array_after_key(font.dict, "/DescendantFonts");
-  if (!ids.empty()) {
-    const std::string cid_font = doc.read_obj(ids.front()).dict;
+  KorPdfObject descendant;
+  if (descendant_font(doc, font.dict, descendant)) {
+    const std::string& cid_font = descendant.dict;
     const std::string dw = text_from_whole_key(cid_font, "/DW");
     w[kDefaultWidthKey] = saturating_float(find_number_after_key(dw, "/DW", 1000.0) / 1000.0);
     std::string array;

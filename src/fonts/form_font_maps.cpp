@@ -71,9 +71,9 @@ FontWidthMap form_font_widths(KorPdfDocument& doc, const KorPdfObject& font, boo
                                               static_cast<unsigned int>(code)));
     }
   } else {
-    const std::vector<int> ids = doc.parse_ref_array_after_key(d, "/DescendantFonts");
-    if (!ids.empty()) {
-      const std::string cid_font = doc.read_obj(ids.front()).dict;
+    KorPdfObject descendant;
+    if (descendant_font(doc, d, descendant)) {
+      const std::string& cid_font = descendant.dict;
       w[kDefaultWidthKey] = saturating_float(
           find_number_after_key(text_from_whole_key(cid_font, "/DW"), "/DW", 1000.0) / 1000.0);
       std::string array;
@@ -94,8 +94,9 @@ KorFontVerticalMetrics form_font_vertical_metrics(KorPdfDocument& doc, const Kor
   std::string descriptor;
   get_font_descriptor_text(doc, font.dict, descriptor);
   if (descriptor.empty() && type0) {
-    const std::vector<int> ids = doc.parse_ref_array_after_key(font.dict, "/DescendantFonts");
-    if (!ids.empty()) get_font_descriptor_text(doc, doc.read_obj(ids.front()).dict, descriptor);
+    KorPdfObject descendant;
+    if (descendant_font(doc, font.dict, descendant))
+      get_font_descriptor_text(doc, descendant.dict, descriptor);
   }
   const bool found = !descriptor.empty() && apply_descriptor_extent(descriptor, vm);
   if (!found && type3) {

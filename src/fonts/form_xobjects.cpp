@@ -89,8 +89,8 @@ bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
   const std::shared_ptr<const KorPdfObject> shared = doc.read_shared_obj(id);
   const KorPdfObject& obj = *shared;
   std::string dict = obj.dict;
-  if (dict.empty() || dict.find("/Subtype") == std::string::npos ||
-      dict.find("/Resources") == std::string::npos) {
+  if (dict.empty() || find_dict_key(dict, "/Subtype") == std::string::npos ||
+      find_dict_key(dict, "/Resources") == std::string::npos) {
     std::string from_body = extract_first_dict(obj.body);
     if (!from_body.empty()) dict = std::move(from_body);
   }

@@ -29,7 +29,9 @@ PageNodeAttributes read_node_attributes(KorPdfDocument& doc, int node) {
   const KorPdfObject obj = doc.read_obj(node);
   const std::string& d = obj.dict;
   a.has_crop = find_box(doc, d, "/CropBox", "/cropbox", a.crop);
-  a.has_media = find_box(doc, d, "/MediaBox", "/mediabox", a.media);
+  // A media box without area would clip away the whole page: such a box counts as absent.
+  a.has_media = find_box(doc, d, "/MediaBox", "/mediabox", a.media) && a.media.x0 != a.media.x1 &&
+                a.media.y0 != a.media.y1;
   const int r = find_int_after_key(d, "/Rotate", -999);
   if (r != -999) {
     a.rotate = r;

@@ -3,11 +3,13 @@
 #include "module/document_class.h"
 
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>  // page_rect returns a fixed-size array
 
 #include <string>
 #include <utility>
 
 #include "module/block_list.h"
+#include "module/document_self.h"
 #include "module/joined_str.h"
 #include "module/page_dict.h"
 #include "module/page_json.h"
@@ -33,25 +35,25 @@ ExtractedPage extract_unlocked(const PyKorDocument& self, int page_index) {
 // Work that makes no Python object, run without the lock; the lock is back before the text
 // becomes a str (strict UTF-8) and before any exception reaches pybind11.
 template <typename Work>
-py::object text_unlocked(Work&& work) {
+py::str text_unlocked(Work&& work) {
   std::string text;
   {
     py::gil_scoped_release unlocked;
     text = work();
   }
-  return KorExtract::py_values::str_value(text);
+  return py::str(KorExtract::py_values::str_value(text));
 }
 
 // The pages' pieces made without the lock, then joined into one str with it.
 template <typename Work>
-py::object joined_unlocked(Work&& work, const char* separator, const char* prefix = "",
+py::str joined_unlocked(Work&& work, const char* separator, const char* prefix = "",
                            const char* suffix = "") {
   std::vector<KorExtract::Utf8Piece> pieces;
   {
     py::gil_scoped_release unlocked;
     pieces = work();
   }
-  return KorExtract::joined_str(std::move(pieces), separator, prefix, suffix);
+  return py::str(KorExtract::joined_str(std::move(pieces), separator, prefix, suffix));
 }
 
 py::dict font_basenames(const PyKorDocument& self, int page_index) {
@@ -66,6 +68,7 @@ py::dict font_basenames(const PyKorDocument& self, int page_index) {
 }  // namespace
 
 void init_document(py::module_& m) {
+  using Self = DocumentSelf;
   py::class_<PyKorDocument>(m, "Document")
       // The bytes overload comes first: a bytes object must not be taken as a path.
       .def(py::init([](const py::bytes& pdf) {
@@ -77,25 +80,22 @@ void init_document(py::module_& m) {
         return PyKorDocument::from_bytes(buffer, static_cast<size_t>(size));
       }))
       .def(py::init([](const std::string& path) { return PyKorDocument::from_path(path); }))
-      .def("page_count", &PyKorDocument::page_count)
-      .def("is_encrypted", &PyKorDocument::is_encrypted)
-      .def("clear_page_cache", &PyKorDocument::clear_page_cache,
-           "Clear document cache to release memory after processing a page.")
+      .def("page_count", [](Self self) { return self->page_count(); })
+      .def("is_encrypted", [](Self self) { return self->is_encrypted(); })
+      .def(
+          "clear_page_cache",
+          [](Self self) { self->clear_page_cache(); },
+          "Clear document cache to release memory after processing a page.")
       .def(
           "page_rect",
-          [](const PyKorDocument& self, int page_index) {
-            py::list rect;
-            for (float value : self.page_rect(page_index)) {
-              KorExtract::py_values::append(rect, KorExtract::py_values::float_value(value));
-            }
-            return rect;
-          },
+          [](Self self, int page_index) { return self->page_rect(page_index); },
           "page_index"_a = 0)
       .def(
           "get_text_plain",
-          [](const PyKorDocument& self, int page_index, bool sort) {
+          [](Self self, int page_index, bool sort) {
+            const PyKorDocument& doc = *self;
             return text_unlocked([&] {
-              std::shared_ptr<KorExtract::KorPdfDocument> document = self.doc;
+              std::shared_ptr<KorExtract::KorPdfDocument> document = doc.doc;
               document->renew_decode_budget();
               return KorExtract::page_plain_text(document, page_index, sort);
             });
@@ -103,48 +103,55 @@ void init_document(py::module_& m) {
           "page_index"_a = 0, "sort"_a = false)
       .def(
           "get_dict",
-          [](const PyKorDocument& self, int page_index, bool sort) -> py::object {
-            return KorExtract::build_page_dict(extract_unlocked(self, page_index), page_index,
-                                               sort);
+          [](Self self, int page_index, bool sort) {
+            return py::dict(KorExtract::build_page_dict(
+                extract_unlocked(*self, page_index), page_index, sort));
           },
           "page_index"_a = 0, "sort"_a = false)
       .def(
           "get_rawdict",
-          [](const PyKorDocument& self, int page_index, bool sort) -> py::object {
-            return KorExtract::build_page_rawdict(extract_unlocked(self, page_index), page_index,
-                                                  sort);
+          [](Self self, int page_index, bool sort) {
+            return py::dict(KorExtract::build_page_rawdict(
+                extract_unlocked(*self, page_index), page_index, sort));
           },
           "page_index"_a = 0, "sort"_a = false)
       .def(
           "get_blocks",
-          [](const PyKorDocument& self, int page_index, bool sort) -> py::object {
-            return KorExtract::build_blocks_list(extract_unlocked(self, page_index), sort);
+          [](Self self, int page_index, bool sort) {
+            return py::list(
+                KorExtract::build_blocks_list(extract_unlocked(*self, page_index), sort));
           },
           "page_index"_a = 0, "sort"_a = false)
       .def(
           "extract_text",
-          [](const PyKorDocument& self, int page_index) {
-            return KorExtract::py_values::str_value(self.extract_text(page_index));
+          [](Self self, int page_index) {
+            return py::str(
+                KorExtract::py_values::str_value(self->extract_text(page_index)));
           },
           "page_index"_a = 0)
       .def("get_all_text",
-           [](const PyKorDocument& self) {
-             return joined_unlocked([&] { return self.all_text(); }, "\f");
+           [](Self self) {
+             const PyKorDocument& doc = *self;
+             return joined_unlocked([&] { return doc.all_text(); }, "\f");
            })
       .def(
           "get_json",
-          [](const PyKorDocument& self, int page_index, bool include_chars, bool sort) {
-            const ExtractedPage page = extract_unlocked(self, page_index);
-            return KorExtract::py_values::str_value(
-                KorExtract::page_json_text(page, page_index, include_chars, sort));
+          [](Self self, int page_index, bool include_chars, bool sort) {
+            const ExtractedPage page = extract_unlocked(*self, page_index);
+            return py::str(KorExtract::py_values::str_value(
+                KorExtract::page_json_text(page, page_index, include_chars, sort)));
           },
           "page_index"_a = 0, "include_chars"_a = false, "sort"_a = false)
       .def(
           "get_all_dicts_json",
-          [](const PyKorDocument& self, bool include_chars, bool sort) {
-            return joined_unlocked([&] { return self.all_dicts_json(include_chars, sort); }, ",",
+          [](Self self, bool include_chars, bool sort) {
+            const PyKorDocument& doc = *self;
+            return joined_unlocked([&] { return doc.all_dicts_json(include_chars, sort); }, ",",
                                    "[", "]");
           },
           "include_chars"_a = false, "sort"_a = false)
-      .def("get_page_font_basenames", &font_basenames, "page_index"_a = 0);
+      .def(
+          "get_page_font_basenames",
+          [](Self self, int page_index) { return font_basenames(*self, page_index); },
+          "page_index"_a = 0);
 }

@@ -115,6 +115,14 @@ void fill_slots() {
 extern "C" PYBIND11_EXPORT PyObject* PyInit_korvane_core() {
   // Refuses an interpreter of another minor version with a message naming both versions.
   PYBIND11_CHECK_PYTHON_VERSION
+  // pybind11 keeps its internals per process and takes the main interpreter's thread state:
+  // under 3.11, which has no slot to refuse sub-interpreters, setting them up from another
+  // interpreter deadlocks. Refused here, before anything of pybind11 runs.
+  if (PyInterpreterState_Get() != PyInterpreterState_Main()) {
+    PyErr_SetString(PyExc_ImportError,
+                    "module korvane_core does not support loading in subinterpreters");
+    return nullptr;
+  }
   try {
     PYBIND11_ENSURE_INTERNALS_READY
     static const bool slots_filled = (fill_slots(), true);

@@ -1,5 +1,6 @@
 #include "pdf/dict_text.h"
 
+#include "pdf/dict_walk.h"
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
 
@@ -91,8 +92,31 @@ size_t array_end_at(std::string_view s, size_t pos) {
   return std::string_view::npos;
 }
 
+namespace {
+
+size_t find_key_text(const std::string& text, std::string_view key, size_t from) {
+  if (key.empty()) return std::string::npos;
+  while (from <= text.size()) {
+    size_t pos = text.find(key, from);
+    if (pos == std::string::npos) return pos;
+    size_t after = pos + key.size();
+    if (after == text.size() || is_name_terminator(static_cast<unsigned char>(text[after])))
+      return pos;
+    from = pos + 1;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+size_t find_dict_key(const std::string& text, std::string_view key) {
+  bool walked = false;
+  const size_t own = find_top_level_key(text, key, walked);
+  return walked ? own : find_key_text(text, key, 0);
+}
+
 size_t value_after_key(const std::string& s, const std::string& key) {
-  size_t pos = s.find(key);
+  size_t pos = find_dict_key(s, key);
   if (pos == std::string::npos) return pos;
   pos = skip_text_space(s, pos + key.size());
   return pos < s.size() ? pos : std::string::npos;
@@ -170,16 +194,7 @@ void find_dict_after_key(const std::string& dict, const std::string& key, std::s
 }
 
 size_t find_key_with_boundary(const std::string& text, const std::string& key, size_t from) {
-  if (key.empty()) return std::string::npos;
-  while (from <= text.size()) {
-    size_t pos = text.find(key, from);
-    if (pos == std::string::npos) return pos;
-    size_t after = pos + key.size();
-    if (after == text.size() || is_name_terminator(static_cast<unsigned char>(text[after])))
-      return pos;
-    from = pos + 1;
-  }
-  return std::string::npos;
+  return from == 0 ? find_dict_key(text, key) : find_key_text(text, key, from);
 }
 
 int KorPdfDocument::parse_ref_id_after_key(const std::string& dict, const std::string& key) {

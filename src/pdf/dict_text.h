@@ -1,6 +1,8 @@
 // Reading values out of dictionary text by key, and cutting balanced dictionary and array text.
-// A key is found at the first occurrence of its bytes anywhere in the text; only that
-// occurrence is examined.
+// In a text that is a dictionary a key is one of its own entries: a key of a nested dictionary,
+// or the same bytes inside a string or an array, is another value's and never matches. Other
+// texts, and dictionaries too damaged to walk, are searched for the key's first occurrence that
+// ends at a name boundary.
 #pragma once
 
 #include <map>
@@ -10,8 +12,11 @@
 
 namespace KorExtract {
 
-// Position of the first non-white byte after the first occurrence of key; npos when the key
-// is absent or only white space follows it.
+// Position of the "/" of key in text as above; npos when it is absent.
+size_t find_dict_key(const std::string& text, std::string_view key);
+
+// Position of the first non-white byte after key; npos when the key is absent or only white
+// space follows it.
 size_t value_after_key(const std::string& s, const std::string& key);
 
 int find_int_after_key(const std::string& dict, const std::string& key, int default_value);
@@ -22,7 +27,7 @@ std::string find_name_after_key(const std::string& dict, const std::string& key)
 void find_dict_after_key(const std::string& dict, const std::string& key, std::string& out);
 
 // First occurrence of key in text that is followed by a name terminator or the end of the
-// text; npos when none. Used where a key must not match the start of a longer name.
+// text; npos when none. From 0, a dictionary's own entry as find_dict_key finds it.
 size_t find_key_with_boundary(const std::string& text, const std::string& key, size_t from = 0);
 
 std::string trim_whitespace(const std::string& s);

@@ -15,7 +15,7 @@ constexpr size_t kHeaderWindow = 128;
 
 }  // namespace
 
-std::map<int, uint64_t> scan_object_headers(const uint8_t* bytes, size_t size) {
+std::map<int, uint64_t> scan_object_headers(const uint8_t* bytes, size_t size, bool latest_wins) {
   std::map<int, uint64_t> found;
   if (bytes == nullptr || size <= 4) return found;
   const char* data = reinterpret_cast<const char*>(bytes);
@@ -45,7 +45,11 @@ std::map<int, uint64_t> scan_object_headers(const uint8_t* bytes, size_t size) {
           parsed_line = line_start;
           int num = 0, gen = 0;
           if (kv_parse_obj_header_bounded(data + line_start, data + p + 3, num, gen) && num > 0) {
-            found.emplace(num, static_cast<uint64_t>(line_start));
+            if (latest_wins) {
+              found.insert_or_assign(num, static_cast<uint64_t>(line_start));
+            } else {
+              found.emplace(num, static_cast<uint64_t>(line_start));
+            }
           }
         }
       }

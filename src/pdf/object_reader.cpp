@@ -139,6 +139,12 @@ FirstMark first_mark(std::string_view bytes, size_t from) {
   return hidden;
 }
 
+// Whether "endstream" is the first thing after white space at pos.
+bool endstream_at(std::string_view bytes, size_t pos) {
+  pos = skip_text_space(bytes, pos);
+  return bytes.compare(pos, 9, "endstream") == 0;
+}
+
 // Where the object at offset begins: its header and the first mark after "obj".
 struct ObjectStart {
   bool has_header = false;
@@ -242,9 +248,14 @@ std::string KorPdfDocument::read_obj_dict(int id) {
 
 std::optional<uint64_t> KorPdfDocument::object_offset(int id) {
   auto off = xref_offsets.find(id);
-  if (off == xref_offsets.end()) return std::nullopt;
-  if (object_header_at(data, size, off->second, id)) return off->second;
-  // Offsets that miss their object are common in damaged tables: find it where its header is.
+  if (off != xref_offsets.end()) {
+    if (object_header_at(data, size, off->second, id)) return off->second;
+  } else {
+    std::lock_guard<std::recursive_mutex> lock(objstm_mutex);
+    if (objstm_entries.count(id)) return std::nullopt;
+  }
+  // Offsets that miss their object are common in damaged tables, and so are objects a damaged
+  // table does not list at all: find them where their header is.
   std::call_once(header_scan_once,
                  [this] { header_scan_offsets = scan_object_headers(data, size); });
   auto found = header_scan_offsets.find(id);
@@ -300,6 +311,13 @@ KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
     size_t data_end;
     if (length > 0 && static_cast<unsigned long long>(length) <= remaining) {
       data_end = start + static_cast<size_t>(length);
+      // A declared length shorter than the data would cut it: when "endstream" does not
+      // follow, the data runs on to the next one, searched no further than the next header.
+      if (!endstream_at(bytes, data_end)) {
+        const size_t es =
+            find_in(bytes.substr(0, next_header_start(bytes, data_end)), "endstream", data_end);
+        if (es != std::string_view::npos) data_end = es;
+      }
     } else {
       // /Length 0, and also a length that is missing, unreadable, negative or past the end:
       // the data ends at an "endstream" before the next header, else where the object ends.

@@ -99,9 +99,13 @@ void KorPdfDocument::load_objstm(int stream_id) {
   auto [slot, inserted] = objstm_cache.try_emplace(stream_id, std::move(info));
   if (!inserted) return;
   const ObjStreamInfo& stored = slot->second;
-  for (size_t i = 0; i < stored.entries.size(); ++i)
-    objstm_entries.insert_or_assign(stored.entries[i].first,
-                                    ObjStreamEntry{stream_id, static_cast<int>(i)});
+  // An object that the cross-reference data places in another stream stays there: this one
+  // holds an older copy. Only this stream's own entries take the pair's true position.
+  for (size_t i = 0; i < stored.entries.size(); ++i) {
+    const ObjStreamEntry here{stream_id, static_cast<int>(i)};
+    auto [it, added] = objstm_entries.try_emplace(stored.entries[i].first, here);
+    if (!added && it->second.stream_obj == stream_id) it->second = here;
+  }
 }
 
 KorPdfObject KorPdfDocument::read_obj_from_objstm(int id) {

@@ -52,13 +52,12 @@ void KorPdfDocument::collect_page_nodes(int node_id) {
 }
 
 bool KorPdfDocument::is_page_object(const std::string& dict) {
-  const size_t type = dict.find("/Type");
-  if (type == std::string::npos) return false;
-  const size_t page = dict.find("/Page", type);
-  if (page == std::string::npos) return false;
-  const size_t after = page + 5;
-  if (after >= dict.size()) return true;
-  return dict[after] != 's';
+  const std::string type = find_name_after_key(dict, "/Type");
+  if (type == "Page") return true;
+  // Writers that leave out /Type still give intermediate nodes their /Kids.
+  if (type.empty() && find_dict_key(dict, "/Type") == std::string::npos)
+    return find_dict_key(dict, "/Kids") == std::string::npos;
+  return false;
 }
 
 void KorPdfDocument::build_fallback_pages_from_streams() {

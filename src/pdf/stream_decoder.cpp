@@ -153,7 +153,7 @@ size_t saturating_sub(size_t a, size_t b) { return a > b ? a - b : 0; }
 std::vector<std::string> read_parms_entries(const std::string& dict, KorPdfDocument* doc,
                                             size_t max_entries) {
   if (max_entries == 0) return {};
-  size_t pos = dict.find("/DecodeParms");
+  size_t pos = find_dict_key(dict, "/DecodeParms");
   if (pos != std::string::npos) {
     pos += 12;
   } else {

@@ -69,7 +69,9 @@ class XrefReader {
     }
   }
 
-  void repair_scan();
+  // Offsets from the object headers alone; latest_wins lets a later header of a number
+  // replace an earlier one (the later revision's).
+  void repair_scan(bool latest_wins);
 
  private:
   // Reads the section at offset; true with dict set when a trailer or stream dictionary
@@ -121,6 +123,7 @@ class XrefReader {
     char type = 0;
     if (!kv_parse_xref_line_bounded(data_ + begin, data_ + end, offset, gen, type)) return;
     if (type != 'n' || number <= 0 || number > INT_MAX || !room_for_entry()) return;
+    if (doc_.objstm_entries.count(static_cast<int>(number))) return;
     doc_.xref_offsets.emplace_hint(doc_.xref_offsets.end(), static_cast<int>(number),
                                    static_cast<uint64_t>(offset));
   }
@@ -129,11 +132,8 @@ class XrefReader {
     KorPdfObject obj = doc_.read_obj_from_offset(0, offset);
     if (!obj.has_stream || obj.dict.empty()) return false;
     const std::string& dict = obj.dict;
-    if (dict.find("/Encrypt") != std::string::npos) doc_.encrypted = true;
-    const bool is_xref = find_name_after_key(dict, "/Type") == "XRef" ||
-                         dict.find("/Type/XRef") != std::string::npos ||
-                         dict.find("/Type /XRef") != std::string::npos;
-    if (!is_xref) return false;
+    if (find_dict_key(dict, "/Encrypt") != std::string::npos) doc_.encrypted = true;
+    if (find_name_after_key(dict, "/Type") != "XRef") return false;
     dict_out = dict;
     spend(obj.body.size());
     const std::vector<int> widths = find_int_array_after_key(dict, "/W");
@@ -175,10 +175,13 @@ class XrefReader {
         if (number > 0 && number <= INT_MAX) {
           const int num = static_cast<int>(number);
           // Rows come in ascending number, so the end is the usual place of a new entry; an
-          // existing entry is kept either way.
+          // existing entry is kept either way. An object has one place, the one the newest
+          // section gives, whichever kind of entry an older section used for it.
           if (type == 1) {
-            doc_.xref_offsets.emplace_hint(doc_.xref_offsets.end(), num, f2);
-          } else if (type == 2 && f2 < (1ull << 31) && f3 < (1ull << 31)) {
+            if (!doc_.objstm_entries.count(num))
+              doc_.xref_offsets.emplace_hint(doc_.xref_offsets.end(), num, f2);
+          } else if (type == 2 && f2 < (1ull << 31) && f3 < (1ull << 31) &&
+                     !doc_.xref_offsets.count(num)) {
             doc_.objstm_entries.emplace_hint(
                 doc_.objstm_entries.end(), num,
                 KorPdfDocument::ObjStreamEntry{static_cast<int>(f2), static_cast<int>(f3)});
@@ -190,7 +193,7 @@ class XrefReader {
   }
 
   void apply_dictionary(const std::string& dict, std::vector<size_t>& pending) {
-    if (dict.find("/Encrypt") != std::string::npos) doc_.encrypted = true;
+    if (find_dict_key(dict, "/Encrypt") != std::string::npos) doc_.encrypted = true;
     if (doc_.root_id < 1) {
       const int root = KorPdfDocument::parse_ref_id_after_key(dict, "/Root");
       if (root > 0) doc_.root_id = root;
@@ -216,7 +219,9 @@ class XrefReader {
   std::set<size_t> visited_;
 };
 
-void XrefReader::repair_scan() { doc_.xref_offsets = scan_object_headers(doc_.data, size_); }
+void XrefReader::repair_scan(bool latest_wins) {
+  doc_.xref_offsets = scan_object_headers(doc_.data, size_, latest_wins);
+}
 
 }  // namespace
 
@@ -231,13 +236,22 @@ void KorPdfDocument::parse_xref() {
   const char* bytes = reinterpret_cast<const char*>(data);
   if (size > 8) {
     // Backward scan for the last "startxref" followed by a usable number.
+    bool final_keyword = true;
     size_t hit = size - 9;
     for (;;) {
       if (bytes[hit] == 's' && std::memcmp(bytes + hit, "startxref", 9) == 0) {
         const size_t p = skip_text_space(std::string_view(bytes, size), hit + 9);
         const char* end = nullptr;
         const long value = p < size ? kv_strtol_bounded(bytes + p, bytes + size, &end) : 0;
-        if (p < size && end != bytes + p && value >= 0) {
+        const bool readable = p < size && end != bytes + p && value >= 0;
+        if (final_keyword && !readable && size > 4) {
+          // The newest revision's table cannot be located, and an earlier table would bring
+          // back what that revision replaced: the headers decide, the latest of each number
+          // winning, and the earlier chain only adds what they lack.
+          reader.repair_scan(true);
+        }
+        final_keyword = false;
+        if (readable) {
           reader.run_chain(static_cast<size_t>(value));
           break;
         }
@@ -246,7 +260,7 @@ void KorPdfDocument::parse_xref() {
       --hit;
     }
   }
-  if (xref_offsets.empty() && size > 4) reader.repair_scan();
+  if (xref_offsets.empty() && size > 4) reader.repair_scan(false);
 }
 
 }  // namespace KorExtract

@@ -132,7 +132,7 @@ TEST(ParseColorSpace, TableOfCases) {
       {"[/ICCBased 22 0 R]", 1, 1, 0, 0, -1, false},
       {"[/ICCBased 23 0 R]", 3, 4, 0, 0, -1, false},
       {"[/ICCBased 24 0 R]", 5, 5, 0, 0, -1, false},
-      {"[/ICCBased 25 0 R]", 5, 3, 0, 0, -1, false},  // "/N" first found in "/Name"
+      {"[/ICCBased 25 0 R]", 5, 3, 0, 0, -1, true},  // "/Name" before "/N" is another key
       {"[/ICCBased 26 0 R]", 5, 3, 0, 0, -1, true},   // installed sRGB profile, compressed
       {"[/ICCBased 99 0 R]", 5, 3, 0, 0, -1, false},
       {"[/ICCBased 30 0 R]", 2, 3, 0, 0, -1, false},

@@ -46,7 +46,6 @@ TEST(FontMatrices, Lookup) {
       {"descendant without matrix",
        {{5, "<< /Subtype /Type0 /DescendantFonts [6 0 R] >>"}, {6, "<< /Subtype /CIDFontType2 >>"}},
        identity},
-      // An inline descendant is part of the font's own text, so its key is found there.
       {"inline descendant",
        {{5, "<< /Subtype /Type0 /DescendantFonts [<< /FontMatrix [4 0 0 4 0 0] >>] >>"}},
        {4, 0, 0, 4, 0, 0}},

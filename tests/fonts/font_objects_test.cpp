@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "fonts/font_program_face.h"
@@ -21,7 +22,7 @@ TEST(FontObjects, DescendantFont) {
   struct Case {
     const char* what;
     std::vector<FixtureObject> objects;
-    int descendant;  // 0: none
+    int descendant;  // 0: none; -1: written in place
   };
   const Case cases[] = {
       {"only the first of the array", {{5, "<< /Subtype /Type0 /DescendantFonts [12 0 R 14 0 R] >>"},
@@ -31,6 +32,9 @@ TEST(FontObjects, DescendantFont) {
       {"not a Type0 font", {{5, "<< /Subtype /TrueType /DescendantFonts [12 0 R] >>"},
                             {12, "<< /Subtype /CIDFontType2 >>"}}, 0},
       {"descendant that cannot be read", {{5, "<< /Subtype /Type0 /DescendantFonts [12 0 R] >>"}}, 0},
+      // The descendant's /Subtype comes first in the text, yet the font's own is /Type0.
+      {"in place, before the font's /Subtype",
+       {{5, "<< /DescendantFonts [ << /Subtype /CIDFontType2 /DW 500 >> ] /Subtype /Type0 >>"}}, -1},
   };
   for (const Case& c : cases) {
     auto doc = doc_of(c.objects);
@@ -38,8 +42,9 @@ TEST(FontObjects, DescendantFont) {
     out.num = 99;
     out.dict = "<< /Stale true >>";
     EXPECT_EQ(doc->resolve_type0_descendant_font(doc->read_obj(5), out), c.descendant != 0) << c.what;
-    EXPECT_EQ(out.num, c.descendant) << c.what;
+    EXPECT_EQ(out.num, std::max(c.descendant, 0)) << c.what;
     if (c.descendant == 0) EXPECT_TRUE(out.dict.empty()) << c.what;
+    if (c.descendant == -1) EXPECT_EQ(out.dict, "<< /Subtype /CIDFontType2 /DW 500 >>") << c.what;
   }
 }
 

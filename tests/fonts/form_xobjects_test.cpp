@@ -79,6 +79,17 @@ TEST(FormXObjects, EntriesOfOnePage) {
   }
 }
 
+// A private dictionary's own /Subtype, earlier in the text, is not the form's.
+TEST(FormXObjects, OwnSubtypeDecides) {
+  auto doc = korvane_test::pages_doc(
+      {"/Resources << /XObject << /Fm 11 0 R >> >>"},
+      {{11, "/Type /XObject /PieceInfo << /App << /Private << /Subtype /Data >> >> >> "
+            "/Subtype /Form /BBox [0 0 1 1]", true, "BT ET"}});
+  const FormMap map = doc->get_page_form_xobject_map(0);
+  ASSERT_TRUE(map);
+  EXPECT_EQ(entry(map, "Fm").obj_id, 11);
+}
+
 // The dictionary before "stream" decides without the data only when its strings close in it:
 // a string that runs on into the data hides a /Subtype that the object's body shows.
 TEST(FormXObjects, StringRunningIntoTheDataDefersToTheBody) {

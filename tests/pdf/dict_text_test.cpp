@@ -16,12 +16,18 @@ TEST(FindIntAfterKey, Table) {
     const char* key;
     int expected;
   } cases[] = {
-      // Only the first occurrence is examined: here the start of "/Length1", whose "1" is read.
-      {"<< /Length1 2048 /Length 512 >>", "/Length", 1},
+      // A key is a whole name among the dictionary's own entries.
+      {"<< /Length1 2048 /Length 512 >>", "/Length", 512},
+      {"<< /DecodeParms << /Length 9 >> /Length 3 >>", "/Length", 3},
+      {"<< /T (/Length 9) /Length 4 >>", "/Length", 4},
+      {"<< /A [/Length 9] /Length 5 >>", "/Length", 5},
+      {"<< /A << /Length 9 >> >>", "/Length", -1},
+      {"/Length 6", "/Length", 6},                 // not a dictionary: searched as text
+      {"<< /A {x} /Length 7 >>", "/Length", 7},  // cannot be walked: searched as text
       {"<< /Length 12 0 R >>", "/Length", 12},
       {"<< /N 5.7 >>", "/N", 5},
       {"<< /N -3 >>", "/N", -3},
-      {"<< /N /X /N 4 >>", "/N", -1},  // later occurrences are never tried
+      {"<< /N /X /N 4 >>", "/N", -1},  // the first of a repeated key
       {"<< /N", "/N", -1},
       {"<< /A 1 >>", "/N", -1},
       {"<< /N 99999999999 >>", "/N", 2147483647},  // clamped, not wrapped
@@ -47,7 +53,7 @@ TEST(FindNumberAfterKey, Forms) {
 }
 
 TEST(FindIntArrayAfterKey, Table) {
-  EXPECT_TRUE(find_int_array_after_key("<< /WMode 0 /W [1 2 1] >>", "/W").empty());
+  EXPECT_EQ(find_int_array_after_key("<< /WMode 0 /W [1 2 1] >>", "/W"), (std::vector<int>{1, 2, 1}));
   EXPECT_EQ(find_int_array_after_key("<< /W [1 2 1] >>", "/W"), (std::vector<int>{1, 2, 1}));
   EXPECT_EQ(find_int_array_after_key("/K [1 0 R]", "/K"), (std::vector<int>{1, 0}));
   EXPECT_EQ(find_int_array_after_key("/K [1.5 2]", "/K"), (std::vector<int>{1, 5, 2}));
@@ -57,7 +63,11 @@ TEST(FindIntArrayAfterKey, Table) {
 }
 
 TEST(FindNameAfterKey, Table) {
-  EXPECT_EQ(find_name_after_key("<< /Subtype /Type0 /Type /Font >>", "/Type"), "");
+  EXPECT_EQ(find_name_after_key("<< /Subtype /Type0 /Type /Font >>", "/Type"), "Font");
+  // A form XObject's private dictionary before the form's own /Subtype.
+  EXPECT_EQ(find_name_after_key("<< /PieceInfo << /A << /Subtype /Data >> >> /Subtype /Form >>",
+                                "/Subtype"),
+            "Form");
   EXPECT_EQ(find_name_after_key("<< /Type /Font >>", "/Type"), "Font");
   EXPECT_EQ(find_name_after_key("/BaseFont/Arial#20Bold/X", "/BaseFont"), "Arial#20Bold");
   EXPECT_EQ(find_name_after_key("/F /", "/F"), "");

@@ -282,8 +282,9 @@ TEST(IncrementalWriter, EntriesCarryTheObjectsGeneration) {
   EXPECT_TRUE(doc->save_incremental_update({{4, "4 70000 obj (x) endobj\n"}}, {}).empty());
 }
 
-// The update must read back as the file did: a previous section that only looks readable
-// gets every object listed, and an update that still changes the page count is not returned.
+// The update must read back as the file did: an update that changes the page count is not
+// returned. Objects that no readable section lists are found by their headers, so an update
+// after a section that only looks readable still needs to list no more than its own objects.
 TEST(IncrementalWriter, UpdatesThatDoNotReopenAreListedInFullOrDropped) {
   PdfBuilder b = small_file();
   std::string text = to_string(b.bytes());
@@ -295,7 +296,7 @@ TEST(IncrementalWriter, UpdatesThatDoNotReopenAreListedInFullOrDropped) {
 
   Bytes out = doc->save_incremental_update({{4, "4 0 obj (x) endobj\n"}}, {});
   ASSERT_FALSE(out.empty());
-  EXPECT_NE(tail_after(out, text.size()).find("xref\n1 4\n"), std::string::npos)
+  EXPECT_NE(tail_after(out, text.size()).find("xref\n4 1\n"), std::string::npos)
       << tail_after(out, text.size());
   EXPECT_EQ(KorExtract::KorPdfDocument::open_from_memory(out)->count_pages(), 1u);
   EXPECT_EQ(doc->last_save_error(), "");

@@ -123,7 +123,7 @@ TEST(ReadObjFromOffset, DataStartAfterStreamKeyword) {
     opts.wrong_length = 3;
     b.add_stream(1, "", to_bytes("ABC"), opts);
     auto doc = make_document(b);
-    EXPECT_EQ(to_string(doc->read_obj(1).stream), std::string(c.data).substr(0, 3))
+    EXPECT_EQ(to_string(doc->read_obj(1).stream).substr(0, 3), std::string(c.data).substr(0, 3))
         << "eol " << static_cast<int>(c.eol[0]);
   }
 }
@@ -136,7 +136,13 @@ TEST(ReadObjFromOffset, LengthCases) {
     bool has_stream;
     std::string data;
   } cases[] = {
-      {"exact", "1 0 obj\n<< /Length 4 >>\nstream\nABCDxyz\nendstream\nendobj\n", true, "ABCD"},
+      {"exact", "1 0 obj\n<< /Length 4 >>\nstream\nABCD\r\n endstream\nendobj\n", true, "ABCD"},
+      // No "endstream" after the declared length: the data runs on to it.
+      {"shorter than the data", "1 0 obj\n<< /Length 4 >>\nstream\nABCDxyz\nendstream\nendobj\n",
+       true, "ABCDxyz\n"},
+      {"shorter, no endstream before the next object",
+       "1 0 obj\n<< /Length 2 >>\nstream\nABCD\nendobj\n2 0 obj\n(endstream)\nendobj\n", true,
+       "AB"},
       {"zero", "1 0 obj\n<< /Length 0 >>\nstream\nABCD\nendstream\nendobj\n", true, "ABCD\n"},
       {"zero, endstream at once", "1 0 obj\n<< /Length 0 >>\nstream\nendstream\nendobj\n", false, ""},
       {"zero, no endstream", "1 0 obj\n<< /Length 0 >>\nstream\nABCD", false, ""},
@@ -178,9 +184,9 @@ TEST(ReadObjFromOffset, LengthKeyIsNotLength1) {
   EXPECT_EQ(o.stream.size(), 300u);
 
   // "/Length" followed directly by a delimiter still counts.
-  auto tight = make_document(to_bytes("1 0 obj<</Length1 9/Length 2>>stream\nABCD\nendstream endobj"),
+  auto tight = make_document(to_bytes("1 0 obj<</Length1 9/Length 4>>stream\nABCD\nendstream endobj"),
                              {{1, 0}});
-  EXPECT_EQ(to_string(tight->read_obj(1).stream), "AB");
+  EXPECT_EQ(to_string(tight->read_obj(1).stream), "ABCD");
 }
 
 TEST(ReadObjFromOffset, IndirectLength) {
@@ -193,7 +199,7 @@ TEST(ReadObjFromOffset, IndirectLength) {
   EXPECT_EQ(to_string(doc->read_obj(3).stream), "payload bytes");
 
   // A reference to the object itself is read as a direct number: its object number.
-  auto self = make_document(to_bytes("2 0 obj << /Length 2 0 R >> stream\nABCD\nendstream endobj"),
+  auto self = make_document(to_bytes("2 0 obj << /Length 2 0 R >> stream\nAB\nendstream endobj"),
                             {{2, 0}});
   EXPECT_EQ(to_string(self->read_obj(2).stream), "AB");
 

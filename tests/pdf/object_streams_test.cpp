@@ -42,15 +42,19 @@ TEST(ObjectStreams, EntryIsRepointedWhenLoaded) {
   EXPECT_EQ(doc->objstm_entries.at(4).index, 3);
 }
 
-TEST(ObjectStreams, LoadingMovesObjectsToTheLoadedStream) {
+// A stream that also lists an object the cross-reference data places elsewhere holds an older
+// copy of it; loading it adds the objects nothing placed yet.
+TEST(ObjectStreams, LoadingKeepsObjectsPlacedInAnotherStream) {
   PdfBuilder b;
   b.add_object_stream(10, {{1, "(in ten)"}});
-  b.add_object_stream(11, {{2, "(two)"}, {1, "(in eleven)"}});
+  b.add_object_stream(11, {{2, "(two)"}, {1, "(in eleven)"}, {3, "(three)"}});
   auto doc = make_document(b.bytes(), b.offsets(), {{1, {10, 0}}, {2, {11, 0}}});
   EXPECT_EQ(doc->read_obj(2).body, "(two)");
-  EXPECT_EQ(doc->objstm_entries.at(1).stream_obj, 11);
-  EXPECT_EQ(doc->objstm_entries.at(1).index, 1);
-  EXPECT_EQ(doc->read_obj(1).body, "(in eleven)");
+  EXPECT_EQ(doc->objstm_entries.at(1).stream_obj, 10);
+  EXPECT_EQ(doc->objstm_entries.at(1).index, 0);
+  EXPECT_EQ(doc->read_obj(1).body, "(in ten)");
+  EXPECT_EQ(doc->objstm_entries.at(3).stream_obj, 11);
+  EXPECT_EQ(doc->read_obj(3).body, "(three)");
 }
 
 TEST(ObjectStreams, LoadingRepointsEveryListedNumberWhateverTheOrder) {
@@ -63,8 +67,11 @@ TEST(ObjectStreams, LoadingRepointsEveryListedNumberWhateverTheOrder) {
   b.add_object_stream(90, objects);
   b.add_object_stream(91, {{8, "(eight)"}});
   std::map<int, std::pair<int, int>> packed;
-  for (int n = 1; n <= 60; ++n) packed[n] = {91, 0};  // every number points elsewhere at first
-  packed[4] = {90, 0};
+  for (int n = 1; n <= 60; ++n) packed[n] = {91, 0};
+  // Every listed number the index has points at the first pair at first.
+  for (int n : listed) packed[n] = {90, 0};
+  packed.erase(200);
+  packed.erase(201);
   auto doc = make_document(b.bytes(), b.offsets(), packed);
   EXPECT_EQ(doc->read_obj(4).body, "(4)");
   for (size_t i = 0; i < listed.size(); ++i) {

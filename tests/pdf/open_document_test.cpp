@@ -188,4 +188,86 @@ TEST(OpenDocument, DamagedCrossReferenceOpensThroughRepair) {
   EXPECT_EQ(korvane_test::to_string(doc->get_page_content(0)), "BT (hi) Tj ET\n");
 }
 
+// Same-length replacement of the last occurrence of `from` (offsets after it stay right).
+std::string replace_last(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.rfind(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  EXPECT_EQ(from.size(), to.size());
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// Damaged files whose pages are still there to be read: each must open with its one page and
+// that page's newest content.
+TEST(OpenDocument, DamagedFilesKeepTheirPages) {
+  struct Case {
+    const char* name;
+    std::string file;
+  };
+  std::vector<Case> cases;
+  {
+    // The page's entry line cannot be read.
+    PdfBuilder b = one_page_file();
+    const std::string line = korvane_test::xref_entry_line(b.offsets().at(3)).substr(0, 18);
+    cases.push_back({"malformed entry line",
+                     replace_last(korvane_test::to_string(b.bytes()), line,
+                                  "xxxxxxxxxx" + line.substr(10))});
+  }
+  {
+    // A second revision whose trailer lost its /Prev: the first table is never reached.
+    PdfBuilder b = one_page_file();
+    b.add_object(9, "(unrelated)");
+    b.write_xref_table();
+    cases.push_back(
+        {"section the chain never reaches", replace_last(korvane_test::to_string(b.bytes()),
+                                                         "/Prev", "/Xrev")});
+  }
+  {
+    // A linearized file's first-page table written with zero offsets.
+    PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    b.add_stream(4, "", to_bytes("BT (hi) Tj ET"));
+    b.set_root(1);
+    for (int n = 1; n <= 4; ++n) b.override_offset(n, 0);
+    b.write_xref_table();
+    cases.push_back({"table of zero offsets", korvane_test::to_string(b.bytes())});
+  }
+  {
+    // A page that does not say its type, and has no /Kids.
+    PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.add_object(2, "<< /Kids [3 0 R] /Count 1 >>");
+    b.add_object(3, "<< /Parent 2 0 R /Contents 4 0 R >>");
+    b.add_stream(4, "", to_bytes("BT (hi) Tj ET"));
+    b.set_root(1);
+    b.write_xref_table();
+    cases.push_back({"page node without /Type", korvane_test::to_string(b.bytes())});
+  }
+  {
+    // An update replaced the content; its startxref value is unreadable. The earlier table
+    // would give the old content.
+    PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    b.add_stream(4, "", to_bytes("BT (old) Tj ET"));
+    b.set_root(1);
+    b.write_xref_table();
+    b.add_stream(4, "", to_bytes("BT (hi) Tj ET"));
+    b.write_xref_table();
+    std::string text = korvane_test::to_string(b.bytes());
+    const size_t value = text.rfind("startxref\n") + 10;
+    const size_t value_end = text.find('\n', value);
+    text.replace(value, value_end - value, std::string(value_end - value, '?'));
+    cases.push_back({"unreadable final startxref", text});
+  }
+  for (const Case& c : cases) {
+    auto doc = KorPdfDocument::open_from_memory(to_bytes(c.file));
+    EXPECT_EQ(doc->page_ids, std::vector<int>{3}) << c.name;
+    EXPECT_EQ(korvane_test::to_string(doc->get_page_content(0)), "BT (hi) Tj ET\n") << c.name;
+  }
+}
+
 }  // namespace

@@ -31,7 +31,7 @@ TEST(IsPageObject, TypeTests) {
       {"<< /Type /Page /Parent 2 0 R >>", true},
       {"<</Type/Page/Parent 2 0 R>>", true},
       {"<< /Type /Pages /Kids [] >>", false},
-      {"<< /Type /Catalog /PageLabels 4 0 R >>", true},
+      {"<< /Type /Catalog /PageLabels 4 0 R >>", false},
       {"<< /Kids [3 0 R] >>", false},
       {"<< /Type /Page", true},
       {"<< /Page 1 /Type /Font >>", false},

@@ -160,7 +160,8 @@ TEST(ParseDecodeParms, ValueForms) {
       {"<< /DPX << /Predictor 12 >> >>", V{}},
       {"<< /DP", V{}},
       {"<< /DP << /A 1 >> /DecodeParms << /B 2 >> >>", V{"<< /B 2 >>"}},
-      {"<< /DecodeParmsX << /B 2 >> >>", V{""}},  // plain lookup: the X is the value
+      {"<< /DecodeParmsX << /B 2 >> >>", V{}},  // another key
+      {"<< /F << /DecodeParms << /B 2 >> >> >>", V{}},  // a nested dictionary's key
   };
   for (const auto& [dict, expected] : cases)
     EXPECT_EQ(parse_decode_parms(dict, nullptr), expected) << dict;

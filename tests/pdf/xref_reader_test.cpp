@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/limits.h"
 #include "support/pdf_builder.h"
@@ -65,6 +66,53 @@ TEST(ParseXref, NewestRevisionWinsAndRootComesFromIt) {
   EXPECT_EQ(doc->xref_offsets, b.offsets());
   EXPECT_EQ(doc->root_id, 1);
   EXPECT_NE(doc->read_obj(2).body.find("/Rev 2"), std::string::npos);
+}
+
+// An object lies where the newest section says, whichever kind of entry older sections used.
+TEST(ParseXref, NewestSectionDecidesAcrossKindsOfEntry) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<int> read_first;  // read before object 4, so that their streams are loaded
+  };
+  std::vector<Case> cases;
+  {
+    // Object 4 moves from object stream 10, still used for object 5, to object stream 11.
+    PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog >>");
+    b.add_object_stream(10, {{4, "(old)"}, {5, "(five)"}});
+    b.set_root(1);
+    b.write_xref_stream(20);
+    b.add_object_stream(11, {{4, "(new)"}});
+    b.write_xref_stream(21);
+    cases.push_back({"packed, then packed in a new stream", korvane_test::to_string(b.bytes()),
+                     {5}});
+  }
+  {
+    PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog >>");
+    b.add_object(4, "(old)");
+    b.set_root(1);
+    b.write_xref_stream(20);
+    b.add_object_stream(11, {{4, "(new)"}});
+    b.write_xref_stream(21);
+    cases.push_back({"plain, then packed", korvane_test::to_string(b.bytes()), {}});
+  }
+  {
+    PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog >>");
+    b.add_object_stream(10, {{4, "(old)"}, {5, "(five)"}});
+    b.set_root(1);
+    b.write_xref_stream(20);
+    b.add_object(4, "(new)");
+    b.write_xref_stream(21);
+    cases.push_back({"packed, then plain", korvane_test::to_string(b.bytes()), {5}});
+  }
+  for (const Case& c : cases) {
+    auto doc = KorExtract::KorPdfDocument::open_from_memory(to_bytes(c.file));
+    for (int id : c.read_first) EXPECT_FALSE(doc->read_obj(id).empty()) << c.name;
+    EXPECT_EQ(KorExtract::trim_whitespace(doc->read_obj(4).body), "(new)") << c.name;
+  }
 }
 
 TEST(ParseXref, FreeEntryInNewestKeepsOlderOffset) {

@@ -140,3 +140,37 @@ def test_many_threads_share_one_document(three_pages):
     for t in threads:
         t.join()
     assert counts == [3] * 1600
+
+
+# Arguments that every method of the class accepts, so that a call reaches its body.
+METHOD_ARGUMENTS = {
+    "page_count": (), "is_encrypted": (), "clear_page_cache": (), "page_rect": (0,),
+    "get_text_plain": (0,), "get_dict": (0,), "get_rawdict": (0,), "get_blocks": (0,),
+    "extract_text": (0,), "get_all_text": (), "get_json": (0,), "get_all_dicts_json": (),
+    "get_drawings": (0,), "redact_pages_bytes": ({0: [(0, 0, 1, 1)]},),
+    "redact_pages": ("out.pdf", {0: [(0, 0, 1, 1)]}), "redact_rects": ("out.pdf", 0, []),
+    "insert_text_to_pages_json": ("{}",), "get_page_font_basenames": (0,),
+    "render_page": (0,),
+}
+
+
+def test_methods_of_an_instance_never_constructed():
+    methods = [name for name, value in vars(Document).items()
+               if not name.startswith("_") and callable(value)]
+    assert sorted(set(methods) - set(METHOD_ARGUMENTS)) == [], "give them arguments above"
+    blank = Document.__new__(Document)
+    for name in methods:
+        with pytest.raises(RuntimeError, match="constructor never ran"):
+            getattr(blank, name)(*METHOD_ARGUMENTS[name])
+
+
+@pytest.mark.parametrize("method, returns", [
+    ("page_count", "int"), ("is_encrypted", "bool"), ("clear_page_cache", "None"),
+    ("page_rect", "List[float[4]]"), ("get_text_plain", "str"), ("get_dict", "dict"),
+    ("get_rawdict", "dict"), ("get_blocks", "list"), ("extract_text", "str"),
+    ("get_all_text", "str"), ("get_json", "str"), ("get_all_dicts_json", "str"),
+    ("get_page_font_basenames", "dict"),
+])
+def test_signatures_name_the_result_type(method, returns):
+    signature = getattr(Document, method).__doc__.splitlines()[0]
+    assert signature.endswith(f") -> {returns}"), signature

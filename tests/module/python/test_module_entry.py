@@ -1,7 +1,10 @@
 """Importing korvane_core: docstrings, the cached module, refusal of other interpreters."""
 import ctypes
 import importlib.util
+import os
 import pathlib
+import re
+import shutil
 import subprocess
 import sys
 import types
@@ -123,3 +126,82 @@ def test_exec_failures_become_import_errors():
     with pytest.raises(ImportError, match="already registered"):
         execute(module)
     assert not hasattr(module, "Document")
+
+
+SUBINTERPRETER_SCRIPT = """
+import sys
+import _xxsubinterpreters as subinterpreters
+if sys.argv[1] == "main-first":
+    import korvane_core
+# A sub-interpreter that shares the main one's lock: only the module itself can refuse it.
+interp = subinterpreters.create(**({"isolated": False} if sys.version_info >= (3, 12) else {}))
+try:
+    subinterpreters.run_string(interp, "import korvane_core")
+    print("imported")
+except subinterpreters.RunFailedError as e:
+    print("refused:", e)
+subinterpreters.destroy(interp)
+import korvane_core
+print("main:", korvane_core.__doc__)
+"""
+
+
+@pytest.mark.parametrize("order", ["sub-first", "main-first"])
+def test_subinterpreter_is_refused(order):
+    # A child process: the fault this guards against is a deadlock, not an exception.
+    env = dict(os.environ, PYTHONPATH=str(pathlib.Path(korvane_core.__file__).parent))
+    done = subprocess.run([sys.executable, "-c", SUBINTERPRETER_SCRIPT, order], env=env,
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.splitlines()
+    assert lines[0].startswith("refused: ")
+    assert "ImportError" in lines[0]
+    assert "does not support loading in subinterpreters" in lines[0]
+    assert lines[1] == "main: KorvanE Python bridge (Pybind11)"
+
+
+# The module's own entry and the native functions that outside C++ callers link against, as
+# demangled names; nothing else of ours or of the libraries linked in may be exported.
+EXPORTED_NAMES = [re.compile(p) for p in (
+    r"PyInit_korvane_core$",
+    r"korvane::KorvanE_RedactPage\(",
+    r"korvane::RenderPdfPagePreview\(",
+    r"korvane::IsPdfiumPreviewEnabled\(",
+    r"Korvane::GetDrawingsFromPdfium\(",
+    r"Korvane::InsertTextToMultiplePages\(",
+    r"Korvane::create_hex_string(_single)?(\[abi:cxx11\])?\(",
+    r"KorExtract::KorTextExtractor::",
+    r"KorExtract::KorPdfInterpreter::run\(",
+    r"korvane::KorRedactWriter::emit_(op|number)\(",
+)]
+
+
+def defined_symbols(*nm_options):
+    """(type letter, demangled name) of the module's defined symbols as nm lists them."""
+    nm = shutil.which("nm")
+    if nm is None:
+        pytest.fail("nm (binutils) is needed to list the module's symbols")
+    listed = subprocess.run([nm, "--defined-only", "-C", *nm_options, korvane_core.__file__],
+                            capture_output=True, text=True, check=True).stdout
+    symbols = []
+    for line in listed.splitlines():
+        fields = line.split(" ", 2)
+        if len(fields) == 3:
+            symbols.append((fields[1], fields[2]))
+    return symbols
+
+
+def test_exports_only_the_entry_and_named_native_functions():
+    exported = {name for _, name in defined_symbols("-D")}
+    assert "PyInit_korvane_core" in exported
+    assert sorted(n for n in exported if not any(p.match(n) for p in EXPORTED_NAMES)) == []
+    # Text extraction and the content interpreter are always built in: their names must come
+    # through the export map (a typo in a pattern would hide them).
+    assert any(n.startswith("KorExtract::KorPdfInterpreter::run(") for n in exported)
+    assert any(n.startswith("KorExtract::KorTextExtractor::finish_page(") for n in exported)
+    # Every out-of-line function of those names that the module defines is exported.
+    # (The compiler's split-off cold parts, "[clone .cold]", are local by nature.)
+    defined = {name for kind, name in defined_symbols() if kind in "Tt" and "[clone ." not in name}
+    named = {n for n in defined if any(p.match(n) for p in EXPORTED_NAMES[1:])
+             and not n.startswith("KorExtract::KorTextExtractor::")}
+    assert sorted(named - exported) == []
