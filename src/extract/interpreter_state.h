@@ -48,6 +48,8 @@ struct GraphicsTextState {
   bool is_monospace = false;
   float ascent = 0.8f;
   float descent = -0.2f;
+  int wmode = 0;  // 1: the font writes vertically, by the metrics of vertical
+  const KorFontVerticalMetrics* vertical = nullptr;
   int bidi_carry = 0;
   uint32_t fill_color = 0;
   uint32_t stroke_color = 0;

@@ -201,6 +201,8 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
   gs.is_monospace = false;
   gs.ascent = 0.8f;
   gs.descent = -0.2f;
+  gs.wmode = 0;
+  gs.vertical = nullptr;
 
   const std::string lower = to_lower_copy(strip_font_subset_prefix(name));
   for (const char* word : {"bold", "black", "heavy", "demi"}) {
@@ -230,6 +232,10 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
     gs.is_italic = vm.is_italic;
     gs.is_serif = vm.is_serif;
     gs.is_monospace = vm.is_monospace;
+    if (vm.wmode == 1) {
+      gs.wmode = 1;
+      gs.vertical = &vm;
+    }
   }
   if (auto it = res.width_maps.find(name); it != res.width_maps.end() && it->second) {
     const FontWidthMap& widths = *it->second;
@@ -265,6 +271,12 @@ void show_tj_array(InterpreterState& st, const ContentOperand& array) {
       show_text_string(st, item.bytes);
     } else if (item.kind == 0) {
       const float t = static_cast<float>(-item.number / 1000 * gs.font_size);
+      if (gs.wmode == 1) {
+        // Vertical writing moves the pen along the text y axis, unscaled.
+        gs.text_matrix[4] += t * gs.text_matrix[2];
+        gs.text_matrix[5] += t * gs.text_matrix[3];
+        continue;
+      }
       const float tx = t * (gs.horizontal_scaling / 100);
       gs.text_matrix[4] += tx * gs.text_matrix[0];
       gs.text_matrix[5] += tx * gs.text_matrix[1];

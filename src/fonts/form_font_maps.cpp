@@ -22,6 +22,7 @@
 #include "fonts/standard_font_metrics.h"
 #include "fonts/type3_fonts.h"
 #include "fonts/vertical_metrics.h"
+#include "fonts/vertical_writing.h"
 #include "pdf/dict_text.h"
 #include "pdf/number_readers.h"
 #include "pdf/ref_values.h"
@@ -104,6 +105,7 @@ KorFontVerticalMetrics form_font_vertical_metrics(KorPdfDocument& doc, const Kor
                             matrix_read ? m[3] : 0.001f, matrix_read ? m[5] : 0.0f, vm);
   }
   clamp_vertical_extent(vm);
+  if (type0) apply_vertical_writing(doc, font, vm);
   return vm;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -284,6 +285,79 @@ TEST(ExtractPage, OptionalContentThatIsOffIsSkipped) {
     auto doc = page_with("BT /F1 10 Tf 72 700 Td " + c.content + " ET", resources, objects,
                          c.catalog);
     EXPECT_EQ(shown_chars(extract_page(doc, 0)), c.shown) << c.name;
+  }
+}
+
+// Vertical writing: the glyphs of a column run down the page, one line per column, by the
+// font's vertical displacement (/W2, else /DW2, else -1000) with the vertical origin at half
+// the width (or /W2's) and 880 (or /DW2's) above the glyph's own origin. CIDs 1 to 5 are
+// あいうえお, 1000 units wide.
+TEST(ExtractPage, VerticalWritingRunsDownTheColumn) {
+  const std::string to_unicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "5 beginbfchar <0001> <3042> <0002> <3044> <0003> <3046> <0004> <3048> <0005> <304A>\n"
+      "endbfchar\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+  const std::string vertical_cmap =
+      "/CMapName /V def /WMode 1 def\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "1 begincidrange <0000> <FFFF> 0 endcidrange\n";
+  struct Case {
+    const char* name;
+    std::string encoding;
+    std::string descendant;  // extra entries
+    std::string content;
+    std::string text;
+    std::vector<float> origins;  // x, y of each character
+  };
+  const std::string column = "BT /F1 10 Tf 1 0 0 1 300 700 Tm <0001000200030004> Tj ET";
+  const std::vector<Case> cases = {
+      {"Identity-V with the default metrics", "/Identity-V", "", column,
+       "\u3042\u3044\u3046\u3048",
+       {295, 700, 295, 690, 295, 680, 295, 670}},
+      {"/DW2", "/Identity-V", "/DW2 [800 -1200]", column, "\u3042\u3044\u3046\u3048",
+       {295, 700, 295, 688, 295, 676, 295, 664}},
+      {"/W2 for one glyph", "/Identity-V", "/W2 [2 [-500 300 880]]", column,
+       "\u3042\u3044\u3046\u3048", {295, 700, 297, 690, 295, 685, 295, 675}},
+      {"an embedded CMap with /WMode 1", "7 0 R", "", column, "\u3042\u3044\u3046\u3048",
+       {295, 700, 295, 690, 295, 680, 295, 670}},
+      // The displacement -10 and the kerning -5 move down, the character spacing 2 up.
+      {"kerning and character spacing move along the column", "/Identity-V", "",
+       "BT /F1 10 Tf 2 Tc 1 0 0 1 300 700 Tm [<0001> 500 <0002>] Tj ET",
+       "\u3042\u3044", {295, 700, 295, 687}},
+      {"two columns, right to left", "/Identity-V", "",
+       "BT /F1 10 Tf 1 0 0 1 300 700 Tm <000100020003> Tj 1 0 0 1 288 700 Tm <00040005> Tj ET",
+       "\u3042\u3044\u3046\n\u3048\u304A",
+       {295, 700, 295, 690, 295, 680, 283, 700, 283, 690}},
+      {"Identity-H stays horizontal", "/Identity-H", "", column, "\u3042\u3044\u3046\u3048",
+       {300, 700, 310, 700, 320, 700, 330, 700}},
+  };
+  for (const Case& c : cases) {
+    std::vector<FixtureObject> objects = {
+        {5, "<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding " + c.encoding +
+                " /DescendantFonts [6 0 R] /ToUnicode 8 0 R >>"},
+        {6, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Mincho /DW 1000 " + c.descendant +
+                " >>"},
+        {7, "/Type /CMap /WMode 1", true, vertical_cmap},
+        {8, "", true, to_unicode},
+    };
+    // TJ and Tc are not Tj: the content carries its own operator.
+    std::string content = c.content;
+    if (content.find("] Tj") != std::string::npos) content.replace(content.find("] Tj"), 4, "] TJ");
+    auto doc = page_with(content, "<< /Font << /F1 5 0 R >> >>", objects);
+    const ExtractedPage page = extract_page(doc, 0);
+    EXPECT_EQ(page_text(page), c.text) << c.name;
+    std::vector<float> origins;
+    for (const auto& block : page.page.blocks) {
+      for (const auto& line : block.lines) {
+        EXPECT_EQ(line.wmode, c.encoding == "/Identity-H" ? 0 : 1) << c.name;
+        for (const auto& ch : line.chars) {
+          origins.push_back(std::round(ch.origin[0] * 100) / 100);
+          origins.push_back(std::round(ch.origin[1] * 100) / 100);
+        }
+      }
+    }
+    EXPECT_EQ(origins, c.origins) << c.name;
   }
 }
 
