@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include "module/document_class.h"
+#include "module/pdfium_document_methods.h"
+#include "module/pdfium_editor_doc.h"
 
 namespace py = pybind11;
 
@@ -44,6 +46,8 @@ py::object cached_module(const py::str& name) {
 void pybind11_init_korvane_core(py::module_& m) {
   m.doc() = "KorvanE Python bridge (Pybind11)";
   init_document(m);
+  init_pdfium_document_methods(m);
+  init_pdfium_editor_doc(m);
 }
 
 PyObject* create_module(PyObject* spec, PyModuleDef*) {

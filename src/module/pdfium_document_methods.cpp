@@ -1,0 +1,105 @@
+// Document.render_page and Document.get_drawings: thin bindings over the page-services layer.
+// Neither releases the interpreter lock, which serialises every use of the layer here.
+#include "module/pdfium_document_methods.h"
+
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+#include <stdexcept>
+#include <string>
+
+#include "module/document_self.h"
+#include "module/py_kor_document.h"
+#include "pdfium/drawings.h"
+#include "pdfium/fpdf.h"
+#include "pdfium/page_preview.h"
+#include "pdfium/pdfium_init.h"
+
+namespace py = pybind11;
+using py::literals::operator""_a;
+
+namespace {
+
+py::dict render_page(DocumentSelf self, int page_index, float scale,
+                     const py::object& clip) {
+  if (!(scale > 0)) throw std::runtime_error("scale must be > 0");
+  std::array<float, 4> clip_values{};
+  const bool clipped = !clip.is_none();
+  if (clipped) clip_values = clip.cast<std::array<float, 4>>();
+  korvane::PreviewImage image;
+  std::string error;
+  // The pixels go straight into the bytes object of the result.
+  py::object samples;
+  auto into_bytes = [](void* context, size_t size) -> uint8_t* {
+    PyObject* bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
+    if (bytes == nullptr) return nullptr;
+    *static_cast<py::object*>(context) = py::reinterpret_steal<py::object>(bytes);
+    return reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(bytes));
+  };
+  if (!korvane::RenderPdfPagePreviewInto(self->path, self->data, page_index, scale,
+                                         clipped ? clip_values.data() : nullptr, into_bytes,
+                                         &samples, image, &error)) {
+    if (PyErr_Occurred()) throw py::error_already_set();
+    throw std::runtime_error("render_page_to_bytes failed: " + error);
+  }
+  py::dict result;
+  result["width"] = py::int_(image.width);
+  result["height"] = py::int_(image.height);
+  result["channels"] = py::int_(image.channels);
+  result["stride"] = py::int_(image.stride);
+  result["samples"] = samples;
+  return result;
+}
+
+py::dict color_dict(const std::vector<float>& components, float alpha) {
+  py::list values;
+  for (float value : components) values.append(py::float_(value));
+  py::dict color;
+  color["components"] = values;
+  color["alpha"] = py::float_(alpha);
+  return color;
+}
+
+// Every failure (a library not started, a document or page it cannot open) gives [].
+py::list get_drawings(DocumentSelf self, int page_index) {
+  py::list drawings;
+  if (!korvane::pdfium_drawings_start()) return drawings;
+  FPDF_DOCUMENT doc =
+      self->data.empty()
+          ? FPDF_LoadDocument(self->path.c_str(), nullptr)
+          : FPDF_LoadMemDocument64(self->data.data(), self->data.size(), nullptr);
+  if (doc == nullptr) return drawings;
+  std::unique_ptr<KvFpdfDocument, void (*)(FPDF_DOCUMENT)> doc_closer(doc, FPDF_CloseDocument);
+  if (page_index < 0 || page_index >= FPDF_GetPageCount(doc)) return drawings;
+  FPDF_PAGE page = FPDF_LoadPage(doc, page_index);
+  if (page == nullptr) return drawings;
+  std::unique_ptr<KvFpdfPage, void (*)(FPDF_PAGE)> page_closer(page, FPDF_ClosePage);
+  for (const Korvane::KvDrawingItem& item : Korvane::GetDrawingsFromPdfium(page)) {
+    py::dict entry;
+    entry["type"] = py::str(item.type);
+    entry["scissor_clip"] =
+        py::make_tuple(py::float_(item.bounds[0]), py::float_(item.bounds[1]),
+                       py::float_(item.bounds[2]), py::float_(item.bounds[3]));
+    if (!item.fill_components.empty()) {
+      entry["fill_color"] = color_dict(item.fill_components, item.fill_alpha);
+    }
+    if (!item.stroke_components.empty()) {
+      entry["stroke_color"] = color_dict(item.stroke_components, item.stroke_alpha);
+    }
+    drawings.append(entry);
+  }
+  return drawings;
+}
+
+}  // namespace
+
+void init_pdfium_document_methods(py::module_& m) {
+  auto document = py::reinterpret_borrow<py::class_<PyKorDocument>>(m.attr("Document"));
+  document.def("get_drawings", &get_drawings, "page_index"_a = 0);
+  document.def("render_page", &render_page, "page_index"_a = 0, "scale"_a = 1.0f,
+               "clip"_a = py::none());
+}

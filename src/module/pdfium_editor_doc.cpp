@@ -1,0 +1,226 @@
+#include "module/pdfium_editor_doc.h"
+
+#include <pybind11/stl.h>
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+
+#include "pdf/atomic_file_write.h"
+
+namespace py = pybind11;
+
+namespace {
+
+// The sink of FPDF_SaveAsCopy: the header first, so that the callback finds the bytes right
+// behind the address it is given.
+struct VectorFileWrite {
+  FPDF_FILEWRITE header;
+  std::string bytes;
+};
+
+int append_to_vector_write_block(FPDF_FILEWRITE* header, const void* data, unsigned long size) {
+  if (size == 0) return 1;
+  auto* sink = reinterpret_cast<VectorFileWrite*>(header);
+  try {
+    sink->bytes.append(static_cast<const char*>(data), size);
+  } catch (...) {
+    return 0;  // the save fails; nothing may leave the callback
+  }
+  return 1;
+}
+
+struct PageCloser {
+  void operator()(FPDF_PAGE page) const { FPDF_ClosePage(page); }
+};
+using PageHandle = std::unique_ptr<KvFpdfPage, PageCloser>;
+
+struct ObjectDestroyer {
+  void operator()(FPDF_PAGEOBJECT object) const { FPDFPageObj_Destroy(object); }
+};
+struct BitmapDestroyer {
+  void operator()(FPDF_BITMAP bitmap) const { FPDFBitmap_Destroy(bitmap); }
+};
+
+std::once_flag editor_once;
+
+// A PdfiumEditorDoc argument (self or a source). PdfiumEditorDoc.__new__ alone makes an
+// instance whose constructor never ran, whose storage holds no object: such an instance
+// raises RuntimeError instead of reaching the methods.
+struct EditorArg {
+  PyPdfiumEditorDoc* object = nullptr;
+  PyPdfiumEditorDoc* operator->() const { return object; }
+  PyPdfiumEditorDoc& operator*() const { return *object; }
+};
+
+}  // namespace
+
+namespace pybind11::detail {
+
+template <>
+struct type_caster<EditorArg> {
+  PYBIND11_TYPE_CASTER(EditorArg, const_name("korvane_core.PdfiumEditorDoc"));
+
+  bool load(handle src, bool) {
+    if (!isinstance<PyPdfiumEditorDoc>(src)) return false;
+    value_and_holder v_h = reinterpret_cast<instance*>(src.ptr())
+                               ->get_value_and_holder(get_type_info(typeid(PyPdfiumEditorDoc)));
+    if (!v_h.holder_constructed()) {
+      throw std::runtime_error("PdfiumEditorDoc is not initialised: its constructor never ran");
+    }
+    value.object = v_h.value_ptr<PyPdfiumEditorDoc>();
+    return true;
+  }
+
+  // Only ever an argument.
+  static handle cast(const EditorArg&, return_value_policy, handle) {
+    throw cast_error("EditorArg is not returned to Python");
+  }
+};
+
+}  // namespace pybind11::detail
+
+void PyPdfiumEditorDoc::InitPdfium() { std::call_once(editor_once, FPDF_InitLibrary); }
+
+PyPdfiumEditorDoc::PyPdfiumEditorDoc() {
+  InitPdfium();
+  doc = FPDF_CreateNewDocument();
+}
+
+PyPdfiumEditorDoc::PyPdfiumEditorDoc(const py::bytes& data) {
+  InitPdfium();
+  char* bytes = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(data.ptr(), &bytes, &size) != 0) throw py::error_already_set();
+  // The layer parses its own copy of the bytes, which lives as long as the document.
+  doc = FPDF_LoadMemDocument64(bytes, static_cast<size_t>(size), "");
+  if (doc == nullptr) throw std::runtime_error("FPDF_LoadMemDocument64 failed");
+}
+
+PyPdfiumEditorDoc::PyPdfiumEditorDoc(const std::string& path) {
+  InitPdfium();
+  doc = FPDF_LoadDocument(path.c_str(), "");
+  if (doc == nullptr) throw std::runtime_error("FPDF_LoadDocument failed");
+}
+
+PyPdfiumEditorDoc::~PyPdfiumEditorDoc() { close(); }
+
+void PyPdfiumEditorDoc::close() {
+  if (doc != nullptr) FPDF_CloseDocument(doc);
+  doc = nullptr;
+}
+
+void PyPdfiumEditorDoc::import_pages(PyPdfiumEditorDoc& src, const std::string& page_range) {
+  if (doc == nullptr || src.doc == nullptr) throw std::runtime_error("Invalid document");
+  // Importing from itself goes through a saved copy inside the layer.
+  if (!FPDF_ImportPages(doc, src.doc, page_range.empty() ? nullptr : page_range.c_str(), 0)) {
+    throw std::runtime_error("FPDF_ImportPages failed");
+  }
+}
+
+std::string PyPdfiumEditorDoc::save_bytes() {
+  VectorFileWrite sink;
+  sink.header.version = 1;
+  sink.header.WriteBlock = append_to_vector_write_block;
+  if (!FPDF_SaveAsCopy(doc, &sink.header, 0)) throw std::runtime_error("FPDF_SaveAsCopy failed");
+  return std::move(sink.bytes);
+}
+
+py::bytes PyPdfiumEditorDoc::save() {
+  if (doc == nullptr) throw std::runtime_error("Invalid document");
+  const std::string bytes = save_bytes();
+  return py::bytes(bytes.data(), bytes.size());
+}
+
+void PyPdfiumEditorDoc::save_to_file(const std::string& path) {
+  if (doc == nullptr) throw std::runtime_error("Invalid document");
+  const std::string bytes = save_bytes();
+  // The file may be the one this document was read from: the layer holds that file's bytes,
+  // and the new file replaces it only once it is written whole.
+  if (!KorExtract::write_file_atomically(path, reinterpret_cast<const uint8_t*>(bytes.data()),
+                                         bytes.size())) {
+    throw std::runtime_error("Cannot open file for writing");
+  }
+}
+
+void PyPdfiumEditorDoc::clean_contents(int32_t page_index) {
+  if (doc == nullptr) throw std::runtime_error("Invalid document");
+  PageHandle page(FPDF_LoadPage(doc, page_index));
+  if (!page) return;
+  for (int i = FPDFPage_CountObjects(page.get()) - 1; i >= 0; --i) {
+    FPDF_PAGEOBJECT object = FPDFPage_GetObject(page.get(), i);
+    if (FPDFPage_RemoveObject(page.get(), object)) FPDFPageObj_Destroy(object);
+  }
+  FPDFPage_GenerateContent(page.get());
+}
+
+void PyPdfiumEditorDoc::insert_image_rgba(int32_t page_index, int32_t width, int32_t height,
+                                          const py::bytes& rgba,
+                                          const std::array<float, 4>& rect) {
+  if (doc == nullptr) throw std::runtime_error("Invalid document");
+  PageHandle page(FPDF_LoadPage(doc, page_index));
+  if (!page) throw std::runtime_error("Failed to load page");
+  char* pixels = nullptr;
+  Py_ssize_t size = 0;
+  if (PyBytes_AsStringAndSize(rgba.ptr(), &pixels, &size) != 0) throw py::error_already_set();
+  // Checked before anything is allocated for the pixels, in 64 bits: width x height x 4 of
+  // two int32 values does not fit 32. Sizes that are not positive fail as a bitmap below.
+  const uint64_t needed = width > 0 && height > 0 ? static_cast<uint64_t>(width) *
+                                                        static_cast<uint64_t>(height) * 4
+                                                  : 0;
+  if (static_cast<uint64_t>(size) < needed) throw std::runtime_error("RGBA buffer too small");
+  std::unique_ptr<KvFpdfPageObject, ObjectDestroyer> image(FPDFPageObj_NewImageObj(doc));
+  if (!image) throw std::runtime_error("Failed to create image object");
+  std::unique_ptr<KvFpdfBitmap, BitmapDestroyer> bitmap(
+      FPDFBitmap_CreateEx(width, height, FPDFBitmap_BGRA, nullptr, 0));
+  if (!bitmap) throw std::runtime_error("Failed to create bitmap");
+  auto* buffer = static_cast<unsigned char*>(FPDFBitmap_GetBuffer(bitmap.get()));
+  const size_t stride = static_cast<size_t>(FPDFBitmap_GetStride(bitmap.get()));
+  const auto* source = reinterpret_cast<const unsigned char*>(pixels);
+  for (int32_t y = 0; y < height; ++y) {
+    const unsigned char* src = source + static_cast<size_t>(y) * width * 4;
+    unsigned char* dst = buffer + y * stride;
+    for (int32_t x = 0; x < width; ++x, src += 4, dst += 4) {
+      dst[0] = src[2], dst[1] = src[1], dst[2] = src[0], dst[3] = src[3];
+    }
+  }
+  FPDF_PAGE pages[1] = {page.get()};
+  if (!FPDFImageObj_SetBitmap(pages, 1, image.get(), bitmap.get())) {
+    throw std::runtime_error("Failed to set bitmap");
+  }
+  bitmap.reset();  // the image keeps its own copy of the pixels
+  const float w = rect[2] - rect[0], h = rect[3] - rect[1];
+  FPDFPageObj_Transform(image.get(), w, 0, 0, h, rect[0], rect[1]);
+  FPDFPage_InsertObject(page.get(), image.release());
+  FPDFPage_GenerateContent(page.get());
+}
+
+void PyPdfiumEditorDoc::show_pdf_page(int32_t, PyPdfiumEditorDoc&, int32_t,
+                                      const std::array<float, 4>&, bool) {}
+
+void init_pdfium_editor_doc(py::module_& m) {
+  // Deallocated with the interpreter lock held (no lock release before the destructor), like
+  // every other use of the layer here.
+  py::class_<PyPdfiumEditorDoc>(m, "PdfiumEditorDoc")
+      .def(py::init<>())
+      .def(py::init<const py::bytes&>())
+      .def(py::init<const std::string&>())
+      .def("close", [](EditorArg self) { self->close(); })
+      .def("import_pages", [](EditorArg self, EditorArg src,
+                              const std::string& range) { self->import_pages(*src, range); })
+      .def("save", [](EditorArg self) { return self->save(); })
+      .def("save_to_file", [](EditorArg self, const std::string& path) { self->save_to_file(path); })
+      .def("clean_contents", [](EditorArg self, int32_t index) { self->clean_contents(index); })
+      .def("insert_image_rgba",
+           [](EditorArg self, int32_t page_index, int32_t width, int32_t height,
+              const py::bytes& rgba, const std::array<float, 4>& rect) {
+             self->insert_image_rgba(page_index, width, height, rgba, rect);
+           })
+      .def("show_pdf_page",
+           [](EditorArg self, int32_t page_index, EditorArg src, int32_t src_page_index,
+              const std::array<float, 4>& rect, bool flag) {
+             self->show_pdf_page(page_index, *src, src_page_index, rect, flag);
+           });
+}

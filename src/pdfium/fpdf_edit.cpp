@@ -1,0 +1,294 @@
+// Changing a page: objects taken off and put on, new images, and the content written anew.
+#include <zlib.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "pdfium/fpdf_internal.h"
+
+using KvFpdf::guarded;
+
+void FPDFPage_InsertObject(FPDF_PAGE page, FPDF_PAGEOBJECT object) {
+  if (page == nullptr || object == nullptr || object->page != nullptr) return;
+  KvFpdf::collect_page_objects(page);
+  try {
+    page->objects.emplace_back(object);
+    object->page = page;
+  } catch (const std::bad_alloc&) {
+    // Not taken: the caller still owns the object.
+  }
+}
+
+FPDF_BOOL FPDFPage_RemoveObject(FPDF_PAGE page, FPDF_PAGEOBJECT object) {
+  if (page == nullptr || object == nullptr || object->page != page) return 0;
+  auto found = std::find_if(page->objects.begin(), page->objects.end(),
+                            [&](const auto& held) { return held.get() == object; });
+  if (found == page->objects.end()) return 0;
+  found->release();
+  page->objects.erase(found);
+  object->page = nullptr;
+  if (object->from_content) ++page->content_objects_removed;
+  return 1;
+}
+
+void FPDFPageObj_Destroy(FPDF_PAGEOBJECT object) {
+  // An object still on a page belongs to the page.
+  if (object != nullptr && object->page == nullptr) delete object;
+}
+
+void FPDFPageObj_Transform(FPDF_PAGEOBJECT object, double a, double b, double c, double d,
+                           double e, double f) {
+  if (object == nullptr) return;
+  const fz_matrix m = fz_make_matrix(static_cast<float>(a), static_cast<float>(b),
+                                     static_cast<float>(c), static_cast<float>(d),
+                                     static_cast<float>(e), static_cast<float>(f));
+  object->matrix = fz_concat(object->matrix, m);
+  if (object->has_bounds) object->bounds = fz_transform_rect(object->bounds, m);
+  // The page's content still draws the old place.
+  if (object->from_content && object->page != nullptr) {
+    object->page->content_objects_changed = true;
+  }
+}
+
+FPDF_PAGEOBJECT FPDFPageObj_NewImageObj(FPDF_DOCUMENT document) {
+  if (document == nullptr) return nullptr;
+  auto* object = new (std::nothrow) KvFpdfPageObject;
+  if (object == nullptr) return nullptr;
+  object->type = FPDF_PAGEOBJ_IMAGE;
+  object->document = document;
+  object->bounds = fz_unit_rect;
+  object->has_bounds = true;
+  return object;
+}
+
+FPDF_BOOL FPDFImageObj_SetBitmap(FPDF_PAGE*, int, FPDF_PAGEOBJECT image, FPDF_BITMAP bitmap) {
+  if (image == nullptr || image->type != FPDF_PAGEOBJ_IMAGE || image->from_content ||
+      bitmap == nullptr) {
+    return 0;
+  }
+  const size_t pixels = static_cast<size_t>(bitmap->width) * bitmap->height;
+  try {
+    std::vector<unsigned char> rgb(pixels * 3), alpha(pixels, 255);
+    for (int y = 0; y < bitmap->height; ++y) {
+      const unsigned char* src = bitmap->pixels + static_cast<size_t>(y) * bitmap->stride;
+      unsigned char* dst_rgb = rgb.data() + static_cast<size_t>(y) * bitmap->width * 3;
+      unsigned char* dst_alpha = alpha.data() + static_cast<size_t>(y) * bitmap->width;
+      for (int x = 0; x < bitmap->width; ++x, dst_rgb += 3) {
+        switch (bitmap->format) {
+          case FPDFBitmap_Gray:
+            dst_rgb[0] = dst_rgb[1] = dst_rgb[2] = src[x];
+            break;
+          case FPDFBitmap_BGR:
+            dst_rgb[0] = src[x * 3 + 2], dst_rgb[1] = src[x * 3 + 1], dst_rgb[2] = src[x * 3];
+            break;
+          default:
+            dst_rgb[0] = src[x * 4 + 2], dst_rgb[1] = src[x * 4 + 1], dst_rgb[2] = src[x * 4];
+            if (bitmap->format != FPDFBitmap_BGRx) dst_alpha[x] = src[x * 4 + 3];
+            break;
+        }
+      }
+    }
+    image->rgb = std::move(rgb);
+    image->alpha = std::move(alpha);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  image->image_width = bitmap->width;
+  image->image_height = bitmap->height;
+  return 1;
+}
+
+namespace {
+
+bool deflate_bytes(const std::vector<unsigned char>& data, std::vector<unsigned char>& out) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  out.resize(size);
+  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()),
+                Z_DEFAULT_COMPRESSION) != Z_OK) {
+    return false;
+  }
+  out.resize(size);
+  return true;
+}
+
+void append_number(std::string& text, float value) {
+  char buffer[64];
+  const auto done = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  text.append(buffer, done.ec == std::errc() ? done.ptr : buffer);
+  text += ' ';
+}
+
+// A new image's compressed pixels and soft mask, ready to become PDF streams.
+struct ImageStreams {
+  KvFpdfPageObject* object;
+  std::vector<unsigned char> rgb, alpha;
+  char name[32];
+};
+
+// Puts one image XObject with its soft mask under a free name of the page's resources.
+void add_image_xobject(fz_context* ctx, pdf_document* doc, pdf_obj* xobjects,
+                       ImageStreams& image) {
+  int n = 1;
+  do {
+    std::snprintf(image.name, sizeof image.name, "KvImg%d", n++);
+  } while (pdf_dict_gets(ctx, xobjects, image.name) != nullptr);
+  const int w = image.object->image_width, h = image.object->image_height;
+  pdf_obj* mask_dict = nullptr;
+  pdf_obj* image_dict = nullptr;
+  fz_buffer* data = nullptr;
+  fz_var(mask_dict);
+  fz_var(image_dict);
+  fz_var(data);
+  fz_try(ctx) {
+    mask_dict = pdf_new_dict(ctx, doc, 8);
+    pdf_dict_put(ctx, mask_dict, PDF_NAME(Type), PDF_NAME(XObject));
+    pdf_dict_put(ctx, mask_dict, PDF_NAME(Subtype), PDF_NAME(Image));
+    pdf_dict_put_int(ctx, mask_dict, PDF_NAME(Width), w);
+    pdf_dict_put_int(ctx, mask_dict, PDF_NAME(Height), h);
+    pdf_dict_put(ctx, mask_dict, PDF_NAME(ColorSpace), PDF_NAME(DeviceGray));
+    pdf_dict_put_int(ctx, mask_dict, PDF_NAME(BitsPerComponent), 8);
+    pdf_dict_put(ctx, mask_dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+    data = fz_new_buffer_from_copied_data(ctx, image.alpha.data(), image.alpha.size());
+    pdf_obj* mask = pdf_add_stream(ctx, doc, data, mask_dict, 1);
+    fz_drop_buffer(ctx, data);
+    data = nullptr;
+
+    image_dict = pdf_new_dict(ctx, doc, 9);
+    pdf_dict_put(ctx, image_dict, PDF_NAME(Type), PDF_NAME(XObject));
+    pdf_dict_put(ctx, image_dict, PDF_NAME(Subtype), PDF_NAME(Image));
+    pdf_dict_put_int(ctx, image_dict, PDF_NAME(Width), w);
+    pdf_dict_put_int(ctx, image_dict, PDF_NAME(Height), h);
+    pdf_dict_put(ctx, image_dict, PDF_NAME(ColorSpace), PDF_NAME(DeviceRGB));
+    pdf_dict_put_int(ctx, image_dict, PDF_NAME(BitsPerComponent), 8);
+    pdf_dict_put(ctx, image_dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+    pdf_dict_put_drop(ctx, image_dict, PDF_NAME(SMask), mask);
+    data = fz_new_buffer_from_copied_data(ctx, image.rgb.data(), image.rgb.size());
+    pdf_obj* xobject = pdf_add_stream(ctx, doc, data, image_dict, 1);
+    pdf_dict_puts_drop(ctx, xobjects, image.name, xobject);
+  }
+  fz_always(ctx) {
+    fz_drop_buffer(ctx, data);
+    pdf_drop_obj(ctx, mask_dict);
+    pdf_drop_obj(ctx, image_dict);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+// The page's own /XObject dictionary, made (with the page's own /Resources) when missing.
+pdf_obj* page_xobjects(fz_context* ctx, pdf_document* doc, pdf_obj* page) {
+  pdf_obj* resources = pdf_dict_get(ctx, page, PDF_NAME(Resources));
+  if (resources == nullptr) {
+    pdf_obj* inherited = pdf_dict_get_inheritable(ctx, page, PDF_NAME(Resources));
+    resources = inherited != nullptr ? pdf_copy_dict(ctx, inherited) : pdf_new_dict(ctx, doc, 1);
+    pdf_dict_put_drop(ctx, page, PDF_NAME(Resources), resources);
+  }
+  pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+  if (xobjects == nullptr) xobjects = pdf_dict_put_dict(ctx, resources, PDF_NAME(XObject), 1);
+  return xobjects;
+}
+
+// A new content stream holding text, added to the document.
+pdf_obj* add_content_stream(fz_context* ctx, pdf_document* doc, const char* text, size_t size) {
+  fz_buffer* buffer = fz_new_buffer_from_copied_data(
+      ctx, reinterpret_cast<const unsigned char*>(text), size);
+  pdf_obj* stream = nullptr;
+  fz_try(ctx) { stream = pdf_add_stream(ctx, doc, buffer, nullptr, 0); }
+  fz_always(ctx) { fz_drop_buffer(ctx, buffer); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return stream;
+}
+
+}  // namespace
+
+FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
+  if (page == nullptr) return 0;
+  KvFpdf::collect_page_objects(page);
+  size_t kept_from_content = 0;
+  std::vector<ImageStreams> images;
+  try {
+    for (const auto& object : page->objects) {
+      if (object->from_content) {
+        ++kept_from_content;
+      } else if (object->type == FPDF_PAGEOBJ_IMAGE && object->image_width > 0) {
+        ImageStreams image{object.get(), {}, {}, {}};
+        if (!deflate_bytes(object->rgb, image.rgb) || !deflate_bytes(object->alpha, image.alpha)) {
+          return 0;
+        }
+        images.push_back(std::move(image));
+      } else {
+        return 0;  // only new images are written; other new objects have no content of ours
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  // The content is kept whole or replaced whole: objects moved or taken out of the middle of
+  // it cannot be written back.
+  const bool keep_content = page->content_objects_removed == 0;
+  if (page->content_objects_changed || (!keep_content && kept_from_content > 0)) return 0;
+  if (keep_content && images.empty()) return 1;
+
+  KvFpdfDocument* document = page->document;
+  pdf_obj* page_obj = page->obj;
+  pdf_obj* xobjects = nullptr;
+  if (!images.empty() &&
+      guarded(document->ctx, [&](fz_context* ctx) {
+        xobjects = page_xobjects(ctx, document->doc, page_obj);
+        for (ImageStreams& image : images) add_image_xobject(ctx, document->doc, xobjects, image);
+      }) != 0) {
+    return 0;
+  }
+  std::string drawn;
+  try {
+    for (const ImageStreams& image : images) {
+      const fz_matrix& m = image.object->matrix;
+      drawn += "q ";
+      for (float value : {m.a, m.b, m.c, m.d, m.e, m.f}) append_number(drawn, value);
+      drawn += "cm /";
+      drawn += image.name;
+      drawn += " Do Q\n";
+    }
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  const int code = guarded(document->ctx, [&](fz_context* ctx) {
+    pdf_document* doc = document->doc;
+    pdf_obj* added = add_content_stream(ctx, doc, drawn.data(), drawn.size());
+    if (!keep_content) {
+      pdf_dict_put_drop(ctx, page_obj, PDF_NAME(Contents), added);
+      return;
+    }
+    // The old content in q ... Q, so whatever state it leaves does not reach the new objects.
+    pdf_obj* contents = pdf_new_array(ctx, doc, 4);
+    fz_try(ctx) {
+      pdf_array_push_drop(ctx, contents, add_content_stream(ctx, doc, "q\n", 2));
+      pdf_obj* old = pdf_dict_get(ctx, page_obj, PDF_NAME(Contents));
+      if (pdf_is_array(ctx, old)) {
+        for (int i = 0; i < pdf_array_len(ctx, old); ++i) {
+          pdf_array_push(ctx, contents, pdf_array_get(ctx, old, i));
+        }
+      } else if (old != nullptr) {
+        pdf_array_push(ctx, contents, old);
+      }
+      pdf_array_push_drop(ctx, contents, add_content_stream(ctx, doc, "Q\n", 2));
+      pdf_array_push(ctx, contents, added);
+      pdf_dict_put(ctx, page_obj, PDF_NAME(Contents), contents);
+    }
+    fz_always(ctx) {
+      pdf_drop_obj(ctx, contents);
+      pdf_drop_obj(ctx, added);
+    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+  });
+  if (code != 0) return 0;
+  // What the page holds is now its content.
+  for (const auto& object : page->objects) object->from_content = true;
+  page->content_objects_removed = 0;
+  document->modified = true;
+  return 1;
+}

@@ -1,0 +1,97 @@
+#include <algorithm>
+
+#include "pdfium/fpdf_internal.h"
+
+namespace {
+
+// Page space (MuPDF's, top-down) to the bitmap: the visible page onto the rectangle, turned
+// clockwise by rotate quarter turns.
+fz_matrix page_to_device(const fz_rect& bounds, int start_x, int start_y, int size_x,
+                         int size_y, int rotate) {
+  const float w = bounds.x1 - bounds.x0;
+  const float h = bounds.y1 - bounds.y0;
+  fz_matrix m = fz_translate(-bounds.x0, -bounds.y0);
+  float turned_w = w, turned_h = h;
+  switch (rotate & 3) {
+    case 1:  // (x, y) -> (h - y, x)
+      m = fz_concat(m, fz_make_matrix(0, 1, -1, 0, h, 0));
+      turned_w = h, turned_h = w;
+      break;
+    case 2:
+      m = fz_concat(m, fz_make_matrix(-1, 0, 0, -1, w, h));
+      break;
+    case 3:  // (x, y) -> (y, w - x)
+      m = fz_concat(m, fz_make_matrix(0, -1, 1, 0, 0, w));
+      turned_w = h, turned_h = w;
+      break;
+    default:
+      break;
+  }
+  m = fz_concat(m, fz_scale(turned_w > 0 ? size_x / turned_w : 1.0f,
+                            turned_h > 0 ? size_y / turned_h : 1.0f));
+  return fz_concat(m, fz_translate(static_cast<float>(start_x), static_cast<float>(start_y)));
+}
+
+// MuPDF blends premultiplied pixels; a BGRA bitmap holds straight ones. Opaque pixels (the
+// usual white page) are the same either way.
+void premultiply(KvFpdfBitmap* bitmap) {
+  for (int y = 0; y < bitmap->height; ++y) {
+    unsigned char* p = bitmap->pixels + static_cast<size_t>(y) * bitmap->stride;
+    for (int x = 0; x < bitmap->width; ++x, p += 4) {
+      const unsigned a = p[3];
+      if (a == 255) continue;
+      for (int i = 0; i < 3; ++i) p[i] = static_cast<unsigned char>((p[i] * a + 127) / 255);
+    }
+  }
+}
+
+void unpremultiply(KvFpdfBitmap* bitmap) {
+  for (int y = 0; y < bitmap->height; ++y) {
+    unsigned char* p = bitmap->pixels + static_cast<size_t>(y) * bitmap->stride;
+    for (int x = 0; x < bitmap->width; ++x, p += 4) {
+      const unsigned a = p[3];
+      if (a == 255 || a == 0) continue;
+      for (int i = 0; i < 3; ++i) {
+        p[i] = static_cast<unsigned char>(std::min(255u, (p[i] * 255u + a / 2) / a));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y,
+                           int size_x, int size_y, int rotate, int flags) {
+  if (bitmap == nullptr || page == nullptr || size_x <= 0 || size_y <= 0) return;
+  // MuPDF draws into BGRA only; the other formats are left as they are.
+  if (bitmap->format != FPDFBitmap_BGRA && bitmap->format != FPDFBitmap_BGRA_Premul) return;
+  const fz_matrix ctm = page_to_device(page->bounds, start_x, start_y, size_x, size_y, rotate);
+  const bool straight_alpha = bitmap->format == FPDFBitmap_BGRA;
+  const bool with_annotations = (flags & FPDF_ANNOT) != 0;
+  pdf_page* loaded = KvFpdf::drawable_page(page);
+  if (loaded == nullptr) return;
+  fz_page* drawn = &loaded->super;
+  if (straight_alpha) premultiply(bitmap);
+  KvFpdf::guarded(page->document->ctx, [&](fz_context* ctx) {
+    fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), bitmap->width,
+                                                bitmap->height, nullptr, 1, bitmap->stride,
+                                                bitmap->pixels);
+    fz_device* device = nullptr;
+    fz_var(device);
+    fz_try(ctx) {
+      device = fz_new_draw_device(ctx, fz_identity, pixmap);
+      if (with_annotations) {
+        fz_run_page(ctx, drawn, device, ctm, nullptr);
+      } else {
+        fz_run_page_contents(ctx, drawn, device, ctm, nullptr);
+      }
+      fz_close_device(ctx, device);
+    }
+    fz_always(ctx) {
+      fz_drop_device(ctx, device);
+      fz_drop_pixmap(ctx, pixmap);
+    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+  });
+  if (straight_alpha) unpremultiply(bitmap);
+}

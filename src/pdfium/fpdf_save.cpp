@@ -1,0 +1,130 @@
+// Saving a whole document, and importing pages from another (or the same) document.
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "pdfium/fpdf_internal.h"
+#include "pdfium/page_range.h"
+
+using KvFpdf::guarded;
+
+namespace {
+
+// The document written whole into bytes; false when MuPDF cannot write it.
+bool write_document(FPDF_DOCUMENT document, std::vector<unsigned char>& bytes) {
+  fz_buffer* written = nullptr;
+  const int code = guarded(document->ctx, [&](fz_context* ctx) {
+    written = fz_new_buffer(ctx, 1 << 16);
+    fz_output* out = nullptr;
+    fz_var(out);
+    fz_try(ctx) {
+      out = fz_new_output_with_buffer(ctx, written);
+      pdf_write_options options = pdf_default_write_options;
+      pdf_write_document(ctx, document->doc, out, &options);
+      fz_close_output(ctx, out);
+    }
+    fz_always(ctx) { fz_drop_output(ctx, out); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+  });
+  bool copied = false;
+  if (code == 0) {
+    unsigned char* data = nullptr;
+    const size_t size = fz_buffer_storage(document->ctx, written, &data);
+    try {
+      bytes.assign(data, data + size);
+      copied = true;
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  fz_drop_buffer(document->ctx, written);
+  // The writer may renumber and compact the document's objects as it goes.
+  document->modified = true;
+  return copied;
+}
+
+// A document over a copy of bytes, in dest's library, so that its objects may be grafted
+// into dest.
+std::unique_ptr<KvFpdfDocument> open_copy(FPDF_DOCUMENT dest, std::vector<unsigned char> bytes) {
+  auto copy = std::make_unique<KvFpdfDocument>();
+  copy->library = dest->library;
+  copy->ctx = fz_clone_context(dest->library->base);
+  if (copy->ctx == nullptr) return nullptr;
+  copy->file_bytes = std::move(bytes);
+  copy->modified = true;
+  KvFpdfDocument* c = copy.get();
+  const int code = guarded(c->ctx, [&](fz_context* ctx) {
+    fz_stream* stream = fz_open_memory(ctx, c->file_bytes.data(), c->file_bytes.size());
+    fz_try(ctx) { c->doc = pdf_open_document_with_stream(ctx, stream); }
+    fz_always(ctx) { fz_drop_stream(ctx, stream); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+  });
+  if (code != 0) return nullptr;
+  return copy;
+}
+
+}  // namespace
+
+FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD) {
+  if (document == nullptr || file_write == nullptr || file_write->WriteBlock == nullptr) return 0;
+  std::vector<unsigned char> bytes;
+  try {
+    if (!write_document(document, bytes)) return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+  // Handed over in blocks, as a file writer would receive them.
+  constexpr size_t kBlock = 1 << 20;
+  for (size_t offset = 0; offset < bytes.size(); offset += kBlock) {
+    const size_t size = std::min(kBlock, bytes.size() - offset);
+    if (file_write->WriteBlock(file_write, bytes.data() + offset,
+                               static_cast<unsigned long>(size)) == 0) {
+      return 0;
+    }
+  }
+  return 1;
+}
+
+FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
+                           FPDF_BYTESTRING page_range, int index) {
+  if (dest_doc == nullptr || src_doc == nullptr) return 0;
+  try {
+    const int count = FPDF_GetPageCount(src_doc);
+    std::vector<int> pages;
+    if (page_range == nullptr) {
+      for (int i = 0; i < count; ++i) pages.push_back(i);
+    } else if (!KvFpdf::parse_page_range(page_range, count, pages)) {
+      return 0;
+    }
+    // A document importing from itself would read pages it is inserting, and a document of
+    // another library shares no locks with dest: both import from a saved copy instead.
+    std::unique_ptr<KvFpdfDocument> copy;
+    FPDF_DOCUMENT from = src_doc;
+    if (src_doc == dest_doc || src_doc->library != dest_doc->library) {
+      std::vector<unsigned char> bytes;
+      if (!write_document(src_doc, bytes)) return 0;
+      copy = open_copy(dest_doc, std::move(bytes));
+      if (!copy) return 0;
+      from = copy.get();
+    }
+    const int dest_count = FPDF_GetPageCount(dest_doc);
+    const int at = std::clamp(index, 0, dest_count);
+    const int* wanted = pages.data();
+    const int wanted_count = static_cast<int>(pages.size());
+    const int code = guarded(dest_doc->ctx, [&](fz_context* ctx) {
+      pdf_graft_map* map = pdf_new_graft_map(ctx, dest_doc->doc);
+      fz_try(ctx) {
+        for (int i = 0; i < wanted_count; ++i) {
+          pdf_graft_mapped_page(ctx, map, at + i, from->doc, wanted[i]);
+        }
+      }
+      fz_always(ctx) { pdf_drop_graft_map(ctx, map); }
+      fz_catch(ctx) { fz_rethrow(ctx); }
+    });
+    dest_doc->modified = true;
+    return code == 0 ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
+}

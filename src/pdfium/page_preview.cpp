@@ -1,0 +1,160 @@
+#include "pdfium/page_preview.h"
+
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "pdfium/fpdf.h"
+#include "pdfium/pdfium_init.h"
+
+namespace korvane {
+namespace {
+
+struct DocumentCloser {
+  void operator()(FPDF_DOCUMENT d) const { FPDF_CloseDocument(d); }
+};
+struct PageCloser {
+  void operator()(FPDF_PAGE p) const { FPDF_ClosePage(p); }
+};
+struct BitmapDestroyer {
+  void operator()(FPDF_BITMAP b) const { FPDFBitmap_Destroy(b); }
+};
+
+// round(scale x length), halves away from zero, at least 1; -1 when it does not fit an int.
+int bitmap_side(float scale, float length) {
+  const float scaled = std::round(scale * length);
+  if (!(scaled < static_cast<float>(INT_MAX))) return -1;
+  return scaled < 1.0f ? 1 : static_cast<int>(scaled);
+}
+
+// A clip coordinate limited to [0, limit]; a coordinate that is not a number counts as 0.
+float clamp_clip(float value, float limit) {
+  if (std::isnan(value) || value < 0) return 0;
+  return value > limit ? limit : value;
+}
+
+struct Window {
+  int x0, y0, x1, y1;
+};
+
+// The pixel window of the clip, within the W x H bitmap.
+Window clip_window(const float* clip, float scale, float pw, float ph, int w, int h) {
+  if (clip == nullptr) return {0, 0, w, h};
+  const float x0 = clamp_clip(clip[0], pw), y0 = clamp_clip(clip[1], ph);
+  const float x1 = clamp_clip(clip[2], pw), y1 = clamp_clip(clip[3], ph);
+  const float xmin = std::fmin(x0, x1) * scale, xmax = std::fmax(x0, x1) * scale;
+  const float ymin = std::fmin(y0, y1) * scale, ymax = std::fmax(y0, y1) * scale;
+  // Each edge lies in [0, W] or [0, H] before it becomes an int.
+  auto edge = [](float value, int limit) {
+    return value >= static_cast<float>(limit) ? limit : static_cast<int>(value);
+  };
+  Window win;
+  win.x0 = edge(std::floor(xmin), w);
+  win.y0 = edge(std::floor(ymin), h);
+  win.x1 = edge(std::ceil(xmax), w);
+  win.y1 = edge(std::ceil(ymax), h);
+  if (win.x1 <= win.x0) win.x1 = win.x0 + 1 > w ? w : win.x0 + 1;
+  if (win.y1 <= win.y0) win.y1 = win.y0 + 1 > h ? h : win.y0 + 1;
+  return win;
+}
+
+// The PixelSink of RenderPdfPagePreview: the samples vector behind context.
+uint8_t* into_samples(void* context, size_t size) {
+  auto* samples = static_cast<std::vector<uint8_t>*>(context);
+  try {
+    samples->resize(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  // A zero-size window still needs a pointer that is not null.
+  static uint8_t empty;
+  return samples->empty() ? &empty : samples->data();
+}
+
+bool fail(PreviewImage& out, std::string* error, const std::string& text) {
+  out = PreviewImage();
+  if (error != nullptr) *error = text;
+  return false;
+}
+
+}  // namespace
+
+bool RenderPdfPagePreviewInto(const std::string& path, const std::vector<uint8_t>& pdf_bytes,
+                              int32_t page_index, float scale, const float* clip,
+                              PixelSink sink, void* context, PreviewImage& out,
+                              std::string* error) {
+  out = PreviewImage();
+  if (!(scale > 0)) return fail(out, error, "scale must be > 0");
+  if (!pdfium_preview_start()) return fail(out, error, "FPDF_InitLibrary failed");
+
+  std::unique_ptr<KvFpdfDocument, DocumentCloser> doc(
+      pdf_bytes.empty() ? FPDF_LoadDocument(path.c_str(), nullptr)
+                        : FPDF_LoadMemDocument64(pdf_bytes.data(), pdf_bytes.size(), nullptr));
+  if (!doc) {
+    return fail(out, error, "FPDF_LoadDocument failed, error=" + std::to_string(FPDF_GetLastError()));
+  }
+  if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get())) {
+    return fail(out, error, "page_index out of range");
+  }
+  std::unique_ptr<KvFpdfPage, PageCloser> page(FPDF_LoadPage(doc.get(), page_index));
+  if (!page) {
+    return fail(out, error, "FPDF_LoadPage failed, error=" + std::to_string(FPDF_GetLastError()));
+  }
+  const float pw = FPDF_GetPageWidthF(page.get());
+  const float ph = FPDF_GetPageHeightF(page.get());
+  const int w = bitmap_side(scale, pw);
+  const int h = bitmap_side(scale, ph);
+  std::unique_ptr<KvFpdfBitmap, BitmapDestroyer> bitmap(
+      w > 0 && h > 0 ? FPDFBitmap_CreateEx(w, h, FPDFBitmap_BGRA, nullptr, 0) : nullptr);
+  if (!bitmap) return fail(out, error, "FPDFBitmap_CreateEx failed");
+  FPDFBitmap_FillRect(bitmap.get(), 0, 0, w, h, 0xFFFFFFFF);
+  FPDF_RenderPageBitmap(bitmap.get(), page.get(), 0, 0, w, h, 0, FPDF_ANNOT | FPDF_NO_CATCH);
+
+  const Window win = clip_window(clip, scale, pw, ph, w, h);
+  const int format = FPDFBitmap_GetFormat(bitmap.get());
+  const int stride = FPDFBitmap_GetStride(bitmap.get());
+  const auto* buffer = static_cast<const uint8_t*>(FPDFBitmap_GetBuffer(bitmap.get()));
+  if (buffer == nullptr || stride <= 0) return fail(out, error, "FPDFBitmap_GetBuffer failed");
+
+  const int out_w = win.x1 - win.x0, out_h = win.y1 - win.y0;
+  const size_t out_size = static_cast<size_t>(out_h) * static_cast<size_t>(out_w) * 4;
+  uint8_t* dst = sink(context, out_size);
+  if (dst == nullptr) return fail(out, error, "out of memory");
+  out.width = out_w;
+  out.height = out_h;
+  out.stride = 4 * out_w;
+  out.channels = 4;
+  const bool has_alpha = format == FPDFBitmap_BGRA || format == FPDFBitmap_BGRA_Premul;
+  for (int i = 0; i < out_h; ++i) {
+    const uint8_t* src = buffer + static_cast<size_t>(win.y0 + i) * static_cast<size_t>(stride) +
+                         static_cast<size_t>(win.x0) * 4;
+    for (int x = 0; x < out_w; ++x, src += 4, dst += 4) {
+      dst[0] = src[2];
+      dst[1] = src[1];
+      dst[2] = src[0];
+      dst[3] = has_alpha ? src[3] : 255;
+    }
+  }
+  return true;
+}
+
+bool RenderPdfPagePreview(const std::string& path, const std::vector<uint8_t>& pdf_bytes,
+                          int32_t page_index, float scale, const float* clip,
+                          PreviewImage& out, std::string* error) {
+  PreviewImage image;
+  std::vector<uint8_t> samples;
+  if (!RenderPdfPagePreviewInto(path, pdf_bytes, page_index, scale, clip, into_samples,
+                                &samples, image, error)) {
+    out = PreviewImage();
+    return false;
+  }
+  out = std::move(image);
+  out.samples = std::move(samples);
+  return true;
+}
+
+bool IsPdfiumPreviewEnabled() { return true; }
+
+}  // namespace korvane

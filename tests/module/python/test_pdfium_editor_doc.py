@@ -1,0 +1,282 @@
+"""PdfiumEditorDoc: every method and error, saved files checked by qpdf and read back."""
+import gc
+import os
+import shutil
+import subprocess
+
+import pytest
+
+import korvane_core
+from conftest import HELVETICA, build_pdf
+from korvane_core import PdfiumEditorDoc
+from test_render_page import page_pdf, pixel
+
+RED, BLUE, WHITE = (255, 0, 0, 255), (0, 0, 255, 255), (255, 255, 255, 255)
+
+
+def pages_pdf(*widths):
+    """Pages told apart by their widths, each with a little text and a filled square."""
+    content = "BT /F1 12 Tf 20 20 Td (words) Tj ET 1 0 0 rg 30 30 10 10 re f"
+    data = content.encode()
+    return build_pdf([f"/MediaBox [0 0 {w} 200] /Contents 100 0 R "
+                      f"/Resources << /Font << /F1 101 0 R >> >>" for w in widths],
+                     extra_objects=[(100, f"<< /Length {len(data)} >>\nstream\n{content}\n"
+                                          f"endstream"), (101, HELVETICA)])
+
+
+def widths(pdf):
+    doc = korvane_core.Document(pdf)
+    return [int(doc.page_rect(i)[2]) for i in range(doc.page_count())]
+
+
+def qpdf_check(pdf, tmp_path):
+    if shutil.which("qpdf") is None:
+        pytest.fail("qpdf is not installed (tools/install_deps.sh)")
+    path = tmp_path / "checked.pdf"
+    path.write_bytes(pdf)
+    done = subprocess.run(["qpdf", "--check", str(path)], capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout + done.stderr
+    assert "No syntax or stream encoding errors found" in done.stdout
+
+
+def test_empty_document_saves(tmp_path):
+    saved = PdfiumEditorDoc().save()
+    assert saved.startswith(b"%PDF-")
+    qpdf_check(saved, tmp_path)
+
+
+def test_closed_document():
+    editor = PdfiumEditorDoc(pages_pdf(100))
+    other = PdfiumEditorDoc(pages_pdf(120))
+    editor.close()
+    editor.close()  # a second close does nothing
+    assert editor.show_pdf_page(0, other, 0, [0, 0, 10, 10], True) is None
+    calls = [lambda: editor.save(), lambda: editor.save_to_file(os.devnull),
+             lambda: editor.clean_contents(0), lambda: editor.import_pages(other, ""),
+             lambda: other.import_pages(editor, ""),
+             lambda: editor.insert_image_rgba(0, 1, 1, b"\0" * 4, [0, 0, 1, 1])]
+    for call in calls:
+        with pytest.raises(RuntimeError) as caught:
+            call()
+        assert str(caught.value) == "Invalid document"
+
+
+@pytest.mark.parametrize("argument, message", [
+    (b"not a pdf at all", "FPDF_LoadMemDocument64 failed"),
+    (b"", "FPDF_LoadMemDocument64 failed"),
+    ("/nonexistent/file.pdf", "FPDF_LoadDocument failed"),
+    # A bytearray is no bytes object: its bytes are taken as a path.
+    (bytearray(b"/nonexistent/file.pdf"), "FPDF_LoadDocument failed"),
+])
+def test_constructor_errors(argument, message):
+    with pytest.raises(RuntimeError) as caught:
+        PdfiumEditorDoc(argument)
+    assert str(caught.value) == message
+
+
+def test_arguments_are_positional_only():
+    editor = PdfiumEditorDoc(pages_pdf(100))
+    with pytest.raises(TypeError):
+        editor.clean_contents(page_index=0)
+    with pytest.raises(TypeError):
+        editor.import_pages(None, "")
+    for rect in ([0, 0, 1], [0, 0, 1, 1, 1]):
+        with pytest.raises(TypeError):
+            editor.insert_image_rgba(0, 1, 1, b"\0" * 4, rect)
+        with pytest.raises(TypeError):
+            editor.show_pdf_page(0, editor, 0, rect, True)
+    with pytest.raises(TypeError):
+        editor.insert_image_rgba(0, 1, 1, bytearray(4), [0, 0, 1, 1])
+    with pytest.raises(TypeError):
+        PdfiumEditorDoc(pathlib_path())
+
+
+def pathlib_path():
+    import pathlib
+    return pathlib.Path("x.pdf")
+
+
+def test_bytes_may_go_right_after_construction(tmp_path):
+    data = pages_pdf(100, 110)
+    editor = PdfiumEditorDoc(bytes(data))
+    del data
+    gc.collect()
+    assert widths(editor.save()) == [100, 110]
+
+
+@pytest.mark.parametrize("page_range, expected", [
+    ("", [130, 140, 150, 100]),  # every page, in front
+    ("1,3", [130, 150, 100]),
+    ("2-3", [140, 150, 100]),
+    (" 3 , 1-2 ", [150, 130, 140, 100]),
+])
+def test_import_pages_in_front(page_range, expected, tmp_path):
+    src_pdf = pages_pdf(130, 140, 150)
+    src = PdfiumEditorDoc(src_pdf)
+    dest = PdfiumEditorDoc(pages_pdf(100))
+    dest.import_pages(src, page_range)
+    saved = dest.save()
+    assert widths(saved) == expected
+    assert widths(src.save()) == [130, 140, 150]  # the source is only read
+    qpdf_check(saved, tmp_path)
+
+
+@pytest.mark.parametrize("page_range", ["0", "4", "3-1", "1,,2", "a", "1-", "-2", "1;2"])
+def test_import_pages_refused(page_range):
+    dest = PdfiumEditorDoc(pages_pdf(100))
+    with pytest.raises(RuntimeError) as caught:
+        dest.import_pages(PdfiumEditorDoc(pages_pdf(130, 140, 150)), page_range)
+    assert str(caught.value) == "FPDF_ImportPages failed"
+    assert widths(dest.save()) == [100]
+
+
+def test_import_pages_into_an_empty_document(tmp_path):
+    dest = PdfiumEditorDoc()
+    dest.import_pages(PdfiumEditorDoc(pages_pdf(130, 140)), "2")
+    saved = dest.save()
+    assert widths(saved) == [140]
+    qpdf_check(saved, tmp_path)
+
+
+def test_import_pages_from_itself(tmp_path):
+    editor = PdfiumEditorDoc(pages_pdf(100, 110))
+    editor.import_pages(editor, "")
+    editor.import_pages(editor, "2")
+    saved = editor.save()
+    assert widths(saved) == [110, 100, 110, 100, 110]
+    qpdf_check(saved, tmp_path)
+
+
+def test_clean_contents_empties_text_and_paths(tmp_path):
+    editor = PdfiumEditorDoc(pages_pdf(100, 110))
+    before = korvane_core.Document(editor.save())
+    assert "words" in before.get_text_plain(0) and before.get_drawings(0)
+    editor.clean_contents(0)
+    saved = editor.save()
+    after = korvane_core.Document(saved)
+    assert after.get_text_plain(0).strip() == "" and after.get_drawings(0) == []
+    assert set(after.render_page(0)["samples"]) == {255}
+    assert "words" in after.get_text_plain(1)  # the other page is untouched
+    qpdf_check(saved, tmp_path)
+
+
+@pytest.mark.parametrize("index", [99, 3, -1])
+def test_clean_contents_of_a_missing_page_changes_nothing(index):
+    editor = PdfiumEditorDoc(pages_pdf(100, 110, 120))
+    before = editor.save()
+    assert editor.clean_contents(index) is None
+    assert editor.save() == before
+
+
+def image_page(rect, rgba=bytes(RED + BLUE + BLUE + RED), width=2, height=2):
+    editor = PdfiumEditorDoc(page_pdf("/MediaBox [0 0 300 300]"))
+    editor.insert_image_rgba(0, width, height, rgba, rect)
+    return editor.save()
+
+
+def test_inserted_image_renders_in_its_rectangle(tmp_path):
+    saved = image_page([100, 100, 200, 200])
+    qpdf_check(saved, tmp_path)
+    shown = korvane_core.Document(saved).render_page(0)
+    # Display y runs down from 300: the image covers x 100..200, y 100..200. Its first row
+    # (red, blue) lies along the top edge.
+    assert pixel(shown, 125, 125) == RED and pixel(shown, 175, 125) == BLUE
+    assert pixel(shown, 125, 175) == BLUE and pixel(shown, 175, 175) == RED
+    assert pixel(shown, 95, 150) == WHITE and pixel(shown, 205, 150) == WHITE
+
+
+def test_image_rectangle_reversed_mirrors_it():
+    shown = korvane_core.Document(image_page([200, 100, 100, 200])).render_page(0)
+    assert pixel(shown, 125, 125) == BLUE and pixel(shown, 175, 125) == RED
+
+
+def test_image_alpha_is_its_soft_mask():
+    rgba = bytes((255, 0, 0, 255, 0, 0, 255, 0))  # red, then fully transparent blue
+    shown = korvane_core.Document(image_page([100, 100, 200, 200], rgba, 2, 1)).render_page(0)
+    assert pixel(shown, 125, 150) == RED and pixel(shown, 175, 150) == WHITE
+
+
+def test_image_on_a_page_with_content_keeps_it():
+    editor = PdfiumEditorDoc(page_pdf("/MediaBox [0 0 300 300]", "0 0 1 rg 0 0 50 50 re f"))
+    editor.insert_image_rgba(0, 1, 1, bytes(RED), [100, 100, 200, 200])
+    editor.insert_image_rgba(0, 1, 1, bytes((0, 255, 0, 255)), [200, 200, 250, 250])
+    shown = korvane_core.Document(editor.save()).render_page(0)
+    assert pixel(shown, 25, 275) == BLUE
+    assert pixel(shown, 150, 150) == RED
+    assert pixel(shown, 225, 75) == (0, 255, 0, 255)
+
+
+@pytest.mark.parametrize("args, message", [
+    ((0, 2, 2, b"\0" * 15), "RGBA buffer too small"),
+    # Far beyond what the bytes hold: refused before anything is allocated.
+    ((0, 50000, 50000, b"\0" * 16), "RGBA buffer too small"),
+    ((0, 2 ** 31 - 1, 2 ** 31 - 1, b"\0" * 16), "RGBA buffer too small"),
+    ((0, 0, 2, b"\0" * 16), "Failed to create bitmap"),
+    ((0, -1, 2, b"\0" * 16), "Failed to create bitmap"),
+    ((5, 1, 1, b"\0" * 4), "Failed to load page"),
+    ((-1, 1, 1, b"\0" * 4), "Failed to load page"),
+])
+def test_insert_image_errors_leave_the_page(args, message):
+    editor = PdfiumEditorDoc(page_pdf("/MediaBox [0 0 300 300]", "0 g 0 0 5 5 re f"))
+    before = editor.save()
+    with pytest.raises(RuntimeError) as caught:
+        editor.insert_image_rgba(*args, [0, 0, 10, 10])
+    assert str(caught.value) == message
+    assert editor.save() == before
+
+
+def test_insert_image_ignores_extra_bytes():
+    saved = image_page([100, 100, 200, 200], bytes(RED) * 4 + b"\x07", 2, 2)
+    assert pixel(korvane_core.Document(saved).render_page(0), 150, 150) == RED
+
+
+def test_show_pdf_page_changes_nothing():
+    editor, other = PdfiumEditorDoc(pages_pdf(100)), PdfiumEditorDoc(pages_pdf(120))
+    before = editor.save(), other.save()
+    assert editor.show_pdf_page(0, other, 0, [0, 0, 10, 10], True) is None
+    assert (editor.save(), other.save()) == before
+
+
+def test_save_to_file(tmp_path):
+    path = tmp_path / "out.pdf"
+    editor = PdfiumEditorDoc(pages_pdf(100, 110))
+    assert editor.save_to_file(str(path)) is None
+    assert widths(path.read_bytes()) == [100, 110]
+    qpdf_check(path.read_bytes(), tmp_path)
+
+
+def test_save_to_the_file_it_was_opened_from(tmp_path):
+    path = tmp_path / "same.pdf"
+    path.write_bytes(page_pdf("/MediaBox [0 0 300 300]", "0 0 1 rg 0 0 50 50 re f"))
+    editor = PdfiumEditorDoc(str(path))
+    editor.insert_image_rgba(0, 1, 1, bytes(RED), [100, 100, 200, 200])
+    editor.save_to_file(str(path))
+    shown = korvane_core.Document(str(path)).render_page(0)
+    assert pixel(shown, 25, 275) == BLUE and pixel(shown, 150, 150) == RED
+    assert sorted(os.listdir(tmp_path)) == ["same.pdf"]  # no temporary file left
+    # Saving again over it reads nothing from the replaced file.
+    editor.save_to_file(str(path))
+    assert korvane_core.Document(str(path)).render_page(0) == shown
+
+
+def test_save_to_file_failure_leaves_the_old_file(tmp_path):
+    folder = tmp_path / "folder"
+    folder.mkdir()
+    editor = PdfiumEditorDoc(pages_pdf(100))
+    for target in (str(folder), str(tmp_path / "missing" / "out.pdf")):
+        with pytest.raises(RuntimeError) as caught:
+            editor.save_to_file(target)
+        assert str(caught.value) == "Cannot open file for writing"
+    assert folder.is_dir() and list(folder.iterdir()) == []
+
+
+def test_instance_whose_constructor_never_ran():
+    bare = PdfiumEditorDoc.__new__(PdfiumEditorDoc)
+    good = PdfiumEditorDoc(pages_pdf(100))
+    for call in (lambda: bare.save(), lambda: bare.close(), lambda: good.import_pages(bare, ""),
+                 lambda: good.show_pdf_page(0, bare, 0, [0, 0, 1, 1], True)):
+        with pytest.raises(RuntimeError, match="not initialised"):
+            call()
+    for method in ("render_page", "get_drawings"):
+        with pytest.raises(RuntimeError, match="not initialised"):
+            getattr(korvane_core.Document.__new__(korvane_core.Document), method)()

@@ -1,0 +1,237 @@
+"""Document.render_page: sizes, clip windows, rotation, colours, annotations and errors."""
+import math
+import os
+import pathlib
+import subprocess
+import sys
+import tempfile
+
+import pytest
+
+import korvane_core
+from conftest import build_pdf, corpus_dir
+
+
+def page_pdf(entries="/MediaBox [0 0 612 792]", content=None, extra_objects=()):
+    """One page; content (when given) becomes object 4, its /Contents."""
+    objects = list(extra_objects)
+    if content is not None:
+        data = content.encode("latin-1")
+        objects.append((4, f"<< /Length {len(data)} >>\nstream\n{content}\nendstream"))
+        entries += " /Contents 4 0 R"
+    return build_pdf([entries], extra_objects=objects)
+
+
+def pixel(result, x, y):
+    offset = y * result["stride"] + x * 4
+    return tuple(result["samples"][offset:offset + 4])
+
+
+# A red square at the page's bottom-left corner and a blue one at its top-right, in user space.
+CORNERS = "1 0 0 rg 10 10 100 100 re f 0 0 1 rg 502 682 100 100 re f"
+
+
+@pytest.mark.parametrize("media, scale, size", [
+    ((612, 792), 1.0, (612, 792)),
+    ((612, 792), 0.5, (306, 396)),
+    ((612, 792), 2.0, (1224, 1584)),
+    ((101, 51), 0.5, (51, 26)),       # 50.5 and 25.5 round away from zero
+    ((101, 51), 1.5, (152, 77)),      # 151.5 and 76.5
+    ((612, 792), 0.001, (1, 1)),      # 0.612 rounds to 1
+    ((612, 792), 0.0005, (1, 1)),     # 0.306 rounds to 0, raised to 1
+])
+def test_sizes(media, scale, size):
+    doc = korvane_core.Document(page_pdf(f"/MediaBox [0 0 {media[0]} {media[1]}]"))
+    result = doc.render_page(0, scale)
+    assert list(result) == ["width", "height", "channels", "stride", "samples"]
+    assert (result["width"], result["height"]) == size
+    assert result["channels"] == 4
+    assert result["stride"] == 4 * size[0]
+    assert len(result["samples"]) == size[0] * size[1] * 4
+
+
+@pytest.mark.parametrize("entries, size", [
+    ("/MediaBox [0 0 612 792] /CropBox [100 100 400 500]", (300, 400)),
+    # A crop box reaching beyond the media box is cut to it.
+    ("/MediaBox [0 0 612 792] /CropBox [-50 -50 700 900]", (612, 792)),
+    ("/MediaBox [0 0 612 792] /Rotate 90", (792, 612)),
+    ("/MediaBox [0 0 612 792] /Rotate 180", (612, 792)),
+    ("/MediaBox [0 0 612 792] /Rotate 270", (792, 612)),
+    ("/MediaBox [0 0 612 792] /Rotate -90", (792, 612)),
+])
+def test_visible_page_size(entries, size):
+    result = korvane_core.Document(page_pdf(entries)).render_page(0)
+    assert (result["width"], result["height"]) == size
+
+
+RED, BLUE, WHITE = (255, 0, 0, 255), (0, 0, 255, 255), (255, 255, 255, 255)
+
+
+@pytest.mark.parametrize("rotate, red_at, blue_at", [
+    (0, (50, 732), (552, 50)),
+    # Turned clockwise: the bottom-left corner comes to the top-left.
+    (90, (50, 50), (732, 552)),
+    (180, (552, 50), (50, 732)),
+    (270, (732, 552), (50, 50)),
+])
+def test_rotation_places_content(rotate, red_at, blue_at):
+    doc = korvane_core.Document(page_pdf(f"/MediaBox [0 0 612 792] /Rotate {rotate}", CORNERS))
+    result = doc.render_page(0)
+    assert pixel(result, *red_at) == RED
+    assert pixel(result, *blue_at) == BLUE
+
+
+def test_blank_page_is_all_white():
+    result = korvane_core.Document(page_pdf()).render_page(0, 0.5)
+    assert set(result["samples"]) == {255}
+
+
+def test_known_colours_in_rgb_and_gray():
+    content = "1 0 0 rg 10 10 100 100 re f 0.2 g 200 200 50 50 re f 0 1 0 rg 300 600 20 20 re f"
+    result = korvane_core.Document(page_pdf(content=content)).render_page(0)
+    assert pixel(result, 60, 792 - 60) == RED
+    assert pixel(result, 225, 792 - 225) == (51, 51, 51, 255)
+    assert pixel(result, 310, 792 - 610) == (0, 255, 0, 255)
+    assert pixel(result, 150, 150) == WHITE
+    # Edges land on pixel boundaries: the red square is exactly 100 pixels wide.
+    assert pixel(result, 10, 720) == RED and pixel(result, 109, 720) == RED
+    assert pixel(result, 9, 720) == WHITE and pixel(result, 110, 720) == WHITE
+
+
+def test_text_annotation_appearance_is_drawn():
+    appearance = "0 0.2 0 rg 0 0 20 20 re f"
+    pdf = page_pdf("/MediaBox [0 0 612 792] /Annots [5 0 R]", extra_objects=[
+        (5, "<< /Type /Annot /Subtype /Text /Rect [100 100 120 120] /AP << /N 6 0 R >> >>"),
+        (6, f"<< /Type /XObject /Subtype /Form /BBox [0 0 20 20] /Length {len(appearance)} >>\n"
+            f"stream\n{appearance}\nendstream"),
+    ])
+    result = korvane_core.Document(pdf).render_page(0)
+    assert pixel(result, 110, 792 - 110) == (0, 51, 0, 255)
+    assert pixel(result, 90, 792 - 110) == WHITE
+
+
+@pytest.fixture
+def corners_doc():
+    return korvane_core.Document(page_pdf(content=CORNERS))
+
+
+def window(result, x0, y0, w, h):
+    """The w x h pixels of a whole-page result from (x0, y0), as clip results hold them."""
+    rows = [result["samples"][(y0 + i) * result["stride"] + x0 * 4:][:w * 4] for i in range(h)]
+    return b"".join(rows)
+
+
+@pytest.mark.parametrize("scale, clip, origin, size", [
+    (2.0, (100, 50, 0, 0), (0, 0), (200, 100)),        # corners in either order
+    (2.0, (0, 0, 100, 50), (0, 0), (200, 100)),
+    (1.0, (-20, -20, 10, 10), (0, 0), (10, 10)),       # cut to the page
+    (1.0, (10.2, 10.2, 10.3, 10.3), (10, 10), (1, 1)),  # at least one pixel
+    (1.0, (40, 680, 80, 760), (40, 680), (40, 80)),    # over the red square's edge
+    (1.0, (590, 780, 700, 900), (590, 780), (22, 12)),  # partly beyond the bottom right
+    (0.5, (0, 0, 612, 792), (0, 0), (306, 396)),
+])
+def test_clip_windows(corners_doc, scale, clip, origin, size):
+    whole = corners_doc.render_page(0, scale)
+    result = corners_doc.render_page(0, scale, list(clip))
+    assert (result["width"], result["height"], result["stride"]) == (size[0], size[1], 4 * size[0])
+    assert result["samples"] == window(whole, origin[0], origin[1], size[0], size[1])
+
+
+def test_zero_width_window_at_the_right_edge(corners_doc):
+    result = corners_doc.render_page(0, 1.0, (700, 10, 800, 30))
+    assert (result["width"], result["height"], result["stride"]) == (0, 20, 0)
+    assert result["samples"] == b""
+
+
+def test_clip_none_is_the_whole_page(corners_doc):
+    assert corners_doc.render_page(0, 1.0, None) == corners_doc.render_page(0)
+
+
+def test_clip_not_numbers_stays_inside_the_bitmap(corners_doc):
+    result = corners_doc.render_page(0, 1.0, (math.nan, math.nan, math.inf, -math.inf))
+    assert 0 <= result["width"] <= 612 and 0 <= result["height"] <= 792
+    assert len(result["samples"]) == result["width"] * result["height"] * 4
+
+
+@pytest.mark.parametrize("clip", [[1, 2, 3], [1, 2, 3, 4, 5], "abcd", 5])
+def test_clip_that_does_not_convert(corners_doc, clip):
+    with pytest.raises(RuntimeError, match="Unable to cast"):
+        corners_doc.render_page(0, 1.0, clip)
+
+
+@pytest.mark.parametrize("scale", [0.0, -1.0, math.nan])
+def test_scale_must_be_positive(corners_doc, scale):
+    # Raised before the clip is looked at, and without the renderer's prefix.
+    with pytest.raises(RuntimeError) as caught:
+        corners_doc.render_page(0, scale, [1, 2, 3])
+    assert str(caught.value) == "scale must be > 0"
+
+
+@pytest.mark.parametrize("index", [1, -1, 2 ** 31 - 1])
+def test_page_index_out_of_range(corners_doc, index):
+    with pytest.raises(RuntimeError) as caught:
+        corners_doc.render_page(index)
+    assert str(caught.value) == "render_page_to_bytes failed: page_index out of range"
+
+
+def test_huge_scale_is_refused_not_allocated(corners_doc):
+    with pytest.raises(RuntimeError) as caught:
+        corners_doc.render_page(0, 1e30)
+    assert str(caught.value) == "render_page_to_bytes failed: FPDFBitmap_CreateEx failed"
+
+
+def test_bytes_and_path_documents_render_alike(tmp_path):
+    pdf = page_pdf(content=CORNERS)
+    path = tmp_path / "corners.pdf"
+    path.write_bytes(pdf)
+    from_bytes = korvane_core.Document(pdf).render_page(0, 0.25)
+    assert korvane_core.Document(str(path)).render_page(0, 0.25) == from_bytes
+
+
+def test_path_document_renders_the_file_as_it_is_now(tmp_path):
+    path = tmp_path / "changing.pdf"
+    red = page_pdf(content="1 0 0 rg 0 0 612 792 re f")
+    green = page_pdf(content="0 1 0 rg 0 0 612 792 re f")
+    assert len(red) == len(green)
+    path.write_bytes(red)
+    doc = korvane_core.Document(str(path))
+    assert pixel(doc.render_page(0, 0.1), 5, 5) == RED
+    path.write_bytes(green)  # same size, at once
+    assert pixel(doc.render_page(0, 0.1), 5, 5) == (0, 255, 0, 255)
+    path.write_bytes(b"%PDF-1.7\nnot a pdf at all")
+    with pytest.raises(RuntimeError) as caught:
+        doc.render_page(0, 0.1)
+    assert str(caught.value) == "render_page_to_bytes failed: FPDF_LoadDocument failed, error=3"
+    path.unlink()
+    with pytest.raises(RuntimeError) as caught:
+        doc.render_page(0, 0.1)
+    assert str(caught.value) == "render_page_to_bytes failed: FPDF_LoadDocument failed, error=2"
+
+
+def test_password_protected_file():
+    path = corpus_dir() / "real" / "pdfminer-encryption_rc4-40.pdf"
+    if not path.is_file():
+        pytest.fail(f"corpus file missing: {path}")
+    with pytest.raises(RuntimeError) as caught:
+        korvane_core.Document(str(path)).render_page(0)
+    assert str(caught.value) == "render_page_to_bytes failed: FPDF_LoadDocument failed, error=4"
+
+
+def test_renders_from_many_threads_alike():
+    import concurrent.futures
+    docs = [korvane_core.Document(page_pdf(content=CORNERS)) for _ in range(4)]
+    expected = docs[0].render_page(0, 0.5)
+    with concurrent.futures.ThreadPoolExecutor(4) as pool:
+        results = list(pool.map(lambda i: docs[i % 4].render_page(0, 0.5), range(32)))
+    assert all(r == expected for r in results)
+
+
+def test_process_exits_cleanly_after_rendering():
+    # The library is torn down at exit; nothing is printed and the exit status stays 0.
+    script = ("import korvane_core, sys; sys.path.insert(0, sys.argv[1]);"
+              "from test_render_page import page_pdf;"
+              "d = korvane_core.Document(page_pdf(content='0 g 0 0 10 10 re f'));"
+              "[d.render_page(0, 0.1) for _ in range(100)]")
+    done = subprocess.run([sys.executable, "-c", script, str(pathlib.Path(__file__).parent)],
+                          capture_output=True, text=True, timeout=120)
+    assert (done.returncode, done.stdout, done.stderr) == (0, "", "")

@@ -1,0 +1,162 @@
+// The FPDF layer on MuPDF: opening errors, bitmaps, the library's teardown with documents
+// still open, and documents used on several threads at once.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pdfium/fpdf.h"
+#include "support/pdf_builder.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using korvane_test::Bytes;
+
+// One 200 x 100 page; content (when not empty) is its content stream.
+Bytes one_page(const std::string& content) {
+  korvane_test::PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>");
+  b.add_stream(4, "", korvane_test::to_bytes(content));
+  b.set_root(1);
+  b.write_xref_table();
+  return b.bytes();
+}
+
+// The page drawn on white at scale 1; empty when anything fails.
+std::vector<unsigned char> draw(FPDF_DOCUMENT doc) {
+  FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+  if (page == nullptr) return {};
+  const int w = static_cast<int>(FPDF_GetPageWidthF(page));
+  const int h = static_cast<int>(FPDF_GetPageHeightF(page));
+  FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(w, h, FPDFBitmap_BGRA, nullptr, 0);
+  FPDFBitmap_FillRect(bitmap, 0, 0, w, h, 0xFFFFFFFF);
+  FPDF_RenderPageBitmap(bitmap, page, 0, 0, w, h, 0, FPDF_ANNOT);
+  const auto* pixels = static_cast<const unsigned char*>(FPDFBitmap_GetBuffer(bitmap));
+  std::vector<unsigned char> copy(pixels, pixels + static_cast<size_t>(h) *
+                                                       FPDFBitmap_GetStride(bitmap));
+  FPDFBitmap_Destroy(bitmap);
+  FPDF_ClosePage(page);
+  return copy;
+}
+
+TEST(FpdfLayer, OpeningErrorsComeBackAsCodes) {
+  FPDF_InitLibrary();
+  korvane_test::ScratchDir dir("fpdf");
+  const std::string missing = dir.file("missing.pdf");
+  EXPECT_EQ(FPDF_LoadDocument(missing.c_str(), nullptr), nullptr);
+  EXPECT_EQ(FPDF_GetLastError(), FPDF_ERR_FILE);
+
+  const std::string garbage = "%PDF-1.4\nnothing here";
+  EXPECT_EQ(FPDF_LoadMemDocument(garbage.data(), static_cast<int>(garbage.size()), nullptr),
+            nullptr);
+  EXPECT_EQ(FPDF_GetLastError(), FPDF_ERR_FORMAT);
+  EXPECT_EQ(FPDF_LoadMemDocument(garbage.data(), -1, nullptr), nullptr);
+  EXPECT_EQ(FPDF_GetLastError(), FPDF_ERR_FILE);
+
+  const Bytes pdf = one_page("");
+  FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(FPDF_GetLastError(), FPDF_ERR_SUCCESS);
+  EXPECT_EQ(FPDF_GetPageCount(doc), 1);
+  for (int index : {-1, 1, 1 << 30}) {
+    EXPECT_EQ(FPDF_LoadPage(doc, index), nullptr) << index;
+    EXPECT_EQ(FPDF_GetLastError(), FPDF_ERR_PAGE);
+  }
+  FPDF_CloseDocument(doc);
+}
+
+TEST(FpdfLayer, BitmapsRefuseBadSizesAndKeepFillsInside) {
+  struct Case {
+    int width, height, format;
+    bool made;
+  };
+  const Case cases[] = {
+      {0, 10, FPDFBitmap_BGRA, false},      {10, -1, FPDFBitmap_BGRA, false},
+      {10, 10, 0, false},                   {10, 10, 6, false},
+      {1 << 20, 1 << 20, FPDFBitmap_BGRA, false},  // far beyond the pixel budget
+      {INT32_MAX, 1, FPDFBitmap_BGRA, false},      // the stride would not fit an int
+      {3, 2, FPDFBitmap_BGRA, true},        {5, 1, FPDFBitmap_Gray, true},
+  };
+  for (const Case& c : cases) {
+    FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(c.width, c.height, c.format, nullptr, 0);
+    EXPECT_EQ(bitmap != nullptr, c.made) << c.width << "x" << c.height << " format " << c.format;
+    if (bitmap == nullptr) continue;
+    // The layer's rows may be longer than their pixels.
+    const int bpp = c.format == FPDFBitmap_Gray ? 1 : 4;
+    EXPECT_GE(FPDFBitmap_GetStride(bitmap), c.width * bpp);
+    EXPECT_EQ(FPDFBitmap_GetFormat(bitmap), c.format);
+    FPDFBitmap_Destroy(bitmap);
+  }
+
+  FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(3, 2, FPDFBitmap_BGRA, nullptr, 0);
+  const int stride = FPDFBitmap_GetStride(bitmap);
+  const auto* pixels = static_cast<const unsigned char*>(FPDFBitmap_GetBuffer(bitmap));
+  // Rectangles reaching past every edge, including by amounts that overflow an int.
+  EXPECT_TRUE(FPDFBitmap_FillRect(bitmap, -5, 1, INT32_MAX, INT32_MAX, 0x80102030));
+  EXPECT_TRUE(FPDFBitmap_FillRect(bitmap, INT32_MAX, 0, INT32_MAX, 1, 0xFFFFFFFF));
+  const unsigned char filled[4] = {0x30, 0x20, 0x10, 0x80};  // B G R A
+  for (int x = 0; x < 3; ++x) {
+    EXPECT_EQ(std::vector<unsigned char>(pixels + x * 4, pixels + x * 4 + 4),
+              std::vector<unsigned char>(4, 0)) << x;
+    EXPECT_EQ(std::vector<unsigned char>(pixels + stride + x * 4, pixels + stride + x * 4 + 4),
+              std::vector<unsigned char>(filled, filled + 4)) << x;
+  }
+  FPDFBitmap_Destroy(bitmap);
+}
+
+// A teardown at exit while another service still holds a document: the document keeps
+// working, and a document opened afterwards too.
+TEST(FpdfLayer, TeardownSparesOpenDocuments) {
+  FPDF_InitLibrary();
+  const Bytes pdf = one_page("1 0 0 rg 0 0 200 100 re f");
+  FPDF_DOCUMENT held = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+  ASSERT_NE(held, nullptr);
+  const std::vector<unsigned char> before = draw(held);
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(before[2], 255);  // red
+
+  FPDF_DestroyLibrary();
+  EXPECT_EQ(draw(held), before);
+  FPDF_DOCUMENT later = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+  ASSERT_NE(later, nullptr);
+  EXPECT_EQ(draw(later), before);
+  FPDF_CloseDocument(later);
+  FPDF_CloseDocument(held);
+  FPDF_InitLibrary();
+}
+
+TEST(FpdfLayer, DocumentsOnSeveralThreadsAtOnce) {
+  FPDF_InitLibrary();
+  const std::vector<std::string> contents = {"1 0 0 rg 0 0 100 100 re f",
+                                             "0 0 1 rg 50 0 150 100 re f",
+                                             "0.3 g 0 0 200 50 re f", ""};
+  std::vector<std::vector<unsigned char>> expected;
+  for (const std::string& content : contents) {
+    const Bytes pdf = one_page(content);
+    FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+    expected.push_back(draw(doc));
+    FPDF_CloseDocument(doc);
+  }
+  std::vector<int> mismatches(8, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      const size_t which = t % contents.size();
+      const Bytes pdf = one_page(contents[which]);
+      for (int round = 0; round < 20; ++round) {
+        FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+        if (doc == nullptr || draw(doc) != expected[which]) ++mismatches[t];
+        FPDF_CloseDocument(doc);
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(mismatches, std::vector<int>(8, 0));
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Page objects as the layer collects them from content, and the drawing items built on them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdfium/drawings.h"
+#include "pdfium/fpdf.h"
+#include "support/pdf_builder.h"
+
+namespace {
+
+using korvane_test::Bytes;
+
+// One 200 x 100 page with the content, a shading /Sh1, a form /Fm1 and a font /F1.
+Bytes one_page(const std::string& content) {
+  korvane_test::PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3,
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+               "/Resources << /Shading << /Sh1 5 0 R >> /XObject << /Fm1 6 0 R >> "
+               "/Font << /F1 7 0 R >> >> >>");
+  b.add_stream(4, "", korvane_test::to_bytes(content));
+  b.add_object(5, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 10 0] "
+                  "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>");
+  b.add_stream(6, "/Type /XObject /Subtype /Form /BBox [0 0 10 10]",
+               korvane_test::to_bytes("0 g 0 0 10 10 re f 0 0 m 5 5 l S"));
+  b.add_object(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+  b.set_root(1);
+  b.write_xref_table();
+  return b.bytes();
+}
+
+// A page of the content, open for the test's lifetime.
+class OnePage {
+ public:
+  explicit OnePage(const std::string& content) : bytes_(one_page(content)) {
+    FPDF_InitLibrary();
+    doc_ = FPDF_LoadMemDocument64(bytes_.data(), bytes_.size(), nullptr);
+    page_ = FPDF_LoadPage(doc_, 0);
+  }
+  ~OnePage() {
+    FPDF_ClosePage(page_);
+    FPDF_CloseDocument(doc_);
+  }
+  FPDF_PAGE page() const { return page_; }
+
+ private:
+  Bytes bytes_;
+  FPDF_DOCUMENT doc_ = nullptr;
+  FPDF_PAGE page_ = nullptr;
+};
+
+std::vector<int> object_types(FPDF_PAGE page) {
+  std::vector<int> types;
+  for (int i = 0; i < FPDFPage_CountObjects(page); ++i) {
+    types.push_back(FPDFPageObj_GetType(FPDFPage_GetObject(page, i)));
+  }
+  return types;
+}
+
+TEST(PageObjects, ListedInContentOrderWithFormsWhole) {
+  OnePage p(
+      "0 g 1 1 5 5 re f BT /F1 10 Tf 20 20 Td (Hi) Tj ET "
+      "q 10 0 0 10 50 50 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI Q "
+      "/Sh1 sh /Fm1 Do 3 Tr BT /F1 10 Tf 20 50 Td (hidden) Tj ET");
+  ASSERT_NE(p.page(), nullptr);
+  EXPECT_EQ(object_types(p.page()),
+            (std::vector<int>{FPDF_PAGEOBJ_PATH, FPDF_PAGEOBJ_TEXT, FPDF_PAGEOBJ_IMAGE,
+                              FPDF_PAGEOBJ_SHADING, FPDF_PAGEOBJ_FORM, FPDF_PAGEOBJ_TEXT}));
+  float l = 0, b = 0, r = 0, t = 0;
+  ASSERT_TRUE(FPDFPageObj_GetBounds(FPDFPage_GetObject(p.page(), 2), &l, &b, &r, &t));
+  EXPECT_EQ(std::vector<float>({l, b, r, t}), std::vector<float>({50, 50, 60, 60}));
+  // The form's box is what it draws (its stroke grows it by half a unit).
+  ASSERT_TRUE(FPDFPageObj_GetBounds(FPDFPage_GetObject(p.page(), 4), &l, &b, &r, &t));
+  EXPECT_EQ(std::vector<float>({l, b, r, t}), std::vector<float>({-0.5f, -0.5f, 10, 10}));
+}
+
+std::vector<Korvane::KvPathElement> elements_of(const std::string& content) {
+  OnePage p(content);
+  std::vector<Korvane::KvDrawingItem> items = Korvane::GetDrawingsFromPdfium(p.page());
+  return items.empty() ? std::vector<Korvane::KvPathElement>{} : items[0].elements;
+}
+
+TEST(Drawings, PathElementsFromSegments) {
+  struct Case {
+    const char* content;
+    std::vector<std::vector<float>> expected;  // type, then six points; y is 100 - y
+  };
+  const Case cases[] = {
+      {"0 g 10 20 m 30 40 l f", {{0, 10, 80, 0, 0, 0, 0}, {1, 30, 60, 0, 0, 0, 0}}},
+      // Three curve points make one curve; the close comes after its own element.
+      {"0 g 10 20 m 30 40 50 60 70 80 c h f",
+       {{0, 10, 80, 0, 0, 0, 0}, {3, 30, 60, 50, 40, 70, 20}, {4, 0, 0, 0, 0, 0, 0}}},
+      {"0 g 10 20 5 10 re f",
+       {{0, 10, 80, 0, 0, 0, 0}, {1, 15, 80, 0, 0, 0, 0}, {1, 15, 70, 0, 0, 0, 0},
+        {1, 10, 70, 0, 0, 0, 0}, {4, 0, 0, 0, 0, 0, 0}}},
+      // Points stay in the path's own space: the matrix is kept beside them.
+      {"2 0 0 2 5 5 cm 0 g 10 20 m 30 40 l f",
+       {{0, 10, 80, 0, 0, 0, 0}, {1, 30, 60, 0, 0, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::vector<float>> got;
+    for (const Korvane::KvPathElement& e : elements_of(c.content)) {
+      got.push_back({static_cast<float>(e.type), e.pts[0], e.pts[1], e.pts[2], e.pts[3], e.pts[4],
+                     e.pts[5]});
+    }
+    EXPECT_EQ(got, c.expected) << c.content;
+  }
+}
+
+TEST(Drawings, StrokeStyleAndMatrix) {
+  OnePage plain("0 0 1 RG 10 10 m 50 10 l S");
+  std::vector<Korvane::KvDrawingItem> items = Korvane::GetDrawingsFromPdfium(plain.page());
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].type, "stroke");
+  EXPECT_TRUE(items[0].dashes.empty());
+  EXPECT_EQ(items[0].dash_phase, 0.0f);
+  EXPECT_EQ(items[0].miter_limit, 10.0f);
+  EXPECT_EQ(items[0].stroke_width, 1.0f);
+  EXPECT_EQ(items[0].stroke_components, (std::vector<float>{0, 0, 1}));
+  EXPECT_TRUE(items[0].fill_components.empty());
+
+  OnePage styled("2 0 0 3 4 5 cm 1 0 0 rg 2.5 w 1 J 2 j [3 1] 2 d 10 10 m 50 10 l B");
+  items = Korvane::GetDrawingsFromPdfium(styled.page());
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].type, "fill");
+  EXPECT_EQ(items[0].stroke_width, 1.0f);
+  EXPECT_EQ(std::vector<float>(items[1].matrix, items[1].matrix + 6),
+            (std::vector<float>{2, 0, 0, 3, 4, 5}));
+  EXPECT_EQ(items[1].stroke_width, 2.5f);
+  EXPECT_EQ(std::vector<int>(items[1].line_caps, items[1].line_caps + 3),
+            (std::vector<int>{1, 1, 1}));
+  EXPECT_EQ(items[1].line_join, 2);
+  EXPECT_EQ(items[1].dashes, (std::vector<float>{3, 1}));
+  EXPECT_EQ(items[1].dash_phase, 2.0f);
+}
+
+TEST(Drawings, NullPageAndColourScale) {
+  EXPECT_TRUE(Korvane::GetDrawingsFromPdfium(nullptr).empty());
+  const Korvane::DrawingColor color = Korvane::make_drawing_color(128, 0, 255, 51);
+  EXPECT_EQ(color.components, (std::vector<float>{128.0f / 255.0f, 0.0f, 1.0f}));
+  EXPECT_EQ(color.alpha, 0.2f);
+}
+
+// Objects taken from the middle of the content cannot be written back: the content stays.
+TEST(PageObjects, PartialRemovalIsRefused) {
+  OnePage p("0 g 1 1 5 5 re f 1 g 10 10 5 5 re f");
+  FPDF_PAGEOBJECT first = FPDFPage_GetObject(p.page(), 0);
+  ASSERT_TRUE(FPDFPage_RemoveObject(p.page(), first));
+  EXPECT_FALSE(FPDFPage_RemoveObject(p.page(), first));
+  EXPECT_FALSE(FPDFPage_GenerateContent(p.page()));
+  FPDFPageObj_Destroy(first);
+  EXPECT_EQ(FPDFPage_CountObjects(p.page()), 1);
+}
+
+}  // namespace
