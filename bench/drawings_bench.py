@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Drawing-list speed of korvane_core's Document.get_drawings against PyMuPDF, side by side.
 
-Every page of each file: ours through get_drawings, PyMuPDF through page.get_drawings(). Each (side, file) runs in its own child process of the same
-interpreter; the document is opened before the clock starts.
+Every page of each file: ours through get_drawings, PyMuPDF through page.get_drawings(). Each
+(side, file) runs in its own child process of the same interpreter; the document is opened
+before the clock starts.
 
     bench/drawings_bench.py [--build BUILD_DIR] [--corpus DIR] [--max-pages N] [FILE.pdf ...]
 

@@ -5,7 +5,7 @@ Each (side, method, file) runs in its own child process of the same interpreter,
 peak resident memory it reports is its own. The document is opened before the clock starts.
 
     bench/extract_bench.py [--build BUILD_DIR] [--corpus DIR] [--max-pages N] [--rounds N]
-                           [FILE.pdf ...]
+                           [--rows ROW,...] [FILE.pdf ...]
 
 Run it with the interpreter the module was built for and that has PyMuPDF (Debian's python3 with
 python3-fitz and build/py311). The last lines read `<method>: speed ratio ours/pymupdf: X`,
@@ -21,14 +21,18 @@ import sys
 
 SOURCE_DIR = pathlib.Path(__file__).resolve().parents[1]
 
-# Our method, and what PyMuPDF does for the same result: page by page, or every page.
+# Row name, our method, and what PyMuPDF does for the same result: page by page (each result
+# dropped after use), page by page keeping every result, or every page at once.
 METHODS = [
-    ("get_text_plain", "page", 'page.get_text("text")'),
-    ("get_dict", "page", 'page.get_text("dict")'),
-    ("get_rawdict", "page", 'page.get_text("rawdict")'),
+    ("get_text_plain", "get_text_plain", "page", 'page.get_text("text")'),
+    ("get_dict", "get_dict", "page", 'page.get_text("dict")'),
+    # A caller keeping every page: the cyclic collector walks what is kept again and again.
+    ("get_dict kept", "get_dict", "keep", 'page.get_text("dict")'),
+    ("get_rawdict", "get_rawdict", "page", 'page.get_text("rawdict")'),
     # PyMuPDF has no whole-document call: its single-threaded loop over the pages.
-    ("get_all_text", "all", '"\\f".join(p.get_text("text") for p in doc)'),
-    ("get_all_dicts_json", "all", '"[" + ",".join(p.get_text("json") for p in doc) + "]"'),
+    ("get_all_text", "get_all_text", "all", '"\\f".join(p.get_text("text") for p in doc)'),
+    ("get_all_dicts_json", "get_all_dicts_json", "all",
+     '"[" + ",".join(p.get_text("json") for p in doc) + "]"'),
 ]
 
 CHILD = r"""
@@ -44,6 +48,8 @@ if side == "ours":
     if kind == "page":
         for i in range(n):
             call(i)
+    elif kind == "keep":
+        kept = [call(i) for i in range(n)]
     else:
         n = doc.page_count()
         call()
@@ -57,6 +63,11 @@ else:
         for i in range(n):
             page = doc[i]
             eval(fitz_expr)
+    elif kind == "keep":
+        kept = []
+        for i in range(n):
+            page = doc[i]
+            kept.append(eval(fitz_expr))
     else:
         eval(fitz_expr)
     seconds = time.perf_counter() - start
@@ -98,7 +109,10 @@ def main():
                         help="page-by-page methods stop after this many pages (0: all)")
     parser.add_argument("--rounds", type=int, default=1,
                         help="repeat the whole comparison; the ratio printed is the median")
+    parser.add_argument("--rows", default="",
+                        help="comma-separated row names to run (default: every row)")
     args = parser.parse_args()
+    rows = [m for m in METHODS if not args.rows or m[0] in args.rows.split(",")]
     files = bench_files(args)
     tag = "%d%d" % sys.version_info[:2]
     env = dict(os.environ)
@@ -113,26 +127,26 @@ def main():
     peaks = {"ours": 0, "pymupdf": 0}
     for round_no in range(args.rounds):
         totals = {}
-        for method, kind, fitz_expr in METHODS:
+        for label, method, kind, fitz_expr in rows:
             for path in files:
                 row = {}
                 for side in ("ours", "pymupdf"):
                     result = run_child(side, method, kind, fitz_expr, path, args.max_pages, env)
                     row[side] = result
                     peaks[side] = max(peaks[side], result["peak_kib"])
-                    pages, seconds = totals.get((method, side), (0, 0.0))
-                    totals[(method, side)] = (pages + result["pages"],
+                    pages, seconds = totals.get((label, side), (0, 0.0))
+                    totals[(label, side)] = (pages + result["pages"],
                                               seconds + result["seconds"])
                 ours, theirs = row["ours"], row["pymupdf"]
-                print(f"{method:20s} {path.name:18s} {ours['pages']:5d} pages  "
+                print(f"{label:20s} {path.name:18s} {ours['pages']:5d} pages  "
                       f"ours {ours['pages'] / ours['seconds']:9.1f} p/s "
                       f"{ours['peak_kib'] / 1024:7.1f} MiB  "
                       f"pymupdf {theirs['pages'] / theirs['seconds']:9.1f} p/s "
                       f"{theirs['peak_kib'] / 1024:7.1f} MiB", flush=True)
-        for method, _, _ in METHODS:
-            ours_pages, ours_seconds = totals[(method, "ours")]
-            their_pages, their_seconds = totals[(method, "pymupdf")]
-            ratios.setdefault(method, []).append(
+        for label, _, _, _ in rows:
+            ours_pages, ours_seconds = totals[(label, "ours")]
+            their_pages, their_seconds = totals[(label, "pymupdf")]
+            ratios.setdefault(label, []).append(
                 (ours_pages / ours_seconds) / (their_pages / their_seconds))
     print(f"peak memory: ours {peaks['ours'] / 1024:.1f} MiB, "
           f"pymupdf {peaks['pymupdf'] / 1024:.1f} MiB")

@@ -33,6 +33,9 @@ inline constexpr size_t kMaxMarkedContentDepth = 4096;
 // DeviceN space, so older operands are dropped when the stack is full.
 inline constexpr size_t kMaxOperands = 1024;
 
+// Spare string and array buffers an interpreter call holds for its next operands.
+inline constexpr size_t kMaxSpareOperands = 32;
+
 // What a thread keeps of the interpreter's buffers from one page to the next: buffer sets for
 // this many nesting levels (the page and its forms), and only buffers no larger than these, so
 // that one huge page does not pin its memory for the thread's life.

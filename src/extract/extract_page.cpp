@@ -1,5 +1,5 @@
 // The page driver: gathers the page's content, resource maps and geometry, runs the
-// interpreter into the thread's extractor and finishes the page.
+// interpreter into a fresh extractor and finishes the page.
 #include "extract/extract_page.h"
 
 #include <stdexcept>
@@ -9,6 +9,7 @@
 #include "extract/pdf_interpreter.h"
 #include "fonts/optional_content.h"
 #include "fonts/page_geometry.h"
+#include "pdf/decode_budget.h"
 
 ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document, int page_index) {
   KorExtract::KorPdfDocument& doc = *document;
@@ -16,6 +17,8 @@ ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document
   if (page_index < 0 || static_cast<size_t>(page_index) >= count) {
     throw std::runtime_error("page_index out of range");
   }
+  // The budget of the caller's call when there is one, else this page's own.
+  const KorExtract::CallDecodeBudget decode_budget(doc.size);
   const std::vector<uint8_t> content = doc.get_page_content(page_index);
   const KorExtract::PageFontUnicodeMaps unicode = doc.get_page_font_unicode_map(page_index);
   const KorExtract::PageFontWidthMaps widths = doc.get_page_font_width_map(page_index);
@@ -31,8 +34,9 @@ ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document
   const std::shared_ptr<const KorExtract::HiddenPropertyNames> hidden =
       KorExtract::page_hidden_property_names(doc, page_index);
 
-  // One extractor per thread, so that its buffers serve every page a worker extracts.
-  thread_local KorExtract::KorTextExtractor extractor;
+  // The call's own: a page with one huge line, or one that throws half way, leaves nothing
+  // behind on the thread.
+  KorExtract::KorTextExtractor extractor;
   const KorExtract::Rect& media = geometry.media_box;
   extractor.begin_page(media.x1 - media.x0, media.y1 - media.y0);
   KorExtract::KorPdfInterpreter::run(content, extractor, unicode, widths, code_bytes, codespaces,

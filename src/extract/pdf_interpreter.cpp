@@ -310,10 +310,12 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
   inner.gs.fill_space = gs.fill_space;
   inner.gs.stroke_space = gs.stroke_space;
   inner.gs.render_mode = gs.render_mode;
-  const Resources form_res{form.font_unicode,  form.font_widths,   form.font_code_bytes,
-                           form.font_codespaces, form.font_matrices, form.font_vmetrics,
-                           form.color_spaces,  form.nested.get(),  res.depth + 1,
-                           res.page_clip,      form.hidden_properties.get()};
+  const Resources form_res{map_or_empty(form.font_unicode),    map_or_empty(form.font_widths),
+                           map_or_empty(form.font_code_bytes), map_or_empty(form.font_codespaces),
+                           map_or_empty(form.font_matrices),   map_or_empty(form.font_vmetrics),
+                           map_or_empty(form.color_spaces),    form.nested.get(),
+                           res.depth + 1,                      res.page_clip,
+                           form.hidden_properties.get()};
   // The form's content is shared and immutable; holding it keeps it alive for the call.
   const std::shared_ptr<const std::vector<uint8_t>> bytes = form.content;
   run_content(*bytes, inner, form_res);
@@ -625,10 +627,16 @@ void lend_spare_buffers(InterpreterState& st, uint8_t first_byte, ContentOperand
   }
 }
 
+// Hex strings never take a spare buffer back, so without the bound a page of them would keep
+// one buffer per string until it ends.
 void clear_operands(InterpreterState& st) {
   for (ContentOperand& op : st.operands) {
-    if (op.kind == 2) st.spare_string_bytes.push_back(std::move(op.bytes));
-    if (op.kind == 3) st.spare_array_items.push_back(std::move(op.items));
+    if (op.kind == 2 && st.spare_string_bytes.size() < limits::kMaxSpareOperands) {
+      st.spare_string_bytes.push_back(std::move(op.bytes));
+    }
+    if (op.kind == 3 && st.spare_array_items.size() < limits::kMaxSpareOperands) {
+      st.spare_array_items.push_back(std::move(op.items));
+    }
   }
   st.operands.clear();
 }

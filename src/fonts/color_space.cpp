@@ -5,6 +5,7 @@
 #include "fonts/dict_entries.h"
 #include "fonts/icc_profile.h"
 #include "fonts/pdf_function.h"
+#include "fonts/resource_frame.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/lexers.h"
@@ -185,7 +186,12 @@ KorColorSpaceDef load_color_space_object(int id, KorPdfDocument* doc, const Entr
     const int n = find_int_after_key(obj.dict, "/N", 0);
     if (n == 1) return family_value(kFamilyGray, 1);
     if (n == 4) return family_value(kFamilyCMYK, 4);
-    if (n == 3) return read_rgb_profile_stream(obj, doc);
+    if (n == 3) {
+      // Every page and form naming the profile reads it again; decoding it is done once.
+      return *cached_font_value(*doc, doc->icc_profile_cache, id, [&] {
+        return std::make_shared<const KorColorSpaceDef>(read_rgb_profile_stream(obj, doc));
+      });
+    }
     if (n >= 2) return family_value(kFamilyICC, n);
   }
   std::string t = trim_whitespace(obj.body);

@@ -19,15 +19,18 @@ struct KorFormXObject;
 // XObject resource name (no slash) to form; handed around as a shared immutable map.
 using PageFormXObjectMap = std::unordered_map<std::string, KorFormXObject>;
 
+// A form whose resources add nothing to a map shares its parent's, so that forms reached along
+// many paths cost an entry each, not a copy of every font of the page. The collector sets all
+// seven; a map left null reads as empty (map_or_empty).
 struct KorFormXObject {
   std::shared_ptr<const std::vector<uint8_t>> content;  // shared with the document's cache
-  PageFontUnicodeMaps font_unicode;
-  PageFontWidthMaps font_widths;
-  PageFontCodeBytesMap font_code_bytes;
-  PageFontCodespaceMap font_codespaces;
-  PageFontMatrixMap font_matrices;
-  PageFontVerticalMetricsMap font_vmetrics;
-  PageColorSpaceMap color_spaces;
+  std::shared_ptr<const PageFontUnicodeMaps> font_unicode;
+  std::shared_ptr<const PageFontWidthMaps> font_widths;
+  std::shared_ptr<const PageFontCodeBytesMap> font_code_bytes;
+  std::shared_ptr<const PageFontCodespaceMap> font_codespaces;
+  std::shared_ptr<const PageFontMatrixMap> font_matrices;
+  std::shared_ptr<const PageFontVerticalMetricsMap> font_vmetrics;
+  std::shared_ptr<const PageColorSpaceMap> color_spaces;
   float matrix[6] = {1, 0, 0, 1, 0, 0};  // /Matrix
   bool has_bbox = false;
   float bbox[4] = {0, 0, 0, 0};  // /BBox x0 y0 x1 y1, when has_bbox
@@ -38,5 +41,11 @@ struct KorFormXObject {
   // when none do.
   std::shared_ptr<const HiddenPropertyNames> hidden_properties;
 };
+
+template <typename Map>
+const Map& map_or_empty(const std::shared_ptr<const Map>& map) {
+  static const Map empty;
+  return map ? *map : empty;
+}
 
 }  // namespace KorExtract

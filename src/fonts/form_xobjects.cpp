@@ -23,14 +23,15 @@ struct Collection {
   std::set<int> groups_off;  // the document's optional content groups that are off
 };
 
+// What a form inherits: the maps of what draws it, shared.
 struct ParentMaps {
-  const PageFontUnicodeMaps& unicode;
-  const PageFontWidthMaps& widths;
-  const PageFontCodeBytesMap& code_bytes;
-  const PageFontCodespaceMap& codespaces;
-  const PageFontMatrixMap& matrices;
-  const PageFontVerticalMetricsMap& vmetrics;
-  const PageColorSpaceMap& color_spaces;
+  std::shared_ptr<const PageFontUnicodeMaps> unicode;
+  std::shared_ptr<const PageFontWidthMaps> widths;
+  std::shared_ptr<const PageFontCodeBytesMap> code_bytes;
+  std::shared_ptr<const PageFontCodespaceMap> codespaces;
+  std::shared_ptr<const PageFontMatrixMap> matrices;
+  std::shared_ptr<const PageFontVerticalMetricsMap> vmetrics;
+  std::shared_ptr<const PageColorSpaceMap> color_spaces;
 };
 
 ParentMaps maps_of(const KorFormXObject& f) {
@@ -65,14 +66,43 @@ bool strings_close_inside(const std::string& dict) {
   return true;
 }
 
-std::string form_resources(KorPdfDocument& doc, const std::string& dict,
-                           const std::string& parent) {
+// The form's own resources; empty when it has none and uses those of what draws it.
+std::string own_form_resources(KorPdfDocument& doc, const std::string& dict) {
   std::string own;
   const int ref = KorPdfDocument::parse_ref_id_after_key(dict, "/Resources");
   if (ref > 0) own = doc.read_obj(ref).dict;
   if (own.empty()) find_dict_after_key(dict, "/Resources", own);
-  // A form without resources of its own uses those of what draws it.
-  return own.empty() ? parent : own;
+  return own;
+}
+
+// The parent's font maps with the fonts of the form's own resources written over them; the
+// parent's own maps when the form names no fonts.
+void add_own_fonts(KorPdfDocument& doc, const std::string& own, const Collection& collection,
+                   KorFormXObject& form) {
+  if (own.empty() || doc.find_resource_dict(own, "/Font", false).empty()) return;
+  PageFontUnicodeMaps unicode = *form.font_unicode;
+  PageFontWidthMaps widths = *form.font_widths;
+  PageFontCodeBytesMap code_bytes = *form.font_code_bytes;
+  PageFontCodespaceMap codespaces = *form.font_codespaces;
+  PageFontMatrixMap matrices = *form.font_matrices;
+  PageFontVerticalMetricsMap vmetrics = *form.font_vmetrics;
+  build_form_font_maps(doc, own, collection.page_font_ids, unicode, widths, code_bytes,
+                       codespaces, matrices, vmetrics);
+  form.font_unicode = std::make_shared<const PageFontUnicodeMaps>(std::move(unicode));
+  form.font_widths = std::make_shared<const PageFontWidthMaps>(std::move(widths));
+  form.font_code_bytes = std::make_shared<const PageFontCodeBytesMap>(std::move(code_bytes));
+  form.font_codespaces = std::make_shared<const PageFontCodespaceMap>(std::move(codespaces));
+  form.font_matrices = std::make_shared<const PageFontMatrixMap>(std::move(matrices));
+  form.font_vmetrics = std::make_shared<const PageFontVerticalMetricsMap>(std::move(vmetrics));
+}
+
+void add_own_color_spaces(KorPdfDocument& doc, const std::string& own, KorFormXObject& form) {
+  if (own.empty()) return;
+  const std::string spaces = doc.find_resource_dict(own, "/ColorSpace", true);
+  if (spaces.empty()) return;
+  PageColorSpaceMap color_spaces = *form.color_spaces;
+  build_color_space_map(&doc, spaces, color_spaces);
+  form.color_spaces = std::make_shared<const PageColorSpaceMap>(std::move(color_spaces));
 }
 
 // One form ready to run, its nested forms not yet collected. False when the object is no form
@@ -109,7 +139,10 @@ bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
   form.color_spaces = parent.color_spaces;
   form.obj_id = id;
 
-  resources = form_resources(doc, dict, parent_resources);
+  // Without resources of its own a form uses those of what draws it, whose maps already hold
+  // them.
+  const std::string own = own_form_resources(doc, dict);
+  resources = own.empty() ? parent_resources : own;
   if (!collection.groups_off.empty()) {
     bool walked = false;
     const size_t oc = find_top_level_key(dict, "/OC", walked);
@@ -119,13 +152,8 @@ bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
     }
     form.hidden_properties = hidden_property_names(doc, resources, collection.groups_off);
   }
-  build_form_font_maps(doc, resources, collection.page_font_ids, form.font_unicode, form.font_widths,
-                       form.font_code_bytes, form.font_codespaces, form.font_matrices,
-                       form.font_vmetrics);
-  if (!resources.empty()) {
-    const std::string spaces = doc.find_resource_dict(resources, "/ColorSpace", true);
-    if (!spaces.empty()) build_color_space_map(&doc, spaces, form.color_spaces);
-  }
+  add_own_fonts(doc, own, collection, form);
+  add_own_color_spaces(doc, own, form);
   std::string text;
   if (get_value_text_after_key(doc, dict, "/Matrix", text)) {
     float m[6];
@@ -191,7 +219,13 @@ PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string&
       collection.page_font_ids.insert(ref.second);
     }
   }
-  const ParentMaps parent{unicode, widths, code_bytes, codespaces, matrices, vmetrics, color_spaces};
+  const ParentMaps parent{std::make_shared<const PageFontUnicodeMaps>(unicode),
+                          std::make_shared<const PageFontWidthMaps>(widths),
+                          std::make_shared<const PageFontCodeBytesMap>(code_bytes),
+                          std::make_shared<const PageFontCodespaceMap>(codespaces),
+                          std::make_shared<const PageFontMatrixMap>(matrices),
+                          std::make_shared<const PageFontVerticalMetricsMap>(vmetrics),
+                          std::make_shared<const PageColorSpaceMap>(color_spaces)};
   return collect(doc, resources, parent, visited, collection);
 }
 

@@ -1,5 +1,5 @@
-// A page's colour spaces. Not cached: ICC profiles are decoded again at every call, and the
-// form builder keeps what it needs.
+// A page's colour spaces. Not cached as a map: the ICC profiles and sampled functions in it are
+// decoded once per document, and the rest is cheap to read again.
 #include <mutex>
 #include <string>
 

@@ -4,8 +4,10 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <memory>
 
 #include "fonts/dict_entries.h"
+#include "fonts/resource_frame.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/limits.h"
@@ -255,12 +257,16 @@ void load_function_object(const std::string& value_text, KorPdfDocument* doc, in
     const auto obj_held = doc->read_shared_obj(id);
     const KorPdfObject& obj = *obj_held;
     const std::string dict = obj.dict.empty() ? extract_first_dict(obj.body) : obj.dict;
-    std::vector<uint8_t> samples;
-    if (obj.has_stream && !obj.stream.empty()) {
-      samples = decode_stream(obj.stream, dict, doc);
-      if (samples.empty()) samples = obj.stream;
-    }
-    parse_function(dict, samples, inputs, outputs, cs);
+    // Decoded once per document, however many colour spaces name the function.
+    const auto samples = cached_font_value(*doc, doc->function_samples_cache, id, [&] {
+      std::vector<uint8_t> bytes;
+      if (obj.has_stream && !obj.stream.empty()) {
+        bytes = decode_stream(obj.stream, dict, doc);
+        if (bytes.empty()) bytes = obj.stream;
+      }
+      return std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
+    });
+    parse_function(dict, *samples, inputs, outputs, cs);
   } else if (t.compare(0, 2, "<<") == 0) {
     parse_function(t, {}, inputs, outputs, cs);
   }

@@ -96,7 +96,6 @@ void init_document(py::module_& m) {
             const PyKorDocument& doc = *self;
             return text_unlocked([&] {
               std::shared_ptr<KorExtract::KorPdfDocument> document = doc.doc;
-              document->renew_decode_budget();
               return KorExtract::page_plain_text(document, page_index, sort);
             });
           },

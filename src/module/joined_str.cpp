@@ -1,8 +1,5 @@
 #include "module/joined_str.h"
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -18,20 +15,11 @@
 namespace KorExtract {
 namespace {
 
-// Freed pieces stay in the allocator's arenas, and so resident beside the growing str, until
-// they are handed back. source2e's JSON (464 MiB as str) peaks at 506 MiB with a release every
-// 4 MiB, 520 MiB every 32 MiB, 727 MiB with none.
-constexpr size_t kReleaseEvery = size_t{4} << 20;
-
-void release_freed_memory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
-}
-
 // Writing a few hundred MiB of fresh memory page by page faulted once per 4 KiB, which took
-// most of the conversion; huge pages where the system allows them. get_all_dicts_json on
-// source2e: 0.78-0.98 s with the advice, 1.85-1.93 s without (five runs each).
+// most of the conversion; huge pages where the system allows them. Whole job,
+// `bench/extract_bench.py --rows get_all_dicts_json --rounds 3 source2e.pdf` (1221 pages, 8
+// busy cores): 202-231 pages/s with the advice, 143-182 without; ratio to PyMuPDF median 3.15
+// against 1.98.
 void prefer_huge_pages(void* data, size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
   constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
@@ -48,16 +36,10 @@ template <typename Unit>
 void fill(Unit* out, std::vector<Utf8Piece>& pieces, std::string_view separator,
           std::string_view prefix, std::string_view suffix) {
   out = decode_utf8(prefix, out);
-  size_t freed = 0;
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (i > 0) out = decode_utf8(separator, out);
     out = decode_utf8(pieces[i].text, out);
-    freed += pieces[i].text.capacity();
     std::string().swap(pieces[i].text);
-    if (freed >= kReleaseEvery) {
-      release_freed_memory();
-      freed = 0;
-    }
   }
   decode_utf8(suffix, out);
 }

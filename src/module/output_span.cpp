@@ -65,6 +65,8 @@ void add_char(OutputSpan& span, const KorChar& c) {
 
 std::vector<OutputSpan> build_line_spans(const KorLine& line) {
   std::vector<OutputSpan> spans;
+  // Once per line: a span per character at most, so adding spans never reallocates.
+  spans.reserve(line.chars.size());
   for (size_t i = 0; i < line.chars.size(); ++i) {
     const KorChar& c = line.chars[i];
     if (!spans.empty()) {
@@ -78,8 +80,6 @@ std::vector<OutputSpan> build_line_spans(const KorLine& line) {
     }
     const bool marker = c.unicode == kSpace && spans.size() == 1 && is_label(spans[0]);
     spans.push_back(start_span(c, line.wmode, marker));
-    // At most the rest of the line: one allocation instead of one per doubling.
-    spans.back().chars.reserve(line.chars.size() - i);
     add_char(spans.back(), c);
   }
   return spans;

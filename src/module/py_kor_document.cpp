@@ -9,6 +9,7 @@
 #include "module/page_json.h"
 #include "module/page_text.h"
 #include "module/page_workers.h"
+#include "pdf/decode_budget.h"
 
 std::unique_ptr<PyKorDocument> PyKorDocument::from_bytes(const char* bytes, size_t size) {
   auto self = std::make_unique<PyKorDocument>();
@@ -57,7 +58,6 @@ std::array<float, 4> PyKorDocument::page_rect(int page_index) const {
 ExtractedPage PyKorDocument::extract(int page_index) const {
   // extract_page takes the pointer by reference; a copy keeps this object's field untouched.
   std::shared_ptr<KorExtract::KorPdfDocument> document = doc;
-  document->renew_decode_budget();
   return extract_page(document, page_index);
 }
 
@@ -69,7 +69,7 @@ std::string PyKorDocument::extract_text(int page_index) const {
 std::vector<std::pair<std::string, std::string>> PyKorDocument::page_font_basenames(
     int page_index) const {
   check_page_index(*doc, page_index);
-  doc->renew_decode_budget();
+  const KorExtract::CallDecodeBudget decode_budget(doc->size);
   std::vector<std::pair<std::string, std::string>> names;
   for (const auto& entry : doc->get_page_font_vertical_metrics_map(page_index)) {
     if (!entry.second.font_name.empty()) names.emplace_back(entry.first, entry.second.font_name);
@@ -78,10 +78,12 @@ std::vector<std::pair<std::string, std::string>> PyKorDocument::page_font_basena
 }
 
 std::vector<KorExtract::Utf8Piece> PyKorDocument::all_text() const {
-  doc->renew_decode_budget();
+  // One budget for the whole call, spent by all its workers.
+  const KorExtract::CallDecodeBudget decode_budget(doc->size);
   const int n = page_count();
   // Each worker holds its own copy of the job and so of the document pointer.
-  auto job = [document = doc](int i) {
+  auto job = [document = doc, budget = decode_budget.get()](int i) {
+    const KorExtract::DecodeBudgetScope in_call(budget);
     std::shared_ptr<KorExtract::KorPdfDocument> page_document = document;
     return KorExtract::measure_utf8(KorExtract::page_plain_text(page_document, i, false));
   };
@@ -90,9 +92,10 @@ std::vector<KorExtract::Utf8Piece> PyKorDocument::all_text() const {
 
 std::vector<KorExtract::Utf8Piece> PyKorDocument::all_dicts_json(bool include_chars,
                                                                   bool sort) const {
-  doc->renew_decode_budget();
+  const KorExtract::CallDecodeBudget decode_budget(doc->size);
   const int n = page_count();
-  auto job = [document = doc, include_chars, sort](int i) {
+  auto job = [document = doc, budget = decode_budget.get(), include_chars, sort](int i) {
+    const KorExtract::DecodeBudgetScope in_call(budget);
     std::shared_ptr<KorExtract::KorPdfDocument> page_document = document;
     const ExtractedPage page = extract_page(page_document, i);
     return KorExtract::measure_utf8(KorExtract::page_json_text(page, i, include_chars, sort));

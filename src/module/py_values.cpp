@@ -1,5 +1,7 @@
 #include "module/py_values.h"
 
+#include <utility>
+
 namespace KorExtract {
 namespace py_values {
 
@@ -25,6 +27,18 @@ py::object str_value(std::string_view utf8) {
 
 py::object key(const char* name) { return checked(PyUnicode_InternFromString(name)); }
 
+namespace {
+
+// A tuple of numbers can hold no cycle. Untracked as it is made, it leaves the dictionaries it
+// goes into untracked too (a dictionary of numbers, strings and untracked values is), so that
+// a caller keeping many pages does not have the cyclic collector walk them at every pass.
+py::object untracked(py::object tuple) {
+  PyObject_GC_UnTrack(tuple.ptr());
+  return tuple;
+}
+
+}  // namespace
+
 py::object box_tuple(const Rect& box) {
   py::object tuple = checked(PyTuple_New(4));
   const float values[4] = {box.x0, box.y0, box.x1, box.y1};
@@ -32,14 +46,14 @@ py::object box_tuple(const Rect& box) {
     // SET_ITEM steals the reference that release() hands over.
     PyTuple_SET_ITEM(tuple.ptr(), i, float_value(values[i]).release().ptr());
   }
-  return tuple;
+  return untracked(std::move(tuple));
 }
 
 py::object pair_tuple(const DisplayPoint& point) {
   py::object tuple = checked(PyTuple_New(2));
   PyTuple_SET_ITEM(tuple.ptr(), 0, float_value(point.x).release().ptr());
   PyTuple_SET_ITEM(tuple.ptr(), 1, float_value(point.y).release().ptr());
-  return tuple;
+  return untracked(std::move(tuple));
 }
 
 void set_item(const py::object& dict, const py::object& key, const py::object& value) {

@@ -15,12 +15,16 @@
 #include <vector>
 
 #include "fonts/color_space_def.h"
+#include "fonts/font_builds.h"
 #include "fonts/form_font_values.h"
 #include "fonts/form_xobject.h"
 #include "fonts/page_geometry.h"
 #include "fonts/resource_maps.h"
 #include "pdf/incremental_types.h"
+#include "pdf/limits.h"
 #include "pdf/mapped_file.h"
+#include "pdf/object_cache.h"
+#include "pdf/object_offsets.h"
 #include "pdf/pdf_object.h"
 
 namespace KorExtract {
@@ -153,13 +157,13 @@ class KorPdfDocument {
   size_t size = 0;
   const uint8_t* data = nullptr;
   std::vector<uint8_t> owned;
-  std::map<int, uint64_t> xref_offsets;
+  ObjectOffsets xref_offsets;
   int root_id = 0;
   std::vector<int> page_ids;
   std::vector<int> fallback_content_ids;
   std::map<int, ObjStreamInfo> objstm_cache;
   std::map<int, ObjStreamEntry> objstm_entries;
-  std::map<int, std::shared_ptr<const KorPdfObject>> object_cache;
+  ObjectCache object_cache{limits::kDefaultObjectCacheBytes};
   bool encrypted = false;
   // Per-font results by font object number (fonts/resource_maps.h). Entries are added, never
   // removed; their shared values are immutable once stored.
@@ -169,25 +173,29 @@ class KorPdfDocument {
   FontCodespaceCache font_codespace_cache;
   FontMatrixCache font_matrix_cache;
   FontVerticalMetricsCache font_vmetrics_cache;
+  // The per-font values being built now, one build each (fonts/font_builds.h).
+  FontBuilds font_builds;
   // Form XObjects (fonts/form_xobjects.cpp): decoded contents by form object number, the form
   // builder's own font values, and the page form maps by page index and by resources text.
   FormContentCache form_content_cache;
   FormFontCache form_font_cache;
   std::unordered_map<int, std::shared_ptr<const PageFormXObjectMap>> form_map_by_page;
   std::unordered_map<std::string, std::shared_ptr<const PageFormXObjectMap>> form_map_by_resources;
+  // Colour resources by object number, each decoded once per document (fonts/color_space.cpp,
+  // fonts/pdf_function.cpp): an RGB ICC profile as read, a sampled function's samples.
+  std::unordered_map<int, std::shared_ptr<const KorColorSpaceDef>> icc_profile_cache;
+  std::unordered_map<int, std::shared_ptr<const std::vector<uint8_t>>> function_samples_cache;
   std::recursive_mutex mutex;         // object_cache and the per-font / per-page caches
   std::recursive_mutex objstm_mutex;  // leaf lock: objstm_cache and objstm_entries
   // Header scan of the whole file, made once on the first offset that does not hold its object.
   std::once_flag header_scan_once;
-  std::map<int, uint64_t> header_scan_offsets;
+  ObjectOffsets header_scan_offsets;
   // Why the last incremental save gave no result, when it was refused; empty otherwise.
   std::string save_error;
-  // Bytes decoded with this document since the budget was last renewed
-  // (limits::document_decode_budget bounds them).
+  // Bytes decoded with this document outside any call, over its life
+  // (limits::call_decode_budget bounds them); a call brings its own budget
+  // (pdf/decode_budget.h).
   std::atomic<size_t> decoded_bytes{0};
-  // Each call of the Python layer renews the budget: a document kept open and extracted again
-  // and again must not run out of decoding for good, and one call stays linear in the file.
-  void renew_decode_budget() { decoded_bytes.store(0, std::memory_order_relaxed); }
   // Decoded bytes of the object streams kept in objstm_cache, under objstm_mutex.
   size_t objstm_kept_bytes = 0;
   // What page geometry found at each page-tree node above a page, by node number, under

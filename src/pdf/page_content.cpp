@@ -6,6 +6,7 @@
 
 #include "pdf/dict_walk.h"
 #include "pdf/document.h"
+#include "pdf/page_content_streams.h"
 #include "pdf/limits.h"
 #include "pdf/ref_values.h"
 #include "pdf/stream_decoder.h"
@@ -37,49 +38,68 @@ void collect_contents_streams(KorPdfDocument& doc, int id, std::set<int>& visite
   }
 }
 
-std::vector<uint8_t> stream_content(KorPdfDocument& doc, const KorPdfObject& obj) {
-  std::vector<uint8_t> decoded = decode_stream(obj.stream, obj.dict, &doc);
-  if (decoded.empty()) return obj.stream;
-  return decoded;
+bool has_filter(const std::string& dict) {
+  bool walked = false;
+  const size_t at = find_top_level_key(dict, "/Filter", walked);
+  return walked ? at != std::string::npos : dict.find("/Filter") != std::string::npos;
 }
 
 }  // namespace
 
-std::vector<uint8_t> KorPdfDocument::get_page_content(int page_index) {
-  std::vector<uint8_t> out;
-  if (page_index < 0) return out;
+std::vector<std::shared_ptr<const KorPdfObject>> page_content_streams(KorPdfDocument& doc,
+                                                                      int page_index) {
+  std::vector<std::shared_ptr<const KorPdfObject>> streams;
+  if (page_index < 0) return streams;
   const size_t index = static_cast<size_t>(page_index);
-  if (page_ids.empty()) {
-    if (index >= fallback_content_ids.size()) return out;
-    const auto obj_held = read_shared_obj(fallback_content_ids[index]);
-    const KorPdfObject& obj = *obj_held;
-    if (!obj.has_stream || obj.stream.empty()) return out;
-    return stream_content(*this, obj);
+  if (doc.page_ids.empty()) {
+    if (index >= doc.fallback_content_ids.size()) return streams;
+    std::shared_ptr<const KorPdfObject> obj = doc.read_shared_obj(doc.fallback_content_ids[index]);
+    if (obj->has_stream) streams.push_back(std::move(obj));
+    return streams;
   }
-  if (index >= page_ids.size()) return out;
-  const KorPdfObject page = read_obj(page_ids[index]);
-  std::vector<int> refs = parse_ref_array_after_key(page.dict, "/Contents");
+  if (index >= doc.page_ids.size()) return streams;
+  const KorPdfObject page = doc.read_obj(doc.page_ids[index]);
+  std::vector<int> refs = doc.parse_ref_array_after_key(page.dict, "/Contents");
   if (refs.empty()) {
-    const int id = parse_ref_id_after_key(page.dict, "/Contents");
+    const int id = KorPdfDocument::parse_ref_id_after_key(page.dict, "/Contents");
     if (id > 0) refs.push_back(id);
   }
   if (refs.empty()) {
     // The first "/Contents" may be an annotation's text inside /Annots: take the page's own.
     bool walked = false;
     const size_t own = find_top_level_key(page.dict, "/Contents", walked);
-    if (own != std::string::npos) refs = parse_ref_array_after_key(page.dict.substr(own), "/Contents");
+    if (own != std::string::npos) {
+      refs = doc.parse_ref_array_after_key(page.dict.substr(own), "/Contents");
+    }
   }
   std::set<int> visited;
-  std::vector<std::shared_ptr<const KorPdfObject>> streams;
-  for (const int ref : refs) collect_contents_streams(*this, ref, visited, streams);
-  for (const std::shared_ptr<const KorPdfObject>& obj : streams) {
+  for (const int ref : refs) collect_contents_streams(doc, ref, visited, streams);
+  return streams;
+}
+
+std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, bool& decoded) {
+  decoded = true;
+  std::vector<uint8_t> out;
+  for (const std::shared_ptr<const KorPdfObject>& obj : page_content_streams(doc, page_index)) {
     if (obj->stream.empty()) continue;
-    const std::vector<uint8_t> bytes = stream_content(*this, *obj);
+    std::vector<uint8_t> bytes = decode_stream(obj->stream, obj->dict, &doc);
+    // The inflater hands back its input when nothing decodes; either way the raw bytes stand
+    // in, for a reader that finds text in them anyway.
+    if (bytes.empty() || (bytes == obj->stream && has_filter(obj->dict))) {
+      decoded = false;
+      bytes = obj->stream;
+    }
+    if (doc.page_ids.empty()) return bytes;  // a fallback page is its one stream
     if (bytes.size() >= limits::kMaxPageContentBytes - out.size()) break;
     out.insert(out.end(), bytes.begin(), bytes.end());
     out.push_back('\n');
   }
   return out;
+}
+
+std::vector<uint8_t> KorPdfDocument::get_page_content(int page_index) {
+  bool decoded = true;
+  return page_content_checked(*this, page_index, decoded);
 }
 
 }  // namespace KorExtract

@@ -1,5 +1,6 @@
 #include "pdf/page_content_writer.h"
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <string_view>
@@ -137,16 +138,24 @@ std::string remove_dict_entry(const std::string& dict, const std::string& key) {
 
 std::vector<uint8_t> KorPdfDocument::save_multiple_pages_content_incremental_to_bytes(
     const PageContentMap& pages, const StreamBytesMap& streams) {
-  set_save_error("");
-  if (pages.empty() || page_ids.empty() || size == 0) return {};
-  if (encrypted) {
-    set_save_error(kEncryptedSaveError);
+  return save_pages_content_update(*this, pages, streams, {});
+}
+
+std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageContentMap& pages,
+                                               const StreamBytesMap& streams,
+                                               const SupersededData& superseded) {
+  const uint8_t* data = doc.data;
+  const size_t size = doc.size;
+  doc.set_save_error("");
+  if (pages.empty() || doc.page_ids.empty() || size == 0) return {};
+  if (doc.encrypted) {
+    doc.set_save_error(kEncryptedSaveError);
     return {};
   }
   std::optional<uint64_t> prev = find_previous_xref_offset(data, size);
-  const int root = root_id;
+  const int root = doc.root_id;
   if (!prev || root < 1) return {};
-  const long long first_free = static_cast<long long>(get_max_obj_id()) + 1;
+  const long long first_free = static_cast<long long>(doc.get_max_obj_id()) + 1;
   const long long previous_size = previous_trailer_size(data, size, *prev);
   const std::string further = further_trailer_entries(data, size, *prev);
 
@@ -160,8 +169,8 @@ std::vector<uint8_t> KorPdfDocument::save_multiple_pages_content_incremental_to_
     IncrementalUpdateBuilder builder(data, size, extra);
     long long next_free = first_free;
     for (const auto& [index, content] : pages) {
-      if (index < 0 || static_cast<size_t>(index) >= page_ids.size()) continue;
-      KorPdfObject page = read_obj(page_ids[static_cast<size_t>(index)]);
+      if (index < 0 || static_cast<size_t>(index) >= doc.page_ids.size()) continue;
+      KorPdfObject page = doc.read_obj(doc.page_ids[static_cast<size_t>(index)]);
       if (page.num <= 0 || page.dict.empty()) continue;
       // The /Size after this page would pass the largest object number.
       if (next_free >= static_cast<long long>(INT_MAX)) return {};
@@ -188,7 +197,7 @@ std::vector<uint8_t> KorPdfDocument::save_multiple_pages_content_incremental_to_
     }
 
     for (const auto& [num, bytes] : streams) {
-      KorPdfObject obj = read_obj(num);
+      KorPdfObject obj = doc.read_obj(num);
       if (obj.num <= 0 || obj.dict.empty()) continue;
       std::string dict = remove_dict_entry(remove_dict_entry(obj.dict, "/Length"), "/Filter");
       size_t close = dict.rfind(">>");
@@ -207,10 +216,24 @@ std::vector<uint8_t> KorPdfDocument::save_multiple_pages_content_incremental_to_
     }
 
     if (builder.object_count() == 0) return {};
-    if (list_all) builder.list_unwritten(*this);
-    return builder.finish(std::max(next_free, previous_size), root, *prev, further);
+    // The superseded objects a reader of this revision must not decode.
+    for (const auto& [num, gen] : superseded.null_objects) {
+      builder.begin_object(num, gen);
+      builder.append(object_header(num, gen));
+      builder.append("null\nendobj\n");
+    }
+    if (list_all) builder.list_unwritten(doc);
+    std::vector<uint8_t> out =
+        builder.finish(std::max(next_free, previous_size), root, *prev, further);
+    // Same length, in place: the earlier revision's offsets stay valid.
+    for (const auto& [offset, length] : superseded.blanked) {
+      if (offset >= size || out.size() < size) continue;
+      std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(offset),
+                  std::min<uint64_t>(length, size - offset), ' ');
+    }
+    return out;
   };
-  return build_readable_update(*this, build, previous_section_readable(data, size, *prev));
+  return build_readable_update(doc, build, previous_section_readable(data, size, *prev));
 }
 
 bool KorPdfDocument::save_multiple_pages_content_incremental(const PageContentMap& pages,

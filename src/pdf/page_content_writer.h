@@ -3,9 +3,30 @@
 // they make.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/incremental_types.h"
 
 namespace KorExtract {
+
+class KorPdfDocument;
+
+// What an update does to the data it supersedes, so that an earlier revision cannot give back
+// what the update removed: objects it defines as null (number, generation), and ranges of the
+// file's own bytes (offset, length) overwritten in place with spaces. Offsets stay valid.
+struct SupersededData {
+  std::vector<std::pair<int, int>> null_objects;
+  std::vector<std::pair<uint64_t, uint64_t>> blanked;
+};
+
+// save_multiple_pages_content_incremental_to_bytes, with the superseded data handled in the
+// same update: the original bytes are then no longer an exact prefix of the result.
+std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageContentMap& pages,
+                                               const StreamBytesMap& streams,
+                                               const SupersededData& superseded);
 
 // dict with " /Contents " ref " " inserted before its last ">>"; unchanged without ">>".
 std::string insert_contents_ref(const std::string& dict, const std::string& ref);

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "pdf/decode_budget.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/filters/ascii85_decode.h"
@@ -237,41 +238,54 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
   // One output budget for the whole chain, so that stacked filters cannot multiply a small
   // stream into an unbounded one.
   size_t remaining = std::min(limits::decode_output_budget(raw.size()), max_output);
-  // With a document, its lifetime budget bounds the output too, so that streams decoded again
-  // and again (a stream shared by every page) stay linear in the file. A decode that the
-  // document's budget limits spends all of it: one that fails there has done that much work,
-  // and every later stream would do it again.
-  struct Charge {
-    KorPdfDocument* doc;
-    size_t output = 0;   // bytes the chain has produced so far
-    bool whole = false;  // charge `all` instead of the output
-    size_t all = 0;
-    void spend_all(size_t n) {
-      whole = true;
-      all = n;
-    }
-    ~Charge() {
-      if (doc) doc->decoded_bytes.fetch_add(whole ? all : output, std::memory_order_relaxed);
-    }
-  } charge{doc};
+  // With a document, the call's budget bounds the output too (the document's own outside any
+  // call), so that streams decoded again and again stay linear in the file.
+  DecodeBudget* const call = doc != nullptr ? thread_decode_budget() : nullptr;
+  bool budget_bound = false;
   if (doc != nullptr) {
-    const size_t budget = limits::document_decode_budget(doc->size);
-    const size_t left = saturating_sub(budget, doc->decoded_bytes.load(std::memory_order_relaxed));
+    const size_t left =
+        call != nullptr ? call->left()
+                        : saturating_sub(limits::call_decode_budget(doc->size),
+                                         doc->decoded_bytes.load(std::memory_order_relaxed));
     if (left < remaining) {
       remaining = left;
-      charge.spend_all(left);
+      budget_bound = true;
     }
   }
+  const size_t bound = remaining;
+  struct Charge {
+    KorPdfDocument* doc;
+    DecodeBudget* call;
+    size_t bytes = 0;
+    ~Charge() {
+      if (call != nullptr) {
+        call->spend(bytes);
+      } else if (doc != nullptr) {
+        doc->decoded_bytes.fetch_add(bytes, std::memory_order_relaxed);
+      }
+    }
+  } charge{doc, call};
+  // A decode that the budget cuts short spends all that was left: it did that much work, and
+  // every later stream would do it again. Inside a call the call then fails with the budget's
+  // error, rather than going on without the stream's text.
+  auto stop_call_if_budget_cut = [&] {
+    if (!budget_bound || call == nullptr) return;
+    charge.bytes = remaining;
+    call->throw_spent();
+  };
   // The first filter reads the raw bytes without a copy of them.
   std::vector<uint8_t> data;
   const std::vector<uint8_t>* input = &raw;
   for (const ChainFilter& filter : chain) {
     const std::string& name = filter.name;
     if (name == "FlateDecode") {
-      // The inflater hands back its input when the output would pass the budget: such a
-      // failure did as much work as the budget allowed, and is charged so.
+      // The inflater hands back its input when the output would pass the bound: such a
+      // failure did as much work as the bound allowed, and is charged so.
       std::vector<uint8_t> out = KorInflate::decompress(*input, remaining);
-      if (out == *input) charge.spend_all(remaining);
+      if (out == *input) {
+        charge.bytes = remaining;
+        stop_call_if_budget_cut();
+      }
       data = std::move(out);
     } else if (name == "ASCIIHexDecode") {
       data = ascii_hex_decode(*input, remaining);
@@ -287,8 +301,12 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
     if (name == "FlateDecode" || name == "LZWDecode") {
       data = undo_predictor(std::move(data), filter.parms);
     }
-    if (data.empty() && !raw.empty()) return {};
-    charge.output = data.size();
+    if (data.empty() && !raw.empty()) {
+      stop_call_if_budget_cut();
+      return {};
+    }
+    // A stream the inflater gave back goes on as it is stored, which is no decoded output.
+    charge.bytes = std::max(charge.bytes, std::min(data.size(), bound));
   }
   return data;
 }

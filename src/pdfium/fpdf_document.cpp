@@ -275,7 +275,8 @@ void FPDF_CloseDocument(FPDF_DOCUMENT document) {
   if (document == nullptr) return;
   std::unique_ptr<KvFpdfDocument> closing(document);
   // Kept only while its library is the current one: a torn-down library is not revived.
-  if (!closing->modified && closing->library == KvFpdf::library_if_any()) {
+  if (!closing->modified && closing->file_bytes.size() <= KvFpdf::kMaxParkedDocumentBytes &&
+      closing->library == KvFpdf::library_if_any()) {
     park(std::move(closing));
   }
 }

@@ -11,22 +11,23 @@
 namespace KvFpdf {
 namespace {
 
+// Made by MuPDF's allocator, zeroed: a plain aggregate without initialisers of its own.
 struct Collector {
   fz_device super;
-  KvFpdfPage* page = nullptr;
-  int hidden = 0;      // inside a tile or a soft mask: not page objects
-  int form_depth = 0;  // inside a form XObject: only its bounds count
-  fz_rect form_bounds = fz_empty_rect;
-  bool joint = false;  // between the fill and the stroke of one B, B*, b or b* operator
-  KvFpdfPageObject* joint_fill = nullptr;
-  bool failed = false;  // memory ran out in a callback; the objects so far stay
+  KvFpdfPage* page;
+  int hidden;      // inside a tile or a soft mask: not page objects
+  int form_depth;  // inside a form XObject: only its bounds count
+  fz_rect form_bounds;
+  bool joint;  // between the fill and the stroke of one B, B*, b or b* operator
+  KvFpdfPageObject* joint_fill;
+  bool failed;  // memory ran out in a callback; the objects so far stay
 
   // The interpreter's own operators, called by the hooks around them.
-  void (*run_Do_form)(fz_context*, pdf_processor*, const char*, pdf_obj*, pdf_obj*) = nullptr;
-  void (*run_B)(fz_context*, pdf_processor*) = nullptr;
-  void (*run_Bstar)(fz_context*, pdf_processor*) = nullptr;
-  void (*run_b)(fz_context*, pdf_processor*) = nullptr;
-  void (*run_bstar)(fz_context*, pdf_processor*) = nullptr;
+  void (*run_Do_form)(fz_context*, pdf_processor*, const char*, pdf_obj*, pdf_obj*);
+  void (*run_B)(fz_context*, pdf_processor*);
+  void (*run_Bstar)(fz_context*, pdf_processor*);
+  void (*run_b)(fz_context*, pdf_processor*);
+  void (*run_bstar)(fz_context*, pdf_processor*);
 };
 
 // The collection running on this thread, for the operator hooks (which get the processor, not
@@ -299,7 +300,6 @@ void collect_page_objects(KvFpdfPage* page) {
     fz_var(proc);
     fz_try(ctx) {
       c = fz_new_derived_device(ctx, Collector);
-      // The device came zeroed from MuPDF; the collector's own fields get their values here.
       c->page = page;
       c->form_bounds = fz_empty_rect;
       c->super.fill_path = fill_path;

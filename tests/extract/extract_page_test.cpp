@@ -12,6 +12,7 @@
 
 #include "extract/text_extractor.h"
 #include "pdf/document.h"
+#include "support/heap_bytes.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -471,6 +472,25 @@ TEST(ExtractPage, PageExtractsAlikeWhateverTheThreadExtractedBefore) {
     }
   }).join();
   for (size_t i = 0; i < earlier.size(); ++i) EXPECT_EQ(after[i], fresh) << "after page " << i + 1;
+}
+
+// Heap bytes still held on this thread after a page was extracted and its document closed.
+size_t left_behind(const std::string& content) {
+  const size_t before = korvane_test::live_heap_bytes();
+  {
+    auto doc = one_page(content);
+    (void)extract_page(doc, 0);
+  }
+  return korvane_test::heap_growth(before, korvane_test::live_heap_bytes());
+}
+
+// A page with one very long line leaves no more behind than a short page does.
+TEST(ExtractPage, LeavesNothingOfTheLongestLineBehind) {
+  const auto shown = [](size_t n) { return "BT /F1 12 Tf (" + std::string(n, 'a') + ") Tj ET"; };
+  (void)left_behind(shown(10));  // what the first extraction on a thread sets up for good
+  const size_t small = left_behind(shown(100));
+  const size_t large = left_behind(shown(200000));
+  EXPECT_LT(large, small + (size_t(1) << 20));
 }
 
 }  // namespace

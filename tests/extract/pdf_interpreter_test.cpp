@@ -9,6 +9,7 @@
 
 #include "extract/extract_limits.h"
 #include "support/glyph_recorder.h"
+#include "support/heap_bytes.h"
 
 namespace {
 
@@ -582,6 +583,34 @@ TEST(PdfInterpreter, CharactersAreBudgetedPerPage) {
   count_only.keep_chars = false;
   const GlyphRecorder r = run_content(repeat("/X Do ", 1000), maps, count_only);
   EXPECT_EQ(r.count, KorExtract::limits::kMaxCharsPerPage);
+}
+
+// Heap bytes live when the content reaches its first BT, over those before the run.
+size_t heap_at_first_text_object(const std::string& content) {
+  struct Probe : GlyphRecorder {
+    void hint_new_text_obj() override {
+      if (at_bt == 0) at_bt = korvane_test::live_heap_bytes();
+    }
+    size_t at_bt = 0;
+  } probe;
+  const StandInMaps maps;
+  const std::vector<uint8_t> bytes(content.begin(), content.end());
+  const size_t before = korvane_test::live_heap_bytes();
+  KorExtract::KorPdfInterpreter::run_to_sink(
+      bytes, probe, maps.unicode, maps.widths, maps.code_bytes, maps.codespaces, maps.matrices,
+      maps.vmetrics, maps.color_spaces, maps.forms, nullptr, 0, nullptr, nullptr, nullptr,
+      nullptr, nullptr, nullptr, nullptr);
+  return korvane_test::heap_growth(before, probe.at_bt);
+}
+
+// The buffers that string and array operands leave for the next ones stay few, however many
+// operands a page has: hex strings never take one back.
+TEST(PdfInterpreter, SpareOperandBuffersStayFew) {
+  for (const std::string op : {"<41> x ", "(A) x ", "[(A) <42>] x "}) {
+    const size_t small = heap_at_first_text_object(repeat(op, 1000) + "BT");
+    const size_t large = heap_at_first_text_object(repeat(op, 200000) + "BT");
+    EXPECT_LT(large, small + (size_t(1) << 20)) << op;
+  }
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "fonts/font_limits.h"
 #include "support/font_fixtures.h"
+#include "support/heap_bytes.h"
 
 namespace KorExtract {
 namespace {
@@ -122,35 +124,35 @@ TEST(FormXObjects, FontsOfFormsAndPages) {
   const KorFormXObject& own = entry(map, "Own");
 
   // F1 inside the form is the form's font, with the form builder's values.
-  const KorFontVerticalMetrics& form_vm = own.font_vmetrics.at("F1");
+  const KorFontVerticalMetrics& form_vm = own.font_vmetrics->at("F1");
   EXPECT_EQ(form_vm.font_name, "");
   EXPECT_FALSE(form_vm.is_italic);
   EXPECT_FLOAT_EQ(form_vm.ascent, 0.9f);
   EXPECT_FLOAT_EQ(form_vm.descent, -0.207f);
-  const CodeToUnicodeMap& form_u = *own.font_unicode.at("F1");
+  const CodeToUnicodeMap& form_u = *own.font_unicode->at("F1");
   EXPECT_EQ(form_u.at(0x41), std::vector<int>{0x41});  // U+0092 dropped, identity beneath
   EXPECT_EQ(page_unicode.at("F1")->at(0x41), std::vector<int>{0x2019});
-  const FontWidthMap& form_w = *own.font_widths.at("F1");
+  const FontWidthMap& form_w = *own.font_widths->at("F1");
   EXPECT_FLOAT_EQ(form_w.at(0), 0.5f);
   EXPECT_FLOAT_EQ(form_w.at(1), 0.6f);
   EXPECT_FLOAT_EQ(form_w.at('A'), 0.667f);
   EXPECT_FLOAT_EQ(form_w.at(-1), 0.556f);
   EXPECT_EQ(form_w.count(-2), 0u);
-  EXPECT_EQ(own.font_code_bytes.at("F1"), 1);
-  ASSERT_TRUE(own.font_codespaces.at("F1"));
-  EXPECT_TRUE(own.font_codespaces.at("F1")->empty());
-  EXPECT_EQ(own.color_spaces.at("CS0").family, 3);
+  EXPECT_EQ(own.font_code_bytes->at("F1"), 1);
+  ASSERT_TRUE(own.font_codespaces->at("F1"));
+  EXPECT_TRUE(own.font_codespaces->at("F1")->empty());
+  EXPECT_EQ(own.color_spaces->at("CS0").family, 3);
   // The page's other fonts run in the form with the page's values.
-  EXPECT_EQ(own.font_unicode.at("F2").get(), doc->get_page_font_unicode_map(0).at("F2").get());
-  EXPECT_EQ(own.font_vmetrics.at("F2").font_name, "Courier");
+  EXPECT_EQ(own.font_unicode->at("F2").get(), doc->get_page_font_unicode_map(0).at("F2").get());
+  EXPECT_EQ(own.font_vmetrics->at("F2").font_name, "Courier");
 
   // A form without resources runs with exactly the page's maps, and names the page's other
   // forms as nested ones, never itself.
   const KorFormXObject& bare = entry(map, "Bare");
-  EXPECT_EQ(bare.font_unicode, page_unicode);
-  EXPECT_EQ(bare.font_vmetrics.at("F1").font_name, page_vm.at("F1").font_name);
-  EXPECT_TRUE(bare.font_vmetrics.at("F1").is_italic);
-  EXPECT_EQ(bare.color_spaces.at("CS0").family, 1);
+  EXPECT_EQ(*bare.font_unicode, page_unicode);
+  EXPECT_EQ(bare.font_vmetrics->at("F1").font_name, page_vm.at("F1").font_name);
+  EXPECT_TRUE(bare.font_vmetrics->at("F1").is_italic);
+  EXPECT_EQ(bare.color_spaces->at("CS0").family, 1);
   ASSERT_TRUE(bare.nested);
   EXPECT_EQ(bare.nested->count("Own"), 1u);
   EXPECT_EQ(bare.nested->count("Bare"), 0u);
@@ -197,18 +199,18 @@ TEST(FormXObjects, ResultsDoNotDependOnPageOrder) {
     }
     const KorFormXObject& a = entry(forward[page].forms, "Fm");
     const KorFormXObject& b = entry(backward[page].forms, "Fm");
-    EXPECT_EQ(*a.font_widths.at("F1"), *b.font_widths.at("F1")) << page;
-    EXPECT_EQ(*a.font_unicode.at("F1"), *b.font_unicode.at("F1")) << page;
-    EXPECT_EQ(a.font_vmetrics.at("F1").font_name, b.font_vmetrics.at("F1").font_name) << page;
+    EXPECT_EQ(*a.font_widths->at("F1"), *b.font_widths->at("F1")) << page;
+    EXPECT_EQ(*a.font_unicode->at("F1"), *b.font_unicode->at("F1")) << page;
+    EXPECT_EQ(a.font_vmetrics->at("F1").font_name, b.font_vmetrics->at("F1").font_name) << page;
   }
   // Page 1 uses the font itself: the page getters' values, also inside its form.
   const KorFontVerticalMetrics& direct = backward[1].vmetrics.at("F1");
   EXPECT_EQ(direct.font_name, "Times-BoldItalic");
   EXPECT_TRUE(direct.is_bold && direct.is_italic);
-  EXPECT_EQ(entry(forward[1].forms, "Fm").font_vmetrics.at("F1").font_name, "Times-BoldItalic");
+  EXPECT_EQ(entry(forward[1].forms, "Fm").font_vmetrics->at("F1").font_name, "Times-BoldItalic");
   EXPECT_EQ(forward[1].widths.at("F1")->count(-2), 1u);
   // Page 0 meets it only in the form: the form builder's values.
-  EXPECT_EQ(entry(backward[0].forms, "Fm").font_vmetrics.at("F1").font_name, "");
+  EXPECT_EQ(entry(backward[0].forms, "Fm").font_vmetrics->at("F1").font_name, "");
 }
 
 TEST(FormXObjects, NestingAndCycles) {
@@ -267,6 +269,66 @@ TEST(FormXObjects, PagesWithTheSameResourcesShareOneMap) {
   EXPECT_EQ(doc->get_page_form_xobject_map(1).get(), first.get());
   EXPECT_NE(doc->get_page_form_xobject_map(2).get(), first.get());
   EXPECT_TRUE(doc->get_page_form_xobject_map(3)->empty());
+}
+
+template <typename Map>
+size_t entries_once(const std::shared_ptr<const Map>& map, std::set<const void*>& seen) {
+  return map && seen.insert(map.get()).second ? map->size() : 0;
+}
+
+// Entries of the seven maps over the whole form tree, each map held by several forms counted
+// once.
+size_t held_map_entries(const PageFormXObjectMap& map, std::set<const void*>& seen) {
+  size_t n = 0;
+  for (const auto& [name, f] : map) {
+    n += entries_once(f.font_unicode, seen) + entries_once(f.font_widths, seen) +
+         entries_once(f.font_code_bytes, seen) + entries_once(f.font_codespaces, seen) +
+         entries_once(f.font_matrices, seen) + entries_once(f.font_vmetrics, seen) +
+         entries_once(f.color_spaces, seen);
+    if (f.nested) n += held_map_entries(*f.nested, seen);
+  }
+  return n;
+}
+
+// Forms without resources re-name one another at every level; each entry shares the page's
+// maps instead of holding a copy of every font, so what the map holds grows with entries plus
+// fonts, and its heap with the entries alone.
+TEST(FormXObjects, FormsShareTheMapsOfWhatDrawsThem) {
+  struct Held {
+    size_t entries = 0, map_entries = 0, heap = 0;
+  };
+  auto build = [](int fonts) {
+    std::vector<FixtureObject> objects;
+    std::string font_names, form_names;
+    for (int i = 0; i < fonts; ++i) {
+      objects.push_back({200 + i, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+      font_names += "/F" + std::to_string(i) + " " + std::to_string(200 + i) + " 0 R ";
+    }
+    for (int i = 0; i < 12; ++i) {
+      objects.push_back(form(100 + i, ""));
+      form_names += "/X" + std::to_string(i) + " " + std::to_string(100 + i) + " 0 R ";
+    }
+    auto doc = korvane_test::pages_doc(
+        {"/Resources << /Font << " + font_names + ">> /XObject << " + form_names + ">> >>"},
+        objects);
+    // The fonts are built before: only the form map is measured.
+    (void)doc->get_page_font_width_map(0);
+    (void)doc->get_page_font_code_bytes_map(0);
+    (void)doc->get_page_font_vertical_metrics_map(0);
+    const size_t before = korvane_test::live_heap_bytes();
+    const FormMap map = doc->get_page_form_xobject_map(0);
+    Held held;
+    held.heap = korvane_test::heap_growth(before, korvane_test::live_heap_bytes());
+    held.entries = count_entries(*map);
+    std::set<const void*> seen;
+    held.map_entries = held_map_entries(*map, seen);
+    return held;
+  };
+  const Held one = build(1);
+  const Held many = build(80);
+  EXPECT_EQ(many.entries, one.entries);
+  EXPECT_LE(many.map_entries, 7u * 80 + many.entries);
+  EXPECT_LT(many.heap, 2 * one.heap + (size_t(1) << 20));
 }
 
 }  // namespace

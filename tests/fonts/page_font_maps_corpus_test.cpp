@@ -27,8 +27,8 @@ void check_forms(const PageFormXObjectMap& forms, int depth, const std::string& 
     EXPECT_GT(form.obj_id, 0) << where << " form " << name;
     ASSERT_TRUE(form.content && !form.content->empty()) << where << " form " << name;
     ASSERT_TRUE(form.nested) << where << " form " << name;
-    EXPECT_EQ(form.font_widths.size(), form.font_unicode.size()) << where << " form " << name;
-    EXPECT_EQ(form.font_vmetrics.size(), form.font_unicode.size()) << where << " form " << name;
+    EXPECT_EQ(form.font_widths->size(), form.font_unicode->size()) << where << " form " << name;
+    EXPECT_EQ(form.font_vmetrics->size(), form.font_unicode->size()) << where << " form " << name;
     ASSERT_LT(depth, 32) << where;
     check_forms(*form.nested, depth + 1, where + "/" + name, tally);
   }

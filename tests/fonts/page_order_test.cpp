@@ -64,12 +64,12 @@ void expect_same_forms(const PageFormXObjectMap& a, const PageFormXObjectMap& b,
     const std::string at = where + "/" + name;
     EXPECT_EQ(form.obj_id, other.obj_id) << at;
     EXPECT_TRUE(*form.content == *other.content) << at;
-    expect_same_shared(form.font_unicode, other.font_unicode, at + " unicode");
-    expect_same_shared(form.font_widths, other.font_widths, at + " widths");
-    expect_same_shared(form.font_codespaces, other.font_codespaces, at + " codespaces");
-    EXPECT_EQ(form.font_code_bytes, other.font_code_bytes) << at;
-    EXPECT_EQ(form.font_matrices, other.font_matrices) << at;
-    expect_same_metrics(form.font_vmetrics, other.font_vmetrics, at);
+    expect_same_shared(*form.font_unicode, *other.font_unicode, at + " unicode");
+    expect_same_shared(*form.font_widths, *other.font_widths, at + " widths");
+    expect_same_shared(*form.font_codespaces, *other.font_codespaces, at + " codespaces");
+    EXPECT_EQ(*form.font_code_bytes, *other.font_code_bytes) << at;
+    EXPECT_EQ(*form.font_matrices, *other.font_matrices) << at;
+    expect_same_metrics(*form.font_vmetrics, *other.font_vmetrics, at);
     expect_same_forms(*form.nested, *other.nested, at);
   }
 }

@@ -137,4 +137,25 @@ TEST(BuildLineSpans, NanSizeDifferenceCountsAsSameStyle) {
   EXPECT_EQ(texts(spans), (std::vector<std::u32string>{U"ab"}));
 }
 
+// Reserved room over the line's spans, in characters and spans: linear in the line whatever
+// its styles, as a ratio against a short line of the same pattern.
+TEST(BuildLineSpans, ReservedRoomGrowsWithTheLine) {
+  auto reserved_per_char = [](const std::string& pattern, size_t length) {
+    std::u32string text(length, U'a');
+    std::string style_of;
+    for (size_t i = 0; i < length; ++i) style_of += pattern[i % pattern.size()];
+    const KorLine line =
+        styled_line(text, style_of, {CharStyle{}, CharStyle{.color = 0xFF0000}});
+    const auto spans = KorExtract::build_line_spans(line);
+    size_t reserved = spans.capacity() * sizeof(OutputSpan);
+    for (const OutputSpan& span : spans) reserved += span.chars.capacity() * sizeof(void*);
+    return static_cast<double>(reserved) / static_cast<double>(length);
+  };
+  for (const std::string pattern : {"01", "0", "0001"}) {
+    const double small = reserved_per_char(pattern, 64);
+    const double large = reserved_per_char(pattern, 20000);
+    EXPECT_LT(large, 2 * small) << pattern;
+  }
+}
+
 }  // namespace

@@ -97,14 +97,14 @@ TEST(HostileFiles, WholeJobStaysWithinBudgets) {
        [](const KorPdfDocument& doc, const JobResult& r) {
          EXPECT_EQ(doc.count_pages(), 24u);
          EXPECT_GT(r.first_page, 0u);
-         EXPECT_LE(doc.decoded_bytes.load(), limits::document_decode_budget(doc.size));
+         EXPECT_LE(doc.decoded_bytes.load(), limits::call_decode_budget(doc.size));
        }},
       {"one page listing many inflating streams", [] {
          return korvane_test::hostile_many_contents(40, 24u << 20);
        },
        [](const KorPdfDocument& doc, const JobResult& r) {
          EXPECT_LE(r.largest_page, limits::kMaxPageContentBytes);
-         EXPECT_LE(doc.decoded_bytes.load(), limits::document_decode_budget(doc.size));
+         EXPECT_LE(doc.decoded_bytes.load(), limits::call_decode_budget(doc.size));
        }},
       {"nodes sharing one /Kids array of every node", [] {
          return korvane_test::hostile_shared_kids(20000);

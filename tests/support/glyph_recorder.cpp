@@ -58,13 +58,13 @@ KorExtract::KorFormXObject make_form(const std::string& content, const StandInMa
                                      std::shared_ptr<const KorExtract::PageFormXObjectMap> nested) {
   KorExtract::KorFormXObject form;
   form.content = std::make_shared<const std::vector<uint8_t>>(content.begin(), content.end());
-  form.font_unicode = maps.unicode;
-  form.font_widths = maps.widths;
-  form.font_code_bytes = maps.code_bytes;
-  form.font_codespaces = maps.codespaces;
-  form.font_matrices = maps.matrices;
-  form.font_vmetrics = maps.vmetrics;
-  form.color_spaces = maps.color_spaces;
+  form.font_unicode = std::make_shared<const KorExtract::PageFontUnicodeMaps>(maps.unicode);
+  form.font_widths = std::make_shared<const KorExtract::PageFontWidthMaps>(maps.widths);
+  form.font_code_bytes = std::make_shared<const KorExtract::PageFontCodeBytesMap>(maps.code_bytes);
+  form.font_codespaces = std::make_shared<const KorExtract::PageFontCodespaceMap>(maps.codespaces);
+  form.font_matrices = std::make_shared<const KorExtract::PageFontMatrixMap>(maps.matrices);
+  form.font_vmetrics = std::make_shared<const KorExtract::PageFontVerticalMetricsMap>(maps.vmetrics);
+  form.color_spaces = std::make_shared<const KorExtract::PageColorSpaceMap>(maps.color_spaces);
   form.nested = std::move(nested);
   return form;
 }

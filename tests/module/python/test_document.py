@@ -174,3 +174,19 @@ def test_methods_of_an_instance_never_constructed():
 def test_signatures_name_the_result_type(method, returns):
     signature = getattr(Document, method).__doc__.splitlines()[0]
     assert signature.endswith(f") -> {returns}"), signature
+
+
+def test_the_kept_sample_is_the_main_jobs_default():
+    """tools/run_main.sh reads samples/sample.pdf when given no file: it is in the repository,
+    opens, and gives its text, whatever the directory the checkout sits in."""
+    from conftest import SOURCE_DIR
+
+    script = (SOURCE_DIR / "tools" / "run_main.sh").read_text()
+    assert "FILE=${1:-samples/sample.pdf}" in script
+    doc = Document(str(SOURCE_DIR / "samples" / "sample.pdf"))
+    assert doc.page_count() == 2
+    assert doc.get_text_plain(0).startswith("Korvane sample document\n")
+    assert "red word." in doc.get_text_plain(0)
+    assert "Second page" in doc.get_text_plain(1)
+    assert {span["color"] for block in doc.get_dict(0)["blocks"] for line in block["lines"]
+            for span in line["spans"]} >= {0, 0xCC1A1A}

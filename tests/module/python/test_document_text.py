@@ -302,3 +302,39 @@ def test_page_dicts_leave_the_collector_as_they_found_it(undecodable_font_name, 
             assert gc.isenabled() == enabled
     finally:
         gc.enable() if was_enabled else gc.disable()
+
+
+def test_kept_pages_give_the_collector_only_their_lists(three_text_pages):
+    """Coordinate tuples and the dicts holding only numbers and strings are not tracked, so a
+    caller keeping every page's dict does not have the cyclic collector walk them again."""
+    import gc
+
+    doc = three_text_pages
+    page = doc.get_dict(0)
+    block = page["blocks"][0]
+    line = block["lines"][0]
+    span = line["spans"][0]
+    leaves = [block["bbox"], line["bbox"], line["dir"], span, span["bbox"], span["origin"],
+              doc.get_blocks(0)[0]]
+    raw_span = doc.get_rawdict(0)["blocks"][0]["lines"][0]["spans"][0]
+    leaves += [raw_span["chars"][0], raw_span["chars"][0]["bbox"]]
+    assert not any(gc.is_tracked(leaf) for leaf in leaves)
+    assert gc.is_tracked(page) and gc.is_tracked(line["spans"]) and gc.is_tracked(raw_span)
+    # A container stored by the caller makes the dict tracked again.
+    span["mine"] = [span]
+    assert gc.is_tracked(span)
+
+
+def test_the_module_leaves_the_host_allocator_alone():
+    """Trimming or tuning the process's allocator is the host's business: while a whole-document
+    str was built it held the interpreter lock for seconds in a fragmented heap."""
+    import shutil
+    import subprocess
+
+    import korvane_core
+
+    nm = shutil.which("nm")
+    assert nm, "nm (binutils) is needed to list the module's imports"
+    imports = subprocess.run([nm, "-D", "--undefined-only", korvane_core.__file__],
+                             capture_output=True, text=True, check=True).stdout.split()
+    assert not {"malloc_trim", "mallopt"} & set(imports)

@@ -1,0 +1,39 @@
+// Redaction of many pages on worker threads, and the save of the result as one update. Pure
+// C++: the caller releases the interpreter lock around both and makes Python objects after.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "pdf/document.h"
+#include "pdf/incremental_types.h"
+
+namespace KorExtract {
+
+// Page index to rectangles x0, top, x1, bottom in display coordinates.
+using PageRectsMap = std::map<int, std::vector<std::array<float, 4>>>;
+
+struct RedactionResult {
+  PageContentMap pages;   // pages with content that decoded; others are left out
+  StreamBytesMap forms;   // rewritten forms, each with the removals of every page drawing it
+};
+
+// One page, on the calling thread.
+RedactionResult redact_one_page(KorPdfDocument& doc, int page_index,
+                                const std::vector<std::array<float, 4>>& rects);
+
+// Every page of the map on thread_count threads. A form drawn by several pages is rewritten
+// again afterwards, page after page in ascending order, each starting from the previous
+// result. The first error of any worker is thrown once all threads are joined.
+RedactionResult redact_pages_on_threads(const std::shared_ptr<KorPdfDocument>& doc,
+                                        const PageRectsMap& page_rects, int thread_count);
+
+// The document's bytes and one update holding the result, with the superseded content streams
+// defined as null and the superseded stream data blanked in place; empty when nothing can be
+// written.
+std::vector<uint8_t> save_redaction(KorPdfDocument& doc, const RedactionResult& result);
+
+}  // namespace KorExtract

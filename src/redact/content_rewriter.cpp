@@ -1,0 +1,552 @@
+#include "redact/content_rewriter.h"
+
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "redact/content_tokens.h"
+#include "redact/redact_limits.h"
+#include "redact/redact_writer.h"
+
+namespace korvane {
+
+namespace {
+
+using KorExtract::KorFormXObject;
+using KorExtract::PageFormXObjectMap;
+
+// The forms a stream may draw: a form's own nested forms over those of the streams that drew
+// it. Looked up through the chain instead of merged, so a placement copies no form records.
+struct FormScope {
+  const PageFormXObjectMap* forms = nullptr;
+  const FormScope* outer = nullptr;
+
+  const KorFormXObject* find(const std::string& name) const {
+    for (const FormScope* s = this; s != nullptr; s = s->outer) {
+      if (s->forms == nullptr) continue;
+      auto it = s->forms->find(name);
+      if (it != s->forms->end()) return &it->second;
+    }
+    return nullptr;
+  }
+};
+
+struct FontMaps {
+  KorExtract::PageFontWidthMaps widths;
+  KorExtract::PageFontCodeBytesMap code_bytes;
+  KorExtract::PageFontCodespaceMap codespaces;
+  KorExtract::PageFontVerticalMetricsMap vmetrics;
+};
+
+struct FontMapRefs {
+  const KorExtract::PageFontWidthMaps& widths;
+  const KorExtract::PageFontCodeBytesMap& code_bytes;
+  const KorExtract::PageFontCodespaceMap& codespaces;
+  const KorExtract::PageFontVerticalMetricsMap& vmetrics;
+};
+
+// What every level of one page call shares.
+struct RewriteCall {
+  const std::vector<KorRedactZone>& zones;
+  KorExtract::StreamBytesMap& form_streams_out;
+  size_t work_left = limits::kMaxRedactWorkBytes;
+  size_t placements_left = limits::kMaxRedactFormPlacements;
+};
+
+template <typename Map>
+Map overlay(const Map& base, const Map& over) {
+  Map merged = base;
+  for (const auto& [name, value] : over) merged.insert_or_assign(name, value);
+  return merged;
+}
+
+size_t token_items(const Token& t) {
+  size_t n = 1;
+  for (const Token& item : t.items) n += token_items(item);
+  return n;
+}
+
+bool is_white(uint8_t c) { return is_pdf_white_space(c); }
+
+// The operators the rewriter acts on; every other keyword is only written back.
+enum class Op { kOther, BT, ET, Tstar, Tj, TJ, Quote, DoubleQuote, Tf, Td, TD, Tm, TL, Tc, Tw, Tz,
+                Ts, cm, q, Q, BDC, BMC, EMC, Do, BI };
+
+Op op_of(std::string_view k) {
+  switch (k.size()) {
+    case 1:
+      if (k[0] == 'q') return Op::q;
+      if (k[0] == 'Q') return Op::Q;
+      if (k[0] == '\'') return Op::Quote;
+      if (k[0] == '"') return Op::DoubleQuote;
+      return Op::kOther;
+    case 2:
+      if (k == "Tj") return Op::Tj;
+      if (k == "TJ") return Op::TJ;
+      if (k == "Td") return Op::Td;
+      if (k == "Tf") return Op::Tf;
+      if (k == "BT") return Op::BT;
+      if (k == "ET") return Op::ET;
+      if (k == "Tm") return Op::Tm;
+      if (k == "TD") return Op::TD;
+      if (k == "T*") return Op::Tstar;
+      if (k == "TL") return Op::TL;
+      if (k == "Tc") return Op::Tc;
+      if (k == "Tw") return Op::Tw;
+      if (k == "Tz") return Op::Tz;
+      if (k == "Ts") return Op::Ts;
+      if (k == "cm") return Op::cm;
+      if (k == "Do") return Op::Do;
+      if (k == "BI") return Op::BI;
+      return Op::kOther;
+    case 3:
+      if (k == "BDC") return Op::BDC;
+      if (k == "BMC") return Op::BMC;
+      if (k == "EMC") return Op::EMC;
+      return Op::kOther;
+    default:
+      return Op::kOther;
+  }
+}
+
+// The dictionary text without its top-level /ActualText entry; unchanged when it has none.
+std::string without_actual_text(const std::string& raw) {
+  const auto* data = reinterpret_cast<const uint8_t*>(raw.data());
+  const size_t end = raw.size() >= 2 ? raw.size() - 2 : 0;  // before the closing ">>"
+  size_t pos = 2;
+  Token key, value;
+  while (pos < end) {
+    key.clear();
+    if (!parse_content_token(data, pos, end, key)) {
+      ++pos;  // a byte that starts no value: step over it
+      continue;
+    }
+    if (key.type != Token::kName) continue;
+    const size_t entry_start = pos - key.name.size() - 1;
+    value.clear();
+    size_t value_end = pos;
+    if (!parse_content_token(data, value_end, end, value)) value_end = pos;
+    if (key.name == "ActualText") {
+      return raw.substr(0, entry_start) + raw.substr(value_end);
+    }
+    pos = value_end;
+  }
+  return raw;
+}
+
+bool lost_glyphs(const std::vector<TjSegment>& segments, size_t shown_bytes) {
+  size_t kept = 0;
+  for (const TjSegment& s : segments) kept += s.bytes.size();
+  return kept < shown_bytes;
+}
+
+void write_segments(std::string& out, const std::vector<TjSegment>& segments) {
+  if (segments.empty()) return;
+  out.push_back('[');
+  for (size_t i = 0; i < segments.size(); ++i) {
+    if (i > 0) out.push_back(' ');
+    if (segments[i].is_adjustment) {
+      append_pdf_number(out, segments[i].adjustment);
+    } else {
+      append_hex_string(out, segments[i].bytes);
+    }
+  }
+  out += "] TJ\n";
+}
+
+// End (one past the I) of an inline image whose BI keyword ends at pos: through the first EI
+// after ID that stands alone (white space before it, white space or a delimiter after it, and
+// then printable text or the end), else the end of the data.
+size_t inline_image_end(const uint8_t* data, size_t size, size_t pos) {
+  size_t scan = pos;
+  bool found_id = false;
+  Token skipped;
+  while (scan < size) {
+    const uint8_t c = data[scan];
+    if (is_white(c)) {
+      ++scan;
+      continue;
+    }
+    if (c == '%') {
+      while (scan < size && data[scan] != '\r' && data[scan] != '\n') ++scan;
+      continue;
+    }
+    if (c == 'I' && scan + 1 < size && data[scan + 1] == 'D' &&
+        (is_white(data[scan - 1]) || is_pdf_delimiter(data[scan - 1])) &&
+        (scan + 2 == size || is_white(data[scan + 2]) || is_pdf_delimiter(data[scan + 2]))) {
+      scan += 2;
+      found_id = true;
+      break;
+    }
+    const size_t next = next_content_token(data, scan, size, skipped);
+    scan = next > scan ? next : scan + 1;
+  }
+  if (!found_id) return size;
+  if (scan + 1 < size && data[scan] == '\r' && data[scan + 1] == '\n') {
+    scan += 2;
+  } else if (scan < size && is_white(data[scan])) {
+    ++scan;
+  }
+  for (size_t i = scan; i + 1 < size; ++i) {
+    const void* e = std::memchr(data + i, 'E', size - 1 - i);
+    if (e == nullptr) break;
+    i = static_cast<size_t>(static_cast<const uint8_t*>(e) - data);
+    if (data[i + 1] != 'I') continue;
+    if (i + 2 == size) return size;
+    if (!is_white(data[i - 1])) continue;
+    // EI running on into a letter is image data: ASCII85 lines begin with such runs.
+    if (!is_white(data[i + 2]) && !is_pdf_delimiter(data[i + 2])) continue;
+    size_t j = i + 2;
+    while (j < size && is_white(data[j])) ++j;
+    if (j == size || (data[j] >= 32 && data[j] <= 127)) return i + 2;
+  }
+  return size;
+}
+
+class StreamRewriter {
+ public:
+  StreamRewriter(const RedactMatrix& ctm, const FontMapRefs& fonts, const FormScope& scope,
+                 RewriteCall& call, int depth)
+      : ctm_(ctm), fonts_(fonts), scope_(scope), call_(call), depth_(depth) {}
+
+  bool removed_any() const { return removed_any_; }
+
+  std::string run(const uint8_t* data, size_t size) {
+    if (size > call_.work_left) {
+      throw std::runtime_error("redaction: the page and its forms exceed the work limit");
+    }
+    call_.work_left -= size;
+    out_.reserve(size + size / 4 + 64);
+    Token token;
+    size_t pos = 0;
+    while (pos < size) {
+      const size_t start = pos;
+      const size_t next = next_content_token(data, pos, size, token);
+      if (next <= pos) break;
+      pos = next;
+      if (token.type == Token::kNone) continue;
+      if (token.type != Token::kOperator) {
+        push_operand(std::move(token));
+        continue;
+      }
+      const Op op = op_of(token.keyword);
+      if (op == Op::BI) {
+        const size_t image_end = inline_image_end(data, size, pos);
+        out_.append(reinterpret_cast<const char*>(data + start), image_end - start);
+        pos = image_end;
+      } else {
+        operator_(op, token.keyword);
+      }
+      stack_.clear();
+      stack_items_ = 0;
+    }
+    return std::move(out_);
+  }
+
+ private:
+  void push_operand(Token&& token) {
+    const size_t items = token_items(token);
+    if (stack_items_ + items > limits::kMaxOperandItems) return;
+    stack_items_ += items;
+    stack_.push_back(std::move(token));
+  }
+
+  // The i-th of the last n operands, when there are at least n.
+  const Token* last(size_t n, size_t i) const {
+    if (stack_.size() < n) return nullptr;
+    return &stack_[stack_.size() - n + i];
+  }
+  bool last_numbers(size_t n) const {
+    if (stack_.size() < n) return false;
+    for (size_t i = stack_.size() - n; i < stack_.size(); ++i) {
+      if (stack_[i].type != Token::kNumber) return false;
+    }
+    return true;
+  }
+  float number_at(size_t n, size_t i) const { return narrow_to_float(last(n, i)->number); }
+  bool last_is(int type) const { return !stack_.empty() && stack_.back().type == type; }
+
+  void write_operator(std::string_view keyword) {
+    for (const Token& t : stack_) serialize_operand(out_, t);
+    out_.emit_op(keyword);
+  }
+
+  void next_line() { translate_line_matrix(text_, 0, -text_.leading); }
+
+  std::vector<TjSegment> segments_for(const std::vector<uint8_t>& bytes) {
+    std::vector<TjSegment> segments =
+        compute_tj_segments(bytes.data(), bytes.size(), text_, ctm_, call_.zones, fonts_.widths,
+                            fonts_.code_bytes, fonts_.codespaces, fonts_.vmetrics);
+    if (lost_glyphs(segments, bytes.size())) note_removal();
+    return segments;
+  }
+
+  // Every open marked-content sequence now lost some of its glyphs.
+  void note_removal() {
+    removed_any_ = true;
+    for (MarkedContent& m : marked_) m.lost_glyphs = true;
+  }
+
+  // BDC and BMC open a sequence; one whose properties are written inline with /ActualText
+  // remembers where that dictionary went in the output.
+  void open_marked_content(const std::string& kw) {
+    MarkedContent entry;
+    const bool inline_dict = kw == "BDC" && last_is(Token::kDict);
+    for (const Token& t : stack_) {
+      if (inline_dict && &t == &stack_.back()) entry.dict_pos = out_.size() + 1;
+      serialize_operand(out_, t);
+    }
+    out_.emit_op(kw);
+    if (inline_dict && stack_.back().raw.find("/ActualText") != std::string::npos) {
+      entry.dict = stack_.back().raw;
+    } else {
+      entry.dict_pos = std::string::npos;
+    }
+    if (marked_.size() < limits::kMaxRedactMarkedContentDepth) {
+      marked_.push_back(std::move(entry));
+    } else {
+      ++untracked_marked_;
+    }
+  }
+
+  // The replacement text of a sequence that lost glyphs would give the removed text back.
+  void close_marked_content(const std::string& kw) {
+    if (untracked_marked_ > 0) {
+      --untracked_marked_;
+    } else if (!marked_.empty()) {
+      MarkedContent& m = marked_.back();
+      if (m.lost_glyphs && m.dict_pos != std::string::npos) {
+        out_.replace(m.dict_pos, m.dict.size(), without_actual_text(m.dict));
+      }
+      marked_.pop_back();
+    }
+    write_operator(kw);
+  }
+
+  void show_array(const Token& array) {
+    std::vector<TjSegment> segments;
+    for (const Token& item : array.items) {
+      if (item.type == Token::kString) {
+        std::vector<TjSegment> part = segments_for(item.bytes);
+        for (TjSegment& s : part) segments.push_back(std::move(s));
+      } else if (item.type == Token::kNumber) {
+        const float n = narrow_to_float(item.number);
+        segments.push_back(TjSegment{true, {}, n});
+        const float tx = -n / 1000.0f * text_.font_size * text_.horizontal_scale / 100.0f;
+        text_.text_matrix[4] += tx * text_.text_matrix[0];
+        text_.text_matrix[5] += tx * text_.text_matrix[1];
+      }
+    }
+    write_segments(out_, segments);
+  }
+
+  void draw_form() {
+    const std::string empty;
+    const std::string& name = last_is(Token::kName) ? stack_.back().name : empty;
+    const KorFormXObject* form = name.empty() ? nullptr : scope_.find(name);
+    if (form == nullptr || !form->content || form->content->empty() ||
+        depth_ >= limits::kMaxRedactFormDepth) {
+      return;
+    }
+    if (call_.placements_left == 0) {
+      throw std::runtime_error("redaction: the page draws too many form placements");
+    }
+    --call_.placements_left;
+    const RedactMatrix form_matrix{form->matrix[0], form->matrix[1], form->matrix[2],
+                                   form->matrix[3], form->matrix[4], form->matrix[5]};
+    RedactMatrix child_ctm;
+    concat_matrix(form_matrix, ctm_, child_ctm);
+    const FontMaps child_maps{overlay(fonts_.widths, map_or_empty(form->font_widths)),
+                              overlay(fonts_.code_bytes, map_or_empty(form->font_code_bytes)),
+                              overlay(fonts_.codespaces, map_or_empty(form->font_codespaces)),
+                              overlay(fonts_.vmetrics, map_or_empty(form->font_vmetrics))};
+    const FontMapRefs child_refs{child_maps.widths, child_maps.code_bytes, child_maps.codespaces,
+                                 child_maps.vmetrics};
+    const FormScope child_scope{form->nested.get(), &scope_};
+    // A form placed earlier in this page's pass continues from its rewritten bytes, so it ends
+    // with the removals of every placement.
+    std::vector<uint8_t> earlier;
+    const std::vector<uint8_t>* input = form->content.get();
+    if (form->obj_id > 0) {
+      auto it = call_.form_streams_out.find(form->obj_id);
+      if (it != call_.form_streams_out.end()) {
+        // Taken out, not copied: the result replaces it below.
+        earlier = std::move(it->second);
+        call_.form_streams_out.erase(it);
+        input = &earlier;
+      }
+    }
+    StreamRewriter child(child_ctm, child_refs, child_scope, call_, depth_ + 1);
+    std::string result = child.run(input->data(), input->size());
+    if (child.removed_any()) note_removal();
+    if (form->obj_id > 0) {
+      call_.form_streams_out[form->obj_id].assign(result.begin(), result.end());
+    }
+  }
+
+  void operator_(Op op, const std::string& kw) {
+    if (op == Op::BT) {
+      text_.text_matrix = kRedactIdentity;
+      text_.line_matrix = kRedactIdentity;
+      in_text_ = true;
+      append_line(out_, "BT");
+    } else if (op == Op::ET) {
+      in_text_ = false;
+      append_line(out_, "ET");
+    } else if (op == Op::Tstar) {
+      next_line();
+      append_line(out_, "T*");
+    } else if (op == Op::Tj) {
+      if (in_text_ && last_is(Token::kString)) {
+        write_segments(out_, segments_for(stack_.back().bytes));
+      } else {
+        write_operator(kw);
+      }
+    } else if (op == Op::TJ) {
+      if (in_text_ && last_is(Token::kArray)) {
+        show_array(stack_.back());
+      } else {
+        write_operator(kw);
+      }
+    } else if (op == Op::Quote) {
+      next_line();
+      if (in_text_ && last_is(Token::kString)) {
+        append_line(out_, "T*");
+        write_segments(out_, segments_for(stack_.back().bytes));
+      } else {
+        write_operator(kw);
+      }
+    } else if (op == Op::DoubleQuote) {
+      quote_show(kw);
+    } else if (op == Op::Tf) {
+      if (stack_.size() >= 2) {
+        if (last_is(Token::kNumber)) text_.font_size = narrow_to_float(stack_.back().number);
+        const Token* name = last(2, 0);
+        if (name->type == Token::kName) text_.font_name = name->name;
+      }
+      write_operator(kw);
+    } else if (op == Op::Td || op == Op::TD) {
+      if (last_numbers(2)) {
+        const float tx = number_at(2, 0), ty = number_at(2, 1);
+        if (op == Op::TD) text_.leading = -ty;
+        translate_line_matrix(text_, tx, ty);
+      }
+      write_operator(kw);
+    } else if (op == Op::Tm) {
+      if (last_numbers(6)) {
+        for (size_t i = 0; i < 6; ++i) text_.text_matrix[i] = number_at(6, i);
+        text_.line_matrix = text_.text_matrix;
+      }
+      write_operator(kw);
+    } else if (op == Op::TL || op == Op::Tc || op == Op::Tw || op == Op::Tz || op == Op::Ts) {
+      if (last_is(Token::kNumber)) {
+        const float v = narrow_to_float(stack_.back().number);
+        if (op == Op::TL) text_.leading = v;
+        else if (op == Op::Tc) text_.char_spacing = v;
+        else if (op == Op::Tw) text_.word_spacing = v;
+        else if (op == Op::Tz) text_.horizontal_scale = v;
+        else text_.rise = v;
+      }
+      write_operator(kw);
+    } else if (op == Op::cm) {
+      if (last_numbers(6)) {
+        RedactMatrix m;
+        for (size_t i = 0; i < 6; ++i) m[i] = number_at(6, i);
+        concat_matrix(m, ctm_, ctm_);
+      }
+      write_operator(kw);
+    } else if (op == Op::q) {
+      if (saved_.size() < limits::kMaxRedactSavedStates) {
+        saved_.push_back(KorRedactSavedState{ctm_, text_, in_text_});
+      } else {
+        ++unsaved_q_;
+      }
+      write_operator(kw);
+    } else if (op == Op::Q) {
+      if (unsaved_q_ > 0) {
+        --unsaved_q_;
+      } else if (!saved_.empty()) {
+        ctm_ = saved_.back().ctm;
+        text_ = std::move(saved_.back().text);
+        in_text_ = saved_.back().in_text_object;
+        saved_.pop_back();
+      }
+      write_operator(kw);
+    } else if (op == Op::BDC || op == Op::BMC) {
+      open_marked_content(kw);
+    } else if (op == Op::EMC) {
+      close_marked_content(kw);
+    } else if (op == Op::Do) {
+      draw_form();
+      write_operator(kw);
+    } else {
+      write_operator(kw);
+    }
+  }
+
+  void quote_show(const std::string& kw) {
+    if (stack_.size() < 3) {
+      write_operator(kw);
+      return;
+    }
+    const Token* tw = last(3, 0);
+    const Token* tc = last(3, 1);
+    const float word = tw->type == Token::kNumber ? narrow_to_float(tw->number) : 0.0f;
+    const float chars = tc->type == Token::kNumber ? narrow_to_float(tc->number) : 0.0f;
+    if (tw->type == Token::kNumber) text_.word_spacing = word;
+    if (tc->type == Token::kNumber) text_.char_spacing = chars;
+    next_line();
+    if (in_text_ && last_is(Token::kString)) {
+      out_.emit_number(word);
+      out_.emit_op("Tw");
+      out_.emit_number(chars);
+      out_.emit_op("Tc");
+      append_line(out_, "T*");
+      write_segments(out_, segments_for(stack_.back().bytes));
+    } else {
+      write_operator(kw);
+    }
+  }
+
+  RedactMatrix ctm_;
+  const FontMapRefs& fonts_;
+  const FormScope& scope_;
+  RewriteCall& call_;
+  const int depth_;
+  KorRedactTextState text_;
+  bool in_text_ = false;
+  std::vector<KorRedactSavedState> saved_;
+  size_t unsaved_q_ = 0;
+  std::vector<Token> stack_;
+  size_t stack_items_ = 0;
+  KorRedactWriter out_;
+  bool removed_any_ = false;
+  struct MarkedContent {
+    size_t dict_pos = std::string::npos;  // where an inline dictionary with /ActualText starts
+    std::string dict;
+    bool lost_glyphs = false;
+  };
+  std::vector<MarkedContent> marked_;
+  size_t untracked_marked_ = 0;
+};
+
+}  // namespace
+
+std::string redact_content_stream(const uint8_t* content, size_t size, const RedactMatrix& ctm,
+                                  const std::vector<KorRedactZone>& zones,
+                                  const KorExtract::PageFontWidthMaps& widths,
+                                  const KorExtract::PageFontCodeBytesMap& code_bytes,
+                                  const KorExtract::PageFontCodespaceMap& codespaces,
+                                  const KorExtract::PageFontVerticalMetricsMap& vmetrics,
+                                  const std::shared_ptr<const KorExtract::PageFormXObjectMap>& forms,
+                                  KorExtract::StreamBytesMap& form_streams_out, int depth) {
+  if (size == 0) return {};
+  RewriteCall call{zones, form_streams_out};
+  const FontMapRefs fonts{widths, code_bytes, codespaces, vmetrics};
+  const FormScope scope{forms.get(), nullptr};
+  StreamRewriter rewriter(ctm, fonts, scope, call, depth);
+  return rewriter.run(content, size);
+}
+
+}  // namespace korvane

@@ -1,0 +1,54 @@
+// The token lexer of the redaction rewriter: a decoded content stream read as a flat sequence
+// of operands and operator keywords. Never reads at or past end and never fails: malformed
+// input degrades into stray delimiters, dropped bytes or short values.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+struct Token {
+  enum Type { kNone = 0, kOperator = 1, kNumber = 2, kString = 3, kName = 4, kArray = 5, kDict = 6 };
+  int type = kNone;            // kNone also for a stray delimiter
+  std::string keyword;         // operator text
+  double number = 0;           // numeric value
+  std::vector<uint8_t> bytes;  // decoded string bytes
+  std::string name;            // name without its slash, #xx escapes kept as written
+  std::vector<Token> items;    // array elements
+  std::string raw;             // dictionary text from "<<" to the matching ">>"
+
+  void clear();
+};
+
+inline bool is_pdf_delimiter(uint8_t c) {
+  switch (c) {
+    case '(': case ')': case '<': case '>': case '[': case ']':
+    case '{': case '}': case '/': case '%':
+      return true;
+    default:
+      return false;
+  }
+}
+
+inline bool is_pdf_white_space(uint8_t c) {
+  return c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
+}
+
+// Skips white space and comments, then reads one token into out (cleared first) and returns
+// the position after it: an operand, else a one-byte stray delimiter (type 0), else an operator
+// keyword. At the end of the data it returns end with out of type 0.
+size_t next_content_token(const uint8_t* data, size_t pos, size_t end, Token& out);
+
+// Skips white space and comments and reads one operand; false, with pos at the byte that
+// starts no operand (or at end), when there is none.
+bool parse_content_token(const uint8_t* data, size_t& pos, size_t end, Token& out);
+
+// One string from its opening "(" (respectively "<" not followed by "<"); nothing, with pos
+// unchanged, at any other byte.
+std::vector<uint8_t> read_literal_string(const uint8_t* data, size_t& pos, size_t end);
+std::vector<uint8_t> read_hex_string(const uint8_t* data, size_t& pos, size_t end);
+
+}  // namespace korvane

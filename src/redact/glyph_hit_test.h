@@ -1,0 +1,62 @@
+// Which glyphs of one shown string lie in a redaction zone: the string is split into codes,
+// each glyph's box is placed on the page, and the result is a replacement TJ array whose
+// adjustments keep every kept glyph where it was painted.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fonts/resource_maps.h"
+
+namespace korvane {
+
+// a b c d e f; (x, y) maps to (a x + c y + e, b x + d y + f).
+using RedactMatrix = std::array<float, 6>;
+inline constexpr RedactMatrix kRedactIdentity{1, 0, 0, 1, 0, 0};
+
+// One element of a replacement TJ array: kept code bytes, or a number in thousandths of text
+// space.
+struct TjSegment {
+  bool is_adjustment = false;
+  std::vector<uint8_t> bytes;
+  float adjustment = 0;
+};
+
+struct KorRedactTextState {
+  RedactMatrix text_matrix = kRedactIdentity;
+  RedactMatrix line_matrix = kRedactIdentity;
+  float font_size = 12;
+  float horizontal_scale = 100;  // percent
+  float char_spacing = 0;
+  float word_spacing = 0;
+  float rise = 0;
+  float leading = 0;
+  std::string font_name;  // resource name of the last Tf, key of the font maps
+};
+
+// A rectangle in page user space; one with x0 > x1 or y0 > y1 meets nothing.
+struct KorRedactZone {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// out = a x b, a applied first.
+void concat_matrix(const RedactMatrix& a, const RedactMatrix& b, RedactMatrix& out);
+// Moves the line matrix by (tx, ty) in its own space; the text matrix becomes a copy of it.
+void translate_line_matrix(KorRedactTextState& state, float tx, float ty);
+// Bounding box (min x, min y, max x, max y) of the rectangle's four corners mapped through m.
+std::array<float, 4> transform_rect_bbox(const RedactMatrix& m, float x0, float y0, float x1,
+                                         float y1);
+
+// The replacement elements for one string shown with state (text matrix e and f advanced over
+// every glyph, removed ones included). A glyph is removed when a zone meets its box shrunk by
+// a tenth of its width and height on each side.
+std::vector<TjSegment> compute_tj_segments(
+    const uint8_t* bytes, size_t size, KorRedactTextState& state, const RedactMatrix& ctm,
+    const std::vector<KorRedactZone>& zones, const KorExtract::PageFontWidthMaps& widths,
+    const KorExtract::PageFontCodeBytesMap& code_bytes,
+    const KorExtract::PageFontCodespaceMap& codespaces,
+    const KorExtract::PageFontVerticalMetricsMap& vmetrics);
+
+}  // namespace korvane

@@ -1,0 +1,122 @@
+#include "redact/redact_writer.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace korvane {
+
+namespace {
+
+// The largest float below 1e30: its integer text is 30 digits, so it fits with a sign.
+constexpr float kLargestWritten = 9.99999939e29f;
+
+bool print_fixed(char (&buffer)[32], double v, int decimals, size_t& length) {
+  const auto result = std::to_chars(buffer, buffer + 31, v, std::chars_format::fixed, decimals);
+  if (result.ec != std::errc()) return false;
+  length = static_cast<size_t>(result.ptr - buffer);
+  return true;
+}
+
+}  // namespace
+
+float narrow_to_float(double x) {
+  if (std::isnan(x)) return std::numeric_limits<float>::quiet_NaN();
+  if (x > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (x < -std::numeric_limits<float>::max()) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(x);
+}
+
+size_t format_pdf_number(char (&buffer)[32], float v) {
+  if (!std::isfinite(v)) v = 0.0f;
+  size_t length = 0;
+  // Whole numbers print the same without the nine decimals, and far more cheaply.
+  if (v == std::trunc(v) && std::fabs(v) < 1e15f) {
+    if (v == 0.0f) {
+      const char* zero = std::signbit(v) ? "-0" : "0";
+      length = std::strlen(zero);
+      std::memcpy(buffer, zero, length + 1);
+      return length;
+    }
+    const auto result = std::to_chars(buffer, buffer + 31, static_cast<long long>(v));
+    length = static_cast<size_t>(result.ptr - buffer);
+    buffer[length] = '\0';
+    return length;
+  }
+  bool printed = false;
+  for (int decimals = 9; decimals >= 0 && !printed; --decimals) {
+    printed = print_fixed(buffer, v, decimals, length);
+  }
+  if (!printed) print_fixed(buffer, std::copysign(kLargestWritten, v), 0, length);
+  buffer[length] = '\0';
+  bool has_point = false;
+  for (size_t i = 0; i < length; ++i) has_point = has_point || buffer[i] == '.';
+  if (has_point) {
+    while (length > 0 && buffer[length - 1] == '0') --length;
+    if (length > 0 && buffer[length - 1] == '.') --length;
+    buffer[length] = '\0';
+  }
+  return length;
+}
+
+void append_pdf_number(std::string& out, float v) {
+  char buffer[32];
+  out.append(buffer, format_pdf_number(buffer, v));
+}
+
+void KorRedactWriter::emit_op(std::string_view op) {
+  push_back(' ');
+  append(op);
+  push_back('\n');
+}
+
+void KorRedactWriter::emit_number(double x) {
+  push_back(' ');
+  append_pdf_number(*this, narrow_to_float(x));
+}
+
+void append_line(std::string& out, std::string_view text) {
+  out.append(text);
+  out.push_back('\n');
+}
+
+void append_hex_string(std::string& out, const uint8_t* bytes, size_t size) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  out.reserve(out.size() + 2 * size + 2);
+  out.push_back('<');
+  for (size_t i = 0; i < size; ++i) {
+    out.push_back(kDigits[bytes[i] >> 4]);
+    out.push_back(kDigits[bytes[i] & 15]);
+  }
+  out.push_back('>');
+}
+
+void serialize_operand(std::string& out, const Token& token) {
+  switch (token.type) {
+    case Token::kNumber:
+      out.push_back(' ');
+      append_pdf_number(out, narrow_to_float(token.number));
+      break;
+    case Token::kString:
+      append_hex_string(out, token.bytes);
+      break;
+    case Token::kName:
+      out += " /";
+      out += token.name;
+      break;
+    case Token::kArray:
+      out += " [";
+      for (const Token& item : token.items) serialize_operand(out, item);
+      out.push_back(']');
+      break;
+    case Token::kDict:
+      out.push_back(' ');
+      out += token.raw;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace korvane

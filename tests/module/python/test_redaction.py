@@ -1,0 +1,369 @@
+"""Document.redact_pages_bytes, redact_pages and redact_rects: arguments, errors, and the
+removed text really gone, checked with our own extraction and with qpdf, PyMuPDF and pdftotext."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import zlib
+
+import pytest
+
+from conftest import HELVETICA, build_pdf, corpus_dir, show, text_pdf
+from korvane_core import Document
+
+FULL_PAGE = [0, 0, 2000, 2000]
+
+
+def require_tool(name):
+    path = shutil.which(name)
+    if path is None:
+        if os.environ.get("CI") == "true":
+            pytest.fail(f"{name} missing (CI=true)")
+        pytest.skip(f"{name} missing")
+    return path
+
+
+def chars(doc, page):
+    """(character, display bbox) of every character drawn, spaces left out."""
+    out = []
+    for block in doc.get_rawdict(page)["blocks"]:
+        for line in block["lines"]:
+            for span in line["spans"]:
+                out += [(c["c"], c["bbox"]) for c in span["chars"] if not c["c"].isspace()]
+    return out
+
+
+def reach(bbox, rect):
+    """How far rect reaches into bbox shrunk by a tenth on each side (negative: a gap)."""
+    x0, y0, x1, y1 = bbox
+    dx, dy = (x1 - x0) / 10, (y1 - y0) / 10
+    return min(min(rect[2], x1 - dx) - max(rect[0], x0 + dx),
+               min(rect[3], y1 - dy) - max(rect[1], y0 + dy))
+
+
+def rect_over(items, first, last):
+    """A rectangle over the centres of characters first..last, a little larger."""
+    xs = [(b[0] + b[2]) / 2 for _, b in items[first:last + 1]]
+    ys = [(b[1] + b[3]) / 2 for _, b in items[first:last + 1]]
+    return [min(xs) - 0.5, min(ys) - 0.5, max(xs) + 0.5, max(ys) + 0.5]
+
+
+def check_redacted(before, after, rects, margin=0.05):
+    """Characters clearly under a rectangle are gone; the others keep text and bbox."""
+    remaining = list(after)
+    removed = kept = 0
+    for c, bbox in before:
+        r = max(reach(bbox, rect) for rect in rects)
+        if r > margin:
+            removed += 1
+            continue
+        if r > -margin:
+            continue
+        match = next((i for i, (c2, b2) in enumerate(remaining)
+                      if c2 == c and all(abs(p - q) <= 0.01 for p, q in zip(bbox, b2))), None)
+        assert match is not None, f"{c!r} at {bbox} is gone or moved"
+        remaining.pop(match)
+        kept += 1
+    for c, bbox in after:
+        assert all(reach(bbox, rect) <= margin for rect in rects), f"{c!r} at {bbox} remains"
+    assert removed > 0 and kept > 0
+    return removed, kept
+
+
+LINES = ("The quick brown fox jumps", "over the lazy dog again", "and SECRETWORD stays hidden")
+
+
+@pytest.mark.parametrize("page_extra", [
+    "/MediaBox [0 0 612 792]",
+    "/MediaBox [0 0 612 792] /Rotate 90",
+    "/MediaBox [0 0 612 792] /Rotate 180",
+    "/MediaBox [0 0 612 792] /Rotate 270",
+    "/MediaBox [0 0 612 792] /CropBox [40 50 560 760]",
+    "/MediaBox [-30 20 600 800] /CropBox [0 60 500 700] /Rotate 90",
+])
+def test_rectangles_in_display_coordinates(page_extra):
+    pdf = text_pdf([show(*LINES, x=80, y=600)], page_extra=page_extra)
+    doc = Document(pdf)
+    before = chars(doc, 0)
+    rects = [rect_over(before, 4, 12), rect_over(before, len(before) - 3, len(before) - 2)]
+    out = doc.redact_pages_bytes({0: rects})
+    check_redacted(before, chars(Document(out), 0), rects)
+
+
+def test_every_method_gives_the_same_file(tmp_path):
+    pdf = text_pdf([show(*LINES)])
+    doc = Document(pdf)
+    rects = [rect_over(chars(doc, 0), 0, 5)]
+    as_bytes = doc.redact_pages_bytes({0: rects})
+    assert doc.redact_pages(str(tmp_path / "pages.pdf"), {0: rects}) == {}
+    counts = doc.redact_rects(str(tmp_path / "rects.pdf"), 0, rects + [FULL_PAGE[:2] + [1, 1]] * 2)
+    assert counts == {"scanned_objects": 3, "removed_text_objects": 3, "removed_annotations": 0}
+    assert list(counts) == ["scanned_objects", "removed_text_objects", "removed_annotations"]
+    assert (tmp_path / "pages.pdf").read_bytes() == as_bytes
+    # The two tiny extra rectangles touch nothing.
+    assert (tmp_path / "rects.pdf").read_bytes() == as_bytes
+    # The ratio is accepted and changes nothing.
+    assert doc.redact_pages_bytes({0: rects}, 0.9) == as_bytes
+    assert doc.redact_pages_bytes(page_rects_map={0: rects}, min_overlap_ratio=0.0) == as_bytes
+
+
+def test_no_rectangles_rewrites_without_removing():
+    pdf = text_pdf([show(*LINES)])
+    out = Document(pdf).redact_pages_bytes({0: []})
+    assert out != pdf
+    assert Document(out).get_text_plain(0) == Document(pdf).get_text_plain(0)
+
+
+def test_errors():
+    doc = Document(text_pdf([show("one"), show("two")]))
+    with pytest.raises(RuntimeError, match="page_index out of range"):
+        doc.redact_rects("unused.pdf", 2, [FULL_PAGE])
+    with pytest.raises(RuntimeError, match="page_index out of range"):
+        doc.redact_rects("unused.pdf", -1, [FULL_PAGE])
+    with pytest.raises(RuntimeError, match="^save_multiple_pages_content_incremental_to_bytes failed$"):
+        doc.redact_pages_bytes({})
+    with pytest.raises(RuntimeError, match="^save_multiple_pages_content_incremental failed$"):
+        doc.redact_pages("unused.pdf", {})
+    with pytest.raises(RuntimeError, match="^save_multiple_pages_content_incremental failed$"):
+        doc.redact_pages(os.path.join("no", "such", "dir", "x.pdf"), {0: [FULL_PAGE]})
+    for bad in ([[1, 2, 3]], [[1, 2, 3, 4, 5]], [["a", 2, 3, 4]], [1, 2, 3, 4]):
+        with pytest.raises(TypeError):
+            doc.redact_pages_bytes({0: bad})
+        with pytest.raises(TypeError):
+            doc.redact_rects("unused.pdf", 0, bad)
+    with pytest.raises(TypeError):
+        doc.redact_pages_bytes({"0": [FULL_PAGE]})
+    assert not os.path.exists("unused.pdf")
+
+
+def test_page_outside_the_document_is_left_out():
+    pdf = text_pdf([show("first page"), show("second page")])
+    doc = Document(pdf)
+    out = Document(doc.redact_pages_bytes({1: [FULL_PAGE], 7: [FULL_PAGE], -3: [FULL_PAGE]}))
+    assert "first page" in out.get_text_plain(0)
+    assert out.get_text_plain(1).strip() == ""
+
+
+def test_encrypted_document_is_refused_before_any_work(tmp_path):
+    pdf = build_pdf(["/MediaBox [0 0 612 792]"], trailer_extra="/Encrypt 9 0 R",
+                    extra_objects=[(9, "<< /Filter /Standard /V 1 /R 2 >>")])
+    doc = Document(pdf)
+    target = tmp_path / "out.pdf"
+    for call in (lambda: doc.redact_pages_bytes({0: [FULL_PAGE]}),
+                 lambda: doc.redact_pages(str(target), {0: [FULL_PAGE]}),
+                 lambda: doc.redact_rects(str(target), 0, [FULL_PAGE])):
+        with pytest.raises(RuntimeError, match="encrypted"):
+            call()
+    assert not target.exists()
+
+
+def flate_stream(text):
+    data = zlib.compress(text.encode("latin-1"))
+    return (f"<< /Length {len(data)} /Filter /FlateDecode >>\nstream\n".encode("latin-1") + data +
+            b"\nendstream")
+
+
+def build_binary_pdf(pages, objects):
+    """build_pdf for objects whose bodies are bytes (compressed streams)."""
+    placeholder = {num: f"@@{num}@@" for num, body in objects if isinstance(body, bytes)}
+    pdf = build_pdf(pages, extra_objects=[(num, placeholder.get(num, body))
+                                          for num, body in objects])
+    # Rebuild with the real bytes and fresh offsets.
+    out = bytearray()
+    offsets = {}
+    body_end = pdf.index(b"xref\n")
+    for m in re.finditer(rb"(\d+) 0 obj\n(.*?)\nendobj\n", pdf[:body_end], re.S):
+        num = int(m.group(1))
+        if not out:
+            out += pdf[:m.start()]
+        offsets[num] = len(out)
+        body = dict(objects).get(num) if num in placeholder else m.group(2)
+        out += m.group(1) + b" 0 obj\n" + body + b"\nendobj\n"
+    size = max(offsets) + 1
+    xref = len(out)
+    out += f"xref\n0 {size}\n0000000000 65535 f \n".encode()
+    for num in range(1, size):
+        out += (f"{offsets[num]:010d} 00000 n \n" if num in offsets else "0000000000 65535 f \n").encode()
+    out += f"trailer\n<< /Size {size} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
+    return bytes(out)
+
+
+def secret_pdf():
+    """Page 0: compressed content with a secret line; page 1: content that does not decode;
+    page 2: a form also drawn by page 0, holding a second secret."""
+    resources = ("/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> "
+                 "/XObject << /X 60 0 R >> >>")
+    form = ("BT /F1 12 Tf 72 300 Td (FORMSECRET and FORMKEPT) Tj ET")
+    return build_binary_pdf(
+        [f"{resources} /Contents 50 0 R", f"{resources} /Contents 51 0 R",
+         f"{resources} /Contents 52 0 R"],
+        [(100, HELVETICA),
+         (50, flate_stream(show("KEEPTHIS line", "SECRETWORD line", y=700) + " q /X Do Q")),
+         (51, b"<< /Length 8 /Filter /FlateDecode >>\nstream\n\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8"
+              b"\nendstream"),
+         (52, flate_stream("q 1 0 0 1 0 -100 cm /X Do Q")),
+         (60, b"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 "
+              b"100 0 R >> >> " + flate_stream(form)[2:])])
+
+
+def decoded_streams(pdf):
+    out = []
+    for m in re.finditer(rb"stream\r?\n(.*?)endstream", pdf, re.S):
+        try:
+            out.append(zlib.decompressobj().decompress(m.group(1)))
+        except zlib.error:
+            out.append(m.group(1))
+    return out
+
+
+def redact_secrets(doc):
+    """Rectangles over SECRETWORD on page 0 and over FORMSECRET where page 2 draws it."""
+    page0 = chars(doc, 0)
+    text0 = "".join(c for c, _ in page0)
+    s = text0.index("SECRETWORD")
+    page2 = chars(doc, 2)
+    f = "".join(c for c, _ in page2).index("FORMSECRET")
+    return {0: [rect_over(page0, s, s + 9)], 1: [FULL_PAGE], 2: [rect_over(page2, f, f + 9)]}
+
+
+def test_removed_text_is_gone_from_every_revision(tmp_path):
+    pdf = secret_pdf()
+    doc = Document(pdf)
+    assert "SECRETWORD" in doc.get_text_plain(0) and "FORMSECRET" in doc.get_text_plain(2)
+    out = doc.redact_pages_bytes(redact_secrets(doc))
+    for secret in (b"SECRETWORD", b"FORMSECRET"):
+        assert secret not in out
+        assert secret.hex().upper().encode() not in out.upper()
+        for data in decoded_streams(out):
+            assert secret not in data and secret.hex().upper().encode() not in data.upper()
+    # The file keeps its layout: same length up to the update, offsets valid.
+    assert len(out) > len(pdf) and out[:9] == pdf[:9]
+    new = Document(out)
+    text = new.get_text_plain(0)
+    assert "KEEPTHIS" in text and "SECRETWORD" not in text and "FORMKEPT" in text
+    # The form drawn by pages 0 and 2 carries both pages' removals.
+    for page in (0, 2):
+        assert "FORMSECRET" not in new.get_text_plain(page)
+        assert "FORMKEPT" in new.get_text_plain(page)
+    # The page whose content does not decode is left as it was, not blanked.
+    assert re.search(rb"\n3 0 obj", out[len(pdf):]) is not None
+    assert re.search(rb"\n4 0 obj", out[len(pdf):]) is None
+    # The old content stream of page 0 is a null object in the update.
+    assert re.search(rb"\n50 0 obj\nnull\nendobj", out[len(pdf):]) is not None
+
+
+def test_peers_open_the_output(tmp_path):
+    qpdf = require_tool("qpdf")
+    pdftotext = require_tool("pdftotext")
+    pdf = secret_pdf()
+    doc = Document(pdf)
+    source = tmp_path / "source.pdf"
+    source.write_bytes(pdf)
+    target = tmp_path / "redacted.pdf"
+    doc.redact_pages(str(target), redact_secrets(doc))
+    for path in (source, target):
+        check = subprocess.run([qpdf, "--check", str(path)], capture_output=True, text=True)
+        problems = [line.replace(str(path), "FILE")
+                    for line in check.stdout.splitlines() + check.stderr.splitlines()
+                    if "WARNING" in line or "error" in line.lower()]
+        if path == source:
+            baseline, baseline_rc = set(problems), check.returncode
+        else:
+            assert check.returncode == baseline_rc, check.stdout + check.stderr
+            assert set(problems) <= baseline, problems
+    text = subprocess.run([pdftotext, str(target), "-"], capture_output=True, text=True,
+                          check=True).stdout
+    assert "KEEPTHIS" in text and "FORMKEPT" in text
+    assert "SECRETWORD" not in text and "FORMSECRET" not in text
+    pymupdf_text = pymupdf_page_texts(target)
+    assert "KEEPTHIS" in pymupdf_text[0]
+    for page_text in pymupdf_text:
+        assert "SECRETWORD" not in page_text and "FORMSECRET" not in page_text
+
+
+def pymupdf_page_texts(path):
+    """Every page's text as PyMuPDF reads it: in this interpreter when it has PyMuPDF, else in
+    the Python 3.11 that Debian's package serves."""
+    script = ("import sys, fitz\n"
+              "for page in fitz.open(sys.argv[1]): print(page.get_text().replace('\\f', ' '), end='\\f')")
+    try:
+        import fitz  # noqa: F401
+        python = sys.executable
+    except ImportError:
+        python = require_tool("python3.11")
+    result = subprocess.run([python, "-c", script, str(path)], capture_output=True, text=True)
+    assert result.returncode == 0, result.stderr
+    return result.stdout.split("\f")[:-1]
+
+
+def test_many_pages_on_worker_threads():
+    lines = [f"Page {i} line {k} with words" for i in range(48) for k in range(3)]
+    pdf = text_pdf([show(*lines[3 * i:3 * i + 3]) for i in range(48)])
+    doc = Document(pdf)
+    befores = [chars(doc, i) for i in range(48)]
+    rects = {i: [rect_over(befores[i], 2 + i % 5, 6 + i % 7)] for i in range(48)}
+    out = Document(doc.redact_pages_bytes(rects))
+    for i in range(48):
+        check_redacted(befores[i], chars(out, i), rects[i])
+
+
+def real_files():
+    folder = corpus_dir() / "real"
+    return sorted(folder.glob("pdfminer-simple*.pdf"))[1:] + sorted(folder.glob("pypdf-*.pdf"))[:4]
+
+
+def test_real_files_keep_passing_qpdf(tmp_path):
+    qpdf = require_tool("qpdf")
+    files = real_files()
+    if not files and os.environ.get("CI") == "true":
+        pytest.fail("real-file corpus missing (CI=true)")
+    checked = 0
+    for path in files:
+        doc = Document(str(path))
+        if doc.is_encrypted() or doc.page_count() == 0:
+            continue
+        x0, y0, x1, y1 = doc.page_rect(0)
+        try:
+            out = doc.redact_pages_bytes({0: [[x0, y1 / 3, x1, 2 * y1 / 3]]})
+        except RuntimeError:
+            continue  # a file the writers cannot update
+        target = tmp_path / path.name
+        target.write_bytes(out)
+        before = subprocess.run([qpdf, "--check", str(path)], capture_output=True, text=True)
+        after = subprocess.run([qpdf, "--check", str(target)], capture_output=True, text=True)
+        assert after.returncode <= before.returncode, f"{path.name}: {after.stdout}{after.stderr}"
+        checked += 1
+    assert checked > 0 or not files
+
+
+def test_worker_error_reaches_the_caller():
+    """Forms that each draw the next ten times pass the placement bound on one page's worker:
+    every thread is joined and the error is raised here, on the calling thread."""
+    levels = 7
+    objects = [(100, HELVETICA)]
+    for level in range(levels):
+        nxt = f"/L{level + 1} Do " * 10 if level + 1 < levels else "BT /F1 9 Tf (x) Tj ET"
+        content = f"q {nxt} Q"
+        resources = (f"/Resources << /XObject << /L{level + 1} {61 + level} 0 R >> "
+                     "/Font << /F1 100 0 R >> >>")
+        objects.append((60 + level, f"<< /Type /XObject /Subtype /Form /BBox [0 0 9 9] {resources} "
+                                    f"/Length {len(content)} >>\nstream\n{content}\nendstream"))
+    objects.append((90, "<< /Length 6 >>\nstream\n/L0 Do\nendstream"))
+    objects.append((91, f"<< /Length {len(show('fine'))} >>\nstream\n{show('fine')}\nendstream"))
+    page = "/MediaBox [0 0 612 792] /Resources << /XObject << /L0 60 0 R >> /Font << /F1 100 0 R >> >>"
+    pdf = build_pdf([f"{page} /Contents 91 0 R"] * 6 + [f"{page} /Contents 90 0 R"],
+                    extra_objects=objects)
+    doc = Document(pdf)
+    with pytest.raises(RuntimeError, match="form placements"):
+        doc.redact_pages_bytes({i: [FULL_PAGE] for i in range(7)})
+    # The document is still usable.
+    assert "fine" in Document(doc.redact_pages_bytes({0: [[0, 0, 1, 1]]})).get_text_plain(0)
+
+
+def test_uninitialised_document_raises():
+    doc = Document.__new__(Document)
+    with pytest.raises(RuntimeError, match="not initialised"):
+        doc.redact_pages_bytes({0: [FULL_PAGE]})
+    with pytest.raises(RuntimeError, match="not initialised"):
+        doc.redact_rects("unused.pdf", 0, [FULL_PAGE])

@@ -1,0 +1,237 @@
+#include "redact/content_rewriter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using korvane::KorRedactZone;
+using KorExtract::KorFormXObject;
+using KorExtract::PageFormXObjectMap;
+
+// Font F1: every code 0.5 em wide. Size 10 puts glyph i of a string at x 5i..5i+5, y -2..8.
+struct Page {
+  KorExtract::PageFontWidthMaps widths;
+  KorExtract::PageFontCodeBytesMap code_bytes;
+  KorExtract::PageFontCodespaceMap codespaces;
+  KorExtract::PageFontVerticalMetricsMap vmetrics;
+  std::shared_ptr<const PageFormXObjectMap> forms;
+  KorExtract::StreamBytesMap form_streams;
+
+  Page() {
+    widths["F1"] = std::make_shared<const KorExtract::FontWidthMap>(
+        KorExtract::FontWidthMap{{-1, 0.5f}});
+  }
+
+  std::string rewrite(const std::string& content, const std::vector<KorRedactZone>& zones = {}) {
+    return korvane::redact_content_stream(reinterpret_cast<const uint8_t*>(content.data()),
+                                          content.size(), korvane::kRedactIdentity, zones, widths,
+                                          code_bytes, codespaces, vmetrics, forms, form_streams);
+  }
+  std::string form_text(int obj) const {
+    auto it = form_streams.find(obj);
+    return it == form_streams.end() ? "<none>" : std::string(it->second.begin(), it->second.end());
+  }
+};
+
+KorFormXObject form(const std::string& content, int obj_id,
+                    std::shared_ptr<const PageFormXObjectMap> nested = {}) {
+  KorFormXObject f;
+  f.content = std::make_shared<const std::vector<uint8_t>>(content.begin(), content.end());
+  f.obj_id = obj_id;
+  f.nested = std::move(nested);
+  return f;
+}
+
+const KorRedactZone kEverything{-1e6f, -1e6f, 1e6f, 1e6f};
+
+TEST(ContentRewriter, CanonicalOutput) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::vector<KorRedactZone> zones;
+    std::string expected;
+  } cases[] = {
+      {"nothing removed still canonical", "BT /F1 12 Tf 100 700 Td (Hello) Tj ET", {},
+       "BT\n /F1 12 Tf\n 100 700 Td\n[<48656C6C6F>] TJ\nET\n"},
+      {"all glyphs removed keeps the advance", "BT /F1 10 Tf (AB) Tj (C) Tj ET", {{0, 0, 9, 4}},
+       "BT\n /F1 10 Tf\n[-1000] TJ\n[<43>] TJ\nET\n"},
+      {"text outside BT/ET untouched", "/F1 10 Tf (Hi) Tj", {kEverything},
+       " /F1 10 Tf\n<4869> Tj\n"},
+      {"stray operands vanish", "1 2 BT 3 T* 4 ET 5", {}, "BT\nT*\nET\n"},
+      {"single quote", "BT /F1 10 Tf 12 TL (AB) ' ET", {{0, -13, 4, -11}},
+       "BT\n /F1 10 Tf\n 12 TL\nT*\n[-500 <42>] TJ\nET\n"},
+      {"double quote", "BT /F1 10 Tf 1 0.5 (AB) \" ET", {},
+       "BT\n /F1 10 Tf\n 1 Tw\n 0.5 Tc\nT*\n[<4142>] TJ\nET\n"},
+      {"double quote with a name for a number", "BT /F1 10 Tf /X 2 (A) \" ET", {},
+       "BT\n /F1 10 Tf\n 0 Tw\n 2 Tc\nT*\n[<41>] TJ\nET\n"},
+      {"short double quote written", "BT 2 (A) \" ET", {}, "BT\n 2<41> \"\nET\n"},
+      // The number moves B to x 10..15.
+      {"TJ numbers kept and names dropped", "BT /F1 10 Tf [(A) -500 /N (B)] TJ ET",
+       {{11, 0, 14, 4}}, "BT\n /F1 10 Tf\n[<41> -500 -500] TJ\nET\n"},
+      {"TJ not an array", "BT (A) TJ ET", {}, "BT\n<41> TJ\nET\n"},
+      {"empty string writes nothing", "BT () Tj [] TJ ET", {}, "BT\nET\n"},
+      {"unbalanced Q", "Q q Q", {}, " Q\n q\n Q\n"},
+      {"stray delimiters dropped", "q ) ] } Q", {}, " q\n Q\n"},
+      {"numbers through single precision", "0.1 612.3 1e5 d0", {},
+       " 0.100000001 612.299987793 1 e5\n d0\n"},
+      // The CTM of cm and the q/Q stack place the glyphs.
+      {"cm moves the glyph into the zone", "q 1 0 0 1 100 0 cm BT /F1 10 Tf (A) Tj ET Q "
+       "BT /F1 10 Tf (A) Tj ET", {{101, 0, 104, 4}},
+       " q\n 1 0 0 1 100 0 cm\nBT\n /F1 10 Tf\n[-500] TJ\nET\n Q\nBT\n /F1 10 Tf\n[<41>] TJ\nET\n"},
+      {"Tm, Td, TD, T* and TL", "BT /F1 10 Tf 1 0 0 1 50 50 Tm 0 -20 TD T* (A) Tj ET",
+       {{51, 11, 54, 14}}, "BT\n /F1 10 Tf\n 1 0 0 1 50 50 Tm\n 0 -20 TD\nT*\n[-500] TJ\nET\n"},
+      {"spacing, scale and rise", "BT /F1 10 Tf 2 Tc 3 Tw 50 Tz 100 Ts (A A) Tj ET",
+       {{9, 101, 10, 104}}, "BT\n /F1 10 Tf\n 2 Tc\n 3 Tw\n 50 Tz\n 100 Ts\n[<4120> -700] TJ\nET\n"},
+  };
+  for (const auto& c : cases) {
+    Page page;
+    EXPECT_EQ(page.rewrite(c.input, c.zones), c.expected) << c.name;
+  }
+}
+
+// The replacement text of a marked-content sequence would give removed glyphs back: it goes
+// when the sequence loses a glyph, and stays when nothing inside it is removed.
+TEST(ContentRewriter, ActualTextOfRemovedGlyphsGoes) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::vector<KorRedactZone> zones;
+    std::string expected;
+  } cases[] = {
+      {"removed", "BT /F1 10 Tf /Span <</ActualText (AB) /MCID 3>> BDC (AB) Tj EMC ET",
+       {kEverything}, "BT\n /F1 10 Tf\n /Span << /MCID 3>> BDC\n[-1000] TJ\n EMC\nET\n"},
+      {"kept", "BT /F1 10 Tf /Span <</ActualText (AB)>> BDC (AB) Tj EMC ET", {},
+       "BT\n /F1 10 Tf\n /Span <</ActualText (AB)>> BDC\n[<4142>] TJ\n EMC\nET\n"},
+      {"outer sequence of a removal", "/P <</ActualText <FEFF0041> /Lang (en)>> BDC /Span BMC "
+       "BT /F1 10 Tf (A) Tj ET EMC EMC", {kEverything},
+       " /P << /Lang (en)>> BDC\n /Span BMC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n EMC\n"},
+      {"removal after the sequence", "/Span <</ActualText (x)>> BDC EMC BT /F1 10 Tf (A) Tj ET",
+       {kEverything}, " /Span <</ActualText (x)>> BDC\n EMC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n"},
+  };
+  for (const auto& c : cases) {
+    Page page;
+    EXPECT_EQ(page.rewrite(c.input, c.zones), c.expected) << c.name;
+  }
+  // A glyph removed inside a form drawn within the sequence counts as well.
+  Page page;
+  auto forms = std::make_shared<PageFormXObjectMap>();
+  (*forms)["F"] = form("BT /F1 10 Tf (A) Tj ET", 4);
+  page.forms = forms;
+  EXPECT_EQ(page.rewrite("/Span <</ActualText (A)>> BDC /F Do EMC", {kEverything}),
+            " /Span <<>> BDC\n /F Do\n EMC\n");
+}
+
+TEST(ContentRewriter, InlineImagesAreCopiedWhole) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::string expected;
+  } cases[] = {
+      {"plain", "q BI /W 1 /H 1 ID a EI Q", " q\n BI /W 1 /H 1 ID a EI Q\n"},
+      {"EI inside the data without space before", "BI ID xEI\n\x80 EI Q",
+       "BI ID xEI\n\x80 EI Q\n"},
+      {"EI followed by binary", "BI ID a EI\x01 b EI Q", "BI ID a EI\x01 b EI Q\n"},
+      {"EI running into a letter", "BI /F /A85 ID 9j\r\nEIq9*~>\r\nEI Q", "BI /F /A85 ID 9j\r\nEIq9*~>\r\nEI Q\n"},
+      {"EI at the very end", "BI /F /AHx ID 4142EI", "BI /F /AHx ID 4142EI"},
+      {"ID inside a name is not ID", "BI /ID 1 ID z EI Q", "BI /ID 1 ID z EI Q\n"},
+      {"no EI runs to the end", "BI ID abc", "BI ID abc"},
+      {"comment before ID", "BI % ID here\nID  EI Q", "BI % ID here\nID  EI Q\n"},
+      {"operands before BI dropped", "1 2 BI ID x EI", " BI ID x EI"},
+  };
+  for (const auto& c : cases) {
+    Page page;
+    EXPECT_EQ(page.rewrite(c.input, {kEverything}), c.expected) << c.name;
+  }
+}
+
+// A form placed twice loses the glyphs under zones at both places; the Do stays.
+TEST(ContentRewriter, FormPlacedTwiceCarriesBothRemovals) {
+  Page page;
+  auto forms = std::make_shared<PageFormXObjectMap>();
+  (*forms)["Fm1"] = form("BT /F1 10 Tf (AB) Tj ET", 10);
+  (*forms)["Fm0"] = form("BT /F1 10 Tf (AB) Tj ET", 0);
+  page.forms = forms;
+  // B of the first placement (at x 105..110) and A of the second (x 0..5).
+  const std::string out = page.rewrite("q 1 0 0 1 100 0 cm /Fm1 Do Q /Fm1 Do /Fm0 Do",
+                                       {{106, 0, 109, 4}, {1, 0, 4, 4}});
+  EXPECT_EQ(out, " q\n 1 0 0 1 100 0 cm\n /Fm1 Do\n Q\n /Fm1 Do\n /Fm0 Do\n");
+  // The second placement reads the first one's result: its number stays beside the removal.
+  EXPECT_EQ(page.form_text(10), "BT\n /F1 10 Tf\n[-500 -500] TJ\nET\n");
+  EXPECT_EQ(page.form_streams.size(), 1u);  // object number 0 is rewritten but not stored
+}
+
+// The form's own font maps win over the page's for the same name, and its /Matrix places it.
+TEST(ContentRewriter, FormResourcesAndMatrix) {
+  Page page;
+  KorFormXObject f = form("BT /F1 10 Tf (AB) Tj ET", 7);
+  f.font_widths = std::make_shared<const KorExtract::PageFontWidthMaps>(
+      KorExtract::PageFontWidthMaps{{"F1", std::make_shared<const KorExtract::FontWidthMap>(
+                                               KorExtract::FontWidthMap{{-1, 1.0f}})}});
+  f.matrix[4] = 200;
+  auto forms = std::make_shared<PageFormXObjectMap>();
+  (*forms)["X"] = f;
+  page.forms = forms;
+  // With 1 em widths B is at x 210..220.
+  page.rewrite("/X Do", {{212, 0, 218, 4}});
+  EXPECT_EQ(page.form_text(7), "BT\n /F1 10 Tf\n[<41> -1000] TJ\nET\n");
+}
+
+// Forms nest eight levels below the page; the ninth is left as it is.
+TEST(ContentRewriter, NestedFormsToTheDepthLimit) {
+  Page page;
+  std::shared_ptr<const PageFormXObjectMap> inner;
+  for (int level = 9; level >= 1; --level) {
+    auto map = std::make_shared<PageFormXObjectMap>();
+    const std::string next = level < 9 ? " /L" + std::to_string(level + 1) + " Do" : "";
+    (*map)["L" + std::to_string(level)] =
+        form("BT /F1 10 Tf (A) Tj ET" + next, 100 + level, inner);
+    inner = map;
+  }
+  page.forms = inner;
+  page.rewrite("/L1 Do", {kEverything});
+  for (int level = 1; level <= 8; ++level) {
+    EXPECT_NE(page.form_text(100 + level).find("[-500] TJ"), std::string::npos) << level;
+  }
+  EXPECT_EQ(page.form_text(109), "<none>");
+}
+
+// A form that draws itself is rewritten to the depth limit and no further.
+TEST(ContentRewriter, SelfDrawingFormStops) {
+  Page page;
+  auto forms = std::make_shared<PageFormXObjectMap>();
+  (*forms)["Me"] = form("BT /F1 10 Tf (A) Tj ET /Me Do", 5);
+  page.forms = forms;
+  page.rewrite("/Me Do", {kEverything});
+  EXPECT_EQ(page.form_text(5), "BT\n /F1 10 Tf\n[-500] TJ\nET\n /Me Do\n");
+}
+
+// A form drawn again and again cannot multiply the work without end.
+TEST(ContentRewriter, FormWorkIsBounded) {
+  Page page;
+  auto forms = std::make_shared<PageFormXObjectMap>();
+  (*forms)["Big"] = form(std::string(size_t(1) << 20, ' ') + "q Q", 0);
+  page.forms = forms;
+  std::string content;
+  for (int i = 0; i < 1100; ++i) content += "/Big Do ";
+  EXPECT_THROW(page.rewrite(content), std::runtime_error);
+
+  // Small forms that each draw the next one ten times: 10^8 placements within the depth.
+  Page fan;
+  std::shared_ptr<const PageFormXObjectMap> inner;
+  for (int level = 8; level >= 1; --level) {
+    auto map = std::make_shared<PageFormXObjectMap>();
+    std::string draws;
+    for (int i = 0; i < 10 && level < 8; ++i) draws += " /L" + std::to_string(level + 1) + " Do";
+    (*map)["L" + std::to_string(level)] = form("q" + draws + " Q", 200 + level, inner);
+    inner = map;
+  }
+  fan.forms = inner;
+  EXPECT_THROW(fan.rewrite("/L1 Do"), std::runtime_error);
+}
+
+}  // namespace
