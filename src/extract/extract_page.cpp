@@ -7,6 +7,7 @@
 
 #include "extract/text_extractor.h"
 #include "extract/pdf_interpreter.h"
+#include "fonts/optional_content.h"
 #include "fonts/page_geometry.h"
 #include "pdf/decode_budget.h"
 
@@ -30,6 +31,8 @@ ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document
   const std::shared_ptr<const KorExtract::PageFormXObjectMap> forms =
       doc.get_page_form_xobject_map(page_index);
   const KorExtract::PageGeometry geometry = doc.get_page_geometry(page_index);
+  const std::shared_ptr<const KorExtract::HiddenPropertyNames> hidden =
+      KorExtract::page_hidden_property_names(doc, page_index);
 
   // The call's own: a page with one huge line, or one that throws half way, leaves nothing
   // behind on the thread.
@@ -38,7 +41,8 @@ ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document
   extractor.begin_page(media.x1 - media.x0, media.y1 - media.y0);
   KorExtract::KorPdfInterpreter::run(content, extractor, unicode, widths, code_bytes, codespaces,
                                      matrices, vmetrics, color_spaces, forms, nullptr, 0, &media,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                     hidden.get());
   ExtractedPage result;
   result.page = extractor.take_finished_page();
   result.geometry = geometry;

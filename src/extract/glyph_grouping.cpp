@@ -256,6 +256,7 @@ void KorTextExtractor::append_continuation(const Glyph& glyph) {
   for (int corner = 0; corner < 4; ++corner) set_corner(ch.quad, corner, last_end_.x, last_end_.y);
   ch.ascender = 0.8f;
   ch.descender = -0.2f;
+  ch.continues_glyph = true;
   note_last_char(glyph.unicode, glyph.bidi);
 }
 

@@ -48,6 +48,8 @@ struct GraphicsTextState {
   bool is_monospace = false;
   float ascent = 0.8f;
   float descent = -0.2f;
+  int wmode = 0;  // 1: the font writes vertically, by the metrics of vertical
+  const KorFontVerticalMetrics* vertical = nullptr;
   int bidi_carry = 0;
   uint32_t fill_color = 0;
   uint32_t stroke_color = 0;
@@ -101,7 +103,6 @@ struct InterpreterState {
   GlyphSink& sink;
   PageBudget& budget;
   GraphicsTextState gs;
-  bool in_text = false;
   bool clip_pending = false;
   // Path state: only the box of the points matters, and only when the path becomes a clip.
   bool path_box_valid = false;
@@ -119,6 +120,10 @@ struct InterpreterState {
   size_t ignored_saves = 0;  // q operators past the limit, each waiting for its Q
   ActualTextStack actual_text_stack;  // one entry per open BDC or BMC
   size_t ignored_marked = 0;  // BDC and BMC past the limit, each waiting for its EMC
+  // Inside optional content that is off: nothing is emitted and no form is run until the
+  // marked-content sequence that hid it ends, when the stack is back at hidden_depth entries.
+  bool hidden = false;
+  size_t hidden_depth = 0;
 
   // Reused from string to string; glyph_count of them are live.
   std::vector<ShownGlyph> glyphs;

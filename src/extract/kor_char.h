@@ -25,6 +25,9 @@ struct KorChar {
   float ascender = 0;   // em
   float descender = 0;  // em, negative
   bool synthetic = false;
+  // A further code point of the glyph before it (a ligature's second letter): it moves with
+  // that glyph when a line is reordered.
+  bool continues_glyph = false;
 };
 
 }  // namespace KorExtract

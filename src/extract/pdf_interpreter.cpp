@@ -74,6 +74,7 @@ struct Resources {
   const PageFormXObjectMap* forms;
   int depth;
   const Rect* page_clip;
+  const HiddenPropertyNames* hidden_properties;  // may be null
 };
 
 std::shared_ptr<const KorColorSpaceDef> device_space(int family) {
@@ -200,6 +201,8 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
   gs.is_monospace = false;
   gs.ascent = 0.8f;
   gs.descent = -0.2f;
+  gs.wmode = 0;
+  gs.vertical = nullptr;
 
   const std::string lower = to_lower_copy(strip_font_subset_prefix(name));
   for (const char* word : {"bold", "black", "heavy", "demi"}) {
@@ -229,6 +232,10 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
     gs.is_italic = vm.is_italic;
     gs.is_serif = vm.is_serif;
     gs.is_monospace = vm.is_monospace;
+    if (vm.wmode == 1) {
+      gs.wmode = 1;
+      gs.vertical = &vm;
+    }
   }
   if (auto it = res.width_maps.find(name); it != res.width_maps.end() && it->second) {
     const FontWidthMap& widths = *it->second;
@@ -238,6 +245,15 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
     if (auto w = widths.find(-2); w != widths.end() && w->second > 0) gs.is_italic = true;
     if (auto w = widths.find(-3); w != widths.end() && w->second > 0) gs.is_bold = true;
   }
+}
+
+// "/OC /name BDC" whose properties name optional content that is off.
+bool hides_content(const Resources& res, const std::vector<ContentOperand>& ops) {
+  if (!res.hidden_properties || ops.size() < 2) return false;
+  const ContentOperand& tag = ops[ops.size() - 2];
+  const ContentOperand& properties = ops.back();
+  return tag.kind == 1 && tag.name == "OC" && properties.kind == 1 &&
+         res.hidden_properties->count(properties.name) != 0;
 }
 
 // Emits what the innermost /ActualText entry still holds, if any entry does.
@@ -255,6 +271,12 @@ void show_tj_array(InterpreterState& st, const ContentOperand& array) {
       show_text_string(st, item.bytes);
     } else if (item.kind == 0) {
       const float t = static_cast<float>(-item.number / 1000 * gs.font_size);
+      if (gs.wmode == 1) {
+        // Vertical writing moves the pen along the text y axis, unscaled.
+        gs.text_matrix[4] += t * gs.text_matrix[2];
+        gs.text_matrix[5] += t * gs.text_matrix[3];
+        continue;
+      }
       const float tx = t * (gs.horizontal_scaling / 100);
       gs.text_matrix[4] += tx * gs.text_matrix[0];
       gs.text_matrix[5] += tx * gs.text_matrix[1];
@@ -269,7 +291,7 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
   auto it = res.forms->find(name);
   if (it == res.forms->end()) return;
   const KorFormXObject& form = it->second;
-  if (!form.content || form.content->empty()) return;
+  if (!form.content || form.content->empty() || form.hidden) return;
   if (res.depth + 1 > limits::kMaxFormDepth) return;
   PageBudget& budget = st.budget;
   if (budget.forms_left == 0 || form.content->size() > budget.form_bytes_left) return;
@@ -292,7 +314,8 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
                            map_or_empty(form.font_code_bytes), map_or_empty(form.font_codespaces),
                            map_or_empty(form.font_matrices),   map_or_empty(form.font_vmetrics),
                            map_or_empty(form.color_spaces),    form.nested.get(),
-                           res.depth + 1,                      res.page_clip};
+                           res.depth + 1,                      res.page_clip,
+                           form.hidden_properties.get()};
   // The form's content is shared and immutable; holding it keeps it alive for the call.
   const std::shared_ptr<const std::vector<uint8_t>> bytes = form.content;
   run_content(*bytes, inner, form_res);
@@ -386,16 +409,14 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
         return;
       case '\'':
         apply_td(gs, 0, -gs.leading);
-        if (st.in_text) {
-          if (const ContentOperand* s = top_of_kind(ops, 2)) show_text_string(st, s->bytes);
-        }
+        if (const ContentOperand* s = top_of_kind(ops, 2)) show_text_string(st, s->bytes);
         return;
       case '"':
         if (ops.size() >= 3 && ops[ops.size() - 3].kind == 0 && ops[ops.size() - 2].kind == 0) {
           gs.word_spacing = static_cast<float>(ops[ops.size() - 3].number);
           gs.char_spacing = static_cast<float>(ops[ops.size() - 2].number);
           apply_td(gs, 0, -gs.leading);
-          if (st.in_text && ops.back().kind == 2) show_text_string(st, ops.back().bytes);
+          if (ops.back().kind == 2) show_text_string(st, ops.back().bytes);
         }
         return;
       default:
@@ -413,13 +434,9 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
           set_identity(gs.text_matrix);
           set_identity(gs.line_matrix);
           st.sink.hint_new_text_obj();
-          st.in_text = true;
         } else if (c1 == '*') {
           end_path(st);
         }
-        return;
-      case 'E':
-        if (c1 == 'T') st.in_text = false;
         return;
       case 'c':
         if (c1 == 'm') {
@@ -483,7 +500,7 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
         return;
       case 'D':
         if (c1 == 'o') {
-          if (const ContentOperand* name = top_of_kind(ops, 1)) {
+          if (const ContentOperand* name = top_of_kind(ops, 1); name && !st.hidden) {
             const std::string form_name = name->name;
             // The nested call may take long; it need not keep this level's operands alive.
             ops.clear();
@@ -550,15 +567,12 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
           case '*':
             apply_td(gs, 0, -gs.leading);
             return;
+          // Outside BT ... ET too: readers show such text with the text state as it stands.
           case 'j':
-            if (st.in_text) {
-              if (const ContentOperand* s = top_of_kind(ops, 2)) show_text_string(st, s->bytes);
-            }
+            if (const ContentOperand* s = top_of_kind(ops, 2)) show_text_string(st, s->bytes);
             return;
           case 'J':
-            if (st.in_text) {
-              if (const ContentOperand* a = top_of_kind(ops, 3)) show_tj_array(st, *a);
-            }
+            if (const ContentOperand* a = top_of_kind(ops, 3)) show_tj_array(st, *a);
             return;
           default:
             return;
@@ -574,6 +588,10 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
       if (st.actual_text_stack.size() >= limits::kMaxMarkedContentDepth) {
         ++st.ignored_marked;
       } else {
+        if (!st.hidden && hides_content(res, ops)) {
+          st.hidden = true;
+          st.hidden_depth = st.actual_text_stack.size();
+        }
         st.actual_text_stack.push(decode_actual_text(ops));
       }
     } else if (op == "BMC") {
@@ -588,6 +606,7 @@ void execute(InterpreterState& st, const Resources& res, std::string_view op) {
       } else if (!st.actual_text_stack.empty()) {
         std::vector<int> entry = st.actual_text_stack.pop();
         flush_actual_text(st, entry);
+        if (st.hidden && st.actual_text_stack.size() == st.hidden_depth) st.hidden = false;
       }
     } else if (op == "scn") {
       color_to_rgb(*gs.fill_space, ops, gs.fill_color);
@@ -675,7 +694,8 @@ void KorPdfInterpreter::run_to_sink(const std::vector<uint8_t>& content, GlyphSi
                             int depth, const Rect* page_clip, const Rect* clip,
                             const uint32_t* fill_color, const uint32_t* stroke_color,
                             const KorColorSpaceDef* fill_space,
-                            const KorColorSpaceDef* stroke_space, const int* render_mode) {
+                            const KorColorSpaceDef* stroke_space, const int* render_mode,
+                            const HiddenPropertyNames* hidden_properties) {
   if (depth > limits::kMaxFormDepth) return;
   PageBudget budget{limits::kMaxFormInvocationsPerPage, limits::kMaxFormContentBytesPerPage,
                     limits::kMaxCharsPerPage};
@@ -705,7 +725,7 @@ void KorPdfInterpreter::run_to_sink(const std::vector<uint8_t>& content, GlyphSi
 
   const Resources res{unicode_maps, width_maps,    code_bytes_map, codespace_map,
                       matrix_map,   vmetrics_map,  color_space_map, forms.get(),
-                      depth,        normalized_page};
+                      depth,        normalized_page, hidden_properties};
   run_content(content, st, res);
 }
 
@@ -743,11 +763,12 @@ void KorPdfInterpreter::run(const std::vector<uint8_t>& content, KorTextExtracto
                             int depth, const Rect* page_clip, const Rect* clip,
                             const uint32_t* fill_color, const uint32_t* stroke_color,
                             const KorColorSpaceDef* fill_space,
-                            const KorColorSpaceDef* stroke_space, const int* render_mode) {
+                            const KorColorSpaceDef* stroke_space, const int* render_mode,
+                            const HiddenPropertyNames* hidden_properties) {
   ExtractorSink sink(extractor);
   run_to_sink(content, sink, unicode_maps, width_maps, code_bytes_map, codespace_map, matrix_map,
               vmetrics_map, color_space_map, std::move(forms), ctm, depth, page_clip, clip,
-              fill_color, stroke_color, fill_space, stroke_space, render_mode);
+              fill_color, stroke_color, fill_space, stroke_space, render_mode, hidden_properties);
 }
 
 }  // namespace KorExtract

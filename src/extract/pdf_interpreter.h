@@ -18,7 +18,9 @@ namespace KorExtract {
 class KorPdfInterpreter {
  public:
   // Null pointers mean: identity ctm, no page clip, no inherited clip, black colours, gray
-  // spaces and rendering mode 0. A depth above 32 returns at once.
+  // spaces, rendering mode 0 and no hidden optional content. hidden_properties names the
+  // marked-content properties whose /OC sequences draw nothing. A depth above 32 returns at
+  // once.
   static void run(const std::vector<uint8_t>& content, KorTextExtractor& extractor,
                   const PageFontUnicodeMaps& unicode_maps, const PageFontWidthMaps& width_maps,
                   const PageFontCodeBytesMap& code_bytes_map,
@@ -28,7 +30,8 @@ class KorPdfInterpreter {
                   std::shared_ptr<const PageFormXObjectMap> forms, const float* ctm, int depth,
                   const Rect* page_clip, const Rect* clip, const uint32_t* fill_color,
                   const uint32_t* stroke_color, const KorColorSpaceDef* fill_space,
-                  const KorColorSpaceDef* stroke_space, const int* render_mode);
+                  const KorColorSpaceDef* stroke_space, const int* render_mode,
+                  const HiddenPropertyNames* hidden_properties = nullptr);
 
   // The same, with the glyphs sent to any sink.
   static void run_to_sink(const std::vector<uint8_t>& content, GlyphSink& sink,
@@ -43,7 +46,8 @@ class KorPdfInterpreter {
                           int depth, const Rect* page_clip, const Rect* clip,
                           const uint32_t* fill_color, const uint32_t* stroke_color,
                           const KorColorSpaceDef* fill_space, const KorColorSpaceDef* stroke_space,
-                          const int* render_mode);
+                          const int* render_mode,
+                          const HiddenPropertyNames* hidden_properties = nullptr);
 };
 
 }  // namespace KorExtract

@@ -133,6 +133,23 @@ class GlyphClipTest {
     return max_x <= clip_.x0 || max_y <= clip_.y0 || min_x >= clip_.x1 || min_y >= clip_.y1;
   }
 
+  // The same for a vertical glyph: the glyph-space box (x0, y0)-(x1, y1) under m.
+  bool box_clipped(const float m[6], float x0, float y0, float x1, float y1) const {
+    if (!active_) return false;
+    const float gx[4] = {x0, x1, x0, x1};
+    const float gy[4] = {y0, y0, y1, y1};
+    float min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+    for (int k = 0; k < 4; ++k) {
+      const float x = m[0] * gx[k] + m[2] * gy[k] + m[4];
+      const float y = m[1] * gx[k] + m[3] * gy[k] + m[5];
+      min_x = k == 0 ? x : std::min(min_x, x);
+      max_x = k == 0 ? x : std::max(max_x, x);
+      min_y = k == 0 ? y : std::min(min_y, y);
+      max_y = k == 0 ? y : std::max(max_y, y);
+    }
+    return max_x <= clip_.x0 || max_y <= clip_.y0 || min_x >= clip_.x1 || min_y >= clip_.y1;
+  }
+
  private:
   Rect clip_;
   bool active_ = false;
@@ -143,15 +160,15 @@ class GlyphClipTest {
 // One add_char call, within the page's character budget.
 void emit(InterpreterState& st, int code_point, float advance, const float m[6],
           bool starts_glyph) {
-  if (st.budget.chars_left == 0) return;
+  if (st.budget.chars_left == 0 || st.hidden) return;
   --st.budget.chars_left;
   GraphicsTextState& gs = st.gs;
   const int dir = bidi_direction(code_point, gs.bidi_carry);
   const uint32_t color =
       (gs.render_mode == 1 || gs.render_mode == 5) ? gs.stroke_color : gs.fill_color;
   st.sink.add_char(code_point, advance, m, gs.font_name, gs.font_size, color, gs.is_bold,
-                        gs.is_italic, gs.is_serif, gs.is_monospace, 0, gs.ascent, gs.descent,
-                        dir, starts_glyph);
+                        gs.is_italic, gs.is_serif, gs.is_monospace, gs.wmode, gs.ascent,
+                        gs.descent, dir, starts_glyph);
 }
 
 // Next code of the string at pos: its value and length in bytes.
@@ -201,6 +218,40 @@ float glyph_width(const GraphicsTextState& gs, int code) {
 ShownGlyph& next_glyph_slot(InterpreterState& st) {
   if (st.glyph_count == st.glyphs.size()) st.glyphs.emplace_back();
   return st.glyphs[st.glyph_count++];
+}
+
+// A glyph in vertical writing: its displacement and vertical origin from /W2, else /DW2
+// with the origin at half the glyph's width.
+VerticalGlyphMetrics vertical_glyph(const KorFontVerticalMetrics& vm, int code, float width) {
+  if (vm.vertical_glyphs) {
+    auto it = vm.vertical_glyphs->find(code);
+    if (it != vm.vertical_glyphs->end()) return it->second;
+  }
+  return VerticalGlyphMetrics{vm.vertical_advance, width / 2, vm.vertical_origin_y};
+}
+
+// Collects one glyph of vertical writing and moves the pen down: the glyph hangs from its
+// vertical origin at the pen. The extractor takes a vertical glyph's matrix at the foot of
+// its cell, and its advance as the height of the cell.
+void add_vertical_glyph(InterpreterState& st, const GlyphClipTest& clip_test, float m[6],
+                        int code, size_t length, float width, bool keep) {
+  GraphicsTextState& gs = st.gs;
+  const VerticalGlyphMetrics v = vertical_glyph(*gs.vertical, code, width);
+  if (keep) {
+    ShownGlyph& glyph = next_glyph_slot(st);
+    rendering_matrix_origin(gs, m);
+    glyph.clipped = clip_test.box_clipped(m, -v.origin_x, v.advance, width - v.origin_x, 0);
+    std::copy(m, m + 6, glyph.glyph_matrix);
+    glyph.glyph_matrix[4] = m[4] - v.origin_x * m[0] + v.advance * m[2];
+    glyph.glyph_matrix[5] = m[5] - v.origin_x * m[1] + v.advance * m[3];
+    glyph.advance = -v.advance;
+    clean_code_points(gs.unicode_map, code, glyph.code_points);
+    glyph.first_code_point = glyph.code_points[0];
+  }
+  float ty = v.advance * gs.font_size + gs.char_spacing;
+  if (code == 32 && length <= 2) ty += gs.word_spacing;
+  gs.text_matrix[4] += ty * gs.text_matrix[2];
+  gs.text_matrix[5] += ty * gs.text_matrix[3];
 }
 
 void emit_plain(InterpreterState& st) {
@@ -404,6 +455,10 @@ void show_text_string(InterpreterState& st, const std::vector<uint8_t>& bytes) {
     pos += length;
     const int code = static_cast<int>(code_value);
     const float advance = glyph_width(gs, code);
+    if (gs.vertical) {
+      add_vertical_glyph(st, clip_test, m, code, length, advance, st.glyph_count < keep);
+      continue;
+    }
     if (st.glyph_count < keep) {
       ShownGlyph& glyph = next_glyph_slot(st);
       glyph.advance = advance;

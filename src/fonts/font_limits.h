@@ -39,3 +39,7 @@ inline constexpr int kMaxFormDepth = 32;
 // what draws them name their siblings again at every level, so the tree grows with the
 // number of orderings of such forms; past the budget further forms are left out.
 inline constexpr size_t kMaxFormEntriesPerPage = size_t(1) << 14;
+// Groups of one optional content membership dictionary that are looked at; every property
+// name of a page may name such a dictionary, so the page's cost is bounded by this times the
+// names.
+inline constexpr size_t kMaxMembershipGroups = 64;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fonts/color_space_def.h"
+#include "fonts/optional_content.h"
 #include "fonts/resource_maps.h"
 
 namespace KorExtract {
@@ -35,6 +36,10 @@ struct KorFormXObject {
   float bbox[4] = {0, 0, 0, 0};  // /BBox x0 y0 x1 y1, when has_bbox
   int32_t obj_id = -1;
   std::shared_ptr<const PageFormXObjectMap> nested;  // the forms this form's resources name
+  bool hidden = false;  // its /OC names optional content that is off: it draws nothing
+  // The marked-content property names of its resources that hide what they enclose; null
+  // when none do.
+  std::shared_ptr<const HiddenPropertyNames> hidden_properties;
 };
 
 template <typename Map>

@@ -9,6 +9,7 @@
 #include "fonts/page_geometry.h"
 #include "fonts/resource_frame.h"
 #include "pdf/dict_text.h"
+#include "pdf/dict_walk.h"
 #include "pdf/ref_values.h"
 #include "pdf/stream_decoder.h"
 
@@ -18,6 +19,7 @@ namespace {
 // What one page's collection shares: the entries left to it.
 struct Collection {
   size_t budget = kMaxFormEntriesPerPage;
+  std::set<int> groups_off;  // the document's optional content groups that are off
 };
 
 // What a form inherits: the maps of what draws it, shared.
@@ -104,7 +106,7 @@ void add_own_color_spaces(KorPdfDocument& doc, const std::string& own, KorFormXO
 // One form ready to run, its nested forms not yet collected. False when the object is no form
 // with content.
 bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
-               const ParentMaps& parent, KorFormXObject& form,
+               const ParentMaps& parent, const Collection& collection, KorFormXObject& form,
                std::string& resources) {
   // Most XObjects are images: their dictionary says so, and their data is never read here.
   const std::string peek = doc.read_obj_dict(id);
@@ -139,6 +141,15 @@ bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
   // them.
   const std::string own = own_form_resources(doc, dict);
   resources = own.empty() ? parent_resources : own;
+  if (!collection.groups_off.empty()) {
+    bool walked = false;
+    const size_t oc = find_top_level_key(dict, "/OC", walked);
+    if (oc != std::string::npos) {
+      const int oc_id = KorPdfDocument::parse_ref_id_after_key(dict.substr(oc), "/OC");
+      form.hidden = optional_content_hidden(doc, collection.groups_off, oc_id);
+    }
+    form.hidden_properties = hidden_property_names(doc, resources, collection.groups_off);
+  }
   add_own_fonts(doc, own, form);
   add_own_color_spaces(doc, own, form);
   std::string text;
@@ -173,7 +184,7 @@ PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
     if (visited.count(id) != 0) continue;
     KorFormXObject form;
     std::string form_res;
-    if (!make_form(doc, id, resources, parent, form, form_res)) continue;
+    if (!make_form(doc, id, resources, parent, collection, form, form_res)) continue;
     --collection.budget;
     result.emplace(name, std::move(form));
     own_resources.emplace_back(name, std::move(form_res));
@@ -200,6 +211,7 @@ PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string&
                                          const PageColorSpaceMap& color_spaces,
                                          std::set<int>& visited) {
   Collection collection;
+  collection.groups_off = groups_off(doc);
   const ParentMaps parent{std::make_shared<const PageFontUnicodeMaps>(unicode),
                           std::make_shared<const PageFontWidthMaps>(widths),
                           std::make_shared<const PageFontCodeBytesMap>(code_bytes),

@@ -12,6 +12,7 @@
 #include "fonts/resource_frame.h"
 #include "fonts/standard_font_metrics.h"
 #include "fonts/type3_fonts.h"
+#include "fonts/vertical_writing.h"
 #include "pdf/dict_text.h"
 #include "pdf/number_readers.h"
 #include "pdf/ref_values.h"
@@ -163,6 +164,7 @@ KorFontVerticalMetrics build_font_vertical_metrics(KorPdfDocument& doc, int font
   }
   clamp_vertical_extent(vm);
   set_style_markers(vm);
+  apply_vertical_writing(doc, font, vm);
   return vm;
 }
 

@@ -15,6 +15,7 @@ namespace {
 
 using KorExtract::KorFormXObject;
 using KorExtract::PageFormXObjectMap;
+using KorExtract::map_or_empty;
 
 // The forms a stream may draw: a form's own nested forms over those of the streams that drew
 // it. Looked up through the chain instead of merged, so a placement copies no form records.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
@@ -37,6 +38,47 @@ std::shared_ptr<KorPdfDocument> one_page(
   b.set_root(1);
   b.write_xref_table();
   return KorPdfDocument::open_from_memory(b.bytes());
+}
+
+// An object of a fixture: a plain body, or a stream with its dictionary entries and data.
+struct FixtureObject {
+  int num;
+  std::string text;
+  bool stream = false;
+  std::string data;
+};
+
+// One page with the given resources and content (object 4) and the given objects, under a
+// catalog with the given extra entries.
+std::shared_ptr<KorPdfDocument> page_with(const std::string& content, const std::string& resources,
+                                          const std::vector<FixtureObject>& objects,
+                                          const std::string& catalog_extra = "") {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R " + catalog_extra + " >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " +
+                      resources + " /Contents 4 0 R >>");
+  b.add_stream(4, "", to_bytes(content));
+  for (const FixtureObject& o : objects) {
+    if (o.stream) {
+      b.add_stream(o.num, o.text, to_bytes(o.data));
+    } else {
+      b.add_object(o.num, o.text);
+    }
+  }
+  b.set_root(1);
+  b.write_xref_table();
+  return KorPdfDocument::open_from_memory(b.bytes());
+}
+
+// A ToUnicode CMap of one-byte codes: each pair is a code and its hex UTF-16 text.
+std::string to_unicode_cmap(const std::vector<std::pair<std::string, std::string>>& pairs) {
+  std::string out =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+      std::to_string(pairs.size()) + " beginbfchar\n";
+  for (const auto& [code, text] : pairs) out += "<" + code + "> <" + text + ">\n";
+  return out + "endbfchar\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
 }
 
 std::string page_text(const ExtractedPage& page) {
@@ -142,6 +184,182 @@ TEST(ExtractPage, FormsRunWithTheirOwnResources) {
   ASSERT_EQ(x.size(), 7u);
   EXPECT_FLOAT_EQ(x[2], 82);  // the form's matrix moves it by 10
   EXPECT_FLOAT_EQ(x[4], 82);
+}
+
+// Right-to-left text comes out in logical order whatever order the content placed it in. The
+// font's codes: a seen, b lam-alef (one glyph, two code points), c meem, d to g the Hebrew
+// letters alef to dalet, 1 to 4 the Arabic-Indic digits. Glyphs are 5.56 units wide.
+TEST(ExtractPage, RightToLeftTextInLogicalOrder) {
+  const std::vector<FixtureObject> font = {
+      {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>"},
+      {6, "", true,
+       to_unicode_cmap({{"61", "0633"}, {"62", "06440627"}, {"63", "0645"}, {"64", "05D0"},
+                        {"65", "05D1"}, {"66", "05D2"}, {"67", "05D3"}, {"31", "0661"},
+                        {"32", "0662"}, {"33", "0663"}, {"34", "0664"}})},
+  };
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"lam-alef ligature in a word shown right to left",
+       "BT /F1 10 Tf 100 700 Td (a) Tj -5.56 0 Td (b) Tj -5.56 0 Td (c) Tj ET",
+       "\u0633\u0644\u0627\u0645"},
+      {"two Hebrew words shown right to left keep the space between them",
+       "BT /F1 10 Tf 100 700 Td (d) Tj -5.56 0 Td (e) Tj -8.56 0 Td (f) Tj -5.56 0 Td (g) Tj ET",
+       "\u05D0\u05D1 \u05D2\u05D3"},
+      {"Arabic-Indic digits without Arabic letters keep their order",
+       "BT /F1 10 Tf 100 700 Td (1234) Tj ET", "\u0661\u0662\u0663\u0664"},
+      {"a number after a word shown right to left reads left to right",
+       "BT /F1 10 Tf 100 700 Td (a) Tj -5.56 0 Td (b) Tj -12.94 0 Td (12) Tj ET",
+       "\u0633\u0644\u0627 \u0661\u0662"},
+  };
+  for (const Case& c : cases) {
+    auto doc = page_with(c.content, "<< /Font << /F1 5 0 R >> >>", font);
+    EXPECT_EQ(page_text(extract_page(doc, 0)), c.text) << c.name;
+  }
+}
+
+// The characters of a page in stored order, without the spaces the extractor inserted.
+std::string shown_chars(const ExtractedPage& page) {
+  std::string out;
+  for (const auto& block : page.page.blocks) {
+    for (const auto& line : block.lines) {
+      for (const auto& ch : line.chars) {
+        if (!ch.synthetic) out += static_cast<char>(ch.unicode);
+      }
+    }
+  }
+  return out;
+}
+
+// Optional content that the default configuration turns off draws nothing: marked content
+// tagged /OC with such a property, and forms whose /OC is off. Groups: 10 off by /OFF (or by
+// /BaseState), 11 on; membership 12 needs both on, 13 either.
+TEST(ExtractPage, OptionalContentThatIsOffIsSkipped) {
+  const std::vector<FixtureObject> objects = {
+      {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+      {10, "<< /Type /OCG /Name (Draft) >>"},
+      {11, "<< /Type /OCG /Name (Print) >>"},
+      {12, "<< /Type /OCMD /OCGs [10 0 R 11 0 R] /P /AllOn >>"},
+      {13, "<< /Type /OCMD /OCGs [10 0 R 11 0 R] >>"},
+      {20, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /OC 10 0 R", true,
+       "BT /F1 10 Tf 300 700 Td (f) Tj ET"},
+      {21, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /OC 11 0 R", true,
+       "BT /F1 10 Tf 300 700 Td (g) Tj ET"},
+      // The form's own marked content is judged by its own /Properties.
+      {22, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] "
+           "/Resources << /Font << /F1 5 0 R >> /Properties << /P1 10 0 R >> >>", true,
+       "BT /F1 10 Tf 300 700 Td /OC /P1 BDC (h) Tj EMC (i) Tj ET"},
+  };
+  const std::string resources =
+      "<< /Font << /F1 5 0 R >> /XObject << /Off 20 0 R /On 21 0 R /Inner 22 0 R >> "
+      "/Properties << /Off 10 0 R /On 11 0 R /All 12 0 R /Any 13 0 R >> >>";
+  const std::string off_list = "/OCProperties << /OCGs [10 0 R 11 0 R] /D << /OFF [10 0 R] >> >>";
+  struct Case {
+    const char* name;
+    std::string catalog;
+    std::string content;  // inside BT ... ET
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"group off", off_list, "/OC /Off BDC (a) Tj EMC (b) Tj", "b"},
+      {"group on", off_list, "/OC /On BDC (a) Tj EMC (b) Tj", "ab"},
+      {"nested sequences end with their own EMC", off_list,
+       "/OC /Off BDC /Span << /ActualText (x) >> BDC (a) Tj EMC (b) Tj EMC (c) Tj", "c"},
+      {"hidden inside visible", off_list,
+       "/OC /On BDC (a) Tj /OC /Off BDC (b) Tj EMC (c) Tj EMC (d) Tj", "acd"},
+      {"another tag is not optional content", off_list, "/Span /Off BDC (a) Tj EMC", "a"},
+      {"membership with all on", off_list, "/OC /All BDC (a) Tj EMC", ""},
+      {"membership with any on", off_list, "/OC /Any BDC (a) Tj EMC", "a"},
+      {"group off by the base state", "/OCProperties << /OCGs [10 0 R 11 0 R] "
+       "/D << /BaseState /OFF /ON [11 0 R] >> >>", "/OC /Off BDC (a) Tj EMC /OC /On BDC (b) Tj EMC",
+       "b"},
+      {"no configuration", "", "/OC /Off BDC (a) Tj EMC", "a"},
+      {"forms by their /OC", off_list, "ET /Off Do /On Do BT", "g"},
+      {"form drawn in hidden content", off_list, "ET /OC /On BDC /OC /Off BDC /On Do EMC EMC BT",
+       ""},
+      {"marked content of a form", off_list, "ET /Inner Do BT", "i"},
+  };
+  for (const Case& c : cases) {
+    auto doc = page_with("BT /F1 10 Tf 72 700 Td " + c.content + " ET", resources, objects,
+                         c.catalog);
+    EXPECT_EQ(shown_chars(extract_page(doc, 0)), c.shown) << c.name;
+  }
+}
+
+// Vertical writing: the glyphs of a column run down the page, one line per column, by the
+// font's vertical displacement (/W2, else /DW2, else -1000) with the vertical origin at half
+// the width (or /W2's) and 880 (or /DW2's) above the glyph's own origin. CIDs 1 to 5 are
+// あいうえお, 1000 units wide.
+TEST(ExtractPage, VerticalWritingRunsDownTheColumn) {
+  const std::string to_unicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "5 beginbfchar <0001> <3042> <0002> <3044> <0003> <3046> <0004> <3048> <0005> <304A>\n"
+      "endbfchar\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+  const std::string vertical_cmap =
+      "/CMapName /V def /WMode 1 def\n1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+      "1 begincidrange <0000> <FFFF> 0 endcidrange\n";
+  struct Case {
+    const char* name;
+    std::string encoding;
+    std::string descendant;  // extra entries
+    std::string content;
+    std::string text;
+    std::vector<float> origins;  // x, y of each character
+  };
+  const std::string column = "BT /F1 10 Tf 1 0 0 1 300 700 Tm <0001000200030004> Tj ET";
+  const std::vector<Case> cases = {
+      {"Identity-V with the default metrics", "/Identity-V", "", column,
+       "\u3042\u3044\u3046\u3048",
+       {295, 700, 295, 690, 295, 680, 295, 670}},
+      {"/DW2", "/Identity-V", "/DW2 [800 -1200]", column, "\u3042\u3044\u3046\u3048",
+       {295, 700, 295, 688, 295, 676, 295, 664}},
+      {"/W2 for one glyph", "/Identity-V", "/W2 [2 [-500 300 880]]", column,
+       "\u3042\u3044\u3046\u3048", {295, 700, 297, 690, 295, 685, 295, 675}},
+      {"an embedded CMap with /WMode 1", "7 0 R", "", column, "\u3042\u3044\u3046\u3048",
+       {295, 700, 295, 690, 295, 680, 295, 670}},
+      // The displacement -10 and the kerning -5 move down, the character spacing 2 up.
+      {"kerning and character spacing move along the column", "/Identity-V", "",
+       "BT /F1 10 Tf 2 Tc 1 0 0 1 300 700 Tm [<0001> 500 <0002>] Tj ET",
+       "\u3042\u3044", {295, 700, 295, 687}},
+      {"two columns, right to left", "/Identity-V", "",
+       "BT /F1 10 Tf 1 0 0 1 300 700 Tm <000100020003> Tj 1 0 0 1 288 700 Tm <00040005> Tj ET",
+       "\u3042\u3044\u3046\n\u3048\u304A",
+       {295, 700, 295, 690, 295, 680, 283, 700, 283, 690}},
+      {"Identity-H stays horizontal", "/Identity-H", "", column, "\u3042\u3044\u3046\u3048",
+       {300, 700, 310, 700, 320, 700, 330, 700}},
+  };
+  for (const Case& c : cases) {
+    std::vector<FixtureObject> objects = {
+        {5, "<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding " + c.encoding +
+                " /DescendantFonts [6 0 R] /ToUnicode 8 0 R >>"},
+        {6, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Mincho /DW 1000 " + c.descendant +
+                " >>"},
+        {7, "/Type /CMap /WMode 1", true, vertical_cmap},
+        {8, "", true, to_unicode},
+    };
+    // TJ and Tc are not Tj: the content carries its own operator.
+    std::string content = c.content;
+    if (content.find("] Tj") != std::string::npos) content.replace(content.find("] Tj"), 4, "] TJ");
+    auto doc = page_with(content, "<< /Font << /F1 5 0 R >> >>", objects);
+    const ExtractedPage page = extract_page(doc, 0);
+    EXPECT_EQ(page_text(page), c.text) << c.name;
+    std::vector<float> origins;
+    for (const auto& block : page.page.blocks) {
+      for (const auto& line : block.lines) {
+        EXPECT_EQ(line.wmode, c.encoding == "/Identity-H" ? 0 : 1) << c.name;
+        for (const auto& ch : line.chars) {
+          origins.push_back(std::round(ch.origin[0] * 100) / 100);
+          origins.push_back(std::round(ch.origin[1] * 100) / 100);
+        }
+      }
+    }
+    EXPECT_EQ(origins, c.origins) << c.name;
+  }
 }
 
 TEST(ExtractPage, PagesOfOneDocumentOnManyThreads) {

@@ -24,7 +24,8 @@ using KorExtract::Rect;
 
 constexpr int kAlef = 0x05D0, kBet = 0x05D1, kGimel = 0x05D2, kDalet = 0x05D3;
 constexpr int kArabicAlef = 0x0627, kArabicLam = 0x0644;
-constexpr int kArabicOne = 0x0661, kArabicTwo = 0x0662;
+constexpr int kArabicSeen = 0x0633, kArabicMeem = 0x0645;
+constexpr int kArabicOne = 0x0661, kArabicTwo = 0x0662, kArabicThree = 0x0663, kArabicFour = 0x0664;
 
 ScriptGlyph rtl(int code, float x, float y = 100) { return ScriptGlyph{code, x, y}.with_bidi(1); }
 
@@ -46,6 +47,20 @@ std::vector<OrderCase> order_cases() {
       {"Hebrew shown in visual order, left to right",
        {rtl(kGimel, 90), rtl(kBet, 95), rtl(kAlef, 100)},
        "\u05D0\u05D1\u05D2", "111"},
+      // The space stands in the gap between the words, not at the end of the first word.
+      {"Hebrew words in logical order keep their synthetic space between them",
+       {rtl(kAlef, 100), rtl(kBet, 95), rtl(kGimel, 87), rtl(kDalet, 82)},
+       "\u05D0\u05D1_\u05D2\u05D3", "11111"},
+      // The ligature's second code point sits at the glyph's end, which is where the next
+      // glyph to the right starts: it still follows its first code point.
+      {"lam-alef ligature keeps its code points in order",
+       {rtl(kArabicSeen, 100), rtl(kArabicLam, 95), rtl(kArabicAlef, 95).continuation(),
+        rtl(kArabicMeem, 90)},
+       "\u0633\u0644\u0627\u0645", "1111"},
+      {"ligature of a word placed right to left within a Latin line",
+       {{'a', 0}, {'b', 5}, {' ', 10}, rtl(kArabicLam, 20), rtl(kArabicAlef, 20).continuation(),
+        rtl(kArabicSeen, 15)},
+       "ab \u0644\u0627\u0633", "000111"},
       {"Hebrew words in visual order keep their synthetic space between them",
        {rtl(kDalet, 0), rtl(kGimel, 5), rtl(kBet, 13), rtl(kAlef, 18)},
        "\u05D0\u05D1_\u05D2\u05D3", "11111"},
@@ -69,6 +84,13 @@ std::vector<OrderCase> order_cases() {
        "ab \u05D0\u05D1", "00011"},
       {"digits alone are not re-levelled", {rtl(kArabicOne, 100), rtl(kArabicTwo, 95)},
        "\u0661\u0662", "11"},
+      {"Arabic-Indic digits placed left to right keep their order",
+       {rtl(kArabicOne, 0), rtl(kArabicTwo, 5), rtl(kArabicThree, 10), rtl(kArabicFour, 15)},
+       "\u0661\u0662\u0663\u0664", "1333"},
+      {"digits end a run placed left to right and keep their order",
+       {{'a', 0}, rtl('b', 5), rtl('c', 10), rtl('d', 15), rtl(kArabicOne, 20),
+        rtl(kArabicTwo, 25), rtl('e', 30), rtl('f', 35)},
+       "abdc\u0661\u0662fe", "01333333"},
       // No strong right-to-left character: only the runs marked 3 turn round.
       {"runs placed left to right",
        {{'a', 0}, rtl('b', 5), rtl('c', 10), rtl('d', 15), {'e', 20}},

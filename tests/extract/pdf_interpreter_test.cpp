@@ -58,12 +58,30 @@ TEST(PdfInterpreter, UnknownFontShowsReplacementWithDefaultWidths) {
   EXPECT_EQ(origins_x(r), (std::vector<float>{0, 0.55f * 12, 2 * (0.55f * 12)}));
 }
 
-TEST(PdfInterpreter, TextOperatorsOutsideTextObjectShowNothing) {
-  for (const char* content :
-       {"(a) Tj", "[(a) 5 (b)] TJ", "(a) '", "1 2 (a) \"", "BT ET (a) Tj", "BT (a) Tj ET"}) {
-    const GlyphRecorder r = run_content(content);
-    const size_t expected = std::string(content).rfind("Tj ET") != std::string::npos ? 1u : 0u;
-    EXPECT_EQ(r.chars.size(), expected) << content;
+// Text shown outside BT ... ET uses the text state as it stands: the matrices of the last
+// text object (or identity before any), the font and spacings set so far.
+TEST(PdfInterpreter, TextOperatorsOutsideTextObjectShowWithTheStateAsItStands) {
+  struct Case {
+    const char* content;
+    std::vector<float> x;  // origins of the shown glyphs
+    std::vector<float> y;
+  };
+  const float w = 0.55f * 12;
+  const std::vector<Case> cases = {
+      {"(a) Tj", {0}, {0}},
+      {"[(a) -1000 (b)] TJ", {0, w + 12}, {0, 0}},
+      {"10 TL (a) '", {0}, {-10}},
+      {"10 TL 1 2 (a) \" (b) Tj", {0, w + 2}, {-10, -10}},
+      {"BT 5 7 Td ET (a) Tj", {5}, {7}},
+      {"BT 5 7 Td (a) Tj ET (b) Tj", {5, 5 + w}, {7, 7}},
+      {"BT /F2 20 Tf ET 3 Tc (ab) Tj", {0, 0.55f * 20 + 3}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    const GlyphRecorder r = run_content(c.content);
+    std::vector<float> ys;
+    for (const auto& ch : r.chars) ys.push_back(ch.m[5]);
+    EXPECT_EQ(origins_x(r), c.x) << c.content;
+    EXPECT_EQ(ys, c.y) << c.content;
   }
 }
 
@@ -472,12 +490,18 @@ TEST(PdfInterpreter, FormsStartWithTheirOwnTextStateButInheritClip) {
   const Rect page{0, 0, 600, 800};
   RunOptions options;
   options.page_clip = &page;
-  // The form's text outside its own BT shows nothing; the clip of the page content applies.
-  EXPECT_TRUE(run_content("BT 0 0 100 100 re W n /X Do ET", maps, options).chars.empty());
-  const GlyphRecorder r = run_content("BT /F9 30 Tf /X Do ET", maps, options);
-  ASSERT_EQ(r.chars.size(), 1u);
-  EXPECT_EQ(r.chars[0].font, "Unknown");
-  EXPECT_FLOAT_EQ(r.chars[0].size, 12);
+  // The form's text before its own BT starts at the form's origin; the clip of the page
+  // content applies.
+  const GlyphRecorder clipped = run_content("BT 0 0 100 100 re W n /X Do ET", maps, options);
+  ASSERT_EQ(clipped.chars.size(), 1u);
+  EXPECT_EQ(clipped.chars[0].m[4], 0);
+  const GlyphRecorder r = run_content("BT /F9 30 Tf 300 300 Td /X Do ET", maps, options);
+  ASSERT_EQ(r.chars.size(), 2u);
+  EXPECT_EQ(r.chars[0].m[4], 0);
+  for (const auto& ch : r.chars) {
+    EXPECT_EQ(ch.font, "Unknown");
+    EXPECT_FLOAT_EQ(ch.size, 12);
+  }
 }
 
 TEST(PdfInterpreter, SelfDrawingFormStopsAtDepth32) {

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "fonts/standard_font_metrics.h"
+#include "fonts/vertical_writing.h"
 #include "support/font_files.h"
 #include "support/font_fixtures.h"
 
@@ -151,6 +153,94 @@ TEST(VerticalMetrics, PageMaps) {
   EXPECT_FLOAT_EQ(unnamed.ascent, 0.718f);
   EXPECT_TRUE(unnamed.font_name.empty());
   EXPECT_FALSE(unnamed.is_serif);
+}
+
+}  // namespace
+}  // namespace KorExtract
+
+namespace KorExtract {
+namespace {
+
+// The writing mode comes from the composite font's CMap; the vertical metrics from the
+// descendant's /DW2 and /W2.
+TEST(VerticalMetrics, WritingModeAndVerticalGlyphMetrics) {
+  struct Case {
+    const char* what;
+    std::string encoding;       // the font's /Encoding value
+    std::string descendant;     // extra entries of the descendant font
+    std::string cmap_stream;    // object 7's dictionary entries, when /Encoding names it
+    int wmode;
+    float origin_y, advance;    // /DW2 in em
+    std::vector<std::pair<int, VerticalGlyphMetrics>> glyphs;  // /W2 entries checked
+  };
+  const std::vector<Case> cases = {
+      {"Identity-H", "/Identity-H", "", "", 0, 0.88f, -1, {}},
+      {"Identity-V, defaults", "/Identity-V", "", "", 1, 0.88f, -1, {}},
+      {"another vertical CMap", "/UniJIS-UCS2-V", "", "", 1, 0.88f, -1, {}},
+      {"a name that only contains -V", "/UniJIS-V-H", "", "", 0, 0.88f, -1, {}},
+      {"embedded CMap with /WMode 1", "7 0 R", "", "/Type /CMap /WMode 1", 1, 0.88f, -1, {}},
+      {"embedded CMap without /WMode", "7 0 R", "", "/Type /CMap", 0, 0.88f, -1, {}},
+      {"/DW2 and /W2", "/Identity-V",
+       "/DW2 [800 -1200] /W2 [3 [-500 250 440 -600 300 500] 10 12 -900 450 800]", "", 1, 0.8f,
+       -1.2f,
+       {{3, {-0.5f, 0.25f, 0.44f}}, {4, {-0.6f, 0.3f, 0.5f}}, {10, {-0.9f, 0.45f, 0.8f}},
+        {12, {-0.9f, 0.45f, 0.8f}}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<FixtureObject> objects = {
+        {5, "<< /Type /Font /Subtype /Type0 /BaseFont /Mincho /Encoding " + c.encoding +
+                " /DescendantFonts [6 0 R] >>"},
+        {6, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /Mincho " + c.descendant + " >>"},
+    };
+    if (!c.cmap_stream.empty()) {
+      objects.push_back({7, c.cmap_stream, true, "/CMapName /X def\n1 begincodespacerange\n"
+                                                 "<0000> <FFFF>\nendcodespacerange\n"});
+    }
+    const KorFontVerticalMetrics vm = font_metrics(objects);
+    EXPECT_EQ(vm.wmode, c.wmode) << c.what;
+    EXPECT_FLOAT_EQ(vm.vertical_origin_y, c.origin_y) << c.what;
+    EXPECT_FLOAT_EQ(vm.vertical_advance, c.advance) << c.what;
+    for (const auto& [cid, expected] : c.glyphs) {
+      ASSERT_TRUE(vm.vertical_glyphs) << c.what;
+      const auto it = vm.vertical_glyphs->find(cid);
+      ASSERT_NE(it, vm.vertical_glyphs->end()) << c.what << " " << cid;
+      EXPECT_FLOAT_EQ(it->second.advance, expected.advance) << c.what << " " << cid;
+      EXPECT_FLOAT_EQ(it->second.origin_x, expected.origin_x) << c.what << " " << cid;
+      EXPECT_FLOAT_EQ(it->second.origin_y, expected.origin_y) << c.what << " " << cid;
+    }
+  }
+  // A simple font never writes vertically, whatever its encoding is called.
+  const KorFontVerticalMetrics simple =
+      font_metrics({{5, "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding /Identity-V >>"}});
+  EXPECT_EQ(simple.wmode, 0);
+}
+
+// /W2 entries: damaged arrays store what they can, and CIDs outside 0..0xFFFF never.
+TEST(VerticalMetrics, W2ArraysAreReadWithinBounds) {
+  struct Case {
+    const char* text;
+    std::vector<int> cids;  // stored, ascending
+  };
+  const std::vector<Case> cases = {
+      {"[1 [-1000 500 880]]", {1}},
+      {"[1 [-1000 500 880 -1000 500]]", {1}},  // an incomplete triple is left out
+      {"[5 3 -1000 500 880]", {3, 4, 5}},
+      {"[-2 0 -1000 500 880]", {0}},
+      {"[65535 [-1000 500 880 -1000 500 880]]", {65535}},
+      {"[1 2 -1000 500]", {}},
+      {"[", {}},
+  };
+  for (const Case& c : cases) {
+    VerticalGlyphMetricsMap map;
+    parse_cid_vertical_metrics(c.text, map);
+    std::vector<int> cids;
+    for (const auto& entry : map) cids.push_back(entry.first);
+    std::sort(cids.begin(), cids.end());
+    EXPECT_EQ(cids, c.cids) << c.text;
+  }
+  VerticalGlyphMetricsMap huge;
+  parse_cid_vertical_metrics("[0 4000000000 -1000 500 880]", huge);
+  EXPECT_EQ(huge.size(), 0x10000u);
 }
 
 }  // namespace
