@@ -9,12 +9,18 @@
 namespace KorExtract {
 
 PageColorSpaceMap KorPdfDocument::get_page_color_space_map(int page_index) {
-  std::lock_guard<std::recursive_mutex> lock(mutex);
   PageColorSpaceMap result;
   if (page_index < 0 || static_cast<size_t>(page_index) >= page_ids.size()) return result;
-  const std::string resources = find_page_resources(page_index);
-  if (resources.empty()) return result;
-  build_color_space_map(this, find_resource_dict(resources, "/ColorSpace", true), result);
+  std::string spaces;
+  {
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    const std::string resources = find_page_resources(page_index);
+    if (resources.empty()) return result;
+    spaces = find_resource_dict(resources, "/ColorSpace", true);
+  }
+  // Built without the document mutex: a profile another worker is decoding is waited for, and
+  // that worker needs the mutex to read its objects.
+  build_color_space_map(this, spaces, result);
   return result;
 }
 
