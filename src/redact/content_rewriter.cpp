@@ -357,10 +357,10 @@ class StreamRewriter {
                                    form->matrix[3], form->matrix[4], form->matrix[5]};
     RedactMatrix child_ctm;
     concat_matrix(form_matrix, ctm_, child_ctm);
-    const FontMaps child_maps{overlay(fonts_.widths, map_or_empty(form->font_widths)),
-                              overlay(fonts_.code_bytes, map_or_empty(form->font_code_bytes)),
-                              overlay(fonts_.codespaces, map_or_empty(form->font_codespaces)),
-                              overlay(fonts_.vmetrics, map_or_empty(form->font_vmetrics))};
+    const FontMaps child_maps{overlay(fonts_.widths, KorExtract::map_or_empty(form->font_widths)),
+                              overlay(fonts_.code_bytes, KorExtract::map_or_empty(form->font_code_bytes)),
+                              overlay(fonts_.codespaces, KorExtract::map_or_empty(form->font_codespaces)),
+                              overlay(fonts_.vmetrics, KorExtract::map_or_empty(form->font_vmetrics))};
     const FontMapRefs child_refs{child_maps.widths, child_maps.code_bytes, child_maps.codespaces,
                                  child_maps.vmetrics};
     const FormScope child_scope{form->nested.get(), &scope_};
