@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Opening, decoding every stream and page, and every page's geometry, on each crafted file of
 # tools/gen_hostile_pdfs: wall time and peak memory of kor_pdfinfo, each run capped at 60 s
-# and 4 GB. An optional second build (an older revision) is run side by side.
-#   bench/hostile_bench.sh [BUILD_DIR] [OTHER_BUILD_DIR]
+# and 4 GB. An optional second build (an older revision) is run side by side. HUGE=1 adds the
+# 200 MB file of 19 million object headers without cross-reference data.
+#   [HUGE=1] bench/hostile_bench.sh [BUILD_DIR] [OTHER_BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
 OTHER=${2:-}
 DIR=$(mktemp -d)
 trap 'rm -rf "$DIR"' EXIT
-"$BUILD_DIR/gen_hostile_pdfs" "$DIR" >/dev/null
+"$BUILD_DIR/gen_hostile_pdfs" "$DIR" ${HUGE:+--huge} >/dev/null
 
 # "<seconds> s <MB> MB" of one capped run, or the way it ended.
 measure() {

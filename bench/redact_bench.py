@@ -27,7 +27,7 @@ import sys
 import time
 
 SOURCE_DIR = pathlib.Path(__file__).resolve().parents[1]
-CHUNK = 2
+CHUNK = 3
 
 # Redacts pages first..last-1; prints the seconds of that work, then of tobytes() when asked.
 PYMUPDF_CHUNK = r"""

@@ -19,7 +19,7 @@ namespace {
 
 // A tiny stand-in for the cross-reference reader: every "N G obj" that begins a line (after
 // white space) is an object header; the first header of a number wins.
-void scan_headers(const uint8_t* data, size_t size, std::map<int, uint64_t>& offsets) {
+void scan_headers(const uint8_t* data, size_t size, KorExtract::ObjectOffsets& offsets) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   size_t pos = 0;
   while ((pos = bytes.find("obj", pos)) != std::string_view::npos) {

@@ -1,18 +1,23 @@
 // Developer tool: writes the crafted files of tests/support/hostile_pdfs.h at full size, so
-// that opening and decoding them can be timed (bench/hostile_bench.sh).
-//   gen_hostile_pdfs DIR
+// that opening and decoding them can be timed (bench/hostile_bench.sh). With --huge it adds a
+// file of 19 million object headers and no cross-reference data (about 200 MB).
+//   gen_hostile_pdfs DIR [--huge]
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/hostile_pdfs.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fputs("usage: gen_hostile_pdfs DIR\n", stderr);
+  const bool huge = argc == 3 && std::string(argv[2]) == "--huge";
+  if (argc != 2 && !huge) {
+    std::fputs("usage: gen_hostile_pdfs DIR [--huge]\n", stderr);
     return 1;
   }
-  for (const korvane_test::HostilePdf& pdf : korvane_test::hostile_pdfs_full_size()) {
+  std::vector<korvane_test::HostilePdf> pdfs = korvane_test::hostile_pdfs_full_size();
+  if (huge) pdfs.push_back({"huge_many_headers", korvane_test::hostile_many_headers(19000000)});
+  for (const korvane_test::HostilePdf& pdf : pdfs) {
     const std::string path = std::string(argv[1]) + "/" + pdf.name + ".pdf";
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(pdf.bytes.data()),

@@ -12,7 +12,7 @@ PACKAGES=(
   nlohmann-json3-dev pybind11-dev
   python3-dev python3-pytest python3-fonttools
   qpdf poppler-utils python3-fitz python3-reportlab
-  fonts-urw-base35 fonts-liberation2 fonts-dejavu-core
+  fonts-urw-base35 fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra
   icc-profiles-free colord-data
   locales
 )

@@ -1,12 +1,54 @@
 #!/usr/bin/env python3
 """Text and layout summary of a PDF through korvane_core: the page count, then for each of the
-first pages its block, line and span counts and its plain text.
+first pages its block, line and span counts and its plain text; then a text box inserted on the
+first page (fonts from the built-in font directory), the text read back from the new file, and
+that page rendered to a PNG file in the system's temporary directory.
 
     tools/kor_summary.py FILE.pdf [PAGES]   (korvane_core importable, PAGES default 2)
 """
+import json
+import os
+import struct
 import sys
+import tempfile
+import zlib
 
 import korvane_core
+
+# The inserted box, in page units from the top-left corner of the displayed page.
+BOX = [36, 8, 560, 30]
+BOX_TEXT = "Inserted by korvane_core: text boxes with shaping — שלום"
+
+
+def png_bytes(image):
+    """An RGBA rendering as a PNG file, written with the standard library alone."""
+    width, height, stride = image["width"], image["height"], image["stride"]
+    rows = b"".join(b"\x00" + image["samples"][y * stride:y * stride + width * 4]
+                    for y in range(height))
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
+
+
+def insert_and_read_back(doc):
+    tasks = {"0": [{"text": BOX_TEXT, "rect": BOX, "color": [200, 0, 0], "size": 11}]}
+    updated = korvane_core.Document(doc.insert_text_to_pages_json(json.dumps(tasks)))
+    x0, y0, x1, y1 = BOX
+    found = [span["text"] for block in updated.get_dict(0)["blocks"]
+             for line in block["lines"] for span in line["spans"]
+             if span["bbox"][1] >= y0 - 4 and span["bbox"][3] <= y1 + 4]
+    print(f"\n== text box inserted on page 1 at {BOX}, read back from the new file:")
+    print("".join(found))
+    handle, png = tempfile.mkstemp(prefix="korvane-page1-", suffix=".png")
+    image = updated.render_page(0, 1.0)
+    with os.fdopen(handle, "wb") as out:
+        out.write(png_bytes(image))
+    print(f"\n== page 1 of the new file rendered ({image['width']} x {image['height']}): {png}")
 
 
 def main():
@@ -25,6 +67,8 @@ def main():
         print(f"\n== page {i + 1}: {page['width']:g} x {page['height']:g} pt, "
               f"{len(blocks)} blocks, {len(lines)} lines, {spans} spans")
         print(doc.get_text_plain(i), end="")
+    if count:
+        insert_and_read_back(doc)
 
 
 if __name__ == "__main__":

@@ -74,11 +74,10 @@ PageFontCodespaceMap KorPdfDocument::get_page_font_codespace_map(int page_index)
   size_t i = 0;
   for (const auto& [name, font_id] : refs) {
     // A second name of a font built just above finds its entry.
-    if (slots[i] == Slot::type0_to_build &&
-        !find_cached_font_value(*this, font_codespace_cache, font_id, lists[i])) {
-      lists[i] = publish_font_value(
-          *this, font_codespace_cache, font_id,
-          std::make_shared<const CodespaceList>(type0_codespace(*this, type0_dicts[i])));
+    if (slots[i] == Slot::type0_to_build) {
+      lists[i] = cached_font_value(*this, font_codespace_cache, font_id, [&, i = i] {
+        return std::make_shared<const CodespaceList>(type0_codespace(*this, type0_dicts[i]));
+      });
     }
     if (slots[i] != Slot::simple) result.emplace(name, std::move(lists[i]));
     ++i;

@@ -31,8 +31,8 @@ bool find_cached_font_value(KorPdfDocument& doc, const Cache& cache, int font_id
   return true;
 }
 
-// Stores value unless another thread stored an entry meanwhile; returns the entry that holds.
-// First store wins, so a font object never has two values in one document.
+// Stores value unless an entry was stored meanwhile (a nested build of the same font); returns
+// the entry that holds. First store wins, so a font object never has two values in one document.
 template <class Cache>
 typename Cache::mapped_type publish_font_value(KorPdfDocument& doc, Cache& cache, int font_id,
                                                typename Cache::mapped_type value) {
@@ -41,22 +41,31 @@ typename Cache::mapped_type publish_font_value(KorPdfDocument& doc, Cache& cache
 }
 
 // The entry for font_id, built by build() on a miss. The build runs without the document
-// mutex so that workers set up pages of one document in parallel; a build that loses the race
-// to publish is dropped and the caller gets the entry that was stored first. The gain is for
-// the costly builders (CMaps, font programs): for code lengths and matrices alone,
-// bench/resource_maps_bench shows no difference from one lock held per getter (0.8 to 1.1).
+// mutex so that workers set up pages of one document in parallel, and once: a worker that
+// needs an entry another is building waits for it (FontBuilds). Never called with the
+// document mutex held, since the build it may wait for takes that mutex. For code lengths and
+// matrices alone, bench/resource_maps_bench shows no difference from one lock held per getter
+// (0.8 to 1.1); the gain is for the costly builders (CMaps, font programs).
 template <class Cache, class Build>
 typename Cache::mapped_type cached_font_value(KorPdfDocument& doc, Cache& cache, int font_id,
                                               Build&& build) {
   typename Cache::mapped_type value;
-  if (find_cached_font_value(doc, cache, font_id, value)) return value;
-  return publish_font_value(doc, cache, font_id, build());
+  for (;;) {
+    if (find_cached_font_value(doc, cache, font_id, value)) return value;
+    FontBuilds::Claim claim(doc.font_builds, {&cache, font_id});
+    if (!claim.owns()) continue;
+    // Stored by a build that ended between the look-up and the claim.
+    if (find_cached_font_value(doc, cache, font_id, value)) return value;
+    claim.count_build();
+    // Stored before the claim ends, so that the workers it wakes find it.
+    return publish_font_value(doc, cache, font_id, build());
+  }
 }
 
 // The entries of a page's fonts (refs: resource name to font object number) by name. The
 // cached ones are looked up under one lock rather than one per font, since every worker sets
-// up its pages through the same mutex; a miss is built by build(name, font_id) as in
-// cached_font_value, so two names of one font still share one build.
+// up its pages through the same mutex; a miss is built by build(name, font_id) through
+// cached_font_value, so two names of one font, or two workers, share one build.
 template <class Cache, class Build>
 std::unordered_map<std::string, typename Cache::mapped_type> page_font_values(
     KorPdfDocument& doc, Cache& cache, const std::map<std::string, int>& refs, Build&& build) {

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "module/document_class.h"
+#include "module/insert_text_method.h"
 #include "module/pdfium_document_methods.h"
 #include "module/pdfium_editor_doc.h"
 #include "module/redaction_methods.h"
@@ -50,6 +51,7 @@ void pybind11_init_korvane_core(py::module_& m) {
   init_pdfium_document_methods(m);
   init_pdfium_editor_doc(m);
   init_redaction_methods(m);
+  init_insert_text_method(m);
 }
 
 PyObject* create_module(PyObject* spec, PyModuleDef*) {

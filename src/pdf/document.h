@@ -15,12 +15,16 @@
 #include <vector>
 
 #include "fonts/color_space_def.h"
+#include "fonts/font_builds.h"
 #include "fonts/form_font_values.h"
 #include "fonts/form_xobject.h"
 #include "fonts/page_geometry.h"
 #include "fonts/resource_maps.h"
 #include "pdf/incremental_types.h"
+#include "pdf/limits.h"
 #include "pdf/mapped_file.h"
+#include "pdf/object_cache.h"
+#include "pdf/object_offsets.h"
 #include "pdf/pdf_object.h"
 
 namespace KorExtract {
@@ -153,13 +157,13 @@ class KorPdfDocument {
   size_t size = 0;
   const uint8_t* data = nullptr;
   std::vector<uint8_t> owned;
-  std::map<int, uint64_t> xref_offsets;
+  ObjectOffsets xref_offsets;
   int root_id = 0;
   std::vector<int> page_ids;
   std::vector<int> fallback_content_ids;
   std::map<int, ObjStreamInfo> objstm_cache;
   std::map<int, ObjStreamEntry> objstm_entries;
-  std::map<int, std::shared_ptr<const KorPdfObject>> object_cache;
+  ObjectCache object_cache{limits::kDefaultObjectCacheBytes};
   bool encrypted = false;
   // Per-font results by font object number (fonts/resource_maps.h). Entries are added, never
   // removed; their shared values are immutable once stored.
@@ -169,6 +173,8 @@ class KorPdfDocument {
   FontCodespaceCache font_codespace_cache;
   FontMatrixCache font_matrix_cache;
   FontVerticalMetricsCache font_vmetrics_cache;
+  // The per-font values being built now, one build each (fonts/font_builds.h).
+  FontBuilds font_builds;
   // Form XObjects (fonts/form_xobjects.cpp): decoded contents by form object number, the form
   // builder's own font values, and the page form maps by page index and by resources text.
   FormContentCache form_content_cache;
@@ -183,7 +189,7 @@ class KorPdfDocument {
   std::recursive_mutex objstm_mutex;  // leaf lock: objstm_cache and objstm_entries
   // Header scan of the whole file, made once on the first offset that does not hold its object.
   std::once_flag header_scan_once;
-  std::map<int, uint64_t> header_scan_offsets;
+  ObjectOffsets header_scan_offsets;
   // Why the last incremental save gave no result, when it was refused; empty otherwise.
   std::string save_error;
   // Bytes decoded with this document outside any call, over its life

@@ -61,10 +61,16 @@ void set_max_cmap_values(size_t value);
 // one that cannot be told) makes the file unreadable instead of an allocation failure.
 inline constexpr unsigned long long kDefaultMaxBufferedFileBytes = 1ull << 36;
 
+// Bytes the document's cache of objects read may keep (their text, stream data and the cache's
+// own nodes); past it the least recently used go. A file of millions of small objects, each
+// read once, would otherwise keep every one of them.
+inline constexpr size_t kDefaultObjectCacheBytes = size_t(128) << 20;
+
 // Bytes of object text that one object stream may hand out over the life of the document.
-// Each object is read once and then cached, so real files stay near the stream's decoded size;
-// a header whose many pairs share one offset would otherwise copy the same large text once per
-// pair. Past the budget, further objects of that stream read as missing.
+// An object is read once and then cached (read again only once the cache let it go), so real
+// files stay near the stream's decoded size; a header whose many pairs share one offset would
+// otherwise copy the same large text once per pair. Past the budget, further objects of that
+// stream read as missing.
 inline constexpr size_t kDefaultObjStmTextFactor = 2;
 inline constexpr size_t kDefaultObjStmTextFloor = size_t(1) << 16;
 inline size_t objstm_text_budget(size_t decoded_size) {

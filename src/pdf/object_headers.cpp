@@ -15,15 +15,16 @@ constexpr size_t kHeaderWindow = 128;
 
 }  // namespace
 
-std::map<int, uint64_t> scan_object_headers(const uint8_t* bytes, size_t size, bool latest_wins) {
-  std::map<int, uint64_t> found;
-  if (bytes == nullptr || size <= 4) return found;
-  const char* data = reinterpret_cast<const char*>(bytes);
-  // One forward pass. Line starts are tracked as the scan goes, and a line is parsed once:
-  // every later "obj" on the same line would parse to the same header.
+namespace {
+
+// Calls on_line(line_start, obj_pos) once for every line that holds " obj" (after white space
+// or at the line's start), with the position of its first such "obj". One forward pass; line
+// starts are tracked as the scan goes.
+template <class OnLine>
+void for_each_header_line(const char* data, size_t size, OnLine&& on_line) {
   size_t eol_scanned = 0;  // CR/LF positions below this are accounted for
   size_t line_start = 0;
-  size_t parsed_line = SIZE_MAX;
+  size_t visited_line = SIZE_MAX;
   const size_t last = size - 4;
   size_t p = 1;
   while (p <= last) {
@@ -41,21 +42,40 @@ std::map<int, uint64_t> scan_object_headers(const uint8_t* bytes, size_t size, b
           }
         }
         eol_scanned = p;
-        if (line_start != parsed_line) {
-          parsed_line = line_start;
-          int num = 0, gen = 0;
-          if (kv_parse_obj_header_bounded(data + line_start, data + p + 3, num, gen) && num > 0) {
-            if (latest_wins) {
-              found.insert_or_assign(num, static_cast<uint64_t>(line_start));
-            } else {
-              found.emplace(num, static_cast<uint64_t>(line_start));
-            }
-          }
+        // Every later "obj" on the same line would parse to the same header.
+        if (line_start != visited_line) {
+          visited_line = line_start;
+          on_line(line_start, p);
         }
       }
     }
     ++p;
   }
+}
+
+}  // namespace
+
+ObjectOffsets scan_object_headers(const uint8_t* bytes, size_t size, bool latest_wins) {
+  ObjectOffsets found;
+  if (bytes == nullptr || size <= 4) return found;
+  const char* data = reinterpret_cast<const char*>(bytes);
+  // Counting first sizes the table once: growing it by doubling touched up to two and a half
+  // times its final size (opening a file of 19 million headers, its 311 MB mapping included:
+  // 831 MB at the peak against 678 MB).
+  size_t lines = 0;
+  for_each_header_line(data, size, [&](size_t, size_t) { ++lines; });
+  found.reserve(lines);
+  for_each_header_line(data, size, [&](size_t line_start, size_t obj_pos) {
+    int num = 0, gen = 0;
+    if (kv_parse_obj_header_bounded(data + line_start, data + obj_pos + 3, num, gen) && num > 0) {
+      if (latest_wins) {
+        found.insert_or_assign(num, static_cast<uint64_t>(line_start));
+      } else {
+        found.emplace(num, static_cast<uint64_t>(line_start));
+      }
+    }
+  });
+  found.seal();
   return found;
 }
 

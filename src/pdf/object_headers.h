@@ -4,15 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
+
+#include "pdf/object_offsets.h"
 
 namespace KorExtract {
 
 // One forward pass over the bytes: every "N G obj" header that begins a line (after white
 // space), number to the line's start. The first header of a number in file order wins, or the
 // last one with latest_wins.
-std::map<int, uint64_t> scan_object_headers(const uint8_t* data, size_t size,
-                                            bool latest_wins = false);
+ObjectOffsets scan_object_headers(const uint8_t* data, size_t size, bool latest_wins = false);
 
 // Whether the text at offset is the header of object num: "N G obj" with N = num, white space
 // allowed before it, its "obj" within the header window of the object reader.

@@ -206,8 +206,7 @@ long long declared_length(KorPdfDocument& doc, int id, const std::string& dict) 
 std::shared_ptr<const KorPdfObject> KorPdfDocument::read_shared_obj(int id) {
   {
     std::lock_guard<std::recursive_mutex> lock(mutex);
-    auto it = object_cache.find(id);
-    if (it != object_cache.end()) return it->second;
+    if (auto kept = object_cache.find(id)) return kept;
   }
   KorPdfObject obj;
   const std::optional<uint64_t> offset = object_offset(id);
@@ -218,7 +217,7 @@ std::shared_ptr<const KorPdfObject> KorPdfDocument::read_shared_obj(int id) {
   }
   auto shared = std::make_shared<const KorPdfObject>(std::move(obj));
   std::lock_guard<std::recursive_mutex> lock(mutex);
-  object_cache[id] = shared;
+  object_cache.insert(id, shared);
   return shared;
 }
 
@@ -227,8 +226,7 @@ KorPdfObject KorPdfDocument::read_obj(int id) { return *read_shared_obj(id); }
 std::string KorPdfDocument::read_obj_dict(int id) {
   {
     std::lock_guard<std::recursive_mutex> lock(mutex);
-    auto it = object_cache.find(id);
-    if (it != object_cache.end()) return it->second->dict;
+    if (auto kept = object_cache.find(id)) return kept->dict;
   }
   const std::optional<uint64_t> offset = object_offset(id);
   if (offset && *offset < size) {
@@ -247,9 +245,8 @@ std::string KorPdfDocument::read_obj_dict(int id) {
 }
 
 std::optional<uint64_t> KorPdfDocument::object_offset(int id) {
-  auto off = xref_offsets.find(id);
-  if (off != xref_offsets.end()) {
-    if (object_header_at(data, size, off->second, id)) return off->second;
+  if (const uint64_t* off = xref_offsets.lookup(id)) {
+    if (object_header_at(data, size, *off, id)) return *off;
   } else {
     std::lock_guard<std::recursive_mutex> lock(objstm_mutex);
     if (objstm_entries.count(id)) return std::nullopt;
@@ -258,9 +255,8 @@ std::optional<uint64_t> KorPdfDocument::object_offset(int id) {
   // table does not list at all: find them where their header is.
   std::call_once(header_scan_once,
                  [this] { header_scan_offsets = scan_object_headers(data, size); });
-  auto found = header_scan_offsets.find(id);
-  if (found == header_scan_offsets.end()) return std::nullopt;
-  return found->second;
+  if (const uint64_t* found = header_scan_offsets.lookup(id)) return *found;
+  return std::nullopt;
 }
 
 KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {

@@ -261,6 +261,8 @@ void KorPdfDocument::parse_xref() {
     }
   }
   if (xref_offsets.empty() && size > 4) reader.repair_scan(false);
+  // Read without a lock from here on.
+  xref_offsets.seal();
 }
 
 }  // namespace KorExtract

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace korvane {
@@ -30,6 +31,19 @@ float narrow_to_float(double x) {
 size_t format_pdf_number(char (&buffer)[32], float v) {
   if (!std::isfinite(v)) v = 0.0f;
   size_t length = 0;
+  // Whole numbers print the same without the nine decimals, and far more cheaply.
+  if (v == std::trunc(v) && std::fabs(v) < 1e15f) {
+    if (v == 0.0f) {
+      const char* zero = std::signbit(v) ? "-0" : "0";
+      length = std::strlen(zero);
+      std::memcpy(buffer, zero, length + 1);
+      return length;
+    }
+    const auto result = std::to_chars(buffer, buffer + 31, static_cast<long long>(v));
+    length = static_cast<size_t>(result.ptr - buffer);
+    buffer[length] = '\0';
+    return length;
+  }
   bool printed = false;
   for (int decimals = 9; decimals >= 0 && !printed; --decimals) {
     printed = print_fixed(buffer, v, decimals, length);

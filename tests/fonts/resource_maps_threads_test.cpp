@@ -1,5 +1,6 @@
 // Many threads ask for the font maps of many pages of one document at once: every result is
-// the one a single thread gets, and one font object has one shared value everywhere.
+// the one a single thread gets, one font object has one shared value everywhere, and each
+// value is built once.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -56,6 +57,7 @@ void expect_same_as_one_thread(const std::shared_ptr<KorPdfDocument>& shared,
                                const std::string& what) {
   const std::vector<PageMaps> got = threaded_maps(*shared, 8);
   ASSERT_EQ(got.size(), alone->count_pages()) << what;
+  const size_t threaded_builds = shared->font_builds.builds_run();
   for (size_t page = 0; page < got.size(); ++page) {
     const std::string where = what + " page " + std::to_string(page);
     const PageMaps want = page_maps(*alone, static_cast<int>(page));
@@ -71,6 +73,9 @@ void expect_same_as_one_thread(const std::shared_ptr<KorPdfDocument>& shared,
           << where << " " << name;
     }
   }
+  // Each value was built once, as on one thread, however the workers met.
+  EXPECT_EQ(threaded_builds, alone->font_builds.builds_run()) << what;
+  EXPECT_GT(threaded_builds, 0u) << what;
 }
 
 // 96 pages over 24 fonts; each page names six of them, under names that change from page to

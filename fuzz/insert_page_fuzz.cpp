@@ -1,0 +1,39 @@
+// Opens arbitrary bytes as a document and, for every page, adds fonts to the dictionary that
+// holds its resources and wraps its /Contents, as text insertion does before saving.
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "insert_text/insert.h"
+#include "insert_text/page_font_resources.h"
+#include "pdf/document.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::vector<uint8_t> bytes(data, data + size);
+  auto doc = KorExtract::KorPdfDocument::open_from_memory(bytes);
+  std::mutex document_mutex, result_mutex;
+  KorExtract::ObjectTextMap replaced;
+  Korvane::ResourceWalkMemo memo;
+  const int next = doc->get_max_obj_id() + 1;
+  // Each page object once, as an insertion call treats indexes that share one.
+  const std::set<int> page_objects(doc->page_ids.begin(), doc->page_ids.end());
+  for (const int id : page_objects) {
+    const KorExtract::KorPdfObject page = doc->read_obj(id);
+    std::string dict = page.dict;
+    Korvane::add_fonts_to_page_resources(*doc, document_mutex, result_mutex, replaced,
+                                         "/AHOVCJ+F 9 0 R ", page, dict, &memo);
+    std::string text = std::to_string(page.num) + " 0 obj\n" + dict + "\nendobj\n";
+    try {
+      Korvane::wrap_page_contents(*doc, text, next, next + 1, next + 2, replaced);
+    } catch (const std::invalid_argument&) {
+      // A /Contents value that is no number before its " R": the call is refused.
+    } catch (const std::out_of_range&) {
+    }
+  }
+  doc->save_incremental_update(replaced, {});
+  return 0;
+}

@@ -1,0 +1,192 @@
+#include "insert_text/embedded_font.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include <zlib.h>
+
+namespace Korvane {
+namespace {
+
+constexpr const char* kCMapHeader =
+    "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CIDSystemInfo\n"
+    "<< /Registry (Adobe)\n   /Ordering (UCS)\n   /Supplement 0\n>> def\n"
+    "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n"
+    "<0000> <FFFF>\nendcodespacerange\n";
+constexpr const char* kCMapTrailer =
+    "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+constexpr size_t kBfrangeBlock = 100;
+
+void append_bytes(std::string& out, const std::vector<uint8_t>& bytes) {
+  out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+// " /Filter /FlateDecode" only when the data really are compressed.
+std::string stream_object(int number, const StreamData& data, const std::string& extra_entries) {
+  std::string text = std::to_string(number) + " 0 obj\n<<";
+  if (data.deflated) text += " /Filter /FlateDecode";
+  text += " /Length " + std::to_string(data.bytes.size()) + extra_entries + " >>\nstream\n";
+  append_bytes(text, data.bytes);
+  text += "\nendstream\nendobj\n";
+  return text;
+}
+
+int scaled_metric(long value, float scale) {
+  const float v = static_cast<float>(value) * scale;
+  return static_cast<int>(std::trunc(v));
+}
+
+std::string widths_array(FT_Face face, float scale) {
+  const long count = face->num_glyphs;
+  std::string w = "[ ";
+  for (long start = 0; start < count; start += 1000) {
+    w += std::to_string(start) + " [ ";
+    const long end = std::min(start + 1000, count);
+    for (long g = start; g < end; ++g) {
+      int width = 1000;  // the /DW default for a glyph FreeType cannot load
+      if (FT_Load_Glyph(face, static_cast<FT_UInt>(g), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) ==
+          0) {
+        width = static_cast<int>(
+            std::lround(static_cast<float>(face->glyph->metrics.horiAdvance) * scale));
+      }
+      w += std::to_string(width) + " ";
+      if (g % 20 == 19) w += "\n";
+    }
+    w += "] \n";
+  }
+  w += "]";
+  return w;
+}
+
+std::string to_unicode_cmap(FT_Face face) {
+  std::map<FT_UInt, FT_ULong> unicode_of_glyph;
+  if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0) {
+    FT_UInt glyph = 0;
+    FT_ULong code = FT_Get_First_Char(face, &glyph);
+    while (glyph != 0) {
+      if (code <= 0xFFFF) unicode_of_glyph[glyph] = code;  // the walk rises: highest wins
+      const FT_ULong next = FT_Get_Next_Char(face, code, &glyph);
+      if (next <= code) break;  // a damaged table must not walk forever
+      code = next;
+    }
+  }
+  std::string cmap = kCMapHeader;
+  char line[64];
+  size_t written = 0;
+  for (auto it = unicode_of_glyph.begin(); it != unicode_of_glyph.end();) {
+    const size_t block = std::min(kBfrangeBlock, unicode_of_glyph.size() - written);
+    cmap += std::to_string(block) + " beginbfrange\n";
+    for (size_t i = 0; i < block; ++i, ++it) {
+      std::snprintf(line, sizeof line, "<%04X> <%04X> <%04lX>\n", it->first, it->first,
+                    static_cast<unsigned long>(it->second));
+      cmap += line;
+    }
+    written += block;
+    cmap += "endbfrange\n";
+  }
+  cmap += kCMapTrailer;
+  return cmap;
+}
+
+}  // namespace
+
+StreamData compress_stream_data(const std::vector<uint8_t>& input) {
+  StreamData out;
+  // zlib counts in 32 bits; an empty input needs no compression.
+  if (input.empty() || input.size() > std::numeric_limits<uInt>::max()) {
+    out.bytes = input;
+    return out;
+  }
+  std::vector<uint8_t> buffer(compressBound(static_cast<uLong>(input.size())), 0);
+  z_stream stream{};
+  stream.next_in = const_cast<Bytef*>(input.data());
+  stream.avail_in = static_cast<uInt>(input.size());
+  stream.next_out = buffer.data();
+  stream.avail_out = static_cast<uInt>(buffer.size());
+  if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
+    out.bytes = input;
+    return out;
+  }
+  const int status = deflate(&stream, Z_FINISH);
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END) {
+    out.bytes = input;
+    return out;
+  }
+  buffer.resize(buffer.size() - stream.avail_out);
+  out.bytes = std::move(buffer);
+  out.deflated = true;
+  return out;
+}
+
+std::vector<uint8_t> deflate_bytes(const std::vector<uint8_t>& input) {
+  return compress_stream_data(input).bytes;
+}
+
+std::string create_hex_string_single(uint32_t glyph_id) {
+  char text[16];
+  std::snprintf(text, sizeof text, "<%04X>", glyph_id);
+  return text;
+}
+
+std::string create_hex_string(const std::vector<uint32_t>& glyph_ids) {
+  std::string out = "<";
+  char digits[16];
+  for (uint32_t id : glyph_ids) {
+    std::snprintf(digits, sizeof digits, "%04X", id);
+    out += digits;
+  }
+  out += ">";
+  return out;
+}
+
+EmbeddedFontObjects write_embedded_font_objects(const std::vector<uint8_t>& font_bytes,
+                                                int first_object_number, FT_Face face,
+                                                const std::string& base_font) {
+  const int n = first_object_number;
+  const bool cff = font_bytes.size() >= 4 && std::equal(font_bytes.begin(),
+                                                        font_bytes.begin() + 4, "OTTO");
+  EmbeddedFontObjects result;
+  result.resource_name = "/" + base_font;
+
+  const std::string program_entries =
+      cff ? std::string(" /Subtype /OpenType") : " /Length1 " + std::to_string(font_bytes.size());
+  result.objects[n] = stream_object(n, compress_stream_data(font_bytes), program_entries);
+
+  const float scale = face->units_per_EM == 0 ? 1.0f : 1000.0f / face->units_per_EM;
+  const int x_min = scaled_metric(face->bbox.xMin, scale);
+  const int y_min = scaled_metric(face->bbox.yMin, scale);
+  const int x_max = scaled_metric(face->bbox.xMax, scale);
+  const int y_max = scaled_metric(face->bbox.yMax, scale);
+  const int ascent = scaled_metric(face->ascender, scale);
+  const int descent = scaled_metric(face->descender, scale);
+  result.objects[n + 1] =
+      std::to_string(n + 1) + " 0 obj\n<< /Type /FontDescriptor /FontName /" + base_font +
+      " /Flags 32 /FontBBox [" + std::to_string(x_min) + " " + std::to_string(y_min) + " " +
+      std::to_string(x_max) + " " + std::to_string(y_max) + "] /ItalicAngle 0 /Ascent " +
+      std::to_string(ascent) + " /Descent " + std::to_string(descent) + " /CapHeight " +
+      std::to_string(ascent) + " /StemV 80 " + (cff ? "/FontFile3 " : "/FontFile2 ") +
+      std::to_string(n) + " 0 R >>\nendobj\n";
+
+  result.objects[n + 2] =
+      std::to_string(n + 2) + " 0 obj\n<< /Type /Font /Subtype " +
+      (cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" + base_font +
+      " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+      "/FontDescriptor " + std::to_string(n + 1) + " 0 R /DW 1000 /W " +
+      widths_array(face, scale) + (cff ? "" : " /CIDToGIDMap /Identity") + " >>\nendobj\n";
+
+  const std::string cmap = to_unicode_cmap(face);
+  result.objects[n + 3] = stream_object(
+      n + 3, compress_stream_data(std::vector<uint8_t>(cmap.begin(), cmap.end())), "");
+
+  result.objects[n + 4] = std::to_string(n + 4) +
+                          " 0 obj\n<< /Type /Font /Subtype /Type0 /BaseFont /" + base_font +
+                          "-Identity-H /Encoding /Identity-H /DescendantFonts [" +
+                          std::to_string(n + 2) + " 0 R] /ToUnicode " + std::to_string(n + 3) +
+                          " 0 R >>\nendobj\n";
+  return result;
+}
+
+}  // namespace Korvane

@@ -1,0 +1,45 @@
+// A TrueType font embedded whole as a Type0 font over a CIDFontType2 (glyph ids as CIDs),
+// with its descriptor, font program and a ToUnicode CMap; and the stream writers that text
+// insertion shares.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include "insert_text/export.h"
+
+namespace Korvane {
+
+struct EmbeddedFontObjects {
+  std::string resource_name;          // "/" + BaseFont
+  std::map<int, std::string> objects;  // numbers N..N+4, complete object texts
+};
+
+// Objects N (font program), N+1 (descriptor), N+2 (CIDFont), N+3 (ToUnicode), N+4 (Type0
+// font, the one pages name). face reads the same bytes as font_bytes; its selected charmap
+// and glyph slot change.
+EmbeddedFontObjects write_embedded_font_objects(const std::vector<uint8_t>& font_bytes,
+                                                int first_object_number, FT_Face face,
+                                                const std::string& base_font);
+
+// zlib-format compression in one call; the input itself when zlib cannot start.
+std::vector<uint8_t> deflate_bytes(const std::vector<uint8_t>& input);
+
+// Stream data as written: compressed when zlib could compress it, else the input as it is.
+struct StreamData {
+  std::vector<uint8_t> bytes;
+  bool deflated = false;
+};
+StreamData compress_stream_data(const std::vector<uint8_t>& input);
+
+// "<" + the id as at least four upper-case hexadecimal digits + ">".
+KORVANE_EXPORT std::string create_hex_string_single(uint32_t glyph_id);
+// "<" + every id as at least four digits + ">".
+KORVANE_EXPORT std::string create_hex_string(const std::vector<uint32_t>& glyph_ids);
+
+}  // namespace Korvane

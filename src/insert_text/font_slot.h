@@ -1,0 +1,50 @@
+// One TrueType font loaded for shaping and embedding.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+struct hb_font_t;
+
+namespace Korvane {
+
+struct FontSlot {
+  std::vector<uint8_t> font_data;  // the whole file; face reads from it
+  FT_Face face = nullptr;          // pixel size set to its own units per em
+  hb_font_t* shaping_font = nullptr;
+  std::string resource_name;       // "/" + BaseFont, set when the font is embedded
+  bool used = false;               // a box of the current call chose this slot
+  std::string family_name;
+  std::string normalized_name;     // the key family matching compares
+  bool is_bold = false;
+  bool is_italic = false;
+  std::vector<uint8_t> coverage;   // one entry per code point, 1 where the font maps it
+  // State of one call: a separate copy of the font for embedding.
+  std::vector<uint8_t> embed_data;
+  FT_Face embed_face = nullptr;
+  hb_font_t* embed_font = nullptr;
+
+  FontSlot() = default;
+  ~FontSlot();
+  FontSlot(const FontSlot&) = delete;
+  FontSlot& operator=(const FontSlot&) = delete;
+  // The byte buffers move without being copied, so the faces keep pointing at valid bytes.
+  FontSlot(FontSlot&& other) noexcept;
+  FontSlot& operator=(FontSlot&& other) noexcept;
+
+  // Drops the embedding copy and clears used.
+  void reset_call_state();
+
+ private:
+  void release();
+};
+
+// A HarfBuzz font over face, whose pixel size is set to its units per em first, so that
+// HarfBuzz positions come in 1/64 font unit. Null when HarfBuzz cannot make one.
+hb_font_t* make_shaping_font(FT_Face face);
+
+}  // namespace Korvane

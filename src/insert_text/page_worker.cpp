@@ -1,0 +1,219 @@
+#include "insert_text/page_worker.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "extract/bidi_levels.h"
+#include "insert_text/embedded_font.h"
+#include "insert_text/font_discovery.h"
+#include "insert_text/font_selection.h"
+#include "insert_text/page_font_resources.h"
+#include "insert_text/text_shaping.h"
+
+namespace Korvane {
+namespace {
+
+// Width a single-line box is shaped to: no wrapping.
+constexpr float kUnlimitedWidth = 1000000000.0f;
+// Shear of a synthetic italic and the stroke width of a synthetic bold, per unit of size.
+constexpr float kSyntheticItalicShear = 0.2125f;
+constexpr float kSyntheticBoldStroke = 0.03f;
+constexpr float kBaselineFromTop = 0.8f;  // of the size, below the box's top edge
+constexpr float kLineAdvance = 1.2f;      // of the size, from one baseline to the next
+
+// value with the given digits after the point, whatever the process locale.
+void append_fixed(std::string& out, float value, int digits) {
+  char text[64];
+  const auto result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits);
+  out.append(text, result.ptr);
+}
+
+void append_rgb(std::string& out, const int32_t color[3], const char* op) {
+  for (int i = 0; i < 3; ++i) {
+    append_fixed(out, static_cast<float>(color[i]) / 255.0f, 3);
+    out += ' ';
+  }
+  out += op;
+  out += '\n';
+}
+
+bool has_right_to_left(const std::string& text) {
+  for (uint32_t c : utf8_to_codepoints(text)) {
+    if (c <= 0x7FFFFFFF && KorExtract::is_strong_rtl(static_cast<int32_t>(c))) return true;
+  }
+  return false;
+}
+
+std::vector<ShapedLine> shape_locked(const std::string& text, hb_font_t* font, float size,
+                                     float max_width) {
+  std::lock_guard<std::mutex> lock(insertion_font_state().shaping_mutex);
+  return shape_text_lines(text, font, size, max_width);
+}
+
+void append_task(std::string& content, const KorInsertTextTask& task, const FontSlot& slot,
+                 const std::array<float, 6>& m) {
+  const float x0 = task.rect[0], y0 = task.rect[1], x1 = task.rect[2], y1 = task.rect[3];
+  const float w = x1 - x0, h = y1 - y0;
+  if (!(w > 0) || !(h > 0)) return;
+  hb_font_t* font = slot.embed_font != nullptr ? slot.embed_font : slot.shaping_font;
+  if (font == nullptr) return;
+  float size = task.size;
+  std::string text = task.text;
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+
+  std::vector<ShapedLine> lines;
+  if (task.multiline) {
+    lines = shape_locked(text, font, size, w);
+  } else {
+    lines = shape_locked(text, font, size, kUnlimitedWidth);
+    // Shrunk so that the forced lines, laid end to end, would fit the width.
+    float total = 0;
+    for (const ShapedLine& line : lines) total += line.width;
+    if (total > w && total > 0) {
+      size = size * w / total;
+      lines = shape_locked(text, font, size, kUnlimitedWidth);
+    }
+  }
+  if (lines.empty()) return;
+
+  float y = std::min(y0 + kBaselineFromTop * size, y1);
+  content += "BT\n";
+  content += slot.resource_name;
+  content += ' ';
+  append_fixed(content, size, 3);
+  content += " Tf\n";
+  append_rgb(content, task.color, "rg");
+  const float shear = task.italic && !slot.is_italic ? kSyntheticItalicShear : 0.0f;
+  const bool synthetic_bold = task.bold && !slot.is_bold;
+  if (synthetic_bold) {
+    content += "2 Tr\n";
+    append_rgb(content, task.color, "RG");
+    append_fixed(content, size * kSyntheticBoldStroke, 4);
+    content += " w\n";
+  }
+  const bool rtl = has_right_to_left(text);
+  for (const ShapedLine& line : lines) {
+    float x = x0;
+    if (rtl && w > line.width) x = x1 - line.width;
+    for (const ShapedGlyph& g : line.glyphs) {
+      const float gx = x + g.x_offset;
+      const float gy = y - g.y_offset;  // shaping offsets point up, top-down y grows down
+      const float ux = m[0] * gx + m[2] * gy + m[4];
+      const float uy = m[1] * gx + m[3] * gy + m[5];
+      content += "1 0 ";
+      append_fixed(content, shear, 4);
+      content += " 1 ";
+      append_fixed(content, ux, 3);
+      content += ' ';
+      append_fixed(content, uy, 3);
+      content += " Tm\n";
+      content += create_hex_string_single(g.glyph_id);
+      content += " Tj\n";
+      x += g.x_advance;
+    }
+    y += kLineAdvance * size;
+  }
+  if (synthetic_bold) content += "0 Tr\n";
+  content += "ET\n";
+}
+
+void process_page(InsertionContext& context, int page,
+                  const std::vector<KorInsertTextTask>& tasks) {
+  KorExtract::KorPdfObject page_object;
+  KorExtract::PageGeometry geometry;
+  {
+    std::lock_guard<std::mutex> lock(context.document_mutex);
+    KorExtract::KorPdfDocument& document = *context.document;
+    // The driver checked every page index; a page list that disagrees is left alone.
+    if (page < 0 || static_cast<size_t>(page) >= document.page_ids.size()) return;
+    page_object = document.read_obj(document.page_ids[static_cast<size_t>(page)]);
+    geometry = document.get_page_geometry(page);
+  }
+  const std::array<float, 6> matrix = top_down_to_user_matrix(geometry);
+  std::string page_dict = page_object.dict;
+  add_fonts_to_page_resources(*context.document, context.document_mutex,
+                              context.result_mutex, context.replaced_objects,
+                              context.font_resource_text, page_object, page_dict,
+                              &context.resource_walks);
+
+  static const std::vector<FontSlot*> kNoSlots;
+  const auto found = context.page_font_slots.find(page);
+  const std::vector<FontSlot*>& slots =
+      found != context.page_font_slots.end() ? found->second : kNoSlots;
+  const std::string content = page_content_text(tasks, slots, matrix);
+  StreamData compressed =
+      compress_stream_data(std::vector<uint8_t>(content.begin(), content.end()));
+  const std::string page_text = std::to_string(page_object.num) + " " +
+                                std::to_string(page_object.gen) + " obj\n" + page_dict +
+                                "\nendobj\n";
+  {
+    std::lock_guard<std::mutex> lock(context.result_mutex);
+    context.replaced_objects[page_object.num] = page_text;
+    context.page_contents[page] = std::move(compressed);
+  }
+  const int done = context.pages_done.fetch_add(1) + 1;
+  if (context.progress) context.progress(done, context.page_count);
+}
+
+}  // namespace
+
+std::array<float, 6> top_down_to_user_matrix(const KorExtract::PageGeometry& geometry) {
+  int rotation = geometry.rotate % 360;
+  if (rotation < 0) rotation += 360;
+  const int r = rotation >= 315 ? 0 : 90 * ((rotation + 45) / 90);
+  float a = 1, b = 0, c = 0, d = -1;
+  if (r != 0) {
+    const float theta = static_cast<float>(r) * (-3.1415927f) / 180.0f;
+    float s = 0, co = 0;
+    sincosf(theta, &s, &co);
+    a = co;
+    b = -s;
+    c = -s;
+    d = -co;
+  }
+  const KorExtract::Rect& box = geometry.crop_box;
+  const float xs[4] = {box.x0, box.x1, box.x0, box.x1};
+  const float ys[4] = {box.y0, box.y0, box.y1, box.y1};
+  float min_x = 0, min_y = 0;
+  for (int i = 0; i < 4; ++i) {
+    const float mx = a * xs[i] + c * ys[i];
+    const float my = b * xs[i] + d * ys[i];
+    if (i == 0 || mx < min_x) min_x = mx;
+    if (i == 0 || my < min_y) min_y = my;
+  }
+  const float e = -min_x, f = -min_y;
+  const float det = a * d - b * c;
+  if (det == 0) return {1, 0, 0, 1, 0, 0};
+  return {d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
+}
+
+std::string page_content_text(const std::vector<KorInsertTextTask>& tasks,
+                              const std::vector<FontSlot*>& slots,
+                              const std::array<float, 6>& matrix) {
+  std::string content = "q\n0 Tc 0 Tw 100 Tz 0 TL 0 Tr 0 Ts\n";
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    const FontSlot* slot = i < slots.size() ? slots[i] : nullptr;
+    if (slot != nullptr) append_task(content, tasks[i], *slot, matrix);
+  }
+  content += "Q\n";
+  return content;
+}
+
+void insert_text_worker(InsertionContext& context) {
+  try {
+    while (!context.failed.load()) {
+      const uint64_t i = context.next_job.fetch_add(1);
+      if (i >= context.jobs.size()) return;
+      const auto& [page, tasks] = context.jobs[i];
+      process_page(context, page, tasks);
+    }
+  } catch (...) {
+    std::lock_guard<std::mutex> lock(context.result_mutex);
+    if (!context.error) context.error = std::current_exception();
+    context.failed.store(true);
+  }
+}
+
+}  // namespace Korvane

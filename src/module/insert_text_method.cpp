@@ -1,0 +1,71 @@
+// Document.insert_text_to_pages_json: the task JSON is read with the interpreter lock held,
+// the insertion runs without it, and the new file passes once through the editor document
+// (with the lock held, as every use of that layer) before it comes back as bytes.
+#include "module/insert_text_method.h"
+
+#include <pybind11/pybind11.h>
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "insert_text/insert.h"
+#include "insert_text/text_tasks.h"
+#include "module/document_self.h"
+#include "module/pdfium_editor_doc.h"
+#include "module/py_kor_document.h"
+
+namespace py = pybind11;
+using py::literals::operator""_a;
+
+namespace {
+
+py::bytes bytes_of(const std::vector<uint8_t>& data) {
+  return py::bytes(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
+// What the document was opened from; empty when its file can no longer be read whole.
+py::bytes source_bytes(const PyKorDocument& self) {
+  if (!self.data.empty()) return bytes_of(self.data);
+  std::ifstream in(self.path, std::ios::binary | std::ios::ate);
+  if (!in) return py::bytes();
+  const std::streamoff size = in.tellg();
+  if (size < 0) return py::bytes();
+  std::string content(static_cast<size_t>(size), '\0');
+  in.seekg(0);
+  if (!in.read(content.data(), size)) return py::bytes();
+  return py::bytes(content);
+}
+
+py::bytes insert_text_to_pages_json(DocumentSelf self, const std::string& json_str,
+                                    const std::string& fonts_dir) {
+  const Korvane::PageTaskMap tasks = Korvane::parse_text_tasks(json_str);
+  std::vector<uint8_t> result;
+  {
+    py::gil_scoped_release unlocked;
+    self->doc->renew_decode_budget();
+    result = Korvane::InsertTextToMultiplePages(self->doc.get(), tasks, fonts_dir, {}, 0);
+  }
+  if (result.empty()) return source_bytes(*self);
+  py::bytes raw = bytes_of(result);
+  // A file the editor cannot load or save comes back as the insertion wrote it.
+  try {
+    PyPdfiumEditorDoc editor(raw);
+    return editor.save();
+  } catch (const std::exception&) {
+    return raw;
+  }
+}
+
+}  // namespace
+
+void init_insert_text_method(py::module_& m) {
+  auto document = py::reinterpret_borrow<py::class_<PyKorDocument>>(m.attr("Document"));
+  document.def("insert_text_to_pages_json", &insert_text_to_pages_json, "json_str"_a,
+               "fonts_dir"_a = "",
+               "Inserts the text boxes described by json_str (page index to a list of boxes "
+               "with text, rect, color and optional size, bold, italic, multiline and "
+               "font_family) and returns the new file as bytes. Fonts come from fonts_dir, "
+               "else from the built-in font directories.");
+}

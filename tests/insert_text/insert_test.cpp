@@ -1,0 +1,312 @@
+#include "insert_text/insert.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <charconv>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "insert_text/font_discovery.h"
+#include "insert_text/page_worker.h"
+#include "insert_text/text_shaping.h"
+#include "support/dejavu_fonts.h"
+#include "support/pdf_builder.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using korvane_test::PdfBuilder;
+
+std::string text_of(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+// A classic file: catalog 1, page tree 2, pages 3.. with the given dictionaries' extra
+// entries, then further objects.
+std::shared_ptr<KorExtract::KorPdfDocument> open_pages(const std::vector<std::string>& pages,
+                                                       const std::map<int, std::string>& extra = {},
+                                                       const std::string& trailer_extra = "") {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  std::string kids;
+  for (size_t i = 0; i < pages.size(); ++i) kids += std::to_string(3 + i) + " 0 R ";
+  b.add_object(
+      2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>");
+  for (size_t i = 0; i < pages.size(); ++i) {
+    b.add_object(static_cast<int>(3 + i),
+                 "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] " + pages[i] + " >>");
+  }
+  for (const auto& [num, body] : extra) b.add_object(num, body);
+  b.set_root(1);
+  b.write_xref_table();
+  std::string bytes = korvane_test::to_string(b.bytes());
+  if (!trailer_extra.empty()) {
+    const size_t at = bytes.rfind("/Root");
+    bytes.insert(at, trailer_extra + " ");
+  }
+  return KorExtract::KorPdfDocument::open_from_memory(korvane_test::to_bytes(bytes));
+}
+
+Korvane::KorInsertTextTask box(const std::string& text, bool bold = false, bool italic = false) {
+  Korvane::KorInsertTextTask t;
+  t.text = text;
+  t.rect[0] = 72;
+  t.rect[1] = 72;
+  t.rect[2] = 300;
+  t.rect[3] = 100;
+  t.bold = bold;
+  t.italic = italic;
+  return t;
+}
+
+TEST(InsertDriver, SubsetTags) {
+  EXPECT_EQ(Korvane::subset_tag(0), "AHOVCJ");
+  EXPECT_EQ(Korvane::subset_tag(1), "BIPWDK");
+  EXPECT_EQ(Korvane::subset_tag(2), "CJQXEL");
+  EXPECT_EQ(Korvane::subset_tag(5), "FMTAHO");
+}
+
+TEST(InsertDriver, ContentsEntriesAreWrapped) {
+  struct Case {
+    std::string page, expected;
+    std::map<int, std::string> replaced;
+  };
+  // q is 20, Q 21, the new stream 22.
+  const std::vector<Case> cases = {
+      {"3 0 obj\n<< /Contents 12 0 R >>\nendobj\n",
+       "3 0 obj\n<< /Contents [ 20 0 R 12 0 R 21 0 R 22 0 R ] >>\nendobj\n",
+       {}},
+      {"3 0 obj\n<< /Contents [4 0 R 5 0 R] >>\nendobj\n",
+       "3 0 obj\n<< /Contents [ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ] >>\nendobj\n",
+       {}},
+      {"3 0 obj\n<< /Type /Page >>\nendobj\n",
+       "3 0 obj\n<< /Type /Page  /Contents 22 0 R >>\nendobj\n",
+       {}},
+      // A referenced array object is edited under its own number; the page stays.
+      {"3 0 obj\n<< /Contents 7 0 R >>\nendobj\n",
+       "3 0 obj\n<< /Contents 7 0 R >>\nendobj\n",
+       {{7, "7 0 obj\n[ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ]\nendobj\n"}}},
+      // Entries that cannot be understood stay as they are.
+      {"3 0 obj\n<< /Contents [4 0 R >>\nendobj\n",
+       "3 0 obj\n<< /Contents [4 0 R >>\nendobj\n",
+       {}},
+      {"3 0 obj\n<< /Contents /None >>\nendobj\n", "3 0 obj\n<< /Contents /None >>\nendobj\n", {}},
+      {"no dictionary at all", "no dictionary at all", {}},
+  };
+  auto doc = open_pages({"/Contents 7 0 R"}, {{7, "[4 0 R 5 0 R]"}});
+  ASSERT_NE(doc, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    std::string page = c.page;
+    KorExtract::ObjectTextMap replaced;
+    Korvane::wrap_page_contents(*doc, page, 20, 21, 22, replaced);
+    EXPECT_EQ(page, c.expected);
+    EXPECT_EQ(replaced, (KorExtract::ObjectTextMap(c.replaced.begin(), c.replaced.end())));
+  }
+}
+
+TEST(InsertDriver, TopDownToUserSpace) {
+  struct Case {
+    KorExtract::Rect crop;
+    int rotate;
+    float x, y;    // top-down point
+    float ux, uy;  // expected user-space point
+  };
+  const std::vector<Case> cases = {
+      {{0, 0, 612, 792}, 0, 72, 81.6f, 72, 710.4f}, {{10, 20, 110, 220}, 0, 0, 0, 10, 220},
+      {{10, 20, 110, 220}, 350, 0, 0, 10, 220},  // 315..359 count as 0
+      {{0, 0, 612, 792}, 90, 10, 20, 20, 10},    // displayed top-left: user bottom-left
+      {{0, 0, 612, 792}, -270, 10, 20, 20, 10},     {{0, 0, 612, 792}, 180, 10, 20, 602, 20},
+      {{0, 0, 612, 792}, 270, 10, 20, 592, 782},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotate);
+    KorExtract::PageGeometry g;
+    g.crop_box = c.crop;
+    g.rotate = c.rotate;
+    const auto m = Korvane::top_down_to_user_matrix(g);
+    EXPECT_NEAR(m[0] * c.x + m[2] * c.y + m[4], c.ux, 1e-3);
+    EXPECT_NEAR(m[1] * c.x + m[3] * c.y + m[5], c.uy, 1e-3);
+  }
+}
+
+// Fonts from a scratch directory: DejaVu Sans regular, and DejaVu Sans again under file names
+// that put it into the bold and the italic tables with one and the same PostScript name.
+class InsertWithFonts : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!korvane_test::dejavu_available()) return;
+    korvane_test::copy_dejavu(dir_.path(), {"DejaVuSans.ttf"});
+    std::filesystem::copy_file(korvane_test::dejavu_file("DejaVuSans.ttf"),
+                               dir_.file("SansBold.ttf"));
+    std::filesystem::copy_file(korvane_test::dejavu_file("DejaVuSans.ttf"),
+                               dir_.file("SansItalic.ttf"));
+  }
+  std::vector<uint8_t> insert(KorExtract::KorPdfDocument& doc, const Korvane::PageTaskMap& tasks,
+                              int threads = 0, std::function<void(int, int)> progress = {}) {
+    return Korvane::InsertTextToMultiplePages(&doc, tasks, dir_.path(), std::move(progress),
+                                              threads);
+  }
+  korvane_test::ScratchDir dir_{"fonts"};
+};
+
+TEST_F(InsertWithFonts, PageContentStream) {
+  KORVANE_REQUIRE_DEJAVU();
+  {
+    std::lock_guard<std::mutex> lock(Korvane::insertion_font_state().font_mutex);
+    ASSERT_TRUE(Korvane::resolve_fonts(dir_.path()));
+  }
+  Korvane::FontSlot& slot = Korvane::insertion_font_state().font_slot_tables[0][0].at(0);
+  slot.resource_name = "/F0";
+  KorExtract::PageGeometry geometry;
+  geometry.crop_box = {0, 0, 612, 792};
+  const auto matrix = Korvane::top_down_to_user_matrix(geometry);
+  auto content = [&](const Korvane::KorInsertTextTask& task) {
+    return Korvane::page_content_text({task}, {&slot}, matrix);
+  };
+  Korvane::KorInsertTextTask task = box("Hi");
+  task.color[0] = 255;
+  std::string text = content(task);
+  EXPECT_EQ(
+      text.rfind("q\n0 Tc 0 Tw 100 Tz 0 TL 0 Tr 0 Ts\nBT\n/F0 12.000 Tf\n1.000 0.000 0.000 rg\n"
+                 "1 0 0.0000 1 72.000 710.400 Tm\n<",
+                 0),
+      0u)
+      << text;
+  EXPECT_EQ(text.substr(text.size() - 5), "ET\nQ\n");
+  // Synthetic styles: the slot is neither bold nor italic.
+  text = content(box("Hi", true, true));
+  EXPECT_NE(text.find("2 Tr\n0.000 0.000 0.000 RG\n0.3600 w\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("1 0 0.2125 1 72.000 710.400 Tm"), std::string::npos);
+  EXPECT_NE(text.find("0 Tr\nET\n"), std::string::npos);
+  // A single-line box is shrunk by the sum of its forced lines' widths, not the widest.
+  const float width = Korvane::shape_text_lines("Hi", slot.shaping_font, 12, 1e9f).at(0).width;
+  task = box("Hi\nHi");
+  task.rect[2] = task.rect[0] + 10;
+  char expected[64];
+  const auto end = std::to_chars(expected, expected + sizeof expected, 12.0f * 10.0f / (2 * width),
+                                 std::chars_format::fixed, 3);
+  EXPECT_NE(content(task).find("/F0 " + std::string(expected, end.ptr) + " Tf"), std::string::npos);
+  // A low box puts the baseline on its bottom edge; an empty box draws nothing.
+  task = box("Hi");
+  task.rect[3] = 75;
+  EXPECT_NE(content(task).find(" 72.000 717.000 Tm"), std::string::npos);
+  task.rect[2] = task.rect[0];
+  EXPECT_EQ(content(task).find("BT"), std::string::npos);
+  EXPECT_EQ(Korvane::page_content_text({box("Hi")}, {nullptr}, matrix),
+            "q\n0 Tc 0 Tw 100 Tz 0 TL 0 Tr 0 Ts\nQ\n");
+}
+
+TEST_F(InsertWithFonts, OneUpdateDrawsEveryPage) {
+  KORVANE_REQUIRE_DEJAVU();
+  auto doc = open_pages({"/Contents 12 0 R /Resources << /Font << /F1 25 0 R >> >>",
+                         "/Contents [12 0 R]", "/Resources 27 0 R"},
+                        {{25, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                         {27, "<< /ProcSet [/PDF] >>"},
+                         {12, "<< /Length 0 >>\nstream\n\nendstream"}});
+  ASSERT_NE(doc, nullptr);
+  ASSERT_EQ(doc->page_ids.size(), 3u);
+  const int first = doc->get_max_obj_id() + 1;
+  Korvane::PageTaskMap tasks = {
+      {0, {box("Hello")}}, {1, {box("Bold", true)}}, {2, {box("Slanted", false, true), box("")}}};
+  std::atomic<int> calls{0};
+  const auto result = insert(*doc, tasks, 2, [&](int done, int count) {
+    EXPECT_EQ(count, 3);
+    EXPECT_GE(done, 1);
+    ++calls;
+  });
+  ASSERT_FALSE(result.empty());
+  EXPECT_EQ(calls.load(), 3);
+  const std::string out = text_of(result);
+  // Three fonts (regular, italic, bold tables) of one PostScript name: three resource names.
+  std::set<std::string> names;
+  const std::regex base(R"(/BaseFont /([A-Z]{6}\+DejaVuSans)-Identity-H)");
+  for (std::sregex_iterator it(out.begin(), out.end(), base), end; it != end; ++it) {
+    names.insert((*it)[1]);
+  }
+  EXPECT_EQ(names.size(), 3u) << out.substr(out.find("/Resources"), 400);
+  // q, Q and the pages' streams follow the fonts' 15 objects.
+  const int q = first + 15, Q = first + 16;
+  EXPECT_NE(out.find(std::to_string(q) + " 0 obj\n<< /Length 3 >>\nstream\n\nq\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("/Contents [ " + std::to_string(q) + " 0 R 12 0 R " + std::to_string(Q) +
+                     " 0 R " + std::to_string(Q + 1) + " 0 R ]"),
+            std::string::npos);
+  EXPECT_NE(out.find("/Contents [ " + std::to_string(q) + " 0 R 12 0 R " + std::to_string(Q) +
+                     " 0 R " + std::to_string(Q + 2) + " 0 R ]"),
+            std::string::npos);
+  EXPECT_NE(out.find(" /Contents " + std::to_string(Q + 3) + " 0 R >>"), std::string::npos);
+  // The update reopens with its pages.
+  auto reopened = KorExtract::KorPdfDocument::open_from_memory(result);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_EQ(reopened->page_ids.size(), 3u);
+  // The same call on one thread writes the same bytes.
+  EXPECT_EQ(insert(*doc, tasks, 1), result);
+}
+
+TEST_F(InsertWithFonts, PagesWithoutBoxesStillGetWrapped) {
+  KORVANE_REQUIRE_DEJAVU();
+  auto doc = open_pages({"/Contents 12 0 R"}, {{12, "<< /Length 0 >>\nstream\n\nendstream"}});
+  const auto out = text_of(insert(*doc, {{0, {}}}));
+  EXPECT_EQ(out.find("/FontFile2"), std::string::npos);
+  const int q = doc->get_max_obj_id() + 1;
+  EXPECT_NE(out.find("/Contents [ " + std::to_string(q) + " 0 R 12 0 R " + std::to_string(q + 1) +
+                     " 0 R " + std::to_string(q + 2) + " 0 R ]"),
+            std::string::npos);
+  EXPECT_TRUE(insert(*doc, {}).empty());
+}
+
+// Two page indexes that name one page object: one page, drawn and rewritten once.
+TEST_F(InsertWithFonts, IndexesOfOnePageObjectAreOnePage) {
+  KORVANE_REQUIRE_DEJAVU();
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 12 0 R >>");
+  b.add_object(12, "<< /Length 0 >>\nstream\n\nendstream");
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = KorExtract::KorPdfDocument::open_from_memory(b.bytes());
+  ASSERT_EQ(doc->page_ids, (std::vector<int>{3, 3}));
+  const auto result = insert(*doc, {{0, {box("one")}}, {1, {box("two")}}});
+  const std::string update = text_of(result).substr(b.bytes().size());
+  const int q = doc->get_max_obj_id() + 6;  // after the one font's five objects
+  EXPECT_NE(update.find("/Contents [ " + std::to_string(q) + " 0 R 12 0 R " +
+                        std::to_string(q + 1) + " 0 R " + std::to_string(q + 2) + " 0 R ]"),
+            std::string::npos)
+      << update.substr(update.find("3 0 obj"), 300);
+  EXPECT_EQ(update.find(" " + std::to_string(q + 3) + " 0 obj"), std::string::npos);
+}
+
+TEST_F(InsertWithFonts, RefusedCalls) {
+  KORVANE_REQUIRE_DEJAVU();
+  auto doc = open_pages({"", ""});
+  for (int page : {-1, 2}) {
+    try {
+      insert(*doc, {{0, {box("a")}}, {page, {box("b")}}});
+      ADD_FAILURE() << "page " << page << " accepted";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), "page_index out of range");
+    }
+  }
+  auto encrypted = open_pages({""}, {{9, "<< /Filter /Standard /V 1 /R 2 >>"}}, "/Encrypt 9 0 R");
+  ASSERT_TRUE(encrypted->encrypted);
+  EXPECT_THROW(insert(*encrypted, {{0, {box("a")}}}), std::runtime_error);
+  // An error inside a worker reaches the caller once every worker has ended.
+  auto many = open_pages(std::vector<std::string>(6, ""));
+  Korvane::PageTaskMap tasks;
+  for (int p = 0; p < 6; ++p) tasks[p] = {box("x")};
+  EXPECT_THROW(insert(*many, tasks, 3,
+                      [](int done, int) {
+                        if (done == 2) throw std::runtime_error("progress failed");
+                      }),
+               std::runtime_error);
+  // The fonts are usable again afterwards.
+  EXPECT_FALSE(insert(*many, tasks, 3).empty());
+}
+
+}  // namespace

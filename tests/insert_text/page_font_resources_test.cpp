@@ -1,0 +1,156 @@
+#include "insert_text/page_font_resources.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/pdf_builder.h"
+
+namespace {
+
+using Korvane::find_dict_end;
+
+constexpr const char* kFonts = "/KF 50 0 R ";
+
+struct Case {
+  const char* name;
+  std::map<int, std::string> objects;  // object 3 is the page
+  std::string page_after;              // the page dictionary text afterwards
+  std::map<int, std::string> replaced;  // dictionaries of other objects written
+};
+
+TEST(PageFontResources, FontsGoWhereThePageFindsItsResources) {
+  const std::vector<Case> cases = {
+      {"inline font dictionary",
+       {{3, "<< /Type /Page /Resources << /Font << /F1 5 0 R >> >> >>"}},
+       "<< /Type /Page /Resources << /Font << /F1 5 0 R /KF 50 0 R >> >> >>",
+       {}},
+      {"inline resources without fonts",
+       {{3, "<< /Type /Page /Resources << /ProcSet [/PDF] >> >>"}},
+       "<< /Type /Page /Resources << /ProcSet [/PDF]  /Font << /KF 50 0 R >> >> >>",
+       {}},
+      {"a font entry after the resources end belongs to someone else",
+       {{3, "<< /Resources << /XObject << /X1 8 0 R >> >> /Font 4 >>"}},
+       "<< /Resources << /XObject << /X1 8 0 R >>  /Font << /KF 50 0 R >> >> /Font 4 >>",
+       {}},
+      {"referenced resources with a referenced font dictionary",
+       {{3, "<< /Type /Page /Resources 7 0 R >>"},
+        {7, "<< /Font 9 0 R /ProcSet [/PDF] >>"},
+        {9, "<< /F1 5 0 R >>"}},
+       "<< /Type /Page /Resources 7 0 R >>",
+       {{9, "9 0 obj\n<< /F1 5 0 R /KF 50 0 R >>\nendobj\n"}}},
+      {"referenced resources with an inline font dictionary",
+       {{3, "<< /Resources 7 0 R >>"}, {7, "<< /Font << /F1 5 0 R >> >>"}},
+       "<< /Resources 7 0 R >>",
+       {{7, "7 0 obj\n<< /Font << /F1 5 0 R /KF 50 0 R >> >>\nendobj\n"}}},
+      {"referenced resources without fonts",
+       {{3, "<< /Resources 7 0 R >>"}, {7, "<< /ProcSet [/PDF] >>"}},
+       "<< /Resources 7 0 R >>",
+       {{7, "7 0 obj\n<< /ProcSet [/PDF]  /Font << /KF 50 0 R >> >>\nendobj\n"}}},
+      {"resources inherited from the parent",
+       {{3, "<< /Type /Page /Parent 2 0 R >>"},
+        {2, "<< /Type /Pages /Resources << /Font << /F1 5 0 R >> >> /Kids [3 0 R] >>"}},
+       "<< /Type /Page /Parent 2 0 R >>",
+       {{2, "2 0 obj\n<< /Type /Pages /Resources << /Font << /F1 5 0 R /KF 50 0 R >> >> "
+            "/Kids [3 0 R] >>\nendobj\n"}}},
+      {"no resources anywhere",
+       {{3, "<< /Type /Page /Parent 2 0 R >>"}, {2, "<< /Type /Pages /Kids [3 0 R] >>"}},
+       "<< /Type /Page /Parent 2 0 R  /Resources << /Font << /KF 50 0 R >> >> >>",
+       {}},
+      {"a parent chain that loops",
+       {{3, "<< /Type /Page /Parent 2 0 R >>"}, {2, "<< /Parent 6 0 R >>"},
+        {6, "<< /Parent 2 0 R >>"}},
+       "<< /Type /Page /Parent 2 0 R  /Resources << /Font << /KF 50 0 R >> >> >>",
+       {}},
+      {"a missing parent",
+       {{3, "<< /Parent 12 0 R >>"}},
+       "<< /Parent 12 0 R  /Resources << /Font << /KF 50 0 R >> >> >>",
+       {}},
+      // Nothing safe to edit: a second /Resources key would make the page ambiguous.
+      {"an object number too large for an int",
+       {{3, "<< /Resources 99999999999 0 R >>"}},
+       "<< /Resources 99999999999 0 R >>",
+       {}},
+      {"strings holding brackets inside the font dictionary",
+       {{3, "<< /Resources << /Font << /F1 << /N (a>>b\\)) /H <41> >> >> >> >>"}},
+       "<< /Resources << /Font << /F1 << /N (a>>b\\)) /H <41> >> /KF 50 0 R >> >> >>",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    korvane_test::PdfBuilder b;
+    for (const auto& [num, body] : c.objects) b.add_object(num, body);
+    b.set_root(1);
+    auto doc = korvane_test::make_document(b);
+    KorExtract::KorPdfObject page = doc->read_obj(3);
+    std::string page_dict = page.dict;
+    std::mutex document_mutex, result_mutex;
+    KorExtract::ObjectTextMap replaced;
+    Korvane::add_fonts_to_page_resources(*doc, document_mutex, result_mutex, replaced, kFonts,
+                                         page, page_dict);
+    EXPECT_EQ(page_dict, c.page_after);
+    EXPECT_EQ(replaced, (KorExtract::ObjectTextMap(c.replaced.begin(), c.replaced.end())));
+  }
+}
+
+// Pages of one call share what their walks learnt of the nodes above them; every page still
+// ends up with the fonts.
+TEST(PageFontResources, PagesUnderOneNodeShareTheWalk) {
+  struct Tree {
+    const char* name;
+    std::string parent;
+    std::string page_after;  // of both pages
+    size_t replaced;
+  };
+  const std::vector<Tree> trees = {
+      {"resources in the parent", "<< /Type /Pages /Resources << >> /Kids [3 0 R 4 0 R] >>",
+       "<< /Type /Page /Parent 2 0 R >>", 1},
+      {"no resources anywhere", "<< /Type /Pages /Kids [3 0 R 4 0 R] >>",
+       "<< /Type /Page /Parent 2 0 R  /Resources << /Font << /KF 50 0 R >> >> >>", 0},
+  };
+  for (const Tree& t : trees) {
+    SCOPED_TRACE(t.name);
+    korvane_test::PdfBuilder b;
+    b.add_object(2, t.parent);
+    b.add_object(3, "<< /Type /Page /Parent 2 0 R >>");
+    b.add_object(4, "<< /Type /Page /Parent 2 0 R >>");
+    auto doc = korvane_test::make_document(b);
+    std::mutex document_mutex, result_mutex;
+    KorExtract::ObjectTextMap replaced;
+    Korvane::ResourceWalkMemo memo;
+    for (int num : {3, 4}) {
+      const KorExtract::KorPdfObject page = doc->read_obj(num);
+      std::string page_dict = page.dict;
+      Korvane::add_fonts_to_page_resources(*doc, document_mutex, result_mutex, replaced, kFonts,
+                                           page, page_dict, &memo);
+      EXPECT_EQ(page_dict, t.page_after) << num;
+    }
+    EXPECT_EQ(replaced.size(), t.replaced);
+    EXPECT_EQ(memo.fonts_placed.count(2), 1u);
+  }
+}
+
+TEST(PageFontResources, DictionaryEnds) {
+  struct End {
+    std::string text;
+    size_t expected;
+  };
+  const std::vector<End> cases = {
+      {"<< /A 1 >>", 8},
+      {"<< /A << /B 2 >> >>", 17},
+      {"<< /S (>> << ) /D << >> >>", 24},   // a literal string, then a nested dictionary
+      {"<< /S (a (nested >>) b) >>", 24},   // balanced parentheses nest
+      {"<< /S (\\) >>) >>", 14},             // an escaped parenthesis
+      {"<< /H <414243>>>", 14},              // a hexadecimal string against the end
+      {"<< /A 1 ", std::string::npos},
+      {"<< /S (never closed >>", std::string::npos},
+      {"<", std::string::npos},
+  };
+  for (const End& c : cases) {
+    EXPECT_EQ(find_dict_end(c.text.data(), c.text.size(), 0), c.expected) << c.text;
+  }
+}
+
+}  // namespace

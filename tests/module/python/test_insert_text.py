@@ -1,0 +1,306 @@
+"""Document.insert_text_to_pages_json end to end: boxes go in, our own extraction reads them
+back from the new file (through the embedded ToUnicode maps)."""
+import json
+import os
+import pathlib
+import shutil
+import subprocess
+import threading
+import unicodedata
+import zlib
+
+import pytest
+
+from conftest import SOURCE_DIR, build_pdf, show, text_pdf
+from korvane_core import Document
+
+DEJAVU_DIR = pathlib.Path(os.environ.get("KORVANE_DEJAVU_DIR", "/usr/share/fonts/truetype/dejavu"))
+HEBREW = "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd"  # shalom olam
+ARABIC = "\u0628\u064a\u062a \u0639\u0631\u0628\u064a"      # bayt arabi
+
+
+def fonts_dir(tmp_path, *names):
+    """A font directory holding copies of the named DejaVu files."""
+    folder = tmp_path / "fonts"
+    folder.mkdir(exist_ok=True)
+    for name in names:
+        source = DEJAVU_DIR / name
+        if not source.is_file():
+            pytest.fail(f"font missing: {source} (fonts-dejavu-core, fonts-dejavu-extra)")
+        shutil.copy(source, folder / name)
+    return str(folder)
+
+
+@pytest.fixture
+def sans(tmp_path):
+    return fonts_dir(tmp_path, "DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf")
+
+
+def task(text, rect, size=12, **options):
+    return dict(text=text, rect=list(rect), color=[0, 0, 0], size=size, **options)
+
+
+def insert(source, tasks, fonts):
+    return Document(source).insert_text_to_pages_json(json.dumps(tasks), fonts)
+
+
+def spans(doc, page):
+    return [span for block in doc.get_dict(page)["blocks"] for line in block["lines"]
+            for span in line["spans"]]
+
+
+def spans_inside(doc, page, rect, size):
+    """The spans of a page whose box lies in rect, allowing for the font's ascent above the
+    box and its descent below the baseline."""
+    x0, y0, x1, y1 = rect
+    slack = 0.35 * size
+    return [s for s in spans(doc, page)
+            if s["bbox"][0] >= x0 - 1 and s["bbox"][2] <= x1 + 1
+            and s["bbox"][1] >= y0 - slack and s["bbox"][3] <= y1 + slack]
+
+
+def text_inside(doc, page, rect, size=12):
+    return "".join(s["text"] for s in spans_inside(doc, page, rect, size))
+
+
+def decoded_streams(pdf):
+    """The data of every stream of a file that zlib decodes."""
+    for part in pdf.split(b"stream")[1:]:
+        data = part.lstrip(b"\r\n")
+        try:
+            yield zlib.decompressobj().decompress(data)
+        except zlib.error:
+            continue
+
+
+def qpdf_check(data, tmp_path):
+    if shutil.which("qpdf") is None:
+        pytest.fail("qpdf missing")
+    path = tmp_path / "checked.pdf"
+    path.write_bytes(data)
+    run = subprocess.run(["qpdf", "--check", str(path)], capture_output=True, text=True)
+    return run.returncode, run.stdout + run.stderr
+
+
+def test_boxes_on_many_pages_come_back_inside_their_rectangles(sans, tmp_path):
+    source = text_pdf([show(f"old text {i}") for i in range(24)])
+    rect = [72, 100, 400, 130]
+    tasks = {str(i): [task(f"Box on page {i}", rect)] for i in range(24)}
+    out = insert(source, tasks, sans)
+    doc = Document(out)
+    assert doc.page_count() == 24
+    for i in range(24):
+        assert text_inside(doc, i, rect).strip() == f"Box on page {i}"
+        assert f"old text {i}" in doc.get_text_plain(i)
+    code, report = qpdf_check(out, tmp_path)
+    assert code == 0, report
+    assert "WARNING" not in report and "No syntax or stream encoding errors found" in report
+
+
+def ink_in(image, rect):
+    """Whether any pixel of the rendered page inside rect (page units at scale 1) is not white."""
+    x0, y0, x1, y1 = (int(v) for v in rect)
+    stride, samples = image["stride"], image["samples"]
+    for y in range(max(y0, 0), min(y1, image["height"])):
+        row = samples[y * stride + x0 * 4:y * stride + x1 * 4]
+        if any(value != 255 for k, value in enumerate(row) if k % 4 != 3):
+            return True
+    return False
+
+
+def test_inserted_boxes_render_with_ink_inside_each_box(sans):
+    boxes = [[72, 100, 300, 130], [320, 400, 560, 430], [100, 600, 500, 700]]
+    tasks = {"0": [task("First box", boxes[0]), task(HEBREW, boxes[1]),
+                   task("a third box wrapped over lines", boxes[2], multiline=True)]}
+    doc = Document(insert(build_pdf(["/MediaBox [0 0 612 792]"]), tasks, sans))
+    image = doc.render_page(0, 1.0)
+    for box in boxes:
+        assert ink_in(image, box), box
+    # Nothing was drawn between the boxes.
+    assert not ink_in(image, [72, 200, 560, 380])
+
+
+def test_right_to_left_text_reads_in_logical_order(sans):
+    rect = [100, 100, 500, 140]
+    out = insert(text_pdf([""] * 2), {"0": [task(HEBREW, rect)], "1": [task(ARABIC, rect)]}, sans)
+    doc = Document(out)
+    assert text_inside(doc, 0, rect).strip() == HEBREW
+    # The ToUnicode map gives Arabic glyphs their presentation forms.
+    assert unicodedata.normalize("NFKC", text_inside(doc, 1, rect)).strip() == ARABIC
+    # Right-aligned in the box.
+    for page in (0, 1):
+        right = max(s["bbox"][2] for s in spans_inside(doc, page, rect, 12))
+        assert right == pytest.approx(500, abs=1.5)
+
+
+def test_multiline_wraps_in_reading_order(sans):
+    words = "the quick brown fox jumps over the lazy dog again and again".split()
+    rect = [72, 72, 200, 400]
+    tasks = {"0": [task(" ".join(words), rect, multiline=True)]}
+    doc = Document(insert(text_pdf([""]), tasks, sans))
+    lines = [line for line in doc.get_text_plain(0).splitlines() if line.strip()]
+    assert len(lines) >= 3
+    assert " ".join(lines).split() == words
+    for s in spans(doc, 0):
+        assert s["bbox"][2] <= 200 + 1
+        assert s["size"] == pytest.approx(12, abs=0.01)
+
+
+def test_forced_breaks_and_shrink_to_fit(sans):
+    tasks = {"0": [task("first line\nsecond line", [72, 72, 400, 200]),
+                   task("a single line far too long for its narrow box", [72, 300, 172, 330])]}
+    doc = Document(insert(text_pdf([""]), tasks, sans))
+    # The ligature fi comes back as the one character its glyph stands for.
+    texts = [unicodedata.normalize("NFKC", s["text"]).strip() for s in spans(doc, 0)]
+    assert texts[:2] == ["first line", "second line"]
+    shrunk = spans_inside(doc, 0, [72, 300, 172, 330], 12)
+    assert unicodedata.normalize("NFKC", "".join(s["text"] for s in shrunk)).strip() == \
+        "a single line far too long for its narrow box"
+    assert all(s["size"] < 12 for s in shrunk)
+    assert max(s["bbox"][2] for s in shrunk) <= 172 + 1
+
+
+def test_bold_and_italic_from_font_files_and_synthetic(sans, tmp_path):
+    rect = [72, 72, 400, 100]
+    tasks = {"0": [task("Bold", rect, bold=True),
+                   task("Slanted", [72, 200, 400, 230], italic=True)]}
+    doc = Document(insert(text_pdf([""]), tasks, sans))
+    fonts = {s["text"].strip(): s["font"] for s in spans(doc, 0)}
+    assert fonts["Bold"].endswith("DejaVuSans-Bold")
+    assert fonts["Slanted"].endswith("DejaVuSans-Oblique")
+    # Only the regular face: bold and italic are drawn by stroke and shear.
+    (tmp_path / "regular_only").mkdir()
+    out = insert(text_pdf([""]), tasks, fonts_dir(tmp_path / "regular_only", "DejaVuSans.ttf"))
+    fonts = {s["text"].strip(): s["font"] for s in spans(Document(out), 0)}
+    assert sorted(fonts) == ["Bold", "Slanted"]
+    assert all(name.endswith("+DejaVuSans") for name in fonts.values())
+    content = b"".join(decoded_streams(out))
+    assert b"2 Tr\n" in content and b" 0.2125 1 " in content
+
+
+@pytest.mark.parametrize("contents,extra", [
+    ("/Contents 300 0 R", []),
+    ("/Contents [300 0 R]", []),
+    ("/Contents 400 0 R", [(400, "[300 0 R]")]),
+])
+def test_every_form_of_contents_keeps_the_old_text(sans, contents, extra):
+    data = show("old words").encode()
+    objects = [(100, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"),
+               (300, f"<< /Length {len(data)} >>\nstream\n{data.decode()}\nendstream")] + extra
+    page = f"/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >> {contents}"
+    source = build_pdf([page], extra_objects=objects)
+    rect = [72, 300, 400, 330]
+    doc = Document(insert(source, {"0": [task("new words", rect)]}, sans))
+    assert text_inside(doc, 0, rect).strip() == "new words"
+    assert "old words" in doc.get_text_plain(0)
+
+
+@pytest.mark.parametrize("page_extra", [
+    "/MediaBox [0 0 612 792] /CropBox [50 60 550 760]",
+    "/MediaBox [0 0 612 792] /Rotate 90",
+    "/MediaBox [0 0 612 792] /Rotate 270 /CropBox [10 10 600 780]",
+])
+def test_rotated_pages_and_crop_boxes(sans, page_extra):
+    source = build_pdf([page_extra])
+    rect = [100, 150, 400, 180]
+    doc = Document(insert(source, {"0": [task("Turned", rect)]}, sans))
+    found = [s for s in spans(doc, 0)]
+    assert "".join(s["text"] for s in found).replace(" ", "") == "Turned"
+    # Every glyph's box lies in the rectangle on the displayed page (glyphs may be turned).
+    for s in found:
+        x0, y0, x1, y1 = s["bbox"]
+        assert 100 - 12 <= x0 and x1 <= 400 + 12 and 150 - 12 <= y0 and y1 <= 180 + 12, s
+    image = doc.render_page(0, 1.0)
+    assert ink_in(image, [88, 138, 412, 192])
+    assert not ink_in(image, [0, 0, image["width"], 130])
+
+
+def test_nothing_to_insert_returns_the_source(sans, tmp_path):
+    source = text_pdf([show("kept")])
+    for empty in ("{}", "null", "[]"):
+        assert Document(source).insert_text_to_pages_json(empty, sans) == source
+    # Pages named with empty lists still get a new file (their content wrapped).
+    updated = Document(source).insert_text_to_pages_json('{"0": []}', sans)
+    assert updated != source
+    assert Document(updated).get_text_plain(0) == Document(source).get_text_plain(0)
+    # Opened from a path: the file's bytes, or empty bytes once the file is gone.
+    path = tmp_path / "source.pdf"
+    path.write_bytes(source)
+    doc = Document(str(path))
+    assert doc.insert_text_to_pages_json("{}", fonts_dir=sans) == source
+    path.unlink()
+    assert doc.insert_text_to_pages_json("{}", fonts_dir=sans) == b""
+
+
+@pytest.mark.parametrize("tasks,message", [
+    ("{", "JSON parse error: "),
+    ('{"0": [{"text": "x", "color": [0, 0, 0]}]}', "JSON parse error: "),
+    ('{"x": []}', "JSON parse error: stoi"),
+    ('{"0": [{"text": "x", "rect": [0, 0, 1, 1], "color": [0, 0, 0], "size": 1e39}]}',
+     "JSON parse error: size is not a finite number"),
+    ('{"5": [{"text": "x", "rect": [0, 0, 9, 9], "color": [0, 0, 0]}]}', "page_index out of range"),
+    ('{"-1": []}', "page_index out of range"),
+])
+def test_refused_calls(sans, tasks, message):
+    source = text_pdf([show("kept")])
+    with pytest.raises(RuntimeError, match="^" + message.replace("(", r"\(")):
+        Document(source).insert_text_to_pages_json(tasks, sans)
+
+
+def test_an_update_that_cannot_be_saved_is_an_error(sans):
+    source = text_pdf([show("kept")])
+    without_anchor = source[:source.rfind(b"startxref")]
+    doc = Document(without_anchor)
+    assert doc.page_count() == 1
+    with pytest.raises(RuntimeError, match="^text insertion could not be saved"):
+        doc.insert_text_to_pages_json(json.dumps({"0": [task("x", [0, 0, 50, 50])]}), sans)
+
+
+def test_encrypted_documents_are_refused(sans):
+    source = build_pdf(["/MediaBox [0 0 612 792]"], trailer_extra="/Encrypt 9 0 R",
+                       extra_objects=[(9, "<< /Filter /Standard /V 1 /R 2 /P -4 >>")])
+    doc = Document(source)
+    assert doc.is_encrypted()
+    with pytest.raises(RuntimeError, match="encrypted"):
+        doc.insert_text_to_pages_json(json.dumps({"0": [task("x", [0, 0, 50, 50])]}), sans)
+
+
+def test_arguments():
+    doc = Document(text_pdf([""]))
+    with pytest.raises(TypeError):
+        doc.insert_text_to_pages_json(5)
+    with pytest.raises(TypeError):
+        doc.insert_text_to_pages_json("{}", fonts_dir=None)
+
+
+def test_builtin_fonts_when_no_directory_is_given():
+    if not any((SOURCE_DIR / "fonts").glob("*.ttf")):
+        pytest.fail("fonts/ is empty: run tools/setup_fonts.sh")
+    rect = [72, 72, 400, 100]
+    doc = Document(Document(text_pdf([""])).insert_text_to_pages_json(
+        json.dumps({"0": [task("Built in", rect)]})))
+    assert text_inside(doc, 0, rect).strip() == "Built in"
+
+
+def test_calls_from_several_python_threads(sans):
+    sources = [text_pdf([""] * 3) for _ in range(4)]
+    results = [None] * 4
+    errors = []
+
+    def work(k):
+        try:
+            tasks = {str(p): [task(f"thread {k} page {p}", [72, 72, 400, 100])] for p in range(3)}
+            results[k] = insert(sources[k], tasks, sans)
+        except Exception as error:  # reported below
+            errors.append(error)
+
+    threads = [threading.Thread(target=work, args=(k,)) for k in range(4)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert not errors
+    for k, out in enumerate(results):
+        doc = Document(out)
+        for p in range(3):
+            assert text_inside(doc, p, [72, 72, 400, 100]).strip() == f"thread {k} page {p}"
