@@ -15,6 +15,7 @@
 #include "module/document_self.h"
 #include "module/pdfium_editor_doc.h"
 #include "module/py_kor_document.h"
+#include "pdf/decode_budget.h"
 
 namespace py = pybind11;
 using py::literals::operator""_a;
@@ -44,7 +45,7 @@ py::bytes insert_text_to_pages_json(DocumentSelf self, const std::string& json_s
   std::vector<uint8_t> result;
   {
     py::gil_scoped_release unlocked;
-    self->doc->renew_decode_budget();
+    const KorExtract::CallDecodeBudget decode_budget(self->doc->size);
     result = Korvane::InsertTextToMultiplePages(self->doc.get(), tasks, fonts_dir, {}, 0);
   }
   if (result.empty()) return source_bytes(*self);
