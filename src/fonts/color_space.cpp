@@ -187,10 +187,16 @@ KorColorSpaceDef load_color_space_object(int id, KorPdfDocument* doc, const Entr
     if (n == 1) return family_value(kFamilyGray, 1);
     if (n == 4) return family_value(kFamilyCMYK, 4);
     if (n == 3) {
-      // Every page and form naming the profile reads it again; decoding it is done once.
-      return *cached_font_value(*doc, doc->icc_profile_cache, id, [&] {
-        return std::make_shared<const KorColorSpaceDef>(read_rgb_profile_stream(obj, doc));
-      });
+      // Every page and form naming the profile reads it again; decoding it is done once. The
+      // page getter may hold the document mutex here, so a build is never waited for: two
+      // workers may both build, the first stored wins.
+      std::shared_ptr<const KorColorSpaceDef> profile;
+      if (!find_cached_font_value(*doc, doc->icc_profile_cache, id, profile)) {
+        profile = publish_font_value(
+            *doc, doc->icc_profile_cache, id,
+            std::make_shared<const KorColorSpaceDef>(read_rgb_profile_stream(obj, doc)));
+      }
+      return *profile;
     }
     if (n >= 2) return family_value(kFamilyICC, n);
   }

@@ -257,15 +257,18 @@ void load_function_object(const std::string& value_text, KorPdfDocument* doc, in
     const auto obj_held = doc->read_shared_obj(id);
     const KorPdfObject& obj = *obj_held;
     const std::string dict = obj.dict.empty() ? extract_first_dict(obj.body) : obj.dict;
-    // Decoded once per document, however many colour spaces name the function.
-    const auto samples = cached_font_value(*doc, doc->function_samples_cache, id, [&] {
+    // Decoded once per document, however many colour spaces name the function. As for ICC
+    // profiles, a build is never waited for: the caller may hold the document mutex.
+    std::shared_ptr<const std::vector<uint8_t>> samples;
+    if (!find_cached_font_value(*doc, doc->function_samples_cache, id, samples)) {
       std::vector<uint8_t> bytes;
       if (obj.has_stream && !obj.stream.empty()) {
         bytes = decode_stream(obj.stream, dict, doc);
         if (bytes.empty()) bytes = obj.stream;
       }
-      return std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
-    });
+      samples = publish_font_value(*doc, doc->function_samples_cache, id,
+                                   std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
+    }
     parse_function(dict, *samples, inputs, outputs, cs);
   } else if (t.compare(0, 2, "<<") == 0) {
     parse_function(t, {}, inputs, outputs, cs);
