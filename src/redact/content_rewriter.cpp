@@ -325,6 +325,12 @@ class StreamRewriter {
     write_operator(kw);
   }
 
+  // TJ numbers move the pen down the column when the current font writes vertically.
+  bool writes_vertically() const {
+    const auto it = fonts_.vmetrics.find(text_.font_name);
+    return it != fonts_.vmetrics.end() && it->second.wmode == 1;
+  }
+
   void show_array(const Token& array) {
     std::vector<TjSegment> segments;
     for (const Token& item : array.items) {
@@ -334,9 +340,15 @@ class StreamRewriter {
       } else if (item.type == Token::kNumber) {
         const float n = narrow_to_float(item.number);
         segments.push_back(TjSegment{true, {}, n});
-        const float tx = -n / 1000.0f * text_.font_size * text_.horizontal_scale / 100.0f;
-        text_.text_matrix[4] += tx * text_.text_matrix[0];
-        text_.text_matrix[5] += tx * text_.text_matrix[1];
+        if (writes_vertically()) {
+          const float ty = -n / 1000.0f * text_.font_size;
+          text_.text_matrix[4] += ty * text_.text_matrix[2];
+          text_.text_matrix[5] += ty * text_.text_matrix[3];
+        } else {
+          const float tx = -n / 1000.0f * text_.font_size * text_.horizontal_scale / 100.0f;
+          text_.text_matrix[4] += tx * text_.text_matrix[0];
+          text_.text_matrix[5] += tx * text_.text_matrix[1];
+        }
       }
     }
     write_segments(out_, segments);
@@ -358,10 +370,10 @@ class StreamRewriter {
                                    form->matrix[3], form->matrix[4], form->matrix[5]};
     RedactMatrix child_ctm;
     concat_matrix(form_matrix, ctm_, child_ctm);
-    const FontMaps child_maps{overlay(fonts_.widths, KorExtract::map_or_empty(form->font_widths)),
-                              overlay(fonts_.code_bytes, KorExtract::map_or_empty(form->font_code_bytes)),
-                              overlay(fonts_.codespaces, KorExtract::map_or_empty(form->font_codespaces)),
-                              overlay(fonts_.vmetrics, KorExtract::map_or_empty(form->font_vmetrics))};
+    const FontMaps child_maps{overlay(fonts_.widths, map_or_empty(form->font_widths)),
+                              overlay(fonts_.code_bytes, map_or_empty(form->font_code_bytes)),
+                              overlay(fonts_.codespaces, map_or_empty(form->font_codespaces)),
+                              overlay(fonts_.vmetrics, map_or_empty(form->font_vmetrics))};
     const FontMapRefs child_refs{child_maps.widths, child_maps.code_bytes, child_maps.codespaces,
                                  child_maps.vmetrics};
     const FormScope child_scope{form->nested.get(), &scope_};

@@ -39,6 +39,17 @@ uint32_t read_code(const uint8_t* bytes, size_t size, size_t p, int n,
   return bytes[p];
 }
 
+// A glyph's vertical displacement and origin: its /W2 entry, else the font's /DW2 with the
+// origin at half the width.
+KorExtract::VerticalGlyphMetrics vertical_glyph(const KorExtract::KorFontVerticalMetrics& vm,
+                                                int code, float width) {
+  if (vm.vertical_glyphs) {
+    auto it = vm.vertical_glyphs->find(code);
+    if (it != vm.vertical_glyphs->end()) return it->second;
+  }
+  return KorExtract::VerticalGlyphMetrics{vm.vertical_advance, width / 2, vm.vertical_origin_y};
+}
+
 }  // namespace
 
 void concat_matrix(const RedactMatrix& a, const RedactMatrix& b, RedactMatrix& out) {
@@ -99,9 +110,11 @@ std::vector<TjSegment> compute_tj_segments(
     if (auto d = width_map->find(-1); d != width_map->end()) default_width = d->second;
   }
   float ascent = 0.8f, descent = -0.2f;
+  const KorExtract::KorFontVerticalMetrics* vertical = nullptr;
   if (auto it = vmetrics.find(font); it != vmetrics.end()) {
     ascent = it->second.ascent;
     descent = it->second.descent;
+    if (it->second.wmode == 1) vertical = &it->second;
   }
 
   const float tfs = state.font_size;
@@ -128,7 +141,13 @@ std::vector<TjSegment> compute_tj_segments(
                                    tm[4] + state.rise * tm[2], tm[5] + state.rise * tm[3]};
     RedactMatrix g;
     concat_matrix(glyph_space, ctm, g);
-    const std::array<float, 4> box = transform_rect_bbox(g, 0, descent, w, ascent);
+    // In vertical writing a glyph hangs from its vertical origin at the pen and the pen runs
+    // down the column by the glyph's vertical displacement, as extraction places it.
+    KorExtract::VerticalGlyphMetrics v{};
+    if (vertical != nullptr) v = vertical_glyph(*vertical, static_cast<int>(code), w);
+    const std::array<float, 4> box =
+        vertical != nullptr ? transform_rect_bbox(g, -v.origin_x, v.advance, w - v.origin_x, 0)
+                            : transform_rect_bbox(g, 0, descent, w, ascent);
     const float dx = (box[2] - box[0]) / 10.0f;
     const float dy = (box[3] - box[1]) / 10.0f;
     bool removed = false;
@@ -144,7 +163,8 @@ std::vector<TjSegment> compute_tj_segments(
         segments.push_back(TjSegment{false, std::move(kept), 0});
         kept.clear();
       }
-      pending -= size_divides ? w + (tc + tw) / tfs : w + (tc + tw);
+      const float along = vertical != nullptr ? v.advance : w;
+      pending -= size_divides ? along + (tc + tw) / tfs : along + (tc + tw);
     } else {
       if (pending != 0) {
         segments.push_back(TjSegment{true, {}, pending * 1000.0f});
@@ -153,9 +173,15 @@ std::vector<TjSegment> compute_tj_segments(
       kept.insert(kept.end(), bytes + p, bytes + p + k);
     }
 
-    const float tx = (w * tfs + tc + tw) * th;
-    tm[4] += tx * tm[0];
-    tm[5] += tx * tm[1];
+    if (vertical != nullptr) {
+      const float ty = v.advance * tfs + tc + tw;
+      tm[4] += ty * tm[2];
+      tm[5] += ty * tm[3];
+    } else {
+      const float tx = (w * tfs + tc + tw) * th;
+      tm[4] += tx * tm[0];
+      tm[5] += tx * tm[1];
+    }
     p += static_cast<size_t>(k);
   }
   if (!kept.empty()) segments.push_back(TjSegment{false, std::move(kept), 0});
