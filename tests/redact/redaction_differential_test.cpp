@@ -172,6 +172,11 @@ std::vector<korvane_test::FixtureObject> shared_objects(const std::string& form_
            "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 /W [32 [300] 65 [600 650 "
            "700 750 800 550 500]] >>"},
       {14, "", true, tounicode},
+      {15, "<< /Type /Font /Subtype /Type0 /BaseFont /Wide /Encoding /Identity-V "
+           "/DescendantFonts [16 0 R] /ToUnicode 14 0 R >>"},
+      {16, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Wide /CIDSystemInfo << /Registry "
+           "(Adobe) /Ordering (Identity) /Supplement 0 >> /DW 1000 /DW2 [880 -1000] "
+           "/W2 [66 [-800 300 880] 68 68 -1200 500 900] >>"},
       {20, "/Type /XObject /Subtype /Form /BBox [0 0 600 800] /Matrix [1 0 0 1 30 40] "
            "/Resources << /Font << /F1 10 0 R /F3 12 0 R >> >>", true, form_content},
       {21, "/Type /XObject /Subtype /Form /BBox [0 0 600 800] /Resources << /XObject << /Inner 20 "
@@ -180,7 +185,7 @@ std::vector<korvane_test::FixtureObject> shared_objects(const std::string& form_
 }
 
 const char* kResources =
-    "/MediaBox [0 0 600 800] /Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 12 0 R >> "
+    "/MediaBox [0 0 600 800] /Resources << /Font << /F1 10 0 R /F2 11 0 R /F3 12 0 R /F4 15 0 R >> "
     "/XObject << /X1 20 0 R /X2 21 0 R >> >> ";
 
 std::vector<Fixture> fixtures() {
@@ -213,6 +218,9 @@ std::vector<Fixture> fixtures() {
                            "<0043004400450046> 150 <0047>] TJ ET"},
       {"hex and literal mixed", "BT /F1 12 Tf 50 350 Td <48656C6C6F> Tj ( again\\051 and \\(more\\))"
                                 " Tj ET"},
+      {"vertical writing", "BT /F4 12 Tf 300 700 Td <0041004200430044004500460047> Tj ET"},
+      {"vertical TJ and spacing", "BT /F4 10 Tf 2 Tc 200 650 Td [<00410042> -400 <0043004400450046>"
+                                  " 250 <0047>] TJ ET"},
       {"two content streams", "", "/Contents [30 0 R 31 0 R]"},
       {"several text objects", "BT /F1 10 Tf 50 760 Td (Top) Tj ET BT /F2 10 Tf 300 760 Td (right "
                                "side) Tj ET BT /F1 10 Tf 50 40 Td (bottom text) Tj ET"},
