@@ -411,20 +411,20 @@ class StreamRewriter {
       next_line();
       append_line(out_, "T*");
     } else if (op == Op::Tj) {
-      if (in_text_ && last_is(Token::kString)) {
+      if (last_is(Token::kString)) {
         write_segments(out_, segments_for(stack_.back().bytes));
       } else {
         write_operator(kw);
       }
     } else if (op == Op::TJ) {
-      if (in_text_ && last_is(Token::kArray)) {
+      if (last_is(Token::kArray)) {
         show_array(stack_.back());
       } else {
         write_operator(kw);
       }
     } else if (op == Op::Quote) {
       next_line();
-      if (in_text_ && last_is(Token::kString)) {
+      if (last_is(Token::kString)) {
         append_line(out_, "T*");
         write_segments(out_, segments_for(stack_.back().bytes));
       } else {
@@ -510,7 +510,7 @@ class StreamRewriter {
     if (tw->type == Token::kNumber) text_.word_spacing = word;
     if (tc->type == Token::kNumber) text_.char_spacing = chars;
     next_line();
-    if (in_text_ && last_is(Token::kString)) {
+    if (last_is(Token::kString)) {
       out_.emit_number(word);
       out_.emit_op("Tw");
       out_.emit_number(chars);

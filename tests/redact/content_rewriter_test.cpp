@@ -60,8 +60,9 @@ TEST(ContentRewriter, CanonicalOutput) {
        "BT\n /F1 12 Tf\n 100 700 Td\n[<48656C6C6F>] TJ\nET\n"},
       {"all glyphs removed keeps the advance", "BT /F1 10 Tf (AB) Tj (C) Tj ET", {{0, 0, 9, 4}},
        "BT\n /F1 10 Tf\n[-1000] TJ\n[<43>] TJ\nET\n"},
-      {"text outside BT/ET untouched", "/F1 10 Tf (Hi) Tj", {kEverything},
-       " /F1 10 Tf\n<4869> Tj\n"},
+      // Readers show text outside BT/ET with the text state as it stands, so it goes too.
+      {"text outside BT/ET removed", "/F1 10 Tf (Hi) Tj", {kEverything},
+       " /F1 10 Tf\n[-1000] TJ\n"},
       {"stray operands vanish", "1 2 BT 3 T* 4 ET 5", {}, "BT\nT*\nET\n"},
       {"single quote", "BT /F1 10 Tf 12 TL (AB) ' ET", {{0, -13, 4, -11}},
        "BT\n /F1 10 Tf\n 12 TL\nT*\n[-500 <42>] TJ\nET\n"},
