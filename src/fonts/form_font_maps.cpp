@@ -21,7 +21,8 @@ void build_form_font_maps(KorPdfDocument& doc, const std::string& resources,
   if (resources.empty()) return;
   const std::string fonts = doc.find_resource_dict(resources, "/Font", false);
   if (fonts.empty()) return;
-  for (const auto& [name, font_id] : font_resource_refs(doc, fonts)) {
+  for (const auto& [name, id] : font_resource_refs(doc, fonts)) {
+    const int font_id = id;  // lambdas below capture it; clang 14 cannot capture a binding
     const auto map = cached_font_value(doc, doc.font_unicode_cache, font_id, [&] {
       return std::make_shared<const CodeToUnicodeMap>(build_font_unicode_map(doc, font_id));
     });
