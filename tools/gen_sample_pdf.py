@@ -1,4 +1,4 @@
-#!/usr/bin/python3
+#!/usr/bin/env python3
 """Writes samples/sample.pdf, the small real PDF that tools/run_main.sh reads when it is given
 no file: two pages of text in the standard fonts (a heading, paragraphs in two styles, a
 coloured word, a numbered list, a rotated note), made with ReportLab (python3-reportlab).
