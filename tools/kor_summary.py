@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Text and layout summary of a PDF through korvane_core: the page count, then for each of the
 first pages its block, line and span counts and its plain text; then a text box inserted on the
-first page (fonts from the built-in font directory), the text read back from the new file, and
-that page rendered to a PNG file in the system's temporary directory.
+first page's first word redacted and the page read back; a text box inserted on the first page
+(fonts from the built-in font directory), the text read back from the new file, and that page
+rendered to a PNG file in the system's temporary directory.
 
     tools/kor_summary.py FILE.pdf [PAGES]   (korvane_core importable, PAGES default 2)
 """
@@ -51,6 +52,34 @@ def insert_and_read_back(doc):
     print(f"\n== page 1 of the new file rendered ({image['width']} x {image['height']}): {png}")
 
 
+def redact_first_word(doc):
+    """Redacts the first word of page 1 under its box as get_dict reports it, then reads the
+    page back from the redacted file."""
+    for block in doc.get_rawdict(0)["blocks"]:
+        for line in block["lines"]:
+            for span in line["spans"]:
+                chars = span.get("chars", [])
+                word = []
+                for ch in chars:
+                    if ch["c"].isspace():
+                        if word:
+                            break
+                        continue
+                    word.append(ch)
+                if not word:
+                    continue
+                text = "".join(ch["c"] for ch in word)
+                rect = [min(ch["bbox"][0] for ch in word), min(ch["bbox"][1] for ch in word),
+                        max(ch["bbox"][2] for ch in word), max(ch["bbox"][3] for ch in word)]
+                redacted = korvane_core.Document(doc.redact_pages_bytes({0: [rect]}))
+                after = redacted.get_text_plain(0)
+                print(f"\n== word {text!r} redacted on page 1 at "
+                      f"[{', '.join(f'{v:.1f}' for v in rect)}]; page 1 of the redacted file:")
+                print(after, end="")
+                return
+    print("\n== page 1 has no word to redact")
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__.strip())
@@ -68,6 +97,7 @@ def main():
               f"{len(blocks)} blocks, {len(lines)} lines, {spans} spans")
         print(doc.get_text_plain(i), end="")
     if count:
+        redact_first_word(doc)
         insert_and_read_back(doc)
 
 
