@@ -12,7 +12,8 @@ CHUNK pages, each in a child process of the same interpreter that opens the file
 its time is the sum of the chunks' redaction times plus one `tobytes()` of a redacted document.
 That leaves out the growth of one document carrying every page's changes, in PyMuPDF's favour.
 
-    /usr/bin/python3 bench/redact_bench.py [--build BUILD_DIR] [--rounds N] [FILE.pdf ...]
+    python3 bench/redact_bench.py [--build BUILD_DIR] [--rounds N] [FILE.pdf ...]
+    (a python3 with Debian's python3-fitz)
 
 Run it with the interpreter the module was built for and that has PyMuPDF (Debian's python3
 with python3-fitz and build/py311). The last lines read

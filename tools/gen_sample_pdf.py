@@ -3,7 +3,7 @@
 no file: two pages of text in the standard fonts (a heading, paragraphs in two styles, a
 coloured word, a numbered list, a rotated note), made with ReportLab (python3-reportlab).
 
-    /usr/bin/python3 tools/gen_sample_pdf.py [OUT.pdf]
+    python3 tools/gen_sample_pdf.py [OUT.pdf]   (a python3 with Debian's python3-reportlab)
 
 ReportLab's invariant mode leaves dates and ids out, so the file comes out the same each run.
 """

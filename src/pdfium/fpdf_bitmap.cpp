@@ -24,27 +24,6 @@ int bytes_per_pixel(int format) {
 // by the stride.
 constexpr int64_t kRowAlignment = 16;
 
-// The pixels of the last bitmap this thread destroyed, for the next bitmap of the same size:
-// a renderer making one page-sized bitmap per call otherwise maps fresh pages every time.
-struct SparePixels {
-  unsigned char* pixels = nullptr;
-  uint64_t size = 0;
-  ~SparePixels() { std::free(pixels); }
-};
-thread_local SparePixels spare;
-constexpr uint64_t kMaxSpareBytes = uint64_t{64} << 20;
-
-unsigned char* zeroed_pixels(uint64_t size) {
-  if (spare.pixels != nullptr && spare.size == size) {
-    unsigned char* taken = spare.pixels;
-    spare.pixels = nullptr;
-    spare.size = 0;
-    std::memset(taken, 0, size);
-    return taken;
-  }
-  return static_cast<unsigned char*>(std::calloc(size, 1));
-}
-
 }  // namespace
 
 FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_scan,
@@ -71,7 +50,7 @@ FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_s
     bitmap->pixels = static_cast<unsigned char*>(first_scan);
   } else {
     // Zeroed: a new bitmap is transparent black until filled.
-    bitmap->owned.reset(zeroed_pixels(total));
+    bitmap->owned.reset(static_cast<unsigned char*>(std::calloc(total, 1)));
     if (!bitmap->owned) return nullptr;
     bitmap->pixels = bitmap->owned.get();
   }
@@ -80,12 +59,6 @@ FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_s
 
 void FPDFBitmap_Destroy(FPDF_BITMAP bitmap) {
   if (bitmap == nullptr) return;
-  const uint64_t size = static_cast<uint64_t>(bitmap->stride) * bitmap->height;
-  if (bitmap->owned && size <= kMaxSpareBytes) {
-    std::free(spare.pixels);
-    spare.pixels = bitmap->owned.release();
-    spare.size = size;
-  }
   delete bitmap;
 }
 
