@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "pdfium/fpdf_internal.h"
 
@@ -32,11 +34,25 @@ fz_matrix page_to_device(const fz_rect& bounds, int start_x, int start_y, int si
   return fz_concat(m, fz_translate(static_cast<float>(start_x), static_cast<float>(start_y)));
 }
 
+// True when every pixel of the row has alpha 255. Whole words are tested so that the loop
+// vectorises: most rows of a page drawn over white stay opaque, and each costs one quick read
+// per pass below.
+bool row_opaque(const unsigned char* row, int width) {
+  uint32_t all = 0xFF000000u;
+  for (int x = 0; x < width; ++x) {
+    uint32_t pixel;
+    std::memcpy(&pixel, row + static_cast<size_t>(x) * 4, 4);
+    all &= pixel;
+  }
+  return (all & 0xFF000000u) == 0xFF000000u;
+}
+
 // MuPDF blends premultiplied pixels; a BGRA bitmap holds straight ones. Opaque pixels (the
 // usual white page) are the same either way.
 void premultiply(KvFpdfBitmap* bitmap) {
   for (int y = 0; y < bitmap->height; ++y) {
     unsigned char* p = bitmap->pixels + static_cast<size_t>(y) * bitmap->stride;
+    if (row_opaque(p, bitmap->width)) continue;
     for (int x = 0; x < bitmap->width; ++x, p += 4) {
       const unsigned a = p[3];
       if (a == 255) continue;
@@ -48,6 +64,7 @@ void premultiply(KvFpdfBitmap* bitmap) {
 void unpremultiply(KvFpdfBitmap* bitmap) {
   for (int y = 0; y < bitmap->height; ++y) {
     unsigned char* p = bitmap->pixels + static_cast<size_t>(y) * bitmap->stride;
+    if (row_opaque(p, bitmap->width)) continue;
     for (int x = 0; x < bitmap->width; ++x, p += 4) {
       const unsigned a = p[3];
       if (a == 255 || a == 0) continue;

@@ -73,6 +73,27 @@ uint8_t* into_samples(void* context, size_t size) {
   return samples->empty() ? &empty : samples->data();
 }
 
+// One row of BGRA pixels as RGBA. The rows never overlap, and saying so lets the compiler
+// turn the loop into vector shuffles.
+void bgra_row_to_rgba(const uint8_t* __restrict src, uint8_t* __restrict dst, int width,
+                      bool has_alpha) {
+  if (has_alpha) {
+    for (int x = 0; x < width; ++x) {
+      dst[4 * x + 0] = src[4 * x + 2];
+      dst[4 * x + 1] = src[4 * x + 1];
+      dst[4 * x + 2] = src[4 * x + 0];
+      dst[4 * x + 3] = src[4 * x + 3];
+    }
+  } else {
+    for (int x = 0; x < width; ++x) {
+      dst[4 * x + 0] = src[4 * x + 2];
+      dst[4 * x + 1] = src[4 * x + 1];
+      dst[4 * x + 2] = src[4 * x + 0];
+      dst[4 * x + 3] = 255;
+    }
+  }
+}
+
 bool fail(PreviewImage& out, std::string* error, const std::string& text) {
   out = PreviewImage();
   if (error != nullptr) *error = text;
@@ -130,12 +151,7 @@ bool RenderPdfPagePreviewInto(const std::string& path, const std::vector<uint8_t
   for (int i = 0; i < out_h; ++i) {
     const uint8_t* src = buffer + static_cast<size_t>(win.y0 + i) * static_cast<size_t>(stride) +
                          static_cast<size_t>(win.x0) * 4;
-    for (int x = 0; x < out_w; ++x, src += 4, dst += 4) {
-      dst[0] = src[2];
-      dst[1] = src[1];
-      dst[2] = src[0];
-      dst[3] = has_alpha ? src[3] : 255;
-    }
+    bgra_row_to_rgba(src, dst + static_cast<size_t>(i) * out.stride, out_w, has_alpha);
   }
   return true;
 }
