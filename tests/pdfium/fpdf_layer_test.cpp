@@ -27,9 +27,27 @@ Bytes one_page(const std::string& content) {
   return b.bytes();
 }
 
+// 200 x 100 pages, one a content stream, each page filled with its own gray.
+Bytes gray_pages(const std::vector<std::string>& grays) {
+  korvane_test::PdfBuilder b;
+  const int count = static_cast<int>(grays.size());
+  std::string kids;
+  for (int i = 0; i < count; ++i) kids += std::to_string(3 + 2 * i) + " 0 R ";
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(count) + " >>");
+  for (int i = 0; i < count; ++i) {
+    b.add_object(3 + 2 * i, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents " +
+                                std::to_string(4 + 2 * i) + " 0 R >>");
+    b.add_stream(4 + 2 * i, "", korvane_test::to_bytes(grays[i] + " g 0 0 200 100 re f"));
+  }
+  b.set_root(1);
+  b.write_xref_table();
+  return b.bytes();
+}
+
 // The page drawn on white at scale 1; empty when anything fails.
-std::vector<unsigned char> draw(FPDF_DOCUMENT doc) {
-  FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+std::vector<unsigned char> draw(FPDF_DOCUMENT doc, int index = 0) {
+  FPDF_PAGE page = FPDF_LoadPage(doc, index);
   if (page == nullptr) return {};
   const int w = static_cast<int>(FPDF_GetPageWidthF(page));
   const int h = static_cast<int>(FPDF_GetPageHeightF(page));
@@ -128,6 +146,29 @@ TEST(FpdfLayer, TeardownSparesOpenDocuments) {
   FPDF_CloseDocument(later);
   FPDF_CloseDocument(held);
   FPDF_InitLibrary();
+}
+
+// Drawing maps the page tree; pages imported afterwards must still be found by their new
+// numbers.
+TEST(FpdfLayer, PagesImportedAfterDrawingKeepTheirNumbers) {
+  FPDF_InitLibrary();
+  const Bytes dest_pdf = gray_pages({"0.2", "0.4"});
+  const Bytes src_pdf = gray_pages({"0.6", "0.8"});
+  FPDF_DOCUMENT dest = FPDF_LoadMemDocument64(dest_pdf.data(), dest_pdf.size(), nullptr);
+  FPDF_DOCUMENT src = FPDF_LoadMemDocument64(src_pdf.data(), src_pdf.size(), nullptr);
+  ASSERT_NE(dest, nullptr);
+  ASSERT_NE(src, nullptr);
+  ASSERT_EQ(draw(dest, 1).at(0), 102);  // 0.4 gray
+  ASSERT_EQ(FPDF_ImportPages(dest, src, "2", 0), 1);
+  EXPECT_EQ(FPDF_GetPageCount(dest), 3);
+  const int expected[] = {204, 51, 102};  // 0.8, 0.2, 0.4
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<unsigned char> pixels = draw(dest, i);
+    ASSERT_FALSE(pixels.empty()) << "page " << i;
+    EXPECT_EQ(pixels[0], expected[i]) << "page " << i;
+  }
+  FPDF_CloseDocument(src);
+  FPDF_CloseDocument(dest);
 }
 
 TEST(FpdfLayer, DocumentsOnSeveralThreadsAtOnce) {

@@ -208,6 +208,44 @@ def test_path_document_renders_the_file_as_it_is_now(tmp_path):
     assert str(caught.value) == "render_page_to_bytes failed: FPDF_LoadDocument failed, error=2"
 
 
+def deep_tree_pdf(depth):
+    """Page 1 under the root; page 2 at the end of a chain of depth nested /Pages nodes."""
+    first, leaf = 4, 4 + depth
+    objects = {1: "<< /Type /Catalog /Pages 2 0 R >>",
+               2: f"<< /Type /Pages /Kids [3 0 R {first} 0 R] /Count 2 >>",
+               3: "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>",
+               leaf: f"<< /Type /Page /Parent {leaf - 1} 0 R /MediaBox [0 0 100 100] >>"}
+    for num in range(first, leaf):
+        objects[num] = f"<< /Type /Pages /Parent {num - 1 if num > first else 2} 0 R " \
+                       f"/Kids [{num + 1} 0 R] /Count 1 >>"
+    out = bytearray(b"%PDF-1.7\n")
+    offsets = []
+    for num in range(1, leaf + 1):
+        offsets.append(len(out))
+        out += f"{num} 0 obj\n{objects[num]}\nendobj\n".encode()
+    xref = len(out)
+    out += f"xref\n0 {leaf + 1}\n0000000000 65535 f \n".encode()
+    out += b"".join(f"{offset:010d} 00000 n \n".encode() for offset in offsets)
+    out += f"trailer\n<< /Size {leaf + 1} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
+    return bytes(out)
+
+
+def test_deep_page_tree_on_a_small_stack():
+    # Far deeper than any real file: a walk of the tree by recursion would overflow the stack.
+    import threading
+    doc = korvane_core.Document(deep_tree_pdf(20000))
+    results = []
+    previous = threading.stack_size(512 * 1024)
+    try:
+        worker = threading.Thread(target=lambda: results.append(doc.render_page(0, 0.1)))
+        worker.start()
+        worker.join()
+    finally:
+        threading.stack_size(previous)
+    assert len(results) == 1
+    assert set(results[0]["samples"]) == {255}
+
+
 def test_password_protected_file():
     path = corpus_dir() / "real" / "pdfminer-encryption_rc4-40.pdf"
     if not path.is_file():
