@@ -148,8 +148,8 @@ TEST(FpdfLayer, TeardownSparesOpenDocuments) {
   FPDF_InitLibrary();
 }
 
-// Drawing maps the page tree; pages imported afterwards must still be found by their new
-// numbers.
+// A document drawn and then given a page at its front: what drawing kept of the page tree
+// must not send a page number to its old page.
 TEST(FpdfLayer, PagesImportedAfterDrawingKeepTheirNumbers) {
   FPDF_InitLibrary();
   const Bytes dest_pdf = gray_pages({"0.2", "0.4"});
