@@ -13,23 +13,16 @@ namespace {
 // The largest float below 1e30: its integer text is 30 digits, so it fits with a sign.
 constexpr float kLargestWritten = 9.99999939e29f;
 
-// Nine decimals of a float that is not whole, from its exact binary value by integer
-// arithmetic: v = m / 2^shift, so v * 1e9 = m * 1e9 / 2^shift, rounded half to even as the
-// general conversion rounds. False when the shift is too wide for 64 bits (|v| far below the
-// last decimal), left to the general conversion.
-bool format_fraction(char (&buffer)[32], float v, size_t& length) {
-  int exponent = 0;
-  const float mantissa = std::frexp(std::fabs(v), &exponent);  // in [0.5, 1)
-  const auto m = static_cast<uint64_t>(std::ldexp(mantissa, 24));
-  const int shift = 24 - exponent;  // above 0: v is not whole
-  if (shift <= 0 || shift >= 64) return false;
-  const uint64_t scaled = m * 1000000000ull;  // below 2^54
+// Nine decimals of m / 2^shift (not whole, shift below 64) by integer arithmetic: m * 1e9 stays
+// below 2^54 and is divided by 2^shift rounding half to even, as the general conversion rounds.
+size_t format_fraction(char (&buffer)[32], bool negative, uint64_t m, int shift) {
+  const uint64_t scaled = m * 1000000000ull;
   uint64_t q = scaled >> shift;
   const uint64_t rest = scaled - (q << shift);
   const uint64_t half = uint64_t(1) << (shift - 1);
   if (rest > half || (rest == half && (q & 1) != 0)) ++q;
   char* p = buffer;
-  if (std::signbit(v)) *p++ = '-';
+  if (negative) *p++ = '-';
   p = std::to_chars(p, buffer + 31, q / 1000000000ull).ptr;
   uint32_t fraction = static_cast<uint32_t>(q % 1000000000ull);
   if (fraction != 0) {
@@ -46,8 +39,7 @@ bool format_fraction(char (&buffer)[32], float v, size_t& length) {
     p += digits;
   }
   *p = '\0';
-  length = static_cast<size_t>(p - buffer);
-  return true;
+  return static_cast<size_t>(p - buffer);
 }
 
 bool print_fixed(char (&buffer)[32], double v, int decimals, size_t& length) {
@@ -68,23 +60,40 @@ float narrow_to_float(double x) {
 
 size_t format_pdf_number(char (&buffer)[32], float v) {
   if (!std::isfinite(v)) v = 0.0f;
+  // v = m / 2^shift exactly, read from its bits.
+  uint32_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  const bool negative = (bits >> 31) != 0;
+  const int biased = static_cast<int>((bits >> 23) & 0xFF);
+  const uint64_t m = biased == 0 ? (bits & 0x7FFFFF) : ((bits & 0x7FFFFF) | 0x800000);
+  const int shift = biased == 0 ? 149 : 150 - biased;
   size_t length = 0;
-  // Whole numbers print the same without the nine decimals, and far more cheaply.
-  if (v == std::trunc(v) && std::fabs(v) < 1e15f) {
-    if (v == 0.0f) {
-      const char* zero = std::signbit(v) ? "-0" : "0";
-      length = std::strlen(zero);
-      std::memcpy(buffer, zero, length + 1);
-      return length;
-    }
-    const auto result = std::to_chars(buffer, buffer + 31, static_cast<long long>(v));
-    length = static_cast<size_t>(result.ptr - buffer);
-    buffer[length] = '\0';
+  if (m == 0) {
+    const char* zero = negative ? "-0" : "0";
+    length = std::strlen(zero);
+    std::memcpy(buffer, zero, length + 1);
     return length;
   }
-  // Measured: the rewrite of pgfmanual spent 8% of its instructions in the general
-  // conversion; this path gives the same text for every float not whole.
-  if (format_fraction(buffer, v, length)) return length;
+  // Whole numbers print the same without the nine decimals, and far more cheaply.
+  if (shift <= 0 || (shift < 64 && (m & ((uint64_t(1) << shift) - 1)) == 0)) {
+    if (std::fabs(v) < 1e15f) {
+      char* p = buffer;
+      if (negative) *p++ = '-';
+      p = std::to_chars(p, buffer + 31, shift <= 0 ? m << -shift : m >> shift).ptr;
+      *p = '\0';
+      return static_cast<size_t>(p - buffer);
+    }
+  } else if (shift >= 64) {
+    // Below 2^-40: nine decimals round it to zero.
+    const char* zero = negative ? "-0" : "0";
+    length = std::strlen(zero);
+    std::memcpy(buffer, zero, length + 1);
+    return length;
+  } else {
+    // Measured: the rewrite of pgfmanual spent 8% of its instructions in the general
+    // conversion; this path gives the same text for every float not whole.
+    return format_fraction(buffer, negative, m, shift);
+  }
   bool printed = false;
   for (int decimals = 9; decimals >= 0 && !printed; --decimals) {
     printed = print_fixed(buffer, v, decimals, length);
