@@ -131,34 +131,6 @@ void hex_string(const uint8_t* data, size_t& pos, size_t end, std::vector<uint8_
   out->resize(static_cast<size_t>(w - out->data()));
 }
 
-// A run of digits with at most one point, up to any second point, that has at least one digit,
-// at most 2^53 as an integer and at most 22 decimals: its value is that integer over a power of
-// ten, both exact in a double, so the one rounded division is the correctly rounded value the
-// general conversion gives. Measured: from_chars was 3% of the rewrite of pgfmanual.
-bool short_decimal(const uint8_t* p, const uint8_t* end, double& value) {
-  static constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  uint64_t whole = 0;
-  int decimals = -1;  // -1 before the point
-  bool any_digit = false;
-  for (; p < end; ++p) {
-    if (*p == '.') {
-      if (decimals >= 0) break;
-      decimals = 0;
-      continue;
-    }
-    if (whole > (uint64_t(1) << 53) / 10) return false;
-    whole = whole * 10 + static_cast<uint64_t>(*p - '0');
-    any_digit = true;
-    if (decimals >= 0 && ++decimals > 22) return false;
-  }
-  if (!any_digit || whole > (uint64_t(1) << 53)) return false;
-  value = decimals > 0 ? static_cast<double>(whole) / kPowersOfTen[decimals]
-                       : static_cast<double>(whole);
-  return true;
-}
-
 // The longest run of digits and points after one optional sign, converted without the process
 // locale; the conversion stops at the first character it cannot use ("1.2.3" is 1.2).
 void read_number(const uint8_t* data, size_t& pos, size_t end, Token& out) {
@@ -177,12 +149,6 @@ void read_number(const uint8_t* data, size_t& pos, size_t end, Token& out) {
     ++p;
   }
   double value = 0;
-  if (short_decimal(data + digits, data + p, value)) {
-    out.type = Token::kNumber;
-    out.number = negative ? -value : value;
-    pos = p;
-    return;
-  }
   const char* first = reinterpret_cast<const char*>(data + digits);
   const char* last = reinterpret_cast<const char*>(data + p);
   const auto result = std::from_chars(first, last, value, std::chars_format::fixed);
