@@ -108,9 +108,8 @@ void literal_string(const uint8_t* data, size_t& pos, size_t end, std::vector<ui
 void hex_string(const uint8_t* data, size_t& pos, size_t end, std::vector<uint8_t>* out) {
   if (pos >= end || data[pos] != '<' || (pos + 1 < end && data[pos + 1] == '<')) return;
   const size_t first = pos + 1;
-  const void* close = std::memchr(data + first, '>', end - first);
-  const size_t last = close != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(close) - data)
-                                       : end;
+  const auto* close = static_cast<const uint8_t*>(std::memchr(data + first, '>', end - first));
+  const size_t last = close != nullptr ? static_cast<size_t>(close - data) : end;
   pos = close != nullptr ? last + 1 : end;
   if (out == nullptr) return;
   const size_t start = out->size();
