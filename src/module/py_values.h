@@ -6,6 +6,7 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 
 #include "fonts/page_geometry.h"
@@ -44,6 +45,8 @@ py::object str_value(std::string_view utf8);
 // An interned key, made once per builder call.
 py::object key(const char* name);
 
+// A tuple of the values, not tracked by the cyclic collector: it holds numbers only.
+py::object untracked_tuple(std::initializer_list<py::object> values);
 py::object box_tuple(const Rect& box);
 py::object pair_tuple(const DisplayPoint& point);
 
