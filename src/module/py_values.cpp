@@ -1,5 +1,6 @@
 #include "module/py_values.h"
 
+#include <utility>
 
 namespace KorExtract {
 namespace py_values {
@@ -29,24 +30,26 @@ py::object key(const char* name) { return checked(PyUnicode_InternFromString(nam
 // A tuple of numbers can hold no cycle. Untracked as it is made, it leaves the dictionaries it
 // goes into untracked too (a dictionary of numbers, strings and untracked values is), so that
 // a caller keeping many pages does not have the cyclic collector walk them at every pass.
-py::object untracked_tuple(std::initializer_list<py::object> values) {
-  py::object tuple = checked(PyTuple_New(static_cast<Py_ssize_t>(values.size())));
-  Py_ssize_t i = 0;
-  for (const py::object& value : values) {
-    // SET_ITEM steals a reference; the initializer list keeps its own.
-    PyTuple_SET_ITEM(tuple.ptr(), i++, Py_NewRef(value.ptr()));
-  }
+py::object untracked(py::object tuple) {
   PyObject_GC_UnTrack(tuple.ptr());
   return tuple;
 }
 
 py::object box_tuple(const Rect& box) {
-  return untracked_tuple({float_value(box.x0), float_value(box.y0), float_value(box.x1),
-                          float_value(box.y1)});
+  py::object tuple = checked(PyTuple_New(4));
+  const float values[4] = {box.x0, box.y0, box.x1, box.y1};
+  for (Py_ssize_t i = 0; i < 4; ++i) {
+    // SET_ITEM steals the reference that release() hands over.
+    PyTuple_SET_ITEM(tuple.ptr(), i, float_value(values[i]).release().ptr());
+  }
+  return untracked(std::move(tuple));
 }
 
 py::object pair_tuple(const DisplayPoint& point) {
-  return untracked_tuple({float_value(point.x), float_value(point.y)});
+  py::object tuple = checked(PyTuple_New(2));
+  PyTuple_SET_ITEM(tuple.ptr(), 0, float_value(point.x).release().ptr());
+  PyTuple_SET_ITEM(tuple.ptr(), 1, float_value(point.y).release().ptr());
+  return untracked(std::move(tuple));
 }
 
 void set_item(const py::object& dict, const py::object& key, const py::object& value) {

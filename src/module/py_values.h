@@ -6,7 +6,6 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
-#include <initializer_list>
 #include <string_view>
 
 #include "fonts/page_geometry.h"
@@ -45,8 +44,8 @@ py::object str_value(std::string_view utf8);
 // An interned key, made once per builder call.
 py::object key(const char* name);
 
-// A tuple of the values, not tracked by the cyclic collector: it holds numbers only.
-py::object untracked_tuple(std::initializer_list<py::object> values);
+// A new tuple of numbers taken out of the cyclic collector's sight: it can hold no cycle.
+py::object untracked(py::object tuple);
 py::object box_tuple(const Rect& box);
 py::object pair_tuple(const DisplayPoint& point);
 

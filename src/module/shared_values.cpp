@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <functional>
+#include <utility>
 
 #include "module/py_values.h"
 
@@ -37,12 +38,20 @@ py::object SharedValues::str_value(std::string_view utf8) {
 }
 
 py::object SharedValues::box_tuple(const Rect& box) {
-  return untracked_tuple({float_value(box.x0), float_value(box.y0), float_value(box.x1),
-                          float_value(box.y1)});
+  py::object tuple = checked(PyTuple_New(4));
+  const float values[4] = {box.x0, box.y0, box.x1, box.y1};
+  for (Py_ssize_t i = 0; i < 4; ++i) {
+    // SET_ITEM steals the reference that release() hands over.
+    PyTuple_SET_ITEM(tuple.ptr(), i, float_value(values[i]).release().ptr());
+  }
+  return untracked(std::move(tuple));
 }
 
 py::object SharedValues::pair_tuple(const DisplayPoint& point) {
-  return untracked_tuple({float_value(point.x), float_value(point.y)});
+  py::object tuple = checked(PyTuple_New(2));
+  PyTuple_SET_ITEM(tuple.ptr(), 0, float_value(point.x).release().ptr());
+  PyTuple_SET_ITEM(tuple.ptr(), 1, float_value(point.y).release().ptr());
+  return untracked(std::move(tuple));
 }
 
 }  // namespace py_values
