@@ -23,9 +23,10 @@ namespace py = pybind11;
 // one float in eight and one font name in eighty are distinct. A caller keeping every page
 // keeps that many fewer objects, and first touching their memory is most of the time such a
 // loop spends. Floats and strs are immutable, so sharing them changes no value.
-// Measured with bench/extract_bench.py --rounds 3 --rows "get_dict,get_dict kept" source2e.pdf:
-// get_dict kept 1.10 -> 1.32 of PyMuPDF's speed (medians), peak memory 787 -> 511 MiB;
-// get_dict per page unchanged within the noise.
+// Measured with bench/extract_bench.py --rounds 3 --rows "get_dict,get_dict kept" source2e.pdf
+// on a loaded machine: get_dict kept 0.95 -> 1.39 of PyMuPDF's speed (medians), the loop
+// 3.87 -> 2.91 s at best of three, peak memory 787 -> 511 MiB (pgfmanual 989 -> 638 MiB);
+// get_dict per page 1.95 -> 2.00, the same within the noise.
 // Holds its references until destroyed; create and destroy it with the lock held.
 class SharedValues {
  public:

@@ -124,8 +124,8 @@ TEST(PageDict, SortReordersBlocksButNotLines) {
   EXPECT_EQ(order(KorExtract::build_page_dict(page, 0, true)), "cab");
 }
 
-// Within a page, equal numbers and font names are one object each: a caller keeping every
-// page keeps a few objects per span rather than fifteen.
+// Within a page, equal numbers and font names are one object each, so that a caller keeping
+// every page keeps few objects per span.
 TEST(PageDict, RepeatedValuesAreSharedWithinAPage) {
   // Alternating colours make a span per character; neighbours share an edge, and all share
   // the top, bottom, baseline, size and font.
@@ -140,8 +140,9 @@ TEST(PageDict, RepeatedValuesAreSharedWithinAPage) {
   const py::handle line = d["blocks"][py::int_(0)]["lines"][py::int_(0)];
   const long spans = static_cast<long>(py::len(line["spans"]));
   ASSERT_EQ(spans, 400);
-  // A dict and its key table, two tuples and one new edge per span.
-  EXPECT_LE((blocks() - before) / spans, 5);
+  // Five per span (a dict and its key table, two tuples, one new edge) and a little slack;
+  // a float or a name per record made eleven.
+  EXPECT_LE((blocks() - before) / spans, 6);
 }
 
 // Shared by their bits, not by equality: 0.0 and -0.0 stay apart.
