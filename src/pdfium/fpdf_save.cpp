@@ -7,6 +7,7 @@
 
 #include "pdfium/fpdf_internal.h"
 #include "pdfium/page_range.h"
+#include "pdfium/verbatim_save.h"
 
 using KvFpdf::guarded;
 
@@ -70,7 +71,7 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
   if (document == nullptr || file_write == nullptr || file_write->WriteBlock == nullptr) return 0;
   std::vector<unsigned char> bytes;
   try {
-    if (!write_document(document, bytes)) return 0;
+    if (!KvFpdf::write_verbatim(document, bytes) && !write_document(document, bytes)) return 0;
   } catch (const std::bad_alloc&) {
     return 0;
   }
