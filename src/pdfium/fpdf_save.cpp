@@ -75,16 +75,12 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  // Handed over in blocks, as a file writer would receive them.
-  constexpr size_t kBlock = 1 << 20;
-  for (size_t offset = 0; offset < bytes.size(); offset += kBlock) {
-    const size_t size = std::min(kBlock, bytes.size() - offset);
-    if (file_write->WriteBlock(file_write, bytes.data() + offset,
-                               static_cast<unsigned long>(size)) == 0) {
-      return 0;
-    }
-  }
-  return 1;
+  // One block: a sink that collects the file in memory then sizes its storage once, where
+  // blocks of a megabyte made it move all it held at every growth.
+  static_assert(sizeof(unsigned long) >= sizeof(size_t), "a whole file fits one block");
+  if (bytes.empty()) return 1;
+  return file_write->WriteBlock(file_write, bytes.data(),
+                                static_cast<unsigned long>(bytes.size())) != 0;
 }
 
 FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
