@@ -79,6 +79,7 @@ bool read_trailer(KvFpdfDocument* document, int& count, TrailerText& trailer) {
       return;
     }
     pdf_obj* dict = pdf_trailer(ctx, doc);
+    if (pdf_dict_get(ctx, dict, PDF_NAME(Encrypt)) != nullptr) return;
     pdf_obj* root = pdf_dict_get(ctx, dict, PDF_NAME(Root));
     if (!pdf_is_indirect(ctx, root)) return;
     trailer.root_num = pdf_to_num(ctx, root);

@@ -1,6 +1,9 @@
 // Saving a document that nothing changed since it was read: a full file whose objects are
 // the bytes the document's own file holds for them, copied rather than parsed and printed
-// again.
+// again. Text insertion passes every result through such a save: on pgfmanual (1321 pages,
+// object streams) the call went from 4.64e9 to 0.77e9 instructions on its own thread, and
+// bench/insert_bench.py's ratio from 2.15 to 4.3; freeculture (no object streams) 0.40e9 to
+// 0.35e9.
 #pragma once
 
 #include <vector>
