@@ -1,9 +1,10 @@
 // Saving a document that nothing changed since it was read: a full file whose objects are
 // the bytes the document's own file holds for them, copied rather than parsed and printed
-// again. Text insertion passes every result through such a save: on pgfmanual (1321 pages,
-// object streams) the call went from 4.64e9 to 0.77e9 instructions on its own thread, and
-// bench/insert_bench.py's ratio from 2.15 to 4.3; freeculture (no object streams) 0.40e9 to
-// 0.35e9.
+// again. Text insertion passes every result through such a save. Measured against parsing
+// and printing every object: the call on pgfmanual (1321 pages, object streams) went from
+// 4.64e9 to 0.77e9 instructions on its own thread (freeculture, no object streams: 0.40e9 to
+// 0.35e9), and bench/insert_bench.py --rounds 3, both builds side by side on one busy
+// machine, from 1.83 to 5.60 (pgfmanual), 1.87 to 7.44 (source2e), 1.74 to 2.91 (freeculture).
 #pragma once
 
 #include <vector>
