@@ -1,5 +1,6 @@
 // Saving a whole document, and importing pages from another (or the same) document.
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -75,12 +76,19 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  // One block: a sink that collects the file in memory then sizes its storage once, where
-  // blocks of a megabyte made it move all it held at every growth.
-  static_assert(sizeof(unsigned long) >= sizeof(size_t), "a whole file fits one block");
-  if (bytes.empty()) return 1;
-  return file_write->WriteBlock(file_write, bytes.data(),
-                                static_cast<unsigned long>(bytes.size())) != 0;
+  // As few blocks as the callback's size type allows (one, where unsigned long holds any
+  // size): a sink that collects the file in memory then sizes its storage once, where blocks
+  // of a megabyte made it move all it held at every growth.
+  const size_t largest = std::numeric_limits<unsigned long>::max();
+  for (size_t offset = 0; offset < bytes.size();) {
+    const size_t size = std::min(largest, bytes.size() - offset);
+    if (file_write->WriteBlock(file_write, bytes.data() + offset,
+                               static_cast<unsigned long>(size)) == 0) {
+      return 0;
+    }
+    offset += size;
+  }
+  return 1;
 }
 
 FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,

@@ -182,8 +182,9 @@ bool locate_objects(KvFpdfDocument* document, ObjectPlace* places, int count) {
         return false;
       }
     } else if (place.kind != Kind::free) {
-      if (place.stream_data > 0)
+      if (place.stream_data > 0) {
         place.end = static_cast<int64_t>(stream_object_end(data, size, place));
+      }
       if (place.end < 6 || static_cast<uint64_t>(place.end) > size ||
           !word_at(data, size, static_cast<size_t>(place.end) - 6, "endobj")) {
         return false;
@@ -271,8 +272,9 @@ bool append_xref_stream(std::vector<unsigned char>& out, const std::vector<Objec
   auto put = [&](size_t i, int type, uint64_t field2, unsigned field3) {
     unsigned char* r = rows.data() + i * row;
     r[0] = static_cast<unsigned char>(type);
-    for (int b = 0; b < width; ++b)
+    for (int b = 0; b < width; ++b) {
       r[1 + b] = static_cast<unsigned char>(field2 >> (8 * (width - 1 - b)));
+    }
     r[row - 2] = static_cast<unsigned char>(field3 >> 8);
     r[row - 1] = static_cast<unsigned char>(field3);
   };
