@@ -15,7 +15,6 @@ namespace {
 
 using KorExtract::KorFormXObject;
 using KorExtract::PageFormXObjectMap;
-using KorExtract::map_or_empty;
 
 // The forms a stream may draw: a form's own nested forms over those of the streams that drew
 // it. Looked up through the chain instead of merged, so a placement copies no form records.
@@ -33,18 +32,38 @@ struct FormScope {
   }
 };
 
-struct FontMaps {
-  KorExtract::PageFontWidthMaps widths;
-  KorExtract::PageFontCodeBytesMap code_bytes;
-  KorExtract::PageFontCodespaceMap codespaces;
-  KorExtract::PageFontVerticalMetricsMap vmetrics;
-};
+// The font maps a stream reads: a form's own over those of the streams that drew it. Looked up
+// through the chain instead of merged, so a placement copies no maps; an entry found at a level
+// hides the outer ones whatever it holds, as an override would.
+struct FontScope {
+  const KorExtract::PageFontWidthMaps* widths = nullptr;
+  const KorExtract::PageFontCodeBytesMap* code_bytes = nullptr;
+  const KorExtract::PageFontCodespaceMap* codespaces = nullptr;
+  const KorExtract::PageFontVerticalMetricsMap* vmetrics = nullptr;
+  const FontScope* outer = nullptr;
 
-struct FontMapRefs {
-  const KorExtract::PageFontWidthMaps& widths;
-  const KorExtract::PageFontCodeBytesMap& code_bytes;
-  const KorExtract::PageFontCodespaceMap& codespaces;
-  const KorExtract::PageFontVerticalMetricsMap& vmetrics;
+  KorRedactFontMetrics metrics(const std::string& name) const {
+    const auto* width_map = find(&FontScope::widths, name);
+    const int* code_bytes_entry = find(&FontScope::code_bytes, name);
+    const auto* ranges = find(&FontScope::codespaces, name);
+    return redact_font_metrics(width_map != nullptr ? width_map->get() : nullptr,
+                               code_bytes_entry != nullptr ? *code_bytes_entry : 0,
+                               ranges != nullptr ? ranges->get() : nullptr,
+                               find(&FontScope::vmetrics, name));
+  }
+
+ private:
+  template <typename Map>
+  const typename Map::mapped_type* find(const Map* FontScope::*member,
+                                        const std::string& name) const {
+    for (const FontScope* s = this; s != nullptr; s = s->outer) {
+      const Map* map = s->*member;
+      if (map == nullptr) continue;
+      const auto it = map->find(name);
+      if (it != map->end()) return &it->second;
+    }
+    return nullptr;
+  }
 };
 
 // What every level of one page call shares.
@@ -54,13 +73,6 @@ struct RewriteCall {
   size_t work_left = limits::kMaxRedactWorkBytes;
   size_t placements_left = limits::kMaxRedactFormPlacements;
 };
-
-template <typename Map>
-Map overlay(const Map& base, const Map& over) {
-  Map merged = base;
-  for (const auto& [name, value] : over) merged.insert_or_assign(name, value);
-  return merged;
-}
 
 size_t token_items(const Token& t) {
   size_t n = 1;
@@ -77,30 +89,40 @@ enum class Op { kOther, BT, ET, Tstar, Tj, TJ, Quote, DoubleQuote, Tf, Td, TD, T
 Op op_of(std::string_view k) {
   switch (k.size()) {
     case 1:
-      if (k[0] == 'q') return Op::q;
-      if (k[0] == 'Q') return Op::Q;
-      if (k[0] == '\'') return Op::Quote;
-      if (k[0] == '"') return Op::DoubleQuote;
-      return Op::kOther;
+      switch (k[0]) {
+        case 'q': return Op::q;
+        case 'Q': return Op::Q;
+        case '\'': return Op::Quote;
+        case '"': return Op::DoubleQuote;
+        default: return Op::kOther;
+      }
     case 2:
-      if (k == "Tj") return Op::Tj;
-      if (k == "TJ") return Op::TJ;
-      if (k == "Td") return Op::Td;
-      if (k == "Tf") return Op::Tf;
-      if (k == "BT") return Op::BT;
-      if (k == "ET") return Op::ET;
-      if (k == "Tm") return Op::Tm;
-      if (k == "TD") return Op::TD;
-      if (k == "T*") return Op::Tstar;
-      if (k == "TL") return Op::TL;
-      if (k == "Tc") return Op::Tc;
-      if (k == "Tw") return Op::Tw;
-      if (k == "Tz") return Op::Tz;
-      if (k == "Ts") return Op::Ts;
-      if (k == "cm") return Op::cm;
-      if (k == "Do") return Op::Do;
-      if (k == "BI") return Op::BI;
-      return Op::kOther;
+      switch (k[0]) {
+        case 'T':
+          switch (k[1]) {
+            case 'j': return Op::Tj;
+            case 'J': return Op::TJ;
+            case 'd': return Op::Td;
+            case 'f': return Op::Tf;
+            case 'm': return Op::Tm;
+            case 'D': return Op::TD;
+            case '*': return Op::Tstar;
+            case 'L': return Op::TL;
+            case 'c': return Op::Tc;
+            case 'w': return Op::Tw;
+            case 'z': return Op::Tz;
+            case 's': return Op::Ts;
+            default: return Op::kOther;
+          }
+        case 'B':
+          if (k[1] == 'T') return Op::BT;
+          if (k[1] == 'I') return Op::BI;
+          return Op::kOther;
+        case 'E': return k[1] == 'T' ? Op::ET : Op::kOther;
+        case 'c': return k[1] == 'm' ? Op::cm : Op::kOther;
+        case 'D': return k[1] == 'o' ? Op::Do : Op::kOther;
+        default: return Op::kOther;
+      }
     case 3:
       if (k == "BDC") return Op::BDC;
       if (k == "BMC") return Op::BMC;
@@ -136,25 +158,31 @@ std::string without_actual_text(const std::string& raw) {
   return raw;
 }
 
-bool lost_glyphs(const std::vector<TjSegment>& segments, size_t shown_bytes) {
-  size_t kept = 0;
-  for (const TjSegment& s : segments) kept += s.bytes.size();
-  return kept < shown_bytes;
-}
-
-void write_segments(std::string& out, const std::vector<TjSegment>& segments) {
-  if (segments.empty()) return;
-  out.push_back('[');
-  for (size_t i = 0; i < segments.size(); ++i) {
-    if (i > 0) out.push_back(' ');
-    if (segments[i].is_adjustment) {
-      append_pdf_number(out, segments[i].adjustment);
-    } else {
-      append_hex_string(out, segments[i].bytes);
-    }
+// Writes the replacement elements of one show as "[e1 e2 ...] TJ", nothing when there are
+// none, straight into the stream.
+class TjArrayWriter : public TjSegmentSink {
+ public:
+  explicit TjArrayWriter(std::string& out) : out_(out) {}
+  void kept(const uint8_t* bytes, size_t size) override {
+    element();
+    append_hex_string(out_, bytes, size);
   }
-  out += "] TJ\n";
-}
+  void adjustment(float thousandths) override {
+    element();
+    append_pdf_number(out_, thousandths);
+  }
+  void finish() {
+    if (open_) out_ += "] TJ\n";
+  }
+
+ private:
+  void element() {
+    out_.push_back(open_ ? ' ' : '[');
+    open_ = true;
+  }
+  std::string& out_;
+  bool open_ = false;
+};
 
 // End (one past the I) of an inline image whose BI keyword ends at pos: through the first EI
 // after ID that stands alone (white space before it, white space or a delimiter after it, and
@@ -207,7 +235,7 @@ size_t inline_image_end(const uint8_t* data, size_t size, size_t pos) {
 
 class StreamRewriter {
  public:
-  StreamRewriter(const RedactMatrix& ctm, const FontMapRefs& fonts, const FormScope& scope,
+  StreamRewriter(const RedactMatrix& ctm, const FontScope& fonts, const FormScope& scope,
                  RewriteCall& call, int depth)
       : ctm_(ctm), fonts_(fonts), scope_(scope), call_(call), depth_(depth) {}
 
@@ -219,16 +247,20 @@ class StreamRewriter {
     }
     call_.work_left -= size;
     out_.reserve(size + size / 4 + 64);
-    Token token;
     size_t pos = 0;
     while (pos < size) {
       const size_t start = pos;
+      // Read straight into the next free operand slot, whose buffers earlier operators left.
+      // Measured (callgrind, redact_bench's rewrite of every page) against fresh tokens per
+      // operand: 10% fewer instructions on pgfmanual, 8-9% on freeculture and source2e.
+      if (count_ == stack_.size()) stack_.emplace_back();
+      Token& token = stack_[count_];
       const size_t next = next_content_token(data, pos, size, token);
       if (next <= pos) break;
       pos = next;
       if (token.type == Token::kNone) continue;
       if (token.type != Token::kOperator) {
-        push_operand(std::move(token));
+        push_operand(token);
         continue;
       }
       const Op op = op_of(token.keyword);
@@ -239,48 +271,66 @@ class StreamRewriter {
       } else {
         operator_(op, token.keyword);
       }
-      stack_.clear();
+      count_ = 0;
       stack_items_ = 0;
     }
     return std::move(out_);
   }
 
  private:
-  void push_operand(Token&& token) {
+  // A token past the limit is left in its slot, which the next token overwrites.
+  void push_operand(const Token& token) {
     const size_t items = token_items(token);
     if (stack_items_ + items > limits::kMaxOperandItems) return;
     stack_items_ += items;
-    stack_.push_back(std::move(token));
+    ++count_;
   }
 
   // The i-th of the last n operands, when there are at least n.
   const Token* last(size_t n, size_t i) const {
-    if (stack_.size() < n) return nullptr;
-    return &stack_[stack_.size() - n + i];
+    if (count_ < n) return nullptr;
+    return &stack_[count_ - n + i];
   }
   bool last_numbers(size_t n) const {
-    if (stack_.size() < n) return false;
-    for (size_t i = stack_.size() - n; i < stack_.size(); ++i) {
+    if (count_ < n) return false;
+    for (size_t i = count_ - n; i < count_; ++i) {
       if (stack_[i].type != Token::kNumber) return false;
     }
     return true;
   }
   float number_at(size_t n, size_t i) const { return narrow_to_float(last(n, i)->number); }
-  bool last_is(int type) const { return !stack_.empty() && stack_.back().type == type; }
+  const Token& back() const { return stack_[count_ - 1]; }
+  bool last_is(int type) const { return count_ > 0 && back().type == type; }
 
   void write_operator(std::string_view keyword) {
-    for (const Token& t : stack_) serialize_operand(out_, t);
+    for (size_t i = 0; i < count_; ++i) serialize_operand(out_, stack_[i]);
     out_.emit_op(keyword);
   }
 
   void next_line() { translate_line_matrix(text_, 0, -text_.leading); }
 
-  std::vector<TjSegment> segments_for(const std::vector<uint8_t>& bytes) {
-    std::vector<TjSegment> segments =
-        compute_tj_segments(bytes.data(), bytes.size(), text_, ctm_, call_.zones, fonts_.widths,
-                            fonts_.code_bytes, fonts_.codespaces, fonts_.vmetrics);
-    if (lost_glyphs(segments, bytes.size())) note_removal();
-    return segments;
+  // The current font's metrics, looked up again only when the font name changed. Measured
+  // (callgrind, redact_bench's rewrite of every page) against four map lookups per string: 12%
+  // fewer instructions on pgfmanual, 8-9% on freeculture and source2e.
+  const KorRedactFontMetrics& font() {
+    if (!font_known_ || font_key_ != text_.font_name) {
+      font_ = fonts_.metrics(text_.font_name);
+      font_key_ = text_.font_name;
+      font_known_ = true;
+    }
+    return font_;
+  }
+
+  void show_string(const std::vector<uint8_t>& bytes, TjArrayWriter& writer) {
+    if (hit_test_string(bytes.data(), bytes.size(), text_, font(), ctm_, call_.zones, writer)) {
+      note_removal();
+    }
+  }
+
+  void show_alone(const std::vector<uint8_t>& bytes) {
+    TjArrayWriter writer(out_);
+    show_string(bytes, writer);
+    writer.finish();
   }
 
   // Every open marked-content sequence now lost some of its glyphs.
@@ -294,13 +344,13 @@ class StreamRewriter {
   void open_marked_content(const std::string& kw) {
     MarkedContent entry;
     const bool inline_dict = kw == "BDC" && last_is(Token::kDict);
-    for (const Token& t : stack_) {
-      if (inline_dict && &t == &stack_.back()) entry.dict_pos = out_.size() + 1;
-      serialize_operand(out_, t);
+    for (size_t i = 0; i < count_; ++i) {
+      if (inline_dict && i + 1 == count_) entry.dict_pos = out_.size() + 1;
+      serialize_operand(out_, stack_[i]);
     }
     out_.emit_op(kw);
-    if (inline_dict && stack_.back().raw.find("/ActualText") != std::string::npos) {
-      entry.dict = stack_.back().raw;
+    if (inline_dict && back().raw.find("/ActualText") != std::string::npos) {
+      entry.dict = back().raw;
     } else {
       entry.dict_pos = std::string::npos;
     }
@@ -326,20 +376,16 @@ class StreamRewriter {
   }
 
   // TJ numbers move the pen down the column when the current font writes vertically.
-  bool writes_vertically() const {
-    const auto it = fonts_.vmetrics.find(text_.font_name);
-    return it != fonts_.vmetrics.end() && it->second.wmode == 1;
-  }
+  bool writes_vertically() { return font().vertical != nullptr; }
 
   void show_array(const Token& array) {
-    std::vector<TjSegment> segments;
+    TjArrayWriter writer(out_);
     for (const Token& item : array.items) {
       if (item.type == Token::kString) {
-        std::vector<TjSegment> part = segments_for(item.bytes);
-        for (TjSegment& s : part) segments.push_back(std::move(s));
+        show_string(item.bytes, writer);
       } else if (item.type == Token::kNumber) {
         const float n = narrow_to_float(item.number);
-        segments.push_back(TjSegment{true, {}, n});
+        writer.adjustment(n);
         if (writes_vertically()) {
           const float ty = -n / 1000.0f * text_.font_size;
           text_.text_matrix[4] += ty * text_.text_matrix[2];
@@ -351,12 +397,12 @@ class StreamRewriter {
         }
       }
     }
-    write_segments(out_, segments);
+    writer.finish();
   }
 
   void draw_form() {
     const std::string empty;
-    const std::string& name = last_is(Token::kName) ? stack_.back().name : empty;
+    const std::string& name = last_is(Token::kName) ? back().name : empty;
     const KorFormXObject* form = name.empty() ? nullptr : scope_.find(name);
     if (form == nullptr || !form->content || form->content->empty() ||
         depth_ >= limits::kMaxRedactFormDepth) {
@@ -370,12 +416,8 @@ class StreamRewriter {
                                    form->matrix[3], form->matrix[4], form->matrix[5]};
     RedactMatrix child_ctm;
     concat_matrix(form_matrix, ctm_, child_ctm);
-    const FontMaps child_maps{overlay(fonts_.widths, map_or_empty(form->font_widths)),
-                              overlay(fonts_.code_bytes, map_or_empty(form->font_code_bytes)),
-                              overlay(fonts_.codespaces, map_or_empty(form->font_codespaces)),
-                              overlay(fonts_.vmetrics, map_or_empty(form->font_vmetrics))};
-    const FontMapRefs child_refs{child_maps.widths, child_maps.code_bytes, child_maps.codespaces,
-                                 child_maps.vmetrics};
+    const FontScope child_fonts{form->font_widths.get(), form->font_code_bytes.get(),
+                                form->font_codespaces.get(), form->font_vmetrics.get(), &fonts_};
     const FormScope child_scope{form->nested.get(), &scope_};
     // A form placed earlier in this page's pass continues from its rewritten bytes, so it ends
     // with the removals of every placement.
@@ -390,7 +432,7 @@ class StreamRewriter {
         input = &earlier;
       }
     }
-    StreamRewriter child(child_ctm, child_refs, child_scope, call_, depth_ + 1);
+    StreamRewriter child(child_ctm, child_fonts, child_scope, call_, depth_ + 1);
     std::string result = child.run(input->data(), input->size());
     if (child.removed_any()) note_removal();
     if (form->obj_id > 0) {
@@ -412,13 +454,13 @@ class StreamRewriter {
       append_line(out_, "T*");
     } else if (op == Op::Tj) {
       if (last_is(Token::kString)) {
-        write_segments(out_, segments_for(stack_.back().bytes));
+        show_alone(back().bytes);
       } else {
         write_operator(kw);
       }
     } else if (op == Op::TJ) {
       if (last_is(Token::kArray)) {
-        show_array(stack_.back());
+        show_array(back());
       } else {
         write_operator(kw);
       }
@@ -426,15 +468,15 @@ class StreamRewriter {
       next_line();
       if (last_is(Token::kString)) {
         append_line(out_, "T*");
-        write_segments(out_, segments_for(stack_.back().bytes));
+        show_alone(back().bytes);
       } else {
         write_operator(kw);
       }
     } else if (op == Op::DoubleQuote) {
       quote_show(kw);
     } else if (op == Op::Tf) {
-      if (stack_.size() >= 2) {
-        if (last_is(Token::kNumber)) text_.font_size = narrow_to_float(stack_.back().number);
+      if (count_ >= 2) {
+        if (last_is(Token::kNumber)) text_.font_size = narrow_to_float(back().number);
         const Token* name = last(2, 0);
         if (name->type == Token::kName) text_.font_name = name->name;
       }
@@ -454,7 +496,7 @@ class StreamRewriter {
       write_operator(kw);
     } else if (op == Op::TL || op == Op::Tc || op == Op::Tw || op == Op::Tz || op == Op::Ts) {
       if (last_is(Token::kNumber)) {
-        const float v = narrow_to_float(stack_.back().number);
+        const float v = narrow_to_float(back().number);
         if (op == Op::TL) text_.leading = v;
         else if (op == Op::Tc) text_.char_spacing = v;
         else if (op == Op::Tw) text_.word_spacing = v;
@@ -499,7 +541,7 @@ class StreamRewriter {
   }
 
   void quote_show(const std::string& kw) {
-    if (stack_.size() < 3) {
+    if (count_ < 3) {
       write_operator(kw);
       return;
     }
@@ -516,14 +558,14 @@ class StreamRewriter {
       out_.emit_number(chars);
       out_.emit_op("Tc");
       append_line(out_, "T*");
-      write_segments(out_, segments_for(stack_.back().bytes));
+      show_alone(back().bytes);
     } else {
       write_operator(kw);
     }
   }
 
   RedactMatrix ctm_;
-  const FontMapRefs& fonts_;
+  const FontScope& fonts_;
   const FormScope& scope_;
   RewriteCall& call_;
   const int depth_;
@@ -531,8 +573,12 @@ class StreamRewriter {
   bool in_text_ = false;
   std::vector<KorRedactSavedState> saved_;
   size_t unsaved_q_ = 0;
-  std::vector<Token> stack_;
+  std::vector<Token> stack_;  // operand slots, reused from operator to operator
+  size_t count_ = 0;          // operands in stack_
   size_t stack_items_ = 0;
+  KorRedactFontMetrics font_;
+  std::string font_key_;
+  bool font_known_ = false;
   KorRedactWriter out_;
   bool removed_any_ = false;
   struct MarkedContent {
@@ -556,7 +602,7 @@ std::string redact_content_stream(const uint8_t* content, size_t size, const Red
                                   KorExtract::StreamBytesMap& form_streams_out, int depth) {
   if (size == 0) return {};
   RewriteCall call{zones, form_streams_out};
-  const FontMapRefs fonts{widths, code_bytes, codespaces, vmetrics};
+  const FontScope fonts{&widths, &code_bytes, &codespaces, &vmetrics, nullptr};
   const FormScope scope{forms.get(), nullptr};
   StreamRewriter rewriter(ctm, fonts, scope, call, depth);
   return rewriter.run(content, size);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 #include "redact/redact_limits.h"
 
@@ -11,12 +12,20 @@ namespace {
 
 bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
 
-int hex_value(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+struct HexDigits {
+  int8_t value[256];
+  constexpr HexDigits() : value() {
+    for (int c = 0; c < 256; ++c) {
+      value[c] = c >= '0' && c <= '9'   ? static_cast<int8_t>(c - '0')
+                 : c >= 'A' && c <= 'F' ? static_cast<int8_t>(c - 'A' + 10)
+                 : c >= 'a' && c <= 'f' ? static_cast<int8_t>(c - 'a' + 10)
+                                        : int8_t(-1);
+    }
+  }
+};
+constexpr HexDigits kHexDigits;
+
+int hex_value(uint8_t c) { return kHexDigits.value[c]; }
 
 size_t skip_space_and_comments(const uint8_t* data, size_t pos, size_t end) {
   while (pos < end) {
@@ -34,6 +43,91 @@ size_t skip_space_and_comments(const uint8_t* data, size_t pos, size_t end) {
 size_t regular_run_end(const uint8_t* data, size_t pos, size_t end) {
   while (pos < end && !is_pdf_white_space(data[pos]) && !is_pdf_delimiter(data[pos])) ++pos;
   return pos;
+}
+
+// The string from its opening "(" decoded onto out, or only read over when out is null;
+// nothing, with pos unchanged, at any other byte.
+void literal_string(const uint8_t* data, size_t& pos, size_t end, std::vector<uint8_t>* out) {
+  if (pos >= end || data[pos] != '(') return;
+  size_t p = pos + 1;
+  int depth = 1;
+  while (p < end) {
+    // Ordinary bytes go over in one piece.
+    size_t run = p;
+    while (run < end && data[run] != '\\' && data[run] != '(' && data[run] != ')') ++run;
+    if (out != nullptr) out->insert(out->end(), data + p, data + run);
+    p = run;
+    if (p >= end) break;
+    const uint8_t c = data[p];
+    if (c == '\\') {
+      if (p + 1 >= end) {
+        if (out != nullptr) out->push_back('\\');
+        ++p;
+        break;
+      }
+      const uint8_t e = data[p + 1];
+      p += 2;
+      int byte = -1;
+      switch (e) {
+        case 'n': byte = 10; break;
+        case 'r': byte = 13; break;
+        case 't': byte = 9; break;
+        case 'b': byte = 8; break;
+        case 'f': byte = 12; break;
+        case '\n': break;
+        case '\r':
+          if (p < end && data[p] == '\n') ++p;
+          break;
+        default:
+          if (e >= '0' && e <= '7') {
+            unsigned value = e - '0';
+            for (int i = 0; i < 2 && p < end && data[p] >= '0' && data[p] <= '7'; ++i, ++p) {
+              value = value * 8 + (data[p] - '0');
+            }
+            byte = static_cast<int>(value & 0xFF);
+          } else {
+            byte = e;  // ( ) \ and any other byte stand for themselves
+          }
+      }
+      if (byte >= 0 && out != nullptr) out->push_back(static_cast<uint8_t>(byte));
+      continue;
+    }
+    ++p;
+    if (c == '(') {
+      ++depth;
+    } else if (--depth == 0) {
+      break;
+    }
+    if (out != nullptr) out->push_back(c);
+  }
+  pos = p;
+}
+
+// The string from its opening "<" (not "<<") decoded onto out, or only read over when out is
+// null; nothing, with pos unchanged, at any other byte. Bytes that are no hex digit are skipped.
+void hex_string(const uint8_t* data, size_t& pos, size_t end, std::vector<uint8_t>* out) {
+  if (pos >= end || data[pos] != '<' || (pos + 1 < end && data[pos + 1] == '<')) return;
+  const size_t first = pos + 1;
+  const auto* close = static_cast<const uint8_t*>(std::memchr(data + first, '>', end - first));
+  const size_t last = close != nullptr ? static_cast<size_t>(close - data) : end;
+  pos = close != nullptr ? last + 1 : end;
+  if (out == nullptr) return;
+  const size_t start = out->size();
+  out->resize(start + (last - first) / 2 + 1);
+  uint8_t* w = out->data() + start;
+  int high = -1;
+  for (size_t p = first; p < last; ++p) {
+    const int v = hex_value(data[p]);
+    if (v < 0) continue;
+    if (high < 0) {
+      high = v;
+    } else {
+      *w++ = static_cast<uint8_t>(high * 16 + v);
+      high = -1;
+    }
+  }
+  if (high >= 0) *w++ = static_cast<uint8_t>(high * 16);
+  out->resize(static_cast<size_t>(w - out->data()));
 }
 
 // The longest run of digits and points after one optional sign, converted without the process
@@ -78,13 +172,13 @@ bool read_dictionary(const uint8_t* data, size_t& pos, size_t end, Token& out) {
     if (c == '%') {
       while (p < end && data[p] != '\r' && data[p] != '\n') ++p;
     } else if (c == '(') {
-      read_literal_string(data, p, end);
+      literal_string(data, p, end, nullptr);
     } else if (c == '<') {
       if (p + 1 < end && data[p + 1] == '<') {
         if (++depth > limits::kMaxTokenDictDepth) return false;
         p += 2;
       } else {
-        read_hex_string(data, p, end);
+        hex_string(data, p, end, nullptr);
       }
     } else if (c == '>' && p + 1 < end && data[p + 1] == '>') {
       p += 2;
@@ -140,13 +234,15 @@ bool parse_token_at_depth(const uint8_t* data, size_t& pos, size_t end, Token& o
   const uint8_t c = data[pos];
   if (c == '(') {
     out.type = Token::kString;
-    out.bytes = read_literal_string(data, pos, end);
+    out.bytes.clear();
+    literal_string(data, pos, end, &out.bytes);
     return true;
   }
   if (c == '<') {
     if (pos + 1 < end && data[pos + 1] == '<') return read_dictionary(data, pos, end, out);
     out.type = Token::kString;
-    out.bytes = read_hex_string(data, pos, end);
+    out.bytes.clear();
+    hex_string(data, pos, end, &out.bytes);
     return true;
   }
   if (c == '/') {
@@ -182,73 +278,13 @@ void Token::clear() {
 
 std::vector<uint8_t> read_literal_string(const uint8_t* data, size_t& pos, size_t end) {
   std::vector<uint8_t> out;
-  if (pos >= end || data[pos] != '(') return out;
-  size_t p = pos + 1;
-  int depth = 1;
-  while (p < end) {
-    const uint8_t c = data[p];
-    if (c == '\\') {
-      if (p + 1 >= end) {
-        out.push_back('\\');
-        ++p;
-        break;
-      }
-      const uint8_t e = data[p + 1];
-      p += 2;
-      switch (e) {
-        case 'n': out.push_back(10); break;
-        case 'r': out.push_back(13); break;
-        case 't': out.push_back(9); break;
-        case 'b': out.push_back(8); break;
-        case 'f': out.push_back(12); break;
-        case '\n': break;
-        case '\r':
-          if (p < end && data[p] == '\n') ++p;
-          break;
-        default:
-          if (e >= '0' && e <= '7') {
-            unsigned value = e - '0';
-            for (int i = 0; i < 2 && p < end && data[p] >= '0' && data[p] <= '7'; ++i, ++p) {
-              value = value * 8 + (data[p] - '0');
-            }
-            out.push_back(static_cast<uint8_t>(value & 0xFF));
-          } else {
-            out.push_back(e);  // ( ) \ and any other byte stand for themselves
-          }
-      }
-      continue;
-    }
-    ++p;
-    if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      if (--depth == 0) break;
-    }
-    out.push_back(c);
-  }
-  pos = p;
+  literal_string(data, pos, end, &out);
   return out;
 }
 
 std::vector<uint8_t> read_hex_string(const uint8_t* data, size_t& pos, size_t end) {
   std::vector<uint8_t> out;
-  if (pos >= end || data[pos] != '<' || (pos + 1 < end && data[pos + 1] == '<')) return out;
-  size_t p = pos + 1;
-  int high = -1;
-  while (p < end) {
-    const uint8_t c = data[p++];
-    if (c == '>') break;
-    const int v = hex_value(c);
-    if (v < 0) continue;
-    if (high < 0) {
-      high = v;
-    } else {
-      out.push_back(static_cast<uint8_t>(high * 16 + v));
-      high = -1;
-    }
-  }
-  if (high >= 0) out.push_back(static_cast<uint8_t>(high * 16));
-  pos = p;
+  hex_string(data, pos, end, &out);
   return out;
 }
 
@@ -262,8 +298,8 @@ size_t next_content_token(const uint8_t* data, size_t pos, size_t end, Token& ou
   pos = skip_space_and_comments(data, pos, end);
   if (pos >= end) return end;
   size_t p = pos;
+  // A failed read leaves out as it was, cleared above.
   if (parse_content_token(data, p, end, out)) return p;
-  out.clear();
   if (is_pdf_delimiter(data[pos])) return pos + 1;
   const size_t word_end = regular_run_end(data, pos, end);
   out.type = Token::kOperator;

@@ -86,36 +86,38 @@ std::array<float, 4> transform_rect_bbox(const RedactMatrix& m, float x0, float 
   return box;
 }
 
-std::vector<TjSegment> compute_tj_segments(
-    const uint8_t* bytes, size_t size, KorRedactTextState& state, const RedactMatrix& ctm,
-    const std::vector<KorRedactZone>& zones, const KorExtract::PageFontWidthMaps& widths,
-    const KorExtract::PageFontCodeBytesMap& code_bytes,
-    const KorExtract::PageFontCodespaceMap& codespaces,
-    const KorExtract::PageFontVerticalMetricsMap& vmetrics) {
-  std::vector<TjSegment> segments;
-  if (size == 0) return segments;
-  const std::string& font = state.font_name;
+KorRedactFontMetrics redact_font_metrics(const KorExtract::FontWidthMap* widths, int code_bytes,
+                                         const KorExtract::CodespaceList* ranges,
+                                         const KorExtract::KorFontVerticalMetrics* vmetrics) {
+  KorRedactFontMetrics font;
+  if (code_bytes > 0) font.code_bytes = code_bytes;
+  if (ranges != nullptr && !ranges->empty()) {
+    font.ranges = ranges;
+    for (const KorExtract::KorCodeSpaceRange& r : *ranges) {
+      font.code_bytes = std::max(font.code_bytes, r.num_bytes);
+    }
+  }
+  font.widths = widths;
+  if (widths != nullptr) {
+    if (auto d = widths->find(-1); d != widths->end()) font.default_width = d->second;
+  }
+  if (vmetrics != nullptr) {
+    font.ascent = vmetrics->ascent;
+    font.descent = vmetrics->descent;
+    if (vmetrics->wmode == 1) font.vertical = vmetrics;
+  }
+  return font;
+}
 
-  int n = 1;
-  if (auto it = code_bytes.find(font); it != code_bytes.end() && it->second > 0) n = it->second;
-  const KorExtract::CodespaceList* ranges = nullptr;
-  if (auto it = codespaces.find(font); it != codespaces.end() && it->second && !it->second->empty()) {
-    ranges = it->second.get();
-    for (const KorExtract::KorCodeSpaceRange& r : *ranges) n = std::max(n, r.num_bytes);
-  }
-  const KorExtract::FontWidthMap* width_map = nullptr;
-  if (auto it = widths.find(font); it != widths.end() && it->second) width_map = it->second.get();
-  float default_width = 0.5f;
-  if (width_map != nullptr) {
-    if (auto d = width_map->find(-1); d != width_map->end()) default_width = d->second;
-  }
-  float ascent = 0.8f, descent = -0.2f;
-  const KorExtract::KorFontVerticalMetrics* vertical = nullptr;
-  if (auto it = vmetrics.find(font); it != vmetrics.end()) {
-    ascent = it->second.ascent;
-    descent = it->second.descent;
-    if (it->second.wmode == 1) vertical = &it->second;
-  }
+bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& state,
+                     const KorRedactFontMetrics& font, const RedactMatrix& ctm,
+                     const std::vector<KorRedactZone>& zones, TjSegmentSink& sink) {
+  if (size == 0) return false;
+  const int n = font.code_bytes;
+  const KorExtract::CodespaceList* ranges = font.ranges;
+  const KorExtract::FontWidthMap* width_map = font.widths;
+  const float ascent = font.ascent, descent = font.descent;
+  const KorExtract::KorFontVerticalMetrics* vertical = font.vertical;
 
   const float tfs = state.font_size;
   const float th = state.horizontal_scale / 100.0f;
@@ -124,23 +126,30 @@ std::vector<TjSegment> compute_tj_segments(
   // divides by the signed size.
   const bool size_divides = std::fabs(tfs) > 0.001f;
   RedactMatrix& tm = state.text_matrix;
+  // Only the pen position changes along the string: the linear part of the glyph-to-page
+  // matrix is taken once, and its translation per glyph with the same products and sums.
+  const RedactMatrix glyph_linear{tfs * th * tm[0], tfs * th * tm[1], tfs * tm[2], tfs * tm[3],
+                                  0, 0};
+  RedactMatrix g;
+  concat_matrix(glyph_linear, ctm, g);
 
+  bool removed_any = false;
   float pending = 0;  // pen movement over removed glyphs, in text space over the size
-  std::vector<uint8_t> kept;
+  size_t kept_start = 0, kept_end = 0;  // the run of kept code bytes not yet handed on
   size_t p = 0;
   while (p < size) {
     int k = 1;
     const uint32_t code = read_code(bytes, size, p, n, ranges, k);
-    float w = default_width;
+    float w = font.default_width;
     if (width_map != nullptr) {
       if (auto it = width_map->find(static_cast<int>(code)); it != width_map->end()) w = it->second;
     }
     const float tw = (k <= 2 && code == 32) ? state.word_spacing : 0.0f;
 
-    const RedactMatrix glyph_space{tfs * th * tm[0], tfs * th * tm[1], tfs * tm[2], tfs * tm[3],
-                                   tm[4] + state.rise * tm[2], tm[5] + state.rise * tm[3]};
-    RedactMatrix g;
-    concat_matrix(glyph_space, ctm, g);
+    const float e = tm[4] + state.rise * tm[2];
+    const float f = tm[5] + state.rise * tm[3];
+    g[4] = e * ctm[0] + f * ctm[2] + ctm[4];
+    g[5] = e * ctm[1] + f * ctm[3] + ctm[5];
     // In vertical writing a glyph hangs from its vertical origin at the pen and the pen runs
     // down the column by the glyph's vertical displacement, as extraction places it.
     KorExtract::VerticalGlyphMetrics v{};
@@ -159,18 +168,18 @@ std::vector<TjSegment> compute_tj_segments(
     }
 
     if (removed) {
-      if (!kept.empty()) {
-        segments.push_back(TjSegment{false, std::move(kept), 0});
-        kept.clear();
-      }
+      removed_any = true;
+      if (kept_end > kept_start) sink.kept(bytes + kept_start, kept_end - kept_start);
+      kept_start = kept_end = p + static_cast<size_t>(k);
       const float along = vertical != nullptr ? v.advance : w;
       pending -= size_divides ? along + (tc + tw) / tfs : along + (tc + tw);
     } else {
       if (pending != 0) {
-        segments.push_back(TjSegment{true, {}, pending * 1000.0f});
+        sink.adjustment(pending * 1000.0f);
         pending = 0;
+        kept_start = p;
       }
-      kept.insert(kept.end(), bytes + p, bytes + p + k);
+      kept_end = p + static_cast<size_t>(k);
     }
 
     if (vertical != nullptr) {
@@ -184,9 +193,49 @@ std::vector<TjSegment> compute_tj_segments(
     }
     p += static_cast<size_t>(k);
   }
-  if (!kept.empty()) segments.push_back(TjSegment{false, std::move(kept), 0});
-  if (pending != 0) segments.push_back(TjSegment{true, {}, pending * 1000.0f});
-  return segments;
+  if (kept_end > kept_start) sink.kept(bytes + kept_start, kept_end - kept_start);
+  if (pending != 0) sink.adjustment(pending * 1000.0f);
+  return removed_any;
+}
+
+namespace {
+
+template <typename Map>
+const typename Map::mapped_type* find_in(const Map& map, const std::string& name) {
+  const auto it = map.find(name);
+  return it == map.end() ? nullptr : &it->second;
+}
+
+class SegmentList : public TjSegmentSink {
+ public:
+  void kept(const uint8_t* bytes, size_t size) override {
+    segments.push_back(TjSegment{false, std::vector<uint8_t>(bytes, bytes + size), 0});
+  }
+  void adjustment(float thousandths) override {
+    segments.push_back(TjSegment{true, {}, thousandths});
+  }
+  std::vector<TjSegment> segments;
+};
+
+}  // namespace
+
+std::vector<TjSegment> compute_tj_segments(
+    const uint8_t* bytes, size_t size, KorRedactTextState& state, const RedactMatrix& ctm,
+    const std::vector<KorRedactZone>& zones, const KorExtract::PageFontWidthMaps& widths,
+    const KorExtract::PageFontCodeBytesMap& code_bytes,
+    const KorExtract::PageFontCodespaceMap& codespaces,
+    const KorExtract::PageFontVerticalMetricsMap& vmetrics) {
+  const std::string& font = state.font_name;
+  const auto* width_map = find_in(widths, font);
+  const int* n = find_in(code_bytes, font);
+  const auto* ranges = find_in(codespaces, font);
+  const KorRedactFontMetrics metrics =
+      redact_font_metrics(width_map != nullptr ? width_map->get() : nullptr,
+                          n != nullptr ? *n : 0, ranges != nullptr ? ranges->get() : nullptr,
+                          find_in(vmetrics, font));
+  SegmentList list;
+  hit_test_string(bytes, size, state, metrics, ctm, zones, list);
+  return std::move(list.segments);
 }
 
 }  // namespace korvane

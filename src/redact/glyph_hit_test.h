@@ -49,6 +49,38 @@ void translate_line_matrix(KorRedactTextState& state, float tx, float ty);
 std::array<float, 4> transform_rect_bbox(const RedactMatrix& m, float x0, float y0, float x1,
                                          float y1);
 
+// One font's entries in the page's font maps, as the hit test reads them; looked up once per
+// font selection rather than once per string.
+struct KorRedactFontMetrics {
+  int code_bytes = 1;  // longest code
+  const KorExtract::CodespaceList* ranges = nullptr;  // null: fixed-length codes
+  const KorExtract::FontWidthMap* widths = nullptr;
+  float default_width = 0.5f;
+  float ascent = 0.8f, descent = -0.2f;
+  const KorExtract::KorFontVerticalMetrics* vertical = nullptr;  // set when it writes vertically
+};
+
+// The entries of each map hold pointers into the maps, which must outlive the result.
+KorRedactFontMetrics redact_font_metrics(const KorExtract::FontWidthMap* widths, int code_bytes,
+                                         const KorExtract::CodespaceList* ranges,
+                                         const KorExtract::KorFontVerticalMetrics* vmetrics);
+
+// Receives the replacement elements of one string in order.
+class TjSegmentSink {
+ public:
+  virtual void kept(const uint8_t* bytes, size_t size) = 0;
+  virtual void adjustment(float thousandths) = 0;
+
+ protected:
+  ~TjSegmentSink() = default;
+};
+
+// The replacement elements for one string shown with state and font, handed to sink; true
+// when some glyph was removed. State as for compute_tj_segments.
+bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& state,
+                     const KorRedactFontMetrics& font, const RedactMatrix& ctm,
+                     const std::vector<KorRedactZone>& zones, TjSegmentSink& sink);
+
 // The replacement elements for one string shown with state (text matrix e and f advanced over
 // every glyph, removed ones included). A glyph is removed when a zone meets its box shrunk by
 // a tenth of its width and height on each side.

@@ -182,6 +182,31 @@ TEST(ContentRewriter, FormResourcesAndMatrix) {
   EXPECT_EQ(page.form_text(7), "BT\n /F1 10 Tf\n[<41> -1000] TJ\nET\n");
 }
 
+// A name a form's maps lack is looked up in the streams that drew it, nearest first; the page's
+// own font, restored by Q, is untouched by what the forms select.
+TEST(ContentRewriter, FormFontsFallBackOutward) {
+  Page page;
+  page.widths["F2"] = std::make_shared<const KorExtract::FontWidthMap>(
+      KorExtract::FontWidthMap{{-1, 1.0f}});
+  auto inner = std::make_shared<PageFormXObjectMap>();
+  (*inner)["Y"] = form("BT /F1 10 Tf 100 0 Td (AB) Tj ET", 8);
+  KorFormXObject x = form("BT /F2 10 Tf (AB) Tj ET /Y Do", 7, inner);
+  x.font_widths = std::make_shared<const KorExtract::PageFontWidthMaps>(
+      KorExtract::PageFontWidthMaps{{"F1", std::make_shared<const KorExtract::FontWidthMap>(
+                                               KorExtract::FontWidthMap{{-1, 2.0f}})}});
+  auto forms = std::make_shared<PageFormXObjectMap>();
+  (*forms)["X"] = x;
+  page.forms = forms;
+  // B at 10..20 in X (the page's 1 em F2), at 120..140 in Y (X's 2 em F1) and at 205..210 on
+  // the page (its 0.5 em F1).
+  const std::string out = page.rewrite(
+      "BT /F1 10 Tf ET q BT /F2 10 Tf 0 50 Td (A) Tj ET Q /X Do BT 200 0 Td (AB) Tj ET",
+      {{12, 0, 18, 4}, {122, 0, 138, 4}, {206, 0, 209, 4}});
+  EXPECT_EQ(page.form_text(7), "BT\n /F2 10 Tf\n[<41> -1000] TJ\nET\n /Y Do\n");
+  EXPECT_EQ(page.form_text(8), "BT\n /F1 10 Tf\n 100 0 Td\n[<41> -2000] TJ\nET\n");
+  EXPECT_EQ(out.substr(out.rfind("BT")), "BT\n 200 0 Td\n[<41> -500] TJ\nET\n");
+}
+
 // Forms nest eight levels below the page; the ninth is left as it is.
 TEST(ContentRewriter, NestedFormsToTheDepthLimit) {
   Page page;

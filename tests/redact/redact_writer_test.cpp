@@ -32,6 +32,8 @@ TEST(RedactWriter, NumberFormat) {
       {-0.0f, "-0"},        {-1e-10f, "-0"},        {1e-10f, "0"},
       {0.1f, "0.100000001"}, {1.0f / 3, "0.333333343"}, {612.3f, "612.299987793"},
       {123456789.0f, "123456792"},
+      // Exact ties at the ninth decimal round to even; values far below it are zero.
+      {0.0009765625f, "0.000976562"}, {0.0029296875f, "0.002929688"}, {-1e-40f, "-0"},
       // Large and non-finite values stay valid numbers inside the buffer.
       {1e21f, "1000000020040877342720"},
       {-3.4e38f, "-999999939489602493962365435904"},
