@@ -27,8 +27,6 @@ py::object str_value(std::string_view utf8) {
 
 py::object key(const char* name) { return checked(PyUnicode_InternFromString(name)); }
 
-namespace {
-
 // A tuple of numbers can hold no cycle. Untracked as it is made, it leaves the dictionaries it
 // goes into untracked too (a dictionary of numbers, strings and untracked values is), so that
 // a caller keeping many pages does not have the cyclic collector walk them at every pass.
@@ -36,8 +34,6 @@ py::object untracked(py::object tuple) {
   PyObject_GC_UnTrack(tuple.ptr());
   return tuple;
 }
-
-}  // namespace
 
 py::object box_tuple(const Rect& box) {
   py::object tuple = checked(PyTuple_New(4));

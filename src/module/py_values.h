@@ -44,6 +44,8 @@ py::object str_value(std::string_view utf8);
 // An interned key, made once per builder call.
 py::object key(const char* name);
 
+// A new tuple of numbers taken out of the cyclic collector's sight: it can hold no cycle.
+py::object untracked(py::object tuple);
 py::object box_tuple(const Rect& box);
 py::object pair_tuple(const DisplayPoint& point);
 

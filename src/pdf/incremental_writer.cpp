@@ -273,14 +273,16 @@ std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap
     return {};
   }
 
-  size_t extra = 512;
-  for (const auto* map : {&replaced, &added}) {
-    for (const auto& [num, text] : *map) extra += text.size() + 1 + 20;
-  }
   long long highest = get_max_obj_id();
   if (!added.empty()) highest = std::max<long long>(highest, added.rbegin()->first);
   const long long size_entry = std::max(highest + 1, previous_trailer_size(data, size, *prev));
   const std::string further = further_trailer_entries(data, size, *prev);
+  // Room for the whole update, so that the copy of the file is never moved: per object its
+  // text, a line end, its entry and at worst a subsection line of its own; then the trailer.
+  size_t extra = 512 + further.size();
+  for (const auto* map : {&replaced, &added}) {
+    for (const auto& [num, text] : *map) extra += text.size() + 1 + 20 + 24;
+  }
 
   auto build = [&](bool list_all) {
     IncrementalUpdateBuilder builder(data, size, extra);

@@ -1,5 +1,6 @@
 // Saving a whole document, and importing pages from another (or the same) document.
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <new>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "pdfium/fpdf_internal.h"
 #include "pdfium/page_range.h"
+#include "pdfium/verbatim_save.h"
 
 using KvFpdf::guarded;
 
@@ -70,18 +72,21 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
   if (document == nullptr || file_write == nullptr || file_write->WriteBlock == nullptr) return 0;
   std::vector<unsigned char> bytes;
   try {
-    if (!write_document(document, bytes)) return 0;
+    if (!KvFpdf::write_verbatim(document, bytes) && !write_document(document, bytes)) return 0;
   } catch (const std::bad_alloc&) {
     return 0;
   }
-  // Handed over in blocks, as a file writer would receive them.
-  constexpr size_t kBlock = 1 << 20;
-  for (size_t offset = 0; offset < bytes.size(); offset += kBlock) {
-    const size_t size = std::min(kBlock, bytes.size() - offset);
+  // As few blocks as the callback's size type allows (one, where unsigned long holds any
+  // size): a sink that collects the file in memory then sizes its storage once, where blocks
+  // of a megabyte made it move all it held at every growth.
+  const size_t largest = std::numeric_limits<unsigned long>::max();
+  for (size_t offset = 0; offset < bytes.size();) {
+    const size_t size = std::min(largest, bytes.size() - offset);
     if (file_write->WriteBlock(file_write, bytes.data() + offset,
                                static_cast<unsigned long>(size)) == 0) {
       return 0;
     }
+    offset += size;
   }
   return 1;
 }

@@ -124,6 +124,37 @@ TEST(PageDict, SortReordersBlocksButNotLines) {
   EXPECT_EQ(order(KorExtract::build_page_dict(page, 0, true)), "cab");
 }
 
+// Within a page, equal numbers and font names are one object each, so that a caller keeping
+// every page keeps few objects per span.
+TEST(PageDict, RepeatedValuesAreSharedWithinAPage) {
+  // Alternating colours make a span per character; neighbours share an edge, and all share
+  // the top, bottom, baseline, size and font.
+  ExtractedPage page = make_page({make_block({make_line(std::u32string(400, U'a'), 72, 700)})});
+  std::vector<KorExtract::KorChar>& chars = page.page.blocks[0].lines[0].chars;
+  for (size_t i = 0; i < chars.size(); ++i) chars[i].color = i % 2;
+  const py::object sys = py::module_::import("sys");
+  auto blocks = [&] { return sys.attr("getallocatedblocks")().cast<long>(); };
+  KorExtract::build_page_dict(page, 0, false);  // interns the keys
+  const long before = blocks();
+  const py::dict d = KorExtract::build_page_dict(page, 0, false);
+  const py::handle line = d["blocks"][py::int_(0)]["lines"][py::int_(0)];
+  const long spans = static_cast<long>(py::len(line["spans"]));
+  ASSERT_EQ(spans, 400);
+  // Five per span (a dict and its key table, two tuples, one new edge) and a little slack;
+  // a float or a name per record made eleven.
+  EXPECT_LE((blocks() - before) / spans, 6);
+}
+
+// Shared by their bits, not by equality: 0.0 and -0.0 stay apart.
+TEST(PageDict, SharedValuesKeepTheSignOfZero) {
+  ExtractedPage page = make_page({make_block({make_line(U"a", 72, 700, {.size = 0.0f}),
+                                              make_line(U"b", 72, 680, {.size = -0.0f})})});
+  const py::dict d = KorExtract::build_page_dict(page, 0, false);
+  const py::handle lines = d["blocks"][py::int_(0)]["lines"];
+  EXPECT_EQ(text_of(lines[py::int_(0)]["spans"][py::int_(0)]["size"]), "0.0");
+  EXPECT_EQ(text_of(lines[py::int_(1)]["spans"][py::int_(0)]["size"]), "-0.0");
+}
+
 TEST(PageDict, FontNameEndsAtAZeroByte) {
   const ExtractedPage page = make_page(
       {make_block({make_line(U"a", 72, 700, {.font = std::string("Ab\0cd", 5)})})});

@@ -4,20 +4,18 @@
 // exact prefix, reopen with the same page count and the new content, and make `qpdf --check`
 // report nothing that it did not report for the input.
 #include <gtest/gtest.h>
-#include <stdio.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "pdf/document.h"
 #include "pdf/incremental_writer.h"
 #include "support/corpus.h"
+#include "support/qpdf_check.h"
 #include "support/requirements.h"
 #include "support/scratch_dir.h"
 
@@ -26,45 +24,11 @@ namespace {
 namespace fs = std::filesystem;
 using KorExtract::KorPdfDocument;
 using Bytes = std::vector<uint8_t>;
+using korvane_test::QpdfReport;
+using korvane_test::qpdf_check;
+using korvane_test::write_bytes;
 
 Bytes bytes_of(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-bool write_bytes(const std::string& path, const Bytes& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-// What `qpdf --check` reports: its exit status (0 clean, 3 warnings, 2 errors) and its
-// warning and error lines, with the file's path taken out so that two files compare.
-struct QpdfReport {
-  int status = -1;
-  std::set<std::string> problems;
-};
-
-QpdfReport qpdf_check(const std::string& path) {
-  QpdfReport report;
-  const std::string cmd = "qpdf --check '" + path + "' 2>&1";
-  FILE* pipe = popen(cmd.c_str(), "r");
-  if (pipe == nullptr) return report;
-  std::string out;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
-  const int status = pclose(pipe);
-  report.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::istringstream lines(out);
-  std::string line;
-  while (std::getline(lines, line)) {
-    for (size_t at = line.find(path); at != std::string::npos; at = line.find(path))
-      line.replace(at, path.size(), "FILE");
-    // Only the problems count: not the summary ("qpdf: errors detected") nor the facts.
-    if (line.rfind("WARNING", 0) != 0 && line.rfind("ERROR", 0) != 0) continue;
-    report.problems.insert(line);
-  }
-  return report;
-}
 
 bool is_prefix(const Bytes& prefix, const Bytes& whole) {
   return whole.size() > prefix.size() && std::equal(prefix.begin(), prefix.end(), whole.begin());

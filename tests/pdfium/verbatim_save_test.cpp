@@ -1,0 +1,169 @@
+// Saving documents that nothing changed: a full file of one section whose objects are the
+// current versions copied from the input, and the object-by-object writer for every document
+// that does not qualify.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pdf/document.h"
+#include "pdfium/fpdf.h"
+#include "support/pdf_builder.h"
+
+namespace {
+
+using korvane_test::Bytes;
+using korvane_test::PdfBuilder;
+using korvane_test::to_bytes;
+using korvane_test::to_string;
+
+struct Sink {
+  FPDF_FILEWRITE header;
+  Bytes bytes;
+};
+
+int collect(FPDF_FILEWRITE* header, const void* data, unsigned long size) {
+  auto* sink = reinterpret_cast<Sink*>(header);
+  const auto* p = static_cast<const uint8_t*>(data);
+  sink->bytes.insert(sink->bytes.end(), p, p + size);
+  return 1;
+}
+
+// The bytes opened and saved again; empty when either step fails.
+Bytes resaved(const Bytes& input) {
+  FPDF_InitLibrary();
+  FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(input.data(), input.size(), nullptr);
+  if (doc == nullptr) return {};
+  Sink sink{{1, collect}, {}};
+  const bool saved = FPDF_SaveAsCopy(doc, &sink.header, 0) != 0;
+  FPDF_CloseDocument(doc);
+  return saved ? sink.bytes : Bytes{};
+}
+
+size_t occurrences(const Bytes& bytes, const std::string& word) {
+  const std::string text = to_string(bytes);
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+const std::string kCatalog = "<< /Type /Catalog /Pages 2 0 R >>";
+const std::string kPages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >>";
+const std::string kPage = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>";
+
+// The current version of object num as the module's own reader finds it in bytes.
+KorExtract::KorPdfObject object_in(const Bytes& bytes, int num) {
+  return KorExtract::KorPdfDocument::open_from_memory(bytes)->read_obj(num);
+}
+
+TEST(VerbatimSave, UpdatedFileWithObjectStreamsBecomesOneSection) {
+  // Catalog and page tree packed, the page and its content plain; an update then replaces
+  // the content, leaving the old version in the file.
+  PdfBuilder b;
+  b.add_object_stream(10, {{1, kCatalog}, {2, kPages}});
+  b.add_object(3, kPage);
+  b.add_stream(4, "", to_bytes("% first version\n0 0 10 10 re f\n"));
+  b.set_root(1);
+  b.write_xref_stream(11);
+  b.add_stream(4, "", to_bytes("% second version\n20 20 10 10 re f\n"));
+  b.write_xref_table();
+
+  const Bytes out = resaved(b.bytes());
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(occurrences(out, "startxref"), 1u);
+  EXPECT_EQ(occurrences(out, "/Prev"), 0u);
+  EXPECT_EQ(occurrences(out, "/Type /XRef"), 1u);  // the new section only
+  EXPECT_EQ(occurrences(out, "% first version"), 0u);
+  EXPECT_EQ(occurrences(out, "/Type /ObjStm"), 1u);  // kept packed, not written out
+  EXPECT_EQ(to_string(out).compare(0, 9, "%PDF-1.7\n"), 0);
+
+  const auto doc = KorExtract::KorPdfDocument::open_from_memory(out);
+  EXPECT_EQ(doc->count_pages(), 1u);
+  EXPECT_EQ(doc->read_obj(2).body.find("/Count 1") != std::string::npos, true);
+  EXPECT_EQ(to_string(doc->read_obj(4).stream), "% second version\n20 20 10 10 re f\n");
+  // Saved again, the file comes back as it is.
+  EXPECT_EQ(resaved(out), out);
+}
+
+// One plain object that must come back whole, in a file with a classic table.
+struct ObjectCase {
+  const char* name;
+  std::string body;    // object 5, or its stream dictionary entries
+  std::string stream;  // stream data; empty for an object without stream
+  korvane_test::LengthKind length = korvane_test::LengthKind::Direct;
+  long long wrong_length = 0;
+};
+
+TEST(VerbatimSave, ObjectsComeBackWhole) {
+  using korvane_test::LengthKind;
+  const std::vector<ObjectCase> cases = {
+      {"string holding endobj", "<< /Note (x endobj y) >>", ""},
+      {"number", "42", ""},
+      {"stream with endobj in its data", "", "q endstream endobj Q"},
+      {"indirect length", "", "0 0 5 5 re f", LengthKind::Indirect},
+      {"length too short", "", "0 0 5 5 re f", LengthKind::Wrong, 3},
+      {"length past the data", "", "0 0 5 5 re f", LengthKind::Wrong, 400},
+      {"no length", "", "0 0 5 5 re f", LengthKind::Missing},
+  };
+  for (const ObjectCase& c : cases) {
+    PdfBuilder b("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+    b.add_object(1, kCatalog);
+    b.add_object(2, kPages);
+    b.add_object(3, kPage);
+    b.add_stream(4, "", to_bytes("0 0 1 1 re f"));
+    if (c.stream.empty()) {
+      b.add_object(5, c.body);
+    } else {
+      korvane_test::StreamOptions options;
+      options.length = c.length;
+      options.wrong_length = c.wrong_length;
+      b.add_stream(5, "/Kind /Test", to_bytes(c.stream), options);
+    }
+    b.set_root(1);
+    b.write_xref_table();
+
+    const Bytes out = resaved(b.bytes());
+    ASSERT_FALSE(out.empty()) << c.name;
+    EXPECT_EQ(to_string(out).compare(0, 9, "%PDF-1.4\n"), 0) << c.name;
+    EXPECT_EQ(occurrences(out, "startxref"), 1u) << c.name;
+    const KorExtract::KorPdfObject before = object_in(b.bytes(), 5);
+    const KorExtract::KorPdfObject after = object_in(out, 5);
+    EXPECT_EQ(after.body, before.body) << c.name;
+    EXPECT_EQ(after.stream, before.stream) << c.name;
+  }
+}
+
+TEST(VerbatimSave, LinearizationDictionaryIsLeftOut) {
+  PdfBuilder b;
+  b.add_object(6, "<< /Linearized 1 /L 1000 /O 3 /E 500 /N 1 /T 900 /H [100 50] >>");
+  b.add_object(1, kCatalog);
+  b.add_object(2, kPages);
+  b.add_object(3, kPage);
+  b.add_stream(4, "", to_bytes("0 0 1 1 re f"));
+  b.set_root(1);
+  b.write_xref_table();
+  const Bytes out = resaved(b.bytes());
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(occurrences(out, "/Linearized"), 0u);
+  EXPECT_EQ(KorExtract::KorPdfDocument::open_from_memory(out)->count_pages(), 1u);
+}
+
+TEST(VerbatimSave, MisplacedObjectsGoThroughTheObjectWriter) {
+  // The index points into the middle of the page object: copying bytes from there would
+  // write garbage, so the document is written object by object after repair.
+  PdfBuilder b;
+  b.add_object(1, kCatalog);
+  b.add_object(2, kPages);
+  b.add_object(3, kPage);
+  b.add_stream(4, "", to_bytes("0 0 1 1 re f"));
+  b.set_root(1);
+  b.override_offset(3, b.offsets().at(3) + 4);
+  b.write_xref_table();
+  const Bytes out = resaved(b.bytes());
+  ASSERT_FALSE(out.empty());
+  const auto doc = KorExtract::KorPdfDocument::open_from_memory(out);
+  EXPECT_EQ(doc->count_pages(), 1u);
+  EXPECT_NE(doc->read_obj(3).body.find("/MediaBox"), std::string::npos);
+}
+
+}  // namespace
