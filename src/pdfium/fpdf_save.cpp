@@ -46,6 +46,29 @@ bool write_document(FPDF_DOCUMENT document, std::vector<unsigned char>& bytes) {
   return copied;
 }
 
+// True when bytes open again as a document with the password document was opened with. MuPDF's
+// writer keeps an /Encrypt entry it could not use (a repaired file without an /ID): the copy
+// then asks for a password nobody has, and a save that cannot be read back is a failure.
+bool reopens(FPDF_DOCUMENT document, const std::vector<unsigned char>& bytes) {
+  bool readable = false;
+  const char* password = document->password.c_str();
+  guarded(document->ctx, [&](fz_context* ctx) {
+    fz_stream* stream = fz_open_memory(ctx, bytes.data(), bytes.size());
+    pdf_document* copy = nullptr;
+    fz_var(copy);
+    fz_try(ctx) {
+      copy = pdf_open_document_with_stream(ctx, stream);
+      readable = !pdf_needs_password(ctx, copy) || pdf_authenticate_password(ctx, copy, password);
+    }
+    fz_always(ctx) {
+      pdf_drop_document(ctx, copy);
+      fz_drop_stream(ctx, stream);
+    }
+    fz_catch(ctx) { readable = false; }
+  });
+  return readable;
+}
+
 // A document over a copy of bytes, in dest's library, so that its objects may be grafted
 // into dest.
 std::unique_ptr<KvFpdfDocument> open_copy(FPDF_DOCUMENT dest, std::vector<unsigned char> bytes) {
@@ -72,7 +95,10 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
   if (document == nullptr || file_write == nullptr || file_write->WriteBlock == nullptr) return 0;
   std::vector<unsigned char> bytes;
   try {
-    if (!KvFpdf::write_verbatim(document, bytes) && !write_document(document, bytes)) return 0;
+    if (!KvFpdf::write_verbatim(document, bytes) &&
+        !(write_document(document, bytes) && reopens(document, bytes))) {
+      return 0;
+    }
   } catch (const std::bad_alloc&) {
     return 0;
   }

@@ -3,6 +3,8 @@
 // that does not qualify.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,25 @@ TEST(VerbatimSave, MisplacedObjectsGoThroughTheObjectWriter) {
   const auto doc = KorExtract::KorPdfDocument::open_from_memory(out);
   EXPECT_EQ(doc->count_pages(), 1u);
   EXPECT_NE(doc->read_obj(3).body.find("/MediaBox"), std::string::npos);
+}
+
+TEST(VerbatimSave, ASaveThatCannotBeReadBackFails) {
+  // A repaired file whose trailer names an encryption dictionary but no /ID: the object
+  // writer copied /Encrypt into a file that then asked for a password, and reported success.
+  std::ifstream in(std::string(KORVANE_SOURCE_DIR) +
+                       "/fuzz/corpus/verbatim_save_fuzz/encrypt_without_id_repaired.pdf",
+                   std::ios::binary);
+  ASSERT_TRUE(in) << "fixture missing";
+  const Bytes input((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  FPDF_InitLibrary();
+  FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(input.data(), input.size(), nullptr);
+  ASSERT_NE(doc, nullptr);
+  FPDF_CloseDocument(doc);
+  const Bytes out = resaved(input);
+  if (out.empty()) return;  // refused: the caller learns the save failed
+  FPDF_DOCUMENT again = FPDF_LoadMemDocument64(out.data(), out.size(), nullptr);
+  EXPECT_NE(again, nullptr) << "a save reported as done cannot be opened";
+  FPDF_CloseDocument(again);
 }
 
 }  // namespace
