@@ -24,6 +24,11 @@ int collect(FPDF_FILEWRITE* header, const void* data, unsigned long size) {
 
 }  // namespace
 
+// MuPDF's object writer sizes a stream's buffer from its /Length, which a hostile file sets near
+// 2^64; MuPDF turns the C library's null answer into its own error, which the layer reports as
+// a failed save. ASan must answer null as the C library does instead of stopping the run.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FPDF_InitLibrary();
   FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(data, size, nullptr);
