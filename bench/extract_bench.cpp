@@ -6,39 +6,18 @@
 #include <mupdf/pdf.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "extract/extract_page.h"
 #include "extract/mupdf_context.h"
-#include "pdf/document.h"
-#include "support/corpus.h"
+#include "extraction_run.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::seconds_since;
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-// Characters extracted, so the work cannot be dropped and the two sides can be compared.
-size_t run_ours(const std::string& path, int& pages) {
-  std::shared_ptr<KorExtract::KorPdfDocument> doc = KorExtract::KorPdfDocument::open(path);
-  if (!doc) return 0;
-  pages = static_cast<int>(doc->count_pages());
-  size_t chars = 0;
-  for (int i = 0; i < pages; ++i) {
-    const ExtractedPage page = extract_page(doc, i);
-    for (const auto& block : page.page.blocks) {
-      for (const auto& line : block.lines) chars += line.chars.size();
-    }
-  }
-  return chars;
-}
 
 struct MupdfRun {
   const char* path;
@@ -78,9 +57,7 @@ void run_mupdf_body(fz_context* ctx, void* arg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) files.push_back(argv[i]);
-  if (files.empty()) files = korvane_test::corpus_files("bench");
+  const std::vector<std::string> files = bench::bench_files(argc, argv);
   if (files.empty()) {
     std::printf("no bench corpus\n");
     return 1;
@@ -94,7 +71,7 @@ int main(int argc, char** argv) {
     MupdfRun mupdf{path.c_str()};
     for (int r = 0; r < rounds; ++r) {
       Clock::time_point start = Clock::now();
-      chars_ours = run_ours(path, pages_ours);
+      chars_ours = bench::extract_every_page(path, pages_ours);
       best_ours = std::min(best_ours, seconds_since(start));
       mupdf.chars = 0;
       start = Clock::now();

@@ -3,26 +3,21 @@
 // alternating rounds in this one process, and prints the ratio of the best round times. Each
 // round opens the file anew, so font and resource work is counted on both sides.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "extract/extract_page.h"
+#include "extraction_run.h"
 #include "fonts/page_geometry.h"
 #include "pdf/document.h"
 #include "redact/page_redaction.h"
-#include "support/corpus.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::Clock;
+using bench::seconds_since;
 
 // Bytes of new content and form streams, so the work cannot be dropped.
 size_t run_rewrite(const std::string& path, int& pages) {
@@ -41,26 +36,11 @@ size_t run_rewrite(const std::string& path, int& pages) {
   return bytes;
 }
 
-size_t run_extract(const std::string& path) {
-  std::shared_ptr<KorExtract::KorPdfDocument> doc = KorExtract::KorPdfDocument::open(path);
-  if (!doc) return 0;
-  const int pages = static_cast<int>(doc->count_pages());
-  size_t chars = 0;
-  for (int i = 0; i < pages; ++i) {
-    const ExtractedPage page = extract_page(doc, i);
-    for (const auto& block : page.page.blocks) {
-      for (const auto& line : block.lines) chars += line.chars.size();
-    }
-  }
-  return chars;
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> files;
-  for (int i = 1; i < argc; ++i) files.push_back(argv[i]);
-  if (files.empty()) files = korvane_test::corpus_files("bench");
+  const std::vector<std::string> files = bench::bench_files(argc, argv);
   if (files.empty()) {
     std::printf("no bench corpus\n");
     return 1;
@@ -76,7 +56,8 @@ int main(int argc, char** argv) {
       bytes = run_rewrite(path, pages);
       best_rewrite = std::min(best_rewrite, seconds_since(start));
       start = Clock::now();
-      chars = run_extract(path);
+      int extracted_pages = 0;
+      chars = bench::extract_every_page(path, extracted_pages);
       best_extract = std::min(best_extract, seconds_since(start));
     }
     const std::string name = path.substr(path.find_last_of('/') + 1);
