@@ -95,6 +95,26 @@ def bench_arguments(doc):
     return parser
 
 
+def module_env(build):
+    """The environment of a child that imports the module built in build for this interpreter;
+    also returns the module's folder."""
+    folder = pathlib.Path(build) / ("py%d%d" % sys.version_info[:2])
+    env = dict(os.environ)
+    env["PYTHONPATH"] = os.pathsep.join(
+        [str(folder)] + ([env["PYTHONPATH"]] if env.get("PYTHONPATH") else []))
+    return env, folder
+
+
+def print_ratios(ratios, what):
+    """The spread of each row's ratios over the rounds, then `<row>: <what>: X`, the median."""
+    for row, values in ratios.items():
+        if len(values) > 1:
+            print(f"{row}: ratio over {len(values)} rounds: min {min(values):.2f} "
+                  f"median {statistics.median(values):.2f} max {max(values):.2f}")
+    for row, values in ratios.items():
+        print(f"{row}: {what}: {statistics.median(values):.2f}")
+
+
 def bench_files(args):
     files = [pathlib.Path(f) for f in args.files] or sorted(
         (pathlib.Path(args.corpus) / "bench").glob("*.pdf"))
@@ -114,12 +134,8 @@ def main():
     args = parser.parse_args()
     rows = [m for m in METHODS if not args.rows or m[0] in args.rows.split(",")]
     files = bench_files(args)
-    tag = "%d%d" % sys.version_info[:2]
-    env = dict(os.environ)
-    env["PYTHONPATH"] = os.pathsep.join(
-        [str(pathlib.Path(args.build) / f"py{tag}")] +
-        ([env["PYTHONPATH"]] if env.get("PYTHONPATH") else []))
-    print(f"python {sys.version.split()[0]}, {os.cpu_count()} cores, module {args.build}/py{tag}")
+    env, folder = module_env(args.build)
+    print(f"python {sys.version.split()[0]}, {os.cpu_count()} cores, module {folder}")
 
     # Each round runs every (method, file) on both sides; the ratios of the rounds give the
     # spread a shared machine adds.
@@ -150,13 +166,7 @@ def main():
                 (ours_pages / ours_seconds) / (their_pages / their_seconds))
     print(f"peak memory: ours {peaks['ours'] / 1024:.1f} MiB, "
           f"pymupdf {peaks['pymupdf'] / 1024:.1f} MiB")
-    if args.rounds > 1:
-        for method, values in ratios.items():
-            print(f"{method}: ratio over {len(values)} rounds: min {min(values):.2f} "
-                  f"median {statistics.median(values):.2f} max {max(values):.2f}")
-    # The median round, or the only one.
-    for method, values in ratios.items():
-        print(f"{method}: speed ratio ours/pymupdf: {statistics.median(values):.2f}")
+    print_ratios(ratios, "speed ratio ours/pymupdf")
 
 
 if __name__ == "__main__":

@@ -17,13 +17,12 @@ import json
 import os
 import pathlib
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from extract_bench import bench_arguments, bench_files  # noqa: E402
+from extract_bench import bench_arguments, bench_files, module_env, print_ratios  # noqa: E402
 
 DEJAVU_DIR = pathlib.Path(os.environ.get("KORVANE_DEJAVU_DIR", "/usr/share/fonts/truetype/dejavu"))
 TEXT = ("Inserted note: the quick brown fox jumps over the lazy dog, "
@@ -74,12 +73,8 @@ def main():
     font_file = DEJAVU_DIR / "DejaVuSans.ttf"
     if not font_file.is_file():
         sys.exit(f"font missing: {font_file} (fonts-dejavu-core)")
-    tag = "%d%d" % sys.version_info[:2]
-    env = dict(os.environ)
-    env["PYTHONPATH"] = os.pathsep.join(
-        [str(pathlib.Path(args.build) / f"py{tag}")] +
-        ([env["PYTHONPATH"]] if env.get("PYTHONPATH") else []))
-    print(f"python {sys.version.split()[0]}, {os.cpu_count()} cores, module {args.build}/py{tag}")
+    env, folder = module_env(args.build)
+    print(f"python {sys.version.split()[0]}, {os.cpu_count()} cores, module {folder}")
     ratios = {}
     with tempfile.TemporaryDirectory(prefix="korvane-insert-bench-") as fonts_dir:
         shutil.copy(font_file, fonts_dir)
@@ -92,12 +87,7 @@ def main():
                       f"pymupdf {theirs['seconds']:7.3f} s {theirs['bytes'] / 2**20:7.1f} MiB",
                       flush=True)
                 ratios.setdefault(path.name, []).append(theirs["seconds"] / ours["seconds"])
-    for name, values in ratios.items():
-        if len(values) > 1:
-            print(f"{name}: ratio over {len(values)} rounds: min {min(values):.2f} "
-                  f"median {statistics.median(values):.2f} max {max(values):.2f}")
-    for name, values in ratios.items():
-        print(f"{name}: insertion speed ratio ours/pymupdf: {statistics.median(values):.2f}")
+    print_ratios(ratios, "insertion speed ratio ours/pymupdf")
 
 
 if __name__ == "__main__":

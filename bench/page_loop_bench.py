@@ -3,14 +3,12 @@ ours against one of PyMuPDF over every page of each file, each (side, file) in i
 process of the same interpreter, the document opened before the clock starts."""
 import json
 import locale
-import os
 import pathlib
-import statistics
 import subprocess
 import sys
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from extract_bench import bench_arguments, bench_files  # noqa: E402
+from extract_bench import bench_arguments, bench_files, module_env, print_ratios  # noqa: E402
 
 CHILD = r"""
 import json, sys, time
@@ -53,12 +51,8 @@ def main(doc, ours_call, their_call, what):
                         help="repeat the whole comparison; the ratio printed is the median")
     args = parser.parse_args()
     files = bench_files(args)
-    tag = "%d%d" % sys.version_info[:2]
-    env = dict(os.environ)
-    env["PYTHONPATH"] = os.pathsep.join(
-        [str(pathlib.Path(args.build) / f"py{tag}")] +
-        ([env["PYTHONPATH"]] if env.get("PYTHONPATH") else []))
-    print(f"python {sys.version.split()[0]}, module {args.build}/py{tag}")
+    env, folder = module_env(args.build)
+    print(f"python {sys.version.split()[0]}, module {folder}")
     ratios = {path.name: [] for path in files}
     for _ in range(max(1, args.rounds)):
         for path in files:
@@ -67,9 +61,4 @@ def main(doc, ours_call, their_call, what):
             print(f"{path.name:18s} {ours['pages']:5d} pages  ours {ours['seconds']:8.2f} s  "
                   f"pymupdf {theirs['seconds']:8.2f} s", flush=True)
             ratios[path.name].append(theirs["seconds"] / ours["seconds"])
-    for name, values in ratios.items():
-        if len(values) > 1:
-            print(f"{name}: ratio over {len(values)} rounds: min {min(values):.2f} "
-                  f"median {statistics.median(values):.2f} max {max(values):.2f}")
-    for name, values in ratios.items():
-        print(f"{name}: {what} speed ratio ours/pymupdf: {statistics.median(values):.2f}")
+    print_ratios(ratios, f"{what} speed ratio ours/pymupdf")
