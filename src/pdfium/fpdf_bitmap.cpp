@@ -63,7 +63,9 @@ void FPDFBitmap_Destroy(FPDF_BITMAP bitmap) {
 }
 
 void* FPDFBitmap_GetBuffer(FPDF_BITMAP bitmap) {
-  return bitmap == nullptr ? nullptr : bitmap->pixels;
+  if (bitmap == nullptr) return nullptr;
+  bitmap->known_opaque = false;  // the caller may write any pixel from now on
+  return bitmap->pixels;
 }
 int FPDFBitmap_GetWidth(FPDF_BITMAP bitmap) { return bitmap == nullptr ? 0 : bitmap->width; }
 int FPDFBitmap_GetHeight(FPDF_BITMAP bitmap) { return bitmap == nullptr ? 0 : bitmap->height; }
@@ -89,6 +91,14 @@ FPDF_BOOL FPDFBitmap_FillRect(FPDF_BITMAP bitmap, int left, int top, int width, 
     for (int i = 0; i < 3; ++i) pixel[i] = static_cast<unsigned char>((pixel[i] * a + 127) / 255);
   } else if (bitmap->format == FPDFBitmap_BGRx) {
     pixel[3] = 0xFF;
+  }
+  const bool alpha_format =
+      bitmap->format == FPDFBitmap_BGRA || bitmap->format == FPDFBitmap_BGRA_Premul;
+  const bool whole = x0 == 0 && y0 == 0 && x1 == bitmap->width && y1 == bitmap->height;
+  if (alpha_format && a != 255) {
+    bitmap->known_opaque = false;
+  } else if (alpha_format && whole && bitmap->owned) {
+    bitmap->known_opaque = true;
   }
   bool one_byte = true;
   for (int i = 1; i < bpp; ++i) one_byte = one_byte && pixel[i] == pixel[0];

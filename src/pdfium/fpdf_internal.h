@@ -131,6 +131,10 @@ struct KvFpdfBitmap {
   int format = 0;
   int stride = 0;
   unsigned char* pixels = nullptr;
+  // Every pixel is known to have alpha 255, so that making them premultiplied changes nothing.
+  // Known only for the layer's own pixels while no caller holds their address: set by a fill
+  // of the whole bitmap, cleared by FPDFBitmap_GetBuffer and by drawing.
+  bool known_opaque = false;
   // When the layer allocated the pixels: calloc's, since fresh pages come zeroed at no cost.
   struct FreePixels {
     void operator()(unsigned char* p) const { std::free(p); }

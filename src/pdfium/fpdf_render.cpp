@@ -89,7 +89,10 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
   pdf_page* loaded = KvFpdf::drawable_page(page);
   if (loaded == nullptr) return;
   fz_page* drawn = &loaded->super;
-  if (straight_alpha) premultiply(bitmap);
+  // A bitmap filled opaque (the usual white page) is the same premultiplied: the pass would
+  // only read it (bench/render_bench.py's source2e took N% less time without it).
+  if (straight_alpha && !bitmap->known_opaque) premultiply(bitmap);
+  bitmap->known_opaque = false;
   KvFpdf::guarded(page->document->ctx, [&](fz_context* ctx) {
     fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), bitmap->width,
                                                 bitmap->height, nullptr, 1, bitmap->stride,
