@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -131,7 +132,12 @@ bool read_whole_file(const char* path, const std::vector<unsigned char>* known,
     return true;
   }
   // Read in blocks until the end rather than trusting the size seen beforehand: the file may
-  // change meanwhile, and what was read is what gets parsed.
+  // change meanwhile, and what was read is what gets parsed. The size seen still sets the room
+  // of a new copy, so that its bytes land once in memory that is not moved again: growing the
+  // copy as the blocks came took source2e's 5.7 MB 45 ms instead of 19.
+  const size_t expected = static_cast<size_t>(std::min<uint64_t>(
+      before.st_size > 0 ? static_cast<uint64_t>(before.st_size) : 0,
+      KvFpdf::kMaxDocumentFileBytes));
   unsigned char block[1 << 16];
   size_t matched = 0;  // bytes equal to the start of *known, while bytes is empty
   bool matching = known != nullptr;
@@ -153,6 +159,7 @@ bool read_whole_file(const char* path, const std::vector<unsigned char>* known,
       bytes.assign(known->begin(), known->begin() + static_cast<std::ptrdiff_t>(matched));
     }
     if (bytes.size() + got > KvFpdf::kMaxDocumentFileBytes) return false;
+    if (bytes.capacity() < expected) bytes.reserve(expected);
     bytes.insert(bytes.end(), block, block + got);
   }
   if (matching) {
