@@ -24,7 +24,45 @@ int bytes_per_pixel(int format) {
 // by the stride.
 constexpr int64_t kRowAlignment = 16;
 
+// The pixels of the last bitmap this thread destroyed, kept for its next one of the same size.
+// A renderer makes and drops one page-sized bitmap per call, and its caller soon frees a copy of
+// the same size: glibc hands two such blocks freed together back to the system, and every
+// call then faults fresh pages in (bench/render_bench.py's source2e took 2.1x the time
+// without the spare whenever the allocator's thresholds were still low, as after a file read
+// into one block).
+struct SparePixels {
+  unsigned char* data = nullptr;
+  uint64_t size = 0;
+  ~SparePixels() { std::free(data); }
+};
+thread_local SparePixels spare;
+
+// Larger bitmaps are rare and are not kept.
+constexpr uint64_t kMaxSparePixelBytes = uint64_t{64} << 20;
+
+// size bytes, zeroed.
+unsigned char* zeroed_pixels(uint64_t size) {
+  if (spare.data != nullptr && spare.size == size) {
+    unsigned char* taken = spare.data;
+    spare.data = nullptr;
+    spare.size = 0;
+    std::memset(taken, 0, size);
+    return taken;
+  }
+  return static_cast<unsigned char*>(std::calloc(size, 1));
+}
+
 }  // namespace
+
+void KvFpdf::ReleasePixels::operator()(unsigned char* p) const {
+  if (size > kMaxSparePixelBytes) {
+    std::free(p);
+    return;
+  }
+  std::free(spare.data);
+  spare.data = p;
+  spare.size = size;
+}
 
 FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_scan,
                                 int stride) {
@@ -50,8 +88,10 @@ FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_s
     bitmap->pixels = static_cast<unsigned char*>(first_scan);
   } else {
     // Zeroed: a new bitmap is transparent black until filled.
-    bitmap->owned.reset(static_cast<unsigned char*>(std::calloc(total, 1)));
-    if (!bitmap->owned) return nullptr;
+    unsigned char* pixels = zeroed_pixels(total);
+    if (pixels == nullptr) return nullptr;
+    bitmap->owned = std::unique_ptr<unsigned char, KvFpdf::ReleasePixels>(
+        pixels, KvFpdf::ReleasePixels{total});
     bitmap->pixels = bitmap->owned.get();
   }
   return bitmap.release();

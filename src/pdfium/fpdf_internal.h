@@ -125,6 +125,17 @@ struct KvFpdfPage {
   ~KvFpdfPage();
 };
 
+namespace KvFpdf {
+
+// Releases size bytes of a bitmap's pixels, keeping them for the thread's next bitmap (see
+// fpdf_bitmap.cpp).
+struct ReleasePixels {
+  uint64_t size = 0;
+  void operator()(unsigned char* p) const;
+};
+
+}  // namespace KvFpdf
+
 struct KvFpdfBitmap {
   int width = 0;
   int height = 0;
@@ -135,11 +146,8 @@ struct KvFpdfBitmap {
   // Known only for the layer's own pixels while no caller holds their address: set by a fill
   // of the whole bitmap, cleared by FPDFBitmap_GetBuffer and by drawing.
   bool known_opaque = false;
-  // When the layer allocated the pixels: calloc's, since fresh pages come zeroed at no cost.
-  struct FreePixels {
-    void operator()(unsigned char* p) const { std::free(p); }
-  };
-  std::unique_ptr<unsigned char, FreePixels> owned;
+  // When the layer allocated the pixels.
+  std::unique_ptr<unsigned char, KvFpdf::ReleasePixels> owned;
 };
 
 namespace KvFpdf {
