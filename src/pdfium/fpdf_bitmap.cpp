@@ -25,11 +25,12 @@ int bytes_per_pixel(int format) {
 constexpr int64_t kRowAlignment = 16;
 
 // The pixels of the last bitmap this thread destroyed, kept for its next one of the same size.
-// A renderer makes and drops one page-sized bitmap per call, and its caller soon frees a copy of
-// the same size: glibc hands two such blocks freed together back to the system, and every
-// call then faults fresh pages in (bench/render_bench.py's source2e took 2.1x the time
-// without the spare whenever the allocator's thresholds were still low, as after a file read
-// into one block).
+// A renderer makes and drops one page-sized bitmap per call, and its caller frees a copy of
+// the same size soon after. While glibc's trim threshold is below the two blocks together
+// (as in any process that has not yet freed a larger block), it hands them back to the
+// system at every call and the next call faults fresh pages in: bench/render_bench.py's
+// source2e then took 2.2 times as long without the spare. One buffer per thread, at most
+// kMaxSparePixelBytes, freed when the thread ends.
 struct SparePixels {
   unsigned char* data = nullptr;
   uint64_t size = 0;

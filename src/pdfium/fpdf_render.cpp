@@ -89,8 +89,8 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
   pdf_page* loaded = KvFpdf::drawable_page(page);
   if (loaded == nullptr) return;
   fz_page* drawn = &loaded->super;
-  // A bitmap filled opaque (the usual white page) is the same premultiplied: the pass would
-  // only read it (bench/render_bench.py's source2e took N% less time without it).
+  // A bitmap the layer filled opaque (the usual white page) is the same premultiplied, so the
+  // pass would only read it: without it bench/render_bench.py's source2e took 3 to 4% less time.
   if (straight_alpha && !bitmap->known_opaque) premultiply(bitmap);
   bitmap->known_opaque = false;
   KvFpdf::guarded(page->document->ctx, [&](fz_context* ctx) {

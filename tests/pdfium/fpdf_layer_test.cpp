@@ -2,6 +2,7 @@
 // still open, and documents used on several threads at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -125,6 +126,65 @@ TEST(FpdfLayer, BitmapsRefuseBadSizesAndKeepFillsInside) {
               std::vector<unsigned char>(filled, filled + 4)) << x;
   }
   FPDFBitmap_Destroy(bitmap);
+}
+
+// A bitmap's memory is used again for the next one of its size: it still starts transparent
+// black, whatever the last one held.
+TEST(FpdfLayer, NewBitmapsStartTransparentBlack) {
+  for (int round = 0; round < 3; ++round) {
+    FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(7, 5, FPDFBitmap_BGRA, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    const size_t size = static_cast<size_t>(FPDFBitmap_GetStride(bitmap)) * 5;
+    auto* pixels = static_cast<unsigned char*>(FPDFBitmap_GetBuffer(bitmap));
+    EXPECT_EQ(std::vector<unsigned char>(pixels, pixels + size), std::vector<unsigned char>(size, 0))
+        << "round " << round;
+    std::fill(pixels, pixels + size, static_cast<unsigned char>(0xAB));
+    FPDFBitmap_Destroy(bitmap);
+  }
+}
+
+// Drawing over a bitmap keeps the colour of its translucent pixels, however they got there: a
+// blank page leaves every pixel as it was, up to rounding.
+TEST(FpdfLayer, DrawingKeepsTranslucentPixelsOfTheBitmap) {
+  const unsigned char translucent[4] = {50, 100, 200, 128};  // B G R A
+  struct Case {
+    const char* name;
+    void (*prepare)(FPDF_BITMAP bitmap, const unsigned char* pixel);
+  };
+  const Case cases[] = {
+      {"written through the buffer after an opaque fill",
+       [](FPDF_BITMAP bitmap, const unsigned char* pixel) {
+         FPDFBitmap_FillRect(bitmap, 0, 0, 4, 4, 0xFFFFFFFF);
+         std::copy(pixel, pixel + 4, static_cast<unsigned char*>(FPDFBitmap_GetBuffer(bitmap)));
+       }},
+      {"a translucent fill of the whole bitmap",
+       [](FPDF_BITMAP bitmap, const unsigned char*) {
+         FPDFBitmap_FillRect(bitmap, 0, 0, 4, 4, 0x80C86432);
+       }},
+      {"a translucent fill of one pixel after an opaque fill",
+       [](FPDF_BITMAP bitmap, const unsigned char*) {
+         FPDFBitmap_FillRect(bitmap, 0, 0, 4, 4, 0xFFFFFFFF);
+         FPDFBitmap_FillRect(bitmap, 0, 0, 1, 1, 0x80C86432);
+       }},
+  };
+  const Bytes pdf = one_page("");
+  FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+  ASSERT_NE(doc, nullptr);
+  FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+  ASSERT_NE(page, nullptr);
+  for (const Case& c : cases) {
+    FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(4, 4, FPDFBitmap_BGRA, nullptr, 0);
+    ASSERT_NE(bitmap, nullptr);
+    c.prepare(bitmap, translucent);
+    FPDF_RenderPageBitmap(bitmap, page, 0, 0, 4, 4, 0, FPDF_ANNOT);
+    const auto* pixel = static_cast<const unsigned char*>(FPDFBitmap_GetBuffer(bitmap));
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(pixel[i], translucent[i], 2) << c.name << ", byte " << i;
+    }
+    FPDFBitmap_Destroy(bitmap);
+  }
+  FPDF_ClosePage(page);
+  FPDF_CloseDocument(doc);
 }
 
 // A teardown at exit while another service still holds a document: the document keeps
