@@ -16,10 +16,57 @@ KvFpdfPage::~KvFpdfPage() {
   });
 }
 
+namespace {
+
+// The page's /Annots value, kept, when every annotation in it is a link without an appearance
+// stream: MuPDF draws none of those. Null otherwise.
+pdf_obj* links_only_annots(fz_context* ctx, pdf_obj* page) {
+  pdf_obj* annots = pdf_dict_get(ctx, page, PDF_NAME(Annots));
+  if (!pdf_is_array(ctx, annots)) return nullptr;
+  const int count = pdf_array_len(ctx, annots);
+  for (int i = 0; i < count; ++i) {
+    pdf_obj* annot = pdf_array_get(ctx, annots, i);
+    if (!pdf_name_eq(ctx, pdf_dict_get(ctx, annot, PDF_NAME(Subtype)), PDF_NAME(Link)) ||
+        pdf_dict_get(ctx, annot, PDF_NAME(AP)) != nullptr) {
+      return nullptr;
+    }
+  }
+  return pdf_keep_obj(ctx, annots);
+}
+
+}  // namespace
+
 pdf_page* KvFpdf::drawable_page(KvFpdfPage* page) {
+  if (page->page != nullptr) return page->page;
+  KvFpdfDocument* document = page->document;
+  // Loading a page resolves the destination of every link on it, which drawing never uses:
+  // on a book full of links that was a fifth of the time of rendering it
+  // (bench/render_bench.py's source2e). A page whose annotations are all links that draw
+  // nothing is loaded with its /Annots out of sight for that moment.
+  bool restored = true;
+  guarded(document->ctx, [&](fz_context* ctx) {
+    pdf_obj* annots = links_only_annots(ctx, page->obj);
+    if (annots == nullptr) return;
+    restored = false;
+    fz_try(ctx) {
+      pdf_dict_del(ctx, page->obj, PDF_NAME(Annots));
+      page->page = pdf_load_page(ctx, document->doc, page->index);
+    }
+    fz_always(ctx) {
+      fz_try(ctx) {
+        pdf_dict_put(ctx, page->obj, PDF_NAME(Annots), annots);
+        restored = true;
+      }
+      fz_catch(ctx) {}
+      pdf_drop_obj(ctx, annots);
+    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+  });
+  // A page that lost its links here must not reach a later caller of the same bytes.
+  if (!restored) document->modified = true;
   if (page->page == nullptr) {
-    guarded(page->document->ctx, [&](fz_context* ctx) {
-      page->page = pdf_load_page(ctx, page->document->doc, page->index);
+    guarded(document->ctx, [&](fz_context* ctx) {
+      page->page = pdf_load_page(ctx, document->doc, page->index);
     });
   }
   return page->page;

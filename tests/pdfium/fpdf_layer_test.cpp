@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "pdfium/fpdf.h"
+#include "pdfium/fpdf_internal.h"
 #include "support/pdf_builder.h"
 #include "support/scratch_dir.h"
 
@@ -185,6 +186,64 @@ TEST(FpdfLayer, DrawingKeepsTranslucentPixelsOfTheBitmap) {
   }
   FPDF_ClosePage(page);
   FPDF_CloseDocument(doc);
+}
+
+// A page whose annotations are all links is drawn without resolving them, and keeps them; the
+// appearance of any other annotation beside them is still drawn.
+TEST(FpdfLayer, PagesKeepTheirLinksAndDrawTheirAppearances) {
+  const std::string link = "/Type /Annot /Subtype /Link /Rect [10 10 30 30] /Border [0 0 1] ";
+  const std::string square = "/Type /Annot /Subtype /Square /Rect [10 10 30 30] ";
+  const std::string red_box = " /AP << /N 9 0 R >>";
+  struct Case {
+    const char* name;
+    std::vector<std::string> annots;  // annotation dictionaries, without << >>
+    bool red;                          // the centre of the rectangle is drawn red
+  };
+  const Case cases[] = {
+      {"links to a page and to a name", {link + "/Dest [4 0 R /XYZ 0 100 0]", link + "/Dest (far)"},
+       false},
+      {"a link beside a square with an appearance", {link + "/Dest [4 0 R /Fit]", square + red_box},
+       true},
+  };
+  for (const Case& c : cases) {
+    korvane_test::PdfBuilder b;
+    std::string refs;
+    for (size_t i = 0; i < c.annots.size(); ++i) refs += std::to_string(10 + i) + " 0 R ";
+    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R /Names << /Dests 8 0 R >> >>");
+    b.add_object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots [" + refs +
+                        "] >>");
+    b.add_object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>");
+    b.add_object(8, "<< /Names [(far) [4 0 R /Fit]] >>");
+    b.add_stream(9, "/Type /XObject /Subtype /Form /BBox [0 0 20 20]",
+                 korvane_test::to_bytes("1 0 0 rg 0 0 20 20 re f"));
+    for (size_t i = 0; i < c.annots.size(); ++i) {
+      b.add_object(static_cast<int>(10 + i), "<< " + c.annots[i] + " >>");
+    }
+    b.set_root(1);
+    b.write_xref_table();
+    const Bytes pdf = b.bytes();
+    FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+    ASSERT_NE(doc, nullptr) << c.name;
+    const std::vector<unsigned char> pixels = draw(doc);
+    ASSERT_FALSE(pixels.empty()) << c.name;
+    // Pixel (20, 80) from the top-left: the centre of the rectangle, in BGRA.
+    const size_t at = (80 * static_cast<size_t>(pixels.size() / 100) + 20 * 4);
+    const std::vector<unsigned char> seen(pixels.begin() + at, pixels.begin() + at + 4);
+    const std::vector<unsigned char> red = {0, 0, 255, 255}, white = {255, 255, 255, 255};
+    EXPECT_EQ(seen, c.red ? red : white) << c.name;
+    // The page dictionary still lists every annotation.
+    FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+    ASSERT_NE(page, nullptr);
+    int count = -1;
+    KvFpdf::guarded(doc->ctx, [&](fz_context* ctx) {
+      count = pdf_array_len(ctx, pdf_dict_get(ctx, page->obj, PDF_NAME(Annots)));
+    });
+    EXPECT_EQ(count, static_cast<int>(c.annots.size())) << c.name;
+    EXPECT_FALSE(doc->modified) << c.name;
+    FPDF_ClosePage(page);
+    FPDF_CloseDocument(doc);
+  }
 }
 
 // A teardown at exit while another service still holds a document: the document keeps
