@@ -1,6 +1,8 @@
+#include <cstdlib>
 #include <mutex>
 
 #include "pdfium/fpdf_internal.h"
+#include "pdfium/pdfium_limits.h"
 
 namespace KvFpdf {
 namespace {
@@ -15,6 +17,15 @@ std::mutex* mupdf_locks() {
 void lock_mupdf(void*, int lock) { mupdf_locks()[lock].lock(); }
 void unlock_mupdf(void*, int lock) { mupdf_locks()[lock].unlock(); }
 
+// MuPDF's allocations, bounded one by one (see kMaxMupdfAllocationBytes).
+void* bounded_malloc(void*, size_t size) {
+  return size > kMaxMupdfAllocationBytes ? nullptr : std::malloc(size);
+}
+void* bounded_realloc(void*, void* old, size_t size) {
+  return size > kMaxMupdfAllocationBytes ? nullptr : std::realloc(old, size);
+}
+void release(void*, void* p) { std::free(p); }
+
 // MuPDF's messages stay inside the layer: its failures surface as error codes.
 void ignore_message(void*, const char*) {}
 
@@ -26,8 +37,9 @@ thread_local unsigned long last_error = FPDF_ERR_SUCCESS;
 }  // namespace
 
 Library::Library() {
+  fz_alloc_context alloc{nullptr, bounded_malloc, bounded_realloc, release};
   fz_locks_context locks{nullptr, lock_mupdf, unlock_mupdf};
-  base = fz_new_context(nullptr, &locks, FZ_STORE_DEFAULT);
+  base = fz_new_context(&alloc, &locks, FZ_STORE_DEFAULT);
   if (base == nullptr) throw std::bad_alloc();
   fz_set_warning_callback(base, ignore_message, nullptr);
   fz_set_error_callback(base, ignore_message, nullptr);

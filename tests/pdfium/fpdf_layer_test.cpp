@@ -10,6 +10,7 @@
 
 #include "pdfium/fpdf.h"
 #include "pdfium/fpdf_internal.h"
+#include "pdfium/pdfium_limits.h"
 #include "support/pdf_builder.h"
 #include "support/scratch_dir.h"
 
@@ -244,6 +245,24 @@ TEST(FpdfLayer, PagesKeepTheirLinksAndDrawTheirAppearances) {
     FPDF_ClosePage(page);
     FPDF_CloseDocument(doc);
   }
+}
+
+// MuPDF and the decoders it drives get no single block beyond the layer's bound: a hostile
+// JBIG2 symbol dictionary asked for 2 GiB, and then for more, until the process was killed
+// (fuzz seed fuzz/corpus/render_page_fuzz/jbig2_symbols_ask_2gib.pdf).
+TEST(FpdfLayer, MupdfAllocationsAreBounded) {
+  const Bytes pdf = one_page("");
+  FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+  ASSERT_NE(doc, nullptr);
+  void* small = fz_malloc_no_throw(doc->ctx, 1 << 20);
+  void* huge = fz_malloc_no_throw(doc->ctx, KvFpdf::kMaxMupdfAllocationBytes + 1);
+  void* grown = fz_realloc_no_throw(doc->ctx, small, KvFpdf::kMaxMupdfAllocationBytes + 1);
+  EXPECT_NE(small, nullptr);
+  EXPECT_EQ(huge, nullptr);
+  EXPECT_EQ(grown, nullptr);  // and small is still ours to free
+  fz_free(doc->ctx, huge);
+  fz_free(doc->ctx, small);
+  FPDF_CloseDocument(doc);
 }
 
 // A teardown at exit while another service still holds a document: the document keeps
