@@ -41,5 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
     korvane::RenderPdfPagePreview("", bytes, i, scales[i], nullptr, image, &error);
   }
+  // Each input starts from a new library: MuPDF's caches and the document kept for reopening
+  // would otherwise grow the process across inputs toward the run's memory limit.
+  FPDF_DestroyLibrary();
   return 0;
 }

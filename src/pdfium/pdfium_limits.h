@@ -12,10 +12,12 @@ constexpr uint64_t kMaxDocumentFileBytes = uint64_t{1} << 32;
 constexpr uint64_t kMaxParkedDocumentBytes = uint64_t{512} << 20;
 // A bitmap's pixel bytes, stride times height; larger bitmaps are refused.
 constexpr uint64_t kMaxBitmapBytes = uint64_t{1} << 30;
-// One allocation of MuPDF or of the decoders it drives: no larger than the largest bitmap, so
-// drawing at that size still works while a decoder that a hostile image asks for gigabytes is
-// refused (MuPDF then fails that image or page).
-constexpr uint64_t kMaxMupdfAllocationBytes = kMaxBitmapBytes;
+// One allocation of MuPDF or of the decoders it drives; a larger request fails that image or
+// that drawing step. A hostile JBIG2 image asked for gigabytes, again and again, until the
+// process was killed. Real pages stay far below it: a 600 dpi A3 scan decodes to 210 MB.
+// Only a transparency group drawn over more than half of a bitmap near kMaxBitmapBytes could
+// need more.
+constexpr uint64_t kMaxMupdfAllocationBytes = uint64_t{512} << 20;
 // Page objects collected for one page; further drawing operations are not listed.
 constexpr size_t kMaxPageObjects = 1 << 20;
 // Path segments kept for one path object; longer paths are cut there.
