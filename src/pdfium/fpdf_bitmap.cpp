@@ -30,16 +30,13 @@ constexpr int64_t kRowAlignment = 16;
 // (as in any process that has not yet freed a larger block), it hands them back to the
 // system at every call and the next call faults fresh pages in: bench/render_bench.py's
 // source2e then took 2.2 times as long without the spare. One buffer per thread, at most
-// kMaxSparePixelBytes, freed when the thread ends.
+// KvFpdf::kMaxSparePixelBytes, freed when the thread ends.
 struct SparePixels {
   unsigned char* data = nullptr;
   uint64_t size = 0;
   ~SparePixels() { std::free(data); }
 };
 thread_local SparePixels spare;
-
-// Larger bitmaps are rare and are not kept.
-constexpr uint64_t kMaxSparePixelBytes = uint64_t{64} << 20;
 
 // size bytes, zeroed.
 unsigned char* zeroed_pixels(uint64_t size) {
@@ -54,6 +51,8 @@ unsigned char* zeroed_pixels(uint64_t size) {
 }
 
 }  // namespace
+
+uint64_t KvFpdf::spare_pixel_bytes() { return spare.data != nullptr ? spare.size : 0; }
 
 void KvFpdf::ReleasePixels::operator()(unsigned char* p) const {
   if (size > kMaxSparePixelBytes) {

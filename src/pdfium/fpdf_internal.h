@@ -134,6 +134,9 @@ struct ReleasePixels {
   void operator()(unsigned char* p) const;
 };
 
+// The bytes of pixels this thread keeps for its next bitmap: 0, or one released bitmap's.
+uint64_t spare_pixel_bytes();
+
 }  // namespace KvFpdf
 
 struct KvFpdfBitmap {

@@ -12,6 +12,8 @@ constexpr uint64_t kMaxDocumentFileBytes = uint64_t{1} << 32;
 constexpr uint64_t kMaxParkedDocumentBytes = uint64_t{512} << 20;
 // A bitmap's pixel bytes, stride times height; larger bitmaps are refused.
 constexpr uint64_t kMaxBitmapBytes = uint64_t{1} << 30;
+// The pixels a thread keeps from its last bitmap for its next one; larger bitmaps are freed.
+constexpr uint64_t kMaxSparePixelBytes = uint64_t{64} << 20;
 // One allocation of MuPDF or of the decoders it drives; a larger request fails that image or
 // that drawing step. A hostile JBIG2 image asked for gigabytes, again and again, until the
 // process was killed. Real pages stay far below it: a 600 dpi A3 scan decodes to 210 MB.
