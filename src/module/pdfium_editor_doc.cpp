@@ -135,6 +135,10 @@ py::bytes PyPdfiumEditorDoc::save() {
 }
 
 void PyPdfiumEditorDoc::save_to_file(const std::string& path) {
+  // The system would cut the path at its first NUL and write a file the caller did not name.
+  if (path.find('\0') != std::string::npos) {
+    throw py::value_error("path holds a NUL character");
+  }
   if (doc == nullptr) throw std::runtime_error("Invalid document");
   const std::string bytes = save_bytes();
   // The file may be the one this document was read from: the layer holds that file's bytes,

@@ -42,7 +42,8 @@ bool write_all(int fd, const uint8_t* data, size_t size) {
 }  // namespace
 
 bool write_file_atomically(const std::string& path, const uint8_t* data, size_t size) {
-  if (path.empty()) return false;
+  // The system would take the path only up to a NUL: another file than the one named.
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
   const std::string target = resolve_target(path);
   size_t slash = target.rfind('/');
   std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));

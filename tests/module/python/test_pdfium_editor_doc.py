@@ -280,3 +280,10 @@ def test_instance_whose_constructor_never_ran():
     for method in ("render_page", "get_drawings"):
         with pytest.raises(RuntimeError, match="not initialised"):
             getattr(korvane_core.Document.__new__(korvane_core.Document), method)()
+
+
+def test_save_to_a_path_holding_nul_writes_nothing(tmp_path):
+    editor = PdfiumEditorDoc(pages_pdf(100))
+    with pytest.raises(ValueError, match="NUL"):
+        editor.save_to_file(str(tmp_path / "out.pdf") + "\0.txt")
+    assert list(tmp_path.iterdir()) == []
