@@ -1,6 +1,8 @@
 #include "module/redaction_jobs.h"
 
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <utility>
 
 #include "module/display_matrix.h"
@@ -19,12 +21,43 @@ struct PageJob {
   std::vector<std::array<float, 4>> rects;
 };
 
+// A page of the call that cannot be redacted, and why.
+class PageFailure : public std::runtime_error {
+ public:
+  PageFailure(int page, const std::string& reason)
+      : std::runtime_error("cannot redact page " + std::to_string(page) + ": " + reason),
+        item("page " + std::to_string(page) + ": " + reason) {}
+  std::string item;
+};
+
 struct PageOutcome {
   std::vector<uint8_t> content;
   StreamBytesMap forms;
+  std::string failure;  // empty when the page was redacted
 };
 
-// The page redacted with its display matrix; forms carries the streams to start from.
+bool in_document(const KorPdfDocument& doc, int page) {
+  return page >= 0 && static_cast<size_t>(page) < doc.count_pages();
+}
+
+// The writers pass over objects they cannot read; such a page would keep its old content.
+void check_writable(KorPdfDocument& doc, int page, const StreamBytesMap& forms) {
+  if (doc.page_ids.empty()) throw PageFailure(page, "its page object cannot be written");
+  const auto obj = doc.read_shared_obj(doc.page_ids[static_cast<size_t>(page)]);
+  if (obj->num <= 0 || obj->dict.empty()) {
+    throw PageFailure(page, "its page object cannot be written");
+  }
+  for (const auto& [num, bytes] : forms) {
+    const auto form = doc.read_shared_obj(num);
+    if (form->num <= 0 || form->dict.empty()) {
+      throw PageFailure(page, "form XObject " + std::to_string(num) + " cannot be written");
+    }
+  }
+}
+
+// The page redacted with its display matrix; forms carries the streams to start from. Content
+// that does not decode and limits reached fail the page (PageFailure); a page of the document
+// always has content to write, empty when it has none.
 std::vector<uint8_t> redact_with_display(KorPdfDocument& doc, const PageJob& job,
                                          StreamBytesMap& forms) {
   std::vector<korvane::KorRedactZone_TopDown> zones;
@@ -32,7 +65,30 @@ std::vector<uint8_t> redact_with_display(KorPdfDocument& doc, const PageJob& job
   for (const auto& r : job.rects) zones.push_back({r[0], r[1], r[2], r[3]});
   const DisplayMatrix m = page_display_matrix(doc.get_page_geometry(job.page));
   const float matrix[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
-  return korvane::KorvanE_RedactPage(doc, job.page, zones, forms, matrix);
+  try {
+    std::vector<uint8_t> content = korvane::KorvanE_RedactPage(doc, job.page, zones, forms, matrix);
+    if (in_document(doc, job.page)) check_writable(doc, job.page, forms);
+    return content;
+  } catch (const PageFailure&) {
+    throw;
+  } catch (const std::runtime_error& e) {
+    throw PageFailure(job.page, e.what());
+  }
+}
+
+// Every failed page named in one error, the first ones in full.
+void throw_failures(const std::vector<std::string>& failures) {
+  if (failures.empty()) return;
+  constexpr size_t kNamed = 20;
+  std::string message = "cannot redact ";
+  for (size_t i = 0; i < failures.size() && i < kNamed; ++i) {
+    if (i > 0) message += "; ";
+    message += failures[i];
+  }
+  if (failures.size() > kNamed) {
+    message += "; and " + std::to_string(failures.size() - kNamed) + " more pages";
+  }
+  throw std::runtime_error(message);
 }
 
 }  // namespace
@@ -42,7 +98,7 @@ RedactionResult redact_one_page(KorPdfDocument& doc, int page_index,
   RedactionResult result;
   std::vector<uint8_t> content =
       redact_with_display(doc, PageJob{page_index, rects}, result.forms);
-  if (!content.empty()) result.pages[page_index] = std::move(content);
+  if (in_document(doc, page_index)) result.pages[page_index] = std::move(content);
   return result;
 }
 
@@ -57,12 +113,22 @@ RedactionResult redact_pages_on_threads(const std::shared_ptr<KorPdfDocument>& d
   auto job = [doc, shared_jobs, budget = thread_decode_budget()](int i) {
     const DecodeBudgetScope in_call(budget);
     PageOutcome outcome;
-    outcome.content = redact_with_display(*doc, (*shared_jobs)[static_cast<size_t>(i)],
-                                          outcome.forms);
+    try {
+      outcome.content = redact_with_display(*doc, (*shared_jobs)[static_cast<size_t>(i)],
+                                            outcome.forms);
+    } catch (const PageFailure& failure) {
+      outcome = PageOutcome{};
+      outcome.failure = failure.item;
+    }
     return outcome;
   };
   std::vector<PageOutcome> outcomes =
       run_page_jobs(static_cast<int>(shared_jobs->size()), job, thread_count);
+  std::vector<std::string> failures;
+  for (const PageOutcome& o : outcomes) {
+    if (!o.failure.empty()) failures.push_back(o.failure);
+  }
+  throw_failures(failures);
 
   // Forms that more than one page drew must carry every page's removals.
   std::map<int, int> drawn_by;
@@ -78,7 +144,8 @@ RedactionResult redact_pages_on_threads(const std::shared_ptr<KorPdfDocument>& d
   std::vector<size_t> again;
   for (size_t i = 0; i < outcomes.size(); ++i) {
     PageOutcome& o = outcomes[i];
-    if (!o.content.empty()) result.pages[(*shared_jobs)[i].page] = std::move(o.content);
+    const int page = (*shared_jobs)[i].page;
+    if (in_document(*doc, page)) result.pages[page] = std::move(o.content);
     bool draws_shared = false;
     for (auto& [num, bytes] : o.forms) {
       if (shared_forms.count(num) > 0) {

@@ -17,9 +17,13 @@ namespace KorExtract {
 using PageRectsMap = std::map<int, std::vector<std::array<float, 4>>>;
 
 struct RedactionResult {
-  PageContentMap pages;   // pages with content that decoded; others are left out
+  PageContentMap pages;   // every page of the document named, content empty when it has none
   StreamBytesMap forms;   // rewritten forms, each with the removals of every page drawing it
 };
+
+// A page that cannot be rewritten (content that does not decode, an object the writers cannot
+// write, a limit reached) throws std::runtime_error naming it; pages outside the document are
+// left out.
 
 // One page, on the calling thread.
 RedactionResult redact_one_page(KorPdfDocument& doc, int page_index,
@@ -27,7 +31,8 @@ RedactionResult redact_one_page(KorPdfDocument& doc, int page_index,
 
 // Every page of the map on thread_count threads. A form drawn by several pages is rewritten
 // again afterwards, page after page in ascending order, each starting from the previous
-// result. The first error of any worker is thrown once all threads are joined.
+// result. Every page that cannot be rewritten is named in one error, thrown once all threads
+// are joined; other errors (allocation) are thrown as they are.
 RedactionResult redact_pages_on_threads(const std::shared_ptr<KorPdfDocument>& doc,
                                         const PageRectsMap& page_rects, int thread_count);
 

@@ -5,7 +5,10 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +26,9 @@ using py::literals::operator""_a;
 namespace {
 
 using Rects = std::vector<std::array<float, 4>>;
+// Rectangles as Python gives them: a double beyond single precision is no float yet.
+using PyRects = std::vector<std::array<double, 4>>;
+using PyPageRectsMap = std::map<int, PyRects>;
 
 constexpr const char* kFileSaveFailed = "save_multiple_pages_content_incremental failed";
 constexpr const char* kBytesSaveFailed = "save_multiple_pages_content_incremental_to_bytes failed";
@@ -32,6 +38,40 @@ void refuse_encrypted(const PyKorDocument& self) {
   if (self.doc->encrypted) {
     throw std::runtime_error(
         "cannot redact an encrypted document: its objects are not decrypted");
+  }
+}
+
+// A rectangle with NaN would meet nothing, and the call would report success with the text
+// still there. Infinite and huge sides reach beyond the page (float's largest value here; the
+// redaction core takes any infinite side as far out).
+Rects checked_rects(int page, const PyRects& rects) {
+  Rects out;
+  out.reserve(rects.size());
+  for (const auto& r : rects) {
+    if (std::isnan(r[0]) || std::isnan(r[1]) || std::isnan(r[2]) || std::isnan(r[3])) {
+      const py::list shown = py::cast(std::vector<double>(r.begin(), r.end()));
+      throw py::value_error("rectangle " + py::repr(shown).cast<std::string>() + " of page " +
+                            std::to_string(page) + " holds NaN");
+    }
+    std::array<float, 4> f{};
+    for (size_t k = 0; k < 4; ++k) {
+      f[k] = static_cast<float>(std::clamp(r[k], -double(FLT_MAX), double(FLT_MAX)));
+    }
+    out.push_back(f);
+  }
+  return out;
+}
+
+KorExtract::PageRectsMap checked_page_rects(const PyPageRectsMap& page_rects) {
+  KorExtract::PageRectsMap out;
+  for (const auto& [page, rects] : page_rects) out.emplace(page, checked_rects(page, rects));
+  return out;
+}
+
+// The system would cut the path at its first NUL and write a file the caller did not name.
+void refuse_nul(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    throw py::value_error("output_pdf holds a NUL character");
   }
 }
 
@@ -58,13 +98,14 @@ void init_redaction_methods(py::module_& m) {
   document
       .def(
           "redact_pages_bytes",
-          [](DocumentSelf self, const KorExtract::PageRectsMap& page_rects_map,
+          [](DocumentSelf self, const PyPageRectsMap& page_rects_map,
              double /*min_overlap_ratio*/) {
+            const KorExtract::PageRectsMap page_rects = checked_page_rects(page_rects_map);
             refuse_encrypted(*self);
             std::vector<uint8_t> bytes;
             {
               py::gil_scoped_release unlocked;
-              bytes = redacted_bytes(*self, page_rects_map);
+              bytes = redacted_bytes(*self, page_rects);
             }
             if (bytes.empty()) throw std::runtime_error(kBytesSaveFailed);
             return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -75,12 +116,14 @@ void init_redaction_methods(py::module_& m) {
       .def(
           "redact_pages",
           [](DocumentSelf self, const std::string& output_pdf,
-             const KorExtract::PageRectsMap& page_rects_map, double /*min_overlap_ratio*/) {
+             const PyPageRectsMap& page_rects_map, double /*min_overlap_ratio*/) {
+            refuse_nul(output_pdf);
+            const KorExtract::PageRectsMap page_rects = checked_page_rects(page_rects_map);
             refuse_encrypted(*self);
             bool written = false;
             {
               py::gil_scoped_release unlocked;
-              written = write_file(output_pdf, redacted_bytes(*self, page_rects_map));
+              written = write_file(output_pdf, redacted_bytes(*self, page_rects));
             }
             if (!written) throw std::runtime_error(kFileSaveFailed);
             return py::dict();
@@ -90,10 +133,12 @@ void init_redaction_methods(py::module_& m) {
       .def(
           "redact_rects",
           [](DocumentSelf self, const std::string& output_pdf, int page_index,
-             const Rects& rects, double /*min_overlap_ratio*/) {
+             const PyRects& py_rects, double /*min_overlap_ratio*/) {
             if (page_index < 0 || page_index >= self->page_count()) {
               throw std::runtime_error("page_index out of range");
             }
+            refuse_nul(output_pdf);
+            const Rects rects = checked_rects(page_index, py_rects);
             refuse_encrypted(*self);
             const KorExtract::CallDecodeBudget decode_budget(self->doc->size);
             const KorExtract::RedactionResult result =

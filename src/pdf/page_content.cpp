@@ -44,6 +44,16 @@ bool has_filter(const std::string& dict) {
   return walked ? at != std::string::npos : dict.find("/Filter") != std::string::npos;
 }
 
+// Operators are text: bytes outside printable ASCII and white space are rare in them (inline
+// images and binary strings aside), and make up most of compressed or damaged data.
+bool reads_as_text(const std::vector<uint8_t>& bytes) {
+  size_t other = 0;
+  for (const uint8_t b : bytes) {
+    if ((b < 32 || b > 126) && b != '\n' && b != '\r' && b != '\t' && b != '\f') ++other;
+  }
+  return other <= bytes.size() / 10;
+}
+
 }  // namespace
 
 std::vector<std::shared_ptr<const KorPdfObject>> page_content_streams(KorPdfDocument& doc,
@@ -83,14 +93,20 @@ std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, b
   for (const std::shared_ptr<const KorPdfObject>& obj : page_content_streams(doc, page_index)) {
     if (obj->stream.empty()) continue;
     std::vector<uint8_t> bytes = decode_stream(obj->stream, obj->dict, &doc);
-    // The inflater hands back its input when nothing decodes; either way the raw bytes stand
-    // in, for a reader that finds text in them anyway.
-    if (bytes.empty() || (bytes == obj->stream && has_filter(obj->dict))) {
+    // Undecodable data stands in as it is stored, for a reader that finds text in it anyway.
+    // The inflater hands back its input when nothing decodes: a stream marked /FlateDecode
+    // that holds plain operators is content as stored; one that is not text is data that did
+    // not decode (or would pass the inflater's bound).
+    if (bytes.empty() ||
+        (bytes == obj->stream && has_filter(obj->dict) && !reads_as_text(bytes))) {
       decoded = false;
       bytes = obj->stream;
     }
     if (doc.page_ids.empty()) return bytes;  // a fallback page is its one stream
-    if (bytes.size() >= limits::kMaxPageContentBytes - out.size()) break;
+    if (bytes.size() >= limits::kMaxPageContentBytes - out.size()) {
+      decoded = false;  // the rest of the page is left out
+      break;
+    }
     out.insert(out.end(), bytes.begin(), bytes.end());
     out.push_back('\n');
   }

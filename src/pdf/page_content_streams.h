@@ -18,7 +18,7 @@ std::vector<std::shared_ptr<const KorPdfObject>> page_content_streams(KorPdfDocu
                                                                       int page_index);
 
 // get_page_content's bytes; decoded becomes false when some stream's filters did not decode
-// (its raw bytes then stand in its place).
+// (its raw bytes then stand in its place) or the content passed its size limit and was cut.
 std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, bool& decoded);
 
 }  // namespace KorExtract

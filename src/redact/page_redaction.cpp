@@ -1,5 +1,8 @@
 #include "redact/page_redaction.h"
 
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
 #include <string>
 
 #include "fonts/page_geometry.h"
@@ -8,11 +11,29 @@
 
 namespace korvane {
 
+namespace {
+
+// Farther out than any glyph of a page: an infinite side becomes this, so that the inverse
+// display matrix never multiplies an infinity by 0 (NaN, a zone that meets nothing).
+constexpr float kFarOut = 1e30f;
+
+float clamped(float v) { return std::min(std::max(v, -kFarOut), kFarOut); }
+
+}  // namespace
+
 std::vector<KorRedactZone> zones_in_user_space(const std::vector<KorRedactZone_TopDown>& zones,
                                                const float* display_matrix,
                                                const KorExtract::Rect& media_box) {
   std::vector<KorRedactZone> out;
   out.reserve(zones.size());
+  std::vector<KorRedactZone_TopDown> finite;
+  finite.reserve(zones.size());
+  for (const KorRedactZone_TopDown& z : zones) {
+    if (std::isnan(z.x0) || std::isnan(z.top) || std::isnan(z.x1) || std::isnan(z.bottom)) {
+      throw std::invalid_argument("a redaction rectangle holds NaN");
+    }
+    finite.push_back({clamped(z.x0), clamped(z.top), clamped(z.x1), clamped(z.bottom)});
+  }
   if (display_matrix != nullptr) {
     const float a = display_matrix[0], b = display_matrix[1], c = display_matrix[2],
                 d = display_matrix[3], e = display_matrix[4], f = display_matrix[5];
@@ -20,14 +41,14 @@ std::vector<KorRedactZone> zones_in_user_space(const std::vector<KorRedactZone_T
     if (det != 0.0f) {
       const RedactMatrix inverse{d / det, -b / det, -c / det, a / det, (c * f - d * e) / det,
                                  (b * e - a * f) / det};
-      for (const KorRedactZone_TopDown& z : zones) {
+      for (const KorRedactZone_TopDown& z : finite) {
         const auto box = transform_rect_bbox(inverse, z.x0, z.top, z.x1, z.bottom);
         out.push_back(KorRedactZone{box[0], box[1], box[2], box[3]});
       }
       return out;
     }
   }
-  for (const KorRedactZone_TopDown& z : zones) {
+  for (const KorRedactZone_TopDown& z : finite) {
     out.push_back(KorRedactZone{z.x0 + media_box.x0, media_box.y1 - z.bottom,
                                 z.x1 + media_box.x0, media_box.y1 - z.top});
   }
@@ -41,9 +62,11 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
   const KorExtract::PageGeometry geometry = doc.get_page_geometry(page_index);
   const std::vector<KorRedactZone> user_zones =
       zones_in_user_space(zones, display_matrix, geometry.media_box);
+  // The bytes extraction reads, so that both agree on what the page shows.
   bool decoded = true;
   const std::vector<uint8_t> content = KorExtract::page_content_checked(doc, page_index, decoded);
-  if (content.empty() || !decoded) return {};
+  if (!decoded) throw std::runtime_error("its content does not decode");
+  if (content.empty()) return {};
   const KorExtract::PageFontWidthMaps widths = doc.get_page_font_width_map(page_index);
   const KorExtract::PageFontCodeBytesMap code_bytes = doc.get_page_font_code_bytes_map(page_index);
   const KorExtract::PageFontCodespaceMap codespaces = doc.get_page_font_codespace_map(page_index);

@@ -17,15 +17,17 @@ struct KorRedactZone_TopDown {
 };
 
 // User-space zones: through the inverse of display_matrix (six floats, user to display) when
-// it is given and not singular, else measured from the media box's top-left corner.
+// it is given and not singular, else measured from the media box's top-left corner. Infinite
+// sides reach beyond the page; a NaN throws std::invalid_argument.
 std::vector<KorRedactZone> zones_in_user_space(const std::vector<KorRedactZone_TopDown>& zones,
                                                const float* display_matrix,
                                                const KorExtract::Rect& media_box);
 
 // The page's new content stream; rewritten form streams go to form_streams_out by object
 // number (entries already there are read back and replaced). Empty, with form_streams_out
-// untouched, when the page has no content or some of its content does not decode: a rewrite
-// of undecoded bytes would replace the page with noise.
+// untouched, when the page has no content. Content that does not decode throws
+// std::runtime_error: a rewrite of undecoded bytes would replace the page with noise, and
+// leaving the page out would keep its text.
 __attribute__((visibility("default"))) std::vector<uint8_t> KorvanE_RedactPage(
     KorExtract::KorPdfDocument& doc, int page_index,
     const std::vector<KorRedactZone_TopDown>& zones, KorExtract::StreamBytesMap& form_streams_out,

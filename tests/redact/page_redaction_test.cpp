@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,24 +46,79 @@ TEST(PageRedaction, ZonesInUserSpace) {
   }
 }
 
-// A page without content, or whose content does not decode, gives nothing to write and leaves
-// the form map alone: rewriting undecoded bytes would replace the page with noise.
+// Infinite and huge sides reach past every glyph of the page (an infinity through the inverse
+// matrix would give NaN, a zone that meets nothing); NaN is refused.
+TEST(PageRedaction, ZonesBeyondThePage) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float upright[6] = {1, 0, 0, -1, 0, 800};
+  const float quarter[6] = {0, 1, 1, 0, 0, 0};
+  const KorExtract::Rect media{0, 0, 600, 800};
+  for (const float* matrix : {upright, quarter, static_cast<const float*>(nullptr)}) {
+    for (const KorRedactZone_TopDown zone :
+         {KorRedactZone_TopDown{-inf, -inf, inf, inf},
+          KorRedactZone_TopDown{-3e38f, -3e38f, 3e38f, 3e38f}}) {
+      const auto zones = korvane::zones_in_user_space({zone}, matrix, media);
+      ASSERT_EQ(zones.size(), 1u);
+      for (const float v : as_list(zones[0])) EXPECT_TRUE(std::isfinite(v));
+      EXPECT_LT(zones[0].x0, -1e9f);
+      EXPECT_LT(zones[0].y0, -1e9f);
+      EXPECT_GT(zones[0].x1, 1e9f);
+      EXPECT_GT(zones[0].y1, 1e9f);
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_THROW(korvane::zones_in_user_space({{0, 0, nan, 10}}, matrix, media),
+                 std::invalid_argument);
+  }
+}
+
+const std::string kResources =
+    "/MediaBox [0 0 600 800] /Resources << /Font << /F1 10 0 R >> >> ";
+const korvane_test::FixtureObject kHelvetica{
+    10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+
+// A page without content gives nothing to write and leaves the form map alone.
 TEST(PageRedaction, NothingToWrite) {
-  const std::string resources = "/MediaBox [0 0 600 800] /Resources << /Font << /F1 10 0 R >> >> ";
   auto doc = korvane_test::pages_doc(
-      {resources, resources + "/Contents 30 0 R", resources + "/Contents [31 0 R 32 0 R]",
-       resources + "/Contents 31 0 R"},
-      {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
-       {30, "/Filter /FlateDecode", true, "\xff\xff\xff\xff\xff\xff"},
-       {31, "", true, "BT /F1 12 Tf 10 10 Td (Hello) Tj ET"},
-       {32, "/Filter /LZWDecode", true, "\xff\xff\xff"}});
+      {kResources, kResources + "/Contents 30 0 R", kResources + "/Contents 31 0 R",
+       kResources + "/Contents [30 0 R 30 0 R]"},
+      {kHelvetica, {30, "", true, ""}, {31, "", true, "BT /F1 12 Tf 10 10 Td (Hello) Tj ET"}});
   ASSERT_TRUE(doc);
-  for (int page : {0, 1, 2, 99, -1}) {
+  for (int page : {0, 1, 3, 99, -1}) {
     KorExtract::StreamBytesMap forms{{7, {'x'}}};
     EXPECT_TRUE(korvane::KorvanE_RedactPage(*doc, page, {{0, 0, 600, 800}}, forms, nullptr).empty())
         << page;
     EXPECT_EQ(forms.size(), 1u) << page;
   }
+  KorExtract::StreamBytesMap forms;
+  const auto content = korvane::KorvanE_RedactPage(*doc, 2, {{0, 0, 600, 800}}, forms, nullptr);
+  EXPECT_EQ(std::string(content.begin(), content.end()),
+            "BT\n /F1 12 Tf\n 10 10 Td\n[-2278] TJ\nET\n");
+}
+
+// The page content is read as extraction reads it: a stream marked /FlateDecode that holds
+// plain operators is rewritten, and data that does not decode fails the page, since a rewrite
+// of it would replace the page with noise and leaving the page out would keep its text.
+TEST(PageRedaction, ContentAsExtractionReadsIt) {
+  const std::string hello = "BT /F1 12 Tf 10 10 Td (Hello) Tj ET";
+  auto doc = korvane_test::pages_doc(
+      {kResources + "/Contents 30 0 R", kResources + "/Contents [31 0 R 32 0 R]",
+       kResources + "/Contents [31 0 R 33 0 R]", kResources + "/Contents 34 0 R"},
+      {kHelvetica,
+       {30, "/Filter /FlateDecode", true, "\xff\xff\xff\xff\xff\xff"},
+       {31, "", true, hello},
+       {32, "/Filter /LZWDecode", true, "\xff\xff\xff"},
+       {33, "/Filter /FooDecode", true, "BT ET"},
+       {34, "/Filter /FlateDecode", true, hello}});
+  ASSERT_TRUE(doc);
+  for (int page : {0, 1, 2}) {
+    KorExtract::StreamBytesMap forms{{7, {'x'}}};
+    EXPECT_THROW(korvane::KorvanE_RedactPage(*doc, page, {{0, 0, 600, 800}}, forms, nullptr),
+                 std::runtime_error)
+        << page;
+    EXPECT_EQ(forms.size(), 1u) << page;
+  }
+  const std::vector<uint8_t> shown = doc->get_page_content(3);
+  ASSERT_NE(std::string(shown.begin(), shown.end()).find("(Hello) Tj"), std::string::npos);
   KorExtract::StreamBytesMap forms;
   const auto content = korvane::KorvanE_RedactPage(*doc, 3, {{0, 0, 600, 800}}, forms, nullptr);
   EXPECT_EQ(std::string(content.begin(), content.end()),

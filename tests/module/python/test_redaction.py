@@ -224,7 +224,7 @@ def redact_secrets(doc):
     s = text0.index("SECRETWORD")
     page2 = chars(doc, 2)
     f = "".join(c for c, _ in page2).index("FORMSECRET")
-    return {0: [rect_over(page0, s, s + 9)], 1: [FULL_PAGE], 2: [rect_over(page2, f, f + 9)]}
+    return {0: [rect_over(page0, s, s + 9)], 2: [rect_over(page2, f, f + 9)]}
 
 
 def test_removed_text_is_gone_from_every_revision(tmp_path):
@@ -246,11 +246,162 @@ def test_removed_text_is_gone_from_every_revision(tmp_path):
     for page in (0, 2):
         assert "FORMSECRET" not in new.get_text_plain(page)
         assert "FORMKEPT" in new.get_text_plain(page)
-    # The page whose content does not decode is left as it was, not blanked.
+    # The page outside the call is left as it was.
     assert re.search(rb"\n3 0 obj", out[len(pdf):]) is not None
     assert re.search(rb"\n4 0 obj", out[len(pdf):]) is None
     # The old content stream of page 0 is a null object in the update.
     assert re.search(rb"\n50 0 obj\nnull\nendobj", out[len(pdf):]) is not None
+
+
+def test_page_that_cannot_be_rewritten_fails_the_call(tmp_path):
+    """Content that does not decode would leave its text if the page were left out of the
+    update: the call names every such page, writes nothing and leaves the Document usable."""
+    resources = "/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >>"
+    pdf = build_binary_pdf(
+        [f"{resources} /Contents 50 0 R", f"{resources} /Contents 51 0 R",
+         f"{resources} /Contents [50 0 R 52 0 R]", f"{resources} /Contents 53 0 R"],
+        [(100, HELVETICA), (50, flate_stream(show("SECRETWORD here"))),
+         (51, b"<< /Length 8 /Filter /FlateDecode >>\nstream\n\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8"
+              b"\nendstream"),
+         (52, b"<< /Length 5 /Filter /FooDecode >>\nstream\nBT ET\nendstream"),
+         (53, b"<< /Length 3 /Filter /LZWDecode >>\nstream\n\xff\xff\xff\nendstream")])
+    doc = Document(pdf)
+    target = tmp_path / "out.pdf"
+    for bad in (1, 2, 3):
+        calls = [lambda: doc.redact_pages_bytes({0: [FULL_PAGE], bad: [FULL_PAGE]}),
+                 lambda: doc.redact_pages(str(target), {0: [FULL_PAGE], bad: [FULL_PAGE]}),
+                 lambda: doc.redact_rects(str(target), bad, [FULL_PAGE])]
+        for call in calls:
+            with pytest.raises(RuntimeError,
+                               match=f"^cannot redact page {bad}: its content does not decode$"):
+                call()
+    with pytest.raises(RuntimeError) as caught:
+        doc.redact_pages_bytes({i: [FULL_PAGE] for i in range(4)})
+    assert str(caught.value) == ("cannot redact page 1: its content does not decode; "
+                                 "page 2: its content does not decode; "
+                                 "page 3: its content does not decode")
+    assert not target.exists()
+    # The Document still works, and page 0 alone redacts.
+    assert "SECRETWORD" not in Document(doc.redact_pages_bytes({0: [FULL_PAGE]})).get_text_plain(0)
+
+
+def test_page_object_that_cannot_be_written_fails_the_call():
+    """Without a page tree the pages are the text streams found in the file: none has a page
+    object to point at new content."""
+    content = show("SECRETWORD")
+    pdf = build_pdf([], extra_objects=[
+        (50, f"<< /Length {len(content)} >>\nstream\n{content}\nendstream")])
+    doc = Document(pdf)
+    assert doc.page_count() == 1
+    with pytest.raises(RuntimeError, match="^cannot redact page 0: its page object cannot be"):
+        doc.redact_pages_bytes({0: [FULL_PAGE]})
+
+
+def test_flate_marked_plain_content_is_read_as_extraction_reads_it():
+    """A stream marked /FlateDecode that holds plain operators: redaction and extraction read
+    the same bytes, so the text extraction shows under a rectangle goes, or the page fails."""
+    plain = show(*LINES).encode("latin-1")
+    resources = "/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >>"
+    pdf = build_binary_pdf(
+        [f"{resources} /Contents 50 0 R", f"{resources} /Contents 51 0 R"],
+        [(100, HELVETICA), (50, flate_stream(show("first page"))),
+         (51, b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(plain) + plain +
+              b"\nendstream")])
+    doc = Document(pdf)
+    before = chars(doc, 1)
+    if not before:
+        with pytest.raises(RuntimeError, match="cannot redact page 1"):
+            doc.redact_pages_bytes({0: [FULL_PAGE], 1: [FULL_PAGE]})
+        return
+    text = "".join(c for c, _ in before)
+    s = text.index("SECRETWORD")
+    rects = [rect_over(before, s, s + 9)]
+    out = Document(doc.redact_pages_bytes({0: [[0, 0, 1, 1]], 1: rects}))
+    check_redacted(before, chars(out, 1), rects)
+    assert "SECRETWORD" not in out.get_text_plain(1)
+
+
+@pytest.mark.parametrize("entries", [
+    "",
+    "/Contents 50 0 R",
+    "/Contents 51 0 R",
+    "/Contents []",
+], ids=["no contents", "empty stream", "white space only", "empty array"])
+def test_page_without_content_is_redacted(tmp_path, entries):
+    qpdf = require_tool("qpdf")
+    first = show("first page")
+    pdf = build_pdf(["/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >> "
+                     "/Contents 300 0 R", f"/MediaBox [0 0 612 792] {entries}"],
+                    extra_objects=[(100, HELVETICA),
+                                   (300, f"<< /Length {len(first)} >>\nstream\n{first}\nendstream"),
+                                   (50, "<< /Length 0 >>\nstream\n\nendstream"),
+                                   (51, "<< /Length 3 >>\nstream\n \n \nendstream")])
+    doc = Document(pdf)
+    target = tmp_path / "out.pdf"
+    outs = [doc.redact_pages_bytes({1: [FULL_PAGE]}),
+            doc.redact_pages_bytes({0: [[0, 0, 1, 1]], 1: [FULL_PAGE]})]
+    doc.redact_rects(str(target), 1, [FULL_PAGE])
+    outs.append(target.read_bytes())
+    for out in outs:
+        new = Document(out)
+        assert new.page_count() == 2
+        assert "first page" in new.get_text_plain(0)
+        assert new.get_text_plain(1).strip() == ""
+        target.write_bytes(out)
+        check = subprocess.run([qpdf, "--check", str(target)], capture_output=True, text=True)
+        assert check.returncode == 0, check.stdout + check.stderr
+
+
+INF = float("inf")
+
+
+@pytest.mark.parametrize("rect", [[-INF, -INF, INF, INF], [-1e300, -1e300, 1e300, 1e300],
+                                  [INF, INF, -INF, -INF], [-1e39, -1e39, 1e39, 1e39]])
+@pytest.mark.parametrize("page_extra", ["/MediaBox [0 0 612 792]",
+                                        "/MediaBox [0 0 612 792] /Rotate 90",
+                                        "/MediaBox [-30 20 600 800] /CropBox [0 60 500 700]"])
+def test_rectangle_beyond_the_page_removes_every_glyph(tmp_path, rect, page_extra):
+    pdf = text_pdf([show(*LINES, x=80, y=600)], page_extra=page_extra)
+    doc = Document(pdf)
+    assert len(chars(doc, 0)) > 40
+    doc.redact_pages(str(tmp_path / "pages.pdf"), {0: [rect]})
+    doc.redact_rects(str(tmp_path / "rects.pdf"), 0, [rect])
+    for out in (doc.redact_pages_bytes({0: [rect]}), (tmp_path / "pages.pdf").read_bytes(),
+                (tmp_path / "rects.pdf").read_bytes()):
+        assert chars(Document(out), 0) == []
+
+
+def test_rectangle_open_on_three_sides_keeps_what_lies_outside():
+    pdf = text_pdf([show(*LINES, x=80, y=600)])
+    doc = Document(pdf)
+    before = chars(doc, 0)
+    first_line_bottom = before[0][1][3]
+    rects = [[-INF, -INF, INF, first_line_bottom + 1]]
+    check_redacted(before, chars(Document(doc.redact_pages_bytes({0: rects})), 0), rects)
+
+
+@pytest.mark.parametrize("rect", [[float("nan"), 0, 100, 100], [0, 0, 100, float("nan")]])
+def test_nan_rectangle_is_refused_before_any_work(tmp_path, rect):
+    doc = Document(text_pdf([show("one"), show("two")]))
+    target = tmp_path / "out.pdf"
+    calls = [lambda: doc.redact_pages_bytes({0: [FULL_PAGE], 1: [FULL_PAGE, rect]}),
+             lambda: doc.redact_pages(str(target), {0: [FULL_PAGE], 1: [rect]}),
+             lambda: doc.redact_rects(str(target), 1, [FULL_PAGE, rect])]
+    for call in calls:
+        with pytest.raises(ValueError) as caught:
+            call()
+        assert str(caught.value) == f"rectangle {[float(v) for v in rect]} of page 1 holds NaN"
+    assert not target.exists()
+
+
+def test_output_path_holding_nul_writes_nothing(tmp_path):
+    doc = Document(text_pdf([show("one")]))
+    target = str(tmp_path / "out.pdf")
+    for call in (lambda: doc.redact_pages(target + "\0.txt", {0: [FULL_PAGE]}),
+                 lambda: doc.redact_rects(target + "\0.txt", 0, [FULL_PAGE])):
+        with pytest.raises(ValueError, match="NUL"):
+            call()
+    assert list(tmp_path.iterdir()) == []
 
 
 def test_peers_open_the_output(tmp_path):
@@ -355,7 +506,7 @@ def test_worker_error_reaches_the_caller():
     pdf = build_pdf([f"{page} /Contents 91 0 R"] * 6 + [f"{page} /Contents 90 0 R"],
                     extra_objects=objects)
     doc = Document(pdf)
-    with pytest.raises(RuntimeError, match="form placements"):
+    with pytest.raises(RuntimeError, match="^cannot redact page 6: .*form placements"):
         doc.redact_pages_bytes({i: [FULL_PAGE] for i in range(7)})
     # The document is still usable.
     assert "fine" in Document(doc.redact_pages_bytes({0: [[0, 0, 1, 1]]})).get_text_plain(0)
@@ -367,3 +518,43 @@ def test_uninitialised_document_raises():
         doc.redact_pages_bytes({0: [FULL_PAGE]})
     with pytest.raises(RuntimeError, match="not initialised"):
         doc.redact_rects("unused.pdf", 0, [FULL_PAGE])
+
+
+def test_document_keeps_reading_the_bytes_it_opened(tmp_path):
+    """Redacting into the input's own path replaces the file, not what the Document reads: a
+    second redaction from the same Document starts from the original."""
+    path = tmp_path / "same.pdf"
+    path.write_bytes(text_pdf([show(*LINES)]))
+    doc = Document(str(path))
+    before = chars(doc, 0)
+    first, second = [rect_over(before, 0, 2)], [rect_over(before, 4, 8)]
+    doc.redact_pages(str(path), {0: first})
+    assert not Document(str(path)).get_text_plain(0).startswith("The")
+    assert doc.get_text_plain(0).startswith("The quick")
+    doc.redact_pages(str(path), {0: second})
+    text = Document(str(path)).get_text_plain(0)
+    assert text.startswith("The") and "quick" not in text
+    assert sorted(os.listdir(tmp_path)) == ["same.pdf"]
+
+
+def test_annotation_and_field_appearances_are_kept():
+    appearance = show("ANNOTTEXT", x=5, y=5)
+    field = show("FIELDTEXT", x=5, y=5)
+    resources = "/Resources << /Font << /F1 100 0 R >> >>"
+    pdf = text_pdf([show(*LINES)], page_extra="/MediaBox [0 0 612 792] /Annots [60 0 R 61 0 R]",
+                   extra_objects=[
+                       (60, "<< /Type /Annot /Subtype /FreeText /Rect [72 100 300 130] "
+                            "/AP << /N 70 0 R >> >>"),
+                       (61, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (f) /V (FIELDTEXT) "
+                            "/Rect [72 200 300 230] /AP << /N 71 0 R >> >>"),
+                       (70, f"<< /Type /XObject /Subtype /Form /BBox [0 0 228 30] {resources} "
+                            f"/Length {len(appearance)} >>\nstream\n{appearance}\nendstream"),
+                       (71, f"<< /Type /XObject /Subtype /Form /BBox [0 0 228 30] {resources} "
+                            f"/Length {len(field)} >>\nstream\n{field}\nendstream")])
+    out = Document(pdf).redact_pages_bytes({0: [FULL_PAGE]})
+    update = out[len(pdf):]
+    assert b"ANNOTTEXT" in out and b"FIELDTEXT" in out
+    assert re.search(rb"\n7[01] 0 obj", update) is None
+    assert re.search(rb"\n6[01] 0 obj", update) is None
+    assert b"/Annots [60 0 R 61 0 R]" in update
+    assert "quick" not in Document(out).get_text_plain(0)
