@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,12 @@ size_t run_rewrite(const std::string& path, int& pages) {
     const KorExtract::Rect m = doc->get_page_geometry(i).media_box;
     const float width = std::fabs(m.x1 - m.x0), height = std::fabs(m.y1 - m.y0);
     KorExtract::StreamBytesMap forms;
-    bytes += korvane::KorvanE_RedactPage(*doc, i, {{0, 0, width, height / 2}}, forms, nullptr)
-                 .size();
+    try {
+      bytes += korvane::KorvanE_RedactPage(*doc, i, {{0, 0, width, height / 2}}, forms, nullptr)
+                   .size();
+    } catch (const std::runtime_error&) {
+      continue;  // a page that cannot be rewritten: the module's call would fail on it
+    }
     for (const auto& [num, stream] : forms) bytes += stream.size();
   }
   return bytes;
