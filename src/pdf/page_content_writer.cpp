@@ -155,8 +155,14 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
   std::optional<uint64_t> prev = find_previous_xref_offset(data, size);
   const int root = doc.root_id;
   if (!prev || root < 1) return {};
-  const long long first_free = static_cast<long long>(doc.get_max_obj_id()) + 1;
   const long long previous_size = previous_trailer_size(data, size, *prev);
+  // Numbers below the previous /Size may be in use with no entry listing them (a cross-reference
+  // stream that leaves itself out): new objects go above them, unless /Size leaves no room.
+  long long first_free = static_cast<long long>(doc.get_max_obj_id()) + 1;
+  if (previous_size > first_free &&
+      previous_size < static_cast<long long>(INT_MAX) - static_cast<long long>(pages.size())) {
+    first_free = previous_size;
+  }
   const std::string further = further_trailer_entries(data, size, *prev);
 
   // Reserve from what will be written: the contents and stream bytes plus room for each

@@ -270,6 +270,25 @@ TEST(PageContentWriter, NewNumbersStayBelowTheLargestObjectNumber) {
                   .empty());
 }
 
+// A cross-reference stream that leaves itself out of its entries still holds its number: the
+// new content takes a number from the previous /Size on, never the stream's.
+TEST(PageContentWriter, NewNumbersStartAtThePreviousSize) {
+  PdfBuilder b = pages_file(1);
+  b.write_xref_stream(50);
+  std::map<int, uint64_t> listed = b.offsets();
+  listed.erase(50);
+  auto doc = korvane_test::make_document(b.bytes(), listed);
+  doc->root_id = b.root();
+  doc->page_ids = {10};
+  ASSERT_EQ(doc->get_max_obj_id(), 20);
+  const std::string tail =
+      tail_after(doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {}),
+                 b.size());
+  EXPECT_EQ(tail.find("51 0 obj\n<< /Length 1 >>"), 0u) << tail;
+  EXPECT_NE(tail.find("/Contents 51 0 R"), std::string::npos) << tail;
+  EXPECT_NE(tail.find("/Size 52 "), std::string::npos) << tail;
+}
+
 class PageContentFileWriter : public ::testing::Test {
  protected:
   void SetUp() override {
