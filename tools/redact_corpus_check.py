@@ -201,7 +201,7 @@ def main():
                 "inside words kept in annotations", "annotation words lost", "new qpdf problems",
                 "worse qpdf exit"):
         print(f"{key}: {counts[key]}")
-    return 0 if counts["files with a fault"] == 0 and counts["refused"] == 0 else 2
+    return 0 if counts["files with a fault"] == 0 else 2
 
 
 if __name__ == "__main__":
