@@ -9,6 +9,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -42,8 +43,8 @@ void refuse_encrypted(const PyKorDocument& self) {
 }
 
 // A rectangle with NaN would meet nothing, and the call would report success with the text
-// still there. Infinite and huge sides reach beyond the page (float's largest value here; the
-// redaction core takes any infinite side as far out).
+// still there. Infinite and huge sides reach beyond the page: they become float's largest
+// value, which the redaction core clamps further.
 Rects checked_rects(int page, const PyRects& rects) {
   Rects out;
   out.reserve(rects.size());
