@@ -410,7 +410,9 @@ class StreamRewriter {
     MarkedContent entry;
     const bool inline_dict = kw == "BDC" && last_is(Token::kDict) &&
                              may_hold_replacement_text(back().raw);
-    const bool named = kw == "BDC" && count_ >= 2 && last_is(Token::kName);
+    // Optional content is told by the identity of its group, which a copy would not have.
+    const bool named = kw == "BDC" && count_ >= 2 && last_is(Token::kName) &&
+                       !(last(2, 0)->type == Token::kName && last(2, 0)->name == "OC");
     for (size_t i = 0; i < count_; ++i) {
       if (i + 1 == count_) entry.operand_start = out_.size();
       serialize_operand(out_, stack_[i]);

@@ -173,6 +173,8 @@ TEST(ContentRewriter, NamedPropertyListsLoseReplacementTextInline) {
        " /Span /P2 BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n"},
       {"unknown name", "/Span /P9 BDC BT /F1 10 Tf (A) Tj ET EMC", {kEverything},
        " /Span /P9 BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n"},
+      {"optional content keeps its group", "/OC /P1 BDC BT /F1 10 Tf (A) Tj ET EMC",
+       {kEverything}, " /OC /P1 BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n"},
       {"outer sequence of a removal", "/Span /P1 BDC /Span /P2 BDC BT /F1 10 Tf (A) Tj ET EMC EMC",
        {kEverything},
        " /Span << /MCID 3>> BDC\n /Span /P2 BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n EMC\n"},
