@@ -145,22 +145,6 @@ bool may_hold_replacement_text(const std::string& raw) {
          raw.find("/E") != std::string::npos;
 }
 
-// After a value that is a number at pos: past "G R" when the number starts a reference
-// "N G R", else pos.
-size_t past_reference(const uint8_t* data, size_t pos, size_t end) {
-  size_t p = pos;
-  Token generation;
-  if (!parse_content_token(data, p, end, generation) || generation.type != Token::kNumber) {
-    return pos;
-  }
-  while (p < end && is_pdf_white_space(data[p])) ++p;
-  if (p < end && data[p] == 'R' &&
-      (p + 1 == end || is_pdf_white_space(data[p + 1]) || is_pdf_delimiter(data[p + 1]))) {
-    return p + 1;
-  }
-  return pos;
-}
-
 // The dictionary text without its top-level replacement-text entries (/ActualText, /Alt, /E),
 // whose values may be references; unchanged when it has none.
 std::string without_replacement_text(const std::string& raw) {

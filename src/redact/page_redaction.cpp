@@ -1,66 +1,13 @@
 #include "redact/page_redaction.h"
 
-#include <map>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <utility>
 
 #include "fonts/page_geometry.h"
-#include "pdf/dict_text.h"
 #include "pdf/page_content_streams.h"
 #include "redact/content_rewriter.h"
+#include "redact/property_lists.h"
 
 namespace korvane {
-
-namespace {
-
-// The property lists of one page and the forms it draws, read from the document when a
-// sequence that names one loses glyphs; each name is read once per stream's resources.
-class DocumentPropertyLists : public MarkedContentPropertyLists {
- public:
-  DocumentPropertyLists(KorExtract::KorPdfDocument& doc, int page_index)
-      : doc_(doc), page_index_(page_index) {}
-
-  std::optional<std::string> property_list(int form_id, const std::string& name) override {
-    const auto key = std::make_pair(form_id, name);
-    auto it = read_.find(key);
-    if (it == read_.end()) it = read_.emplace(key, read(form_id, name)).first;
-    return it->second;
-  }
-
- private:
-  std::optional<std::string> read(int form_id, const std::string& name) {
-    // One lock for the walk, as the resource getters take it.
-    std::lock_guard<std::recursive_mutex> lock(doc_.mutex);
-    std::string resources;
-    if (form_id == 0) {
-      resources = doc_.find_page_resources(page_index_);
-    } else {
-      // A form's own resources, as the form collection reads them.
-      const std::string dict = doc_.read_obj_dict(form_id);
-      const int ref = KorExtract::KorPdfDocument::parse_ref_id_after_key(dict, "/Resources");
-      if (ref > 0) resources = doc_.read_obj(ref).dict;
-      if (resources.empty()) KorExtract::find_dict_after_key(dict, "/Resources", resources);
-      if (resources.empty()) return std::nullopt;
-    }
-    if (resources.empty()) return std::string();
-    const std::string properties = doc_.find_resource_dict(resources, "/Properties", false);
-    if (properties.empty()) return std::string();
-    const std::string key = "/" + name;
-    std::string list;
-    const int ref = KorExtract::KorPdfDocument::parse_ref_id_after_key(properties, key);
-    if (ref > 0) list = doc_.read_obj(ref).dict;
-    if (list.empty()) KorExtract::find_dict_after_key(properties, key, list);
-    return list;
-  }
-
-  KorExtract::KorPdfDocument& doc_;
-  const int page_index_;
-  std::map<std::pair<int, std::string>, std::optional<std::string>> read_;
-};
-
-}  // namespace
 
 std::vector<KorRedactZone> zones_in_user_space(const std::vector<KorRedactZone_TopDown>& zones,
                                                const float* display_matrix,
