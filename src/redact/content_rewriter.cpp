@@ -520,9 +520,12 @@ class StreamRewriter {
     if (op == Op::BT) {
       text_.text_matrix = kRedactIdentity;
       text_.line_matrix = kRedactIdentity;
+      // A BT inside a text object does not end it: its glyphs still make one clip.
+      if (!in_text_) {
+        clip_lost_glyphs_ = false;
+        clip_kept_glyphs_ = false;
+      }
       in_text_ = true;
-      clip_lost_glyphs_ = false;
-      clip_kept_glyphs_ = false;
       append_line(out_, "BT");
     } else if (op == Op::ET) {
       end_text_object();

@@ -245,6 +245,8 @@ TEST(ContentRewriter, ClippingTextKeepsItsClip) {
       {"the next text object starts afresh", "BT /F1 10 Tf 7 Tr (A) Tj ET BT 0 Tr (A) Tj ET",
        over_a, "BT\n /F1 10 Tf\n 7 Tr\n[-500] TJ\nET\n" + empty_clip +
        "BT\n 0 Tr\n[-500] TJ\nET\n"},
+      {"a BT inside the text object", "BT /F1 10 Tf 7 Tr 20 0 Td (B) Tj BT (A) Tj ET", over_a,
+       "BT\n /F1 10 Tf\n 7 Tr\n 20 0 Td\n[<42>] TJ\nBT\n[-500] TJ\nET\n"},
       {"mode restored by Q", "7 Tr q 0 Tr Q BT /F1 10 Tf (A) Tj ET", kEverything,
        " 7 Tr\n q\n 0 Tr\n Q\nBT\n /F1 10 Tf\n[-500] TJ\nET\n" + empty_clip},
       {"mode out of range", "BT /F1 10 Tf 9 Tr (A) Tj ET", kEverything,
