@@ -43,7 +43,9 @@ class MarkedContentPropertyLists {
 // bytes form_streams_out already holds for it, else from its content, and its result stored
 // there under its object number when that is above 0. A marked-content sequence that loses
 // glyphs loses its replacement text (/ActualText, /Alt, /E) too: a named property list is then
-// written inline without it, found through property_lists (the content is a page's). Throws
+// written inline without it, found through property_lists (the content is a page's). A text
+// object whose clipping glyphs (render modes 4 to 7) are all removed is followed by an empty
+// clip, so that nothing painted after it shows beyond what it showed before. Throws
 // std::runtime_error when the page and its form placements exceed limits::kMaxRedactWorkBytes.
 std::string redact_content_stream(const uint8_t* content, size_t size, const RedactMatrix& ctm,
                                   const std::vector<KorRedactZone>& zones,
