@@ -1,6 +1,7 @@
 #include "redact/content_rewriter.h"
 
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -66,6 +67,13 @@ struct FontScope {
   }
 };
 
+// A named property list as a sequence that lost glyphs writes it instead of its name.
+struct StrippedList {
+  bool resolved = false;  // false: the stream's resources are those of what draws it
+  bool changed = false;   // the list held replacement text
+  std::string text;       // when changed: " " and the list without that text
+};
+
 // What every level of one page call shares.
 struct RewriteCall {
   const std::vector<KorRedactZone>& zones;
@@ -73,6 +81,9 @@ struct RewriteCall {
   MarkedContentPropertyLists* property_lists = nullptr;
   size_t work_left = limits::kMaxRedactWorkBytes;
   size_t placements_left = limits::kMaxRedactFormPlacements;
+  size_t copies_left = limits::kMaxRedactPropertyCopyBytes;
+  // By form object (0 the page) and name; each read and stripped once per call.
+  std::map<std::pair<int, std::string>, StrippedList> lists{};
 };
 
 size_t token_items(const Token& t) {
@@ -426,11 +437,17 @@ class StreamRewriter {
     } else if (!marked_.empty()) {
       MarkedContent& m = marked_.back();
       if (m.lost_glyphs && m.operand_start != std::string::npos) {
-        const std::string dict = m.name.empty() ? std::move(m.dict) : property_list(m.name);
-        std::string kept = without_replacement_text(dict);
-        if (kept.size() != dict.size()) {
-          kept.insert(kept.begin(), ' ');
-          out_.replace(m.operand_start, m.operand_end - m.operand_start, kept);
+        const size_t operand_size = m.operand_end - m.operand_start;
+        if (m.name.empty()) {
+          std::string kept = without_replacement_text(m.dict);
+          if (kept.size() != m.dict.size()) {
+            kept.insert(kept.begin(), ' ');
+            out_.replace(m.operand_start, operand_size, kept);
+          }
+        } else if (const StrippedList* list = stripped_list(m.name);
+                   list != nullptr && list->changed) {
+          spend_copy(list->text.size());
+          out_.replace(m.operand_start, operand_size, list->text);
         }
       }
       marked_.pop_back();
@@ -438,16 +455,40 @@ class StreamRewriter {
     write_operator(kw);
   }
 
+  void spend_copy(size_t bytes) {
+    if (bytes > call_.copies_left) {
+      throw std::runtime_error("redaction: the page's marked content copies exceed the limit");
+    }
+    call_.copies_left -= bytes;
+  }
+
   // The property list a name stands for: from the form's own resources, else from those of
-  // the streams that draw it, as the form runs with them.
-  std::string property_list(const std::string& name) const {
-    if (call_.property_lists == nullptr) return {};
+  // the streams that draw it, as the form runs with them. Null when no stream's resources
+  // answer.
+  const StrippedList* stripped_list(const std::string& name) {
+    if (call_.property_lists == nullptr) return nullptr;
     for (const StreamRewriter* level = this; level != nullptr; level = level->outer_) {
       if (level->form_id_ < 0) continue;
-      std::optional<std::string> found = call_.property_lists->property_list(level->form_id_, name);
-      if (found) return std::move(*found);
+      auto key = std::make_pair(level->form_id_, name);
+      auto it = call_.lists.find(key);
+      if (it == call_.lists.end()) {
+        StrippedList entry;
+        const std::optional<std::string> found =
+            call_.property_lists->property_list(level->form_id_, name);
+        if (found) {
+          entry.resolved = true;
+          spend_copy(found->size());  // read and parsed once
+          std::string kept = without_replacement_text(*found);
+          if (kept.size() != found->size()) {
+            entry.changed = true;
+            entry.text = " " + kept;
+          }
+        }
+        it = call_.lists.emplace(std::move(key), std::move(entry)).first;
+      }
+      if (it->second.resolved) return &it->second;
     }
-    return {};
+    return nullptr;
   }
 
   // TJ numbers move the pen down the column when the current font writes vertically.

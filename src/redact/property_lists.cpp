@@ -75,24 +75,12 @@ std::shared_ptr<const DocumentPropertyLists::Entries> DocumentPropertyLists::ent
 
 std::optional<std::string> DocumentPropertyLists::property_list(int form_id,
                                                                 const std::string& name) {
-  const auto key = std::make_pair(form_id, name);
-  auto it = lists_.find(key);
-  if (it != lists_.end()) return it->second;
-  std::optional<std::string> list;
   const std::shared_ptr<const Entries> all = entries(form_id);
-  if (all) {
-    list.emplace();
-    auto entry = all->find(name);
-    if (entry != all->end()) {
-      if (entry->second.ref > 0) {
-        *list = doc_.read_obj(entry->second.ref).dict;
-      } else {
-        *list = entry->second.dict;
-      }
-    }
-  }
-  lists_.emplace(key, list);
-  return list;
+  if (!all) return std::nullopt;
+  auto entry = all->find(name);
+  if (entry == all->end()) return std::string();
+  if (entry->second.ref > 0) return doc_.read_obj(entry->second.ref).dict;
+  return entry->second.dict;
 }
 
 }  // namespace korvane

@@ -6,15 +6,14 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "pdf/document.h"
 #include "redact/content_rewriter.h"
 
 namespace korvane {
 
-// One page call's lookups; each /Properties dictionary is read once and each list once per
-// name. Not shared between threads.
+// One page call's lookups; each /Properties dictionary is read once. Not shared between
+// threads.
 class DocumentPropertyLists : public MarkedContentPropertyLists {
  public:
   DocumentPropertyLists(KorExtract::KorPdfDocument& doc, int page_index)
@@ -38,7 +37,6 @@ class DocumentPropertyLists : public MarkedContentPropertyLists {
   KorExtract::KorPdfDocument& doc_;
   const int page_index_;
   std::map<int, std::shared_ptr<const Entries>> entries_;
-  std::map<std::pair<int, std::string>, std::optional<std::string>> lists_;
 };
 
 }  // namespace korvane

@@ -209,6 +209,23 @@ TEST(ContentRewriter, NamedPropertyListsLoseReplacementTextInline) {
   nested_page.forms = forms;
   nested_page.rewrite("/Inherits Do", {kEverything});
   EXPECT_EQ(nested_page.form_text(5), " /Span << /MCID 3>>" + rest);
+
+  // A large list named by many sequences that lose glyphs would multiply its size, and one
+  // named under many names would be read as often.
+  const std::string pad = " /Pad (" + std::string(size_t(1) << 18, 'x') + ")>>";
+  lists.entries[{0, "Big"}] = "<</ActualText (A)" + pad;
+  std::string many, names;
+  for (int i = 0; i < 70; ++i) {
+    many += "/Span /Big BDC BT /F1 10 Tf (A) Tj ET EMC ";
+    const std::string name = "N" + std::to_string(i);
+    lists.entries[{0, name}] = "<<" + pad;
+    names += "/Span /" + name + " BDC BT /F1 10 Tf (A) Tj ET EMC ";
+  }
+  Page big;
+  big.property_lists = &lists;
+  EXPECT_THROW(big.rewrite(many, {kEverything}), std::runtime_error);
+  EXPECT_NO_THROW(big.rewrite(many.substr(0, many.size() / 2), {kEverything}));
+  EXPECT_THROW(big.rewrite(names, {kEverything}), std::runtime_error);
 }
 
 // Glyphs shown in render modes 4 to 7 clip what is painted after ET to their outlines. With
