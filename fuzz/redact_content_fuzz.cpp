@@ -1,9 +1,11 @@
-// The content rewriter over arbitrary bytes with stand-in fonts and forms and a few zones. The
-// bytes after the first "\n%%FORM\n" become a form /X that may draw itself and /Y. No crash,
-// hang or runaway memory; the work limits may refuse a page, which is reported, not fatal.
+// The content rewriter over arbitrary bytes with stand-in fonts, forms, property lists and a few
+// zones. The bytes after the first "\n%%FORM\n" become a form /X that may draw itself and /Y.
+// No crash, hang or runaway memory; the work limits may refuse a page, which is reported, not
+// fatal.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,6 +30,17 @@ korvane_test::StandInMaps base_maps() {
   return maps;
 }
 
+// The page names /P1 and /P2; form 5 has resources of its own naming /P1, form 6 has none.
+struct StandInPropertyLists : korvane::MarkedContentPropertyLists {
+  std::optional<std::string> property_list(int form_id, const std::string& name) override {
+    if (form_id == 6) return std::nullopt;
+    if (form_id == 5) return name == "P1" ? "<</Alt (x) /E 3 0 R /MCID 1>>" : "";
+    if (name == "P1") return std::string("<</ActualText (AB) /MCID 0>>");
+    if (name == "P2") return std::string("<< /E <</ActualText (x)>> /Alt [(y)] >>");
+    return std::string();
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,11 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<korvane::KorRedactZone> zones{{0, 0, 50, 50}, {100, -20, 400, 30},
                                                   {5, 5, 1, 1}};
   KorExtract::StreamBytesMap streams;
+  StandInPropertyLists property_lists;
   try {
     korvane::redact_content_stream(reinterpret_cast<const uint8_t*>(page_text.data()),
                                    page_text.size(), korvane::kRedactIdentity, zones, maps.widths,
                                    maps.code_bytes, maps.codespaces, maps.vmetrics, forms,
-                                   streams, 0);
+                                   streams, 0, &property_lists);
   } catch (const std::runtime_error&) {
   }
   forms->clear();  // the forms name their own map

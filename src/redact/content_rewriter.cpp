@@ -1,6 +1,7 @@
 #include "redact/content_rewriter.h"
 
 #include <cstring>
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -66,12 +67,23 @@ struct FontScope {
   }
 };
 
+// A named property list as a sequence that lost glyphs writes it instead of its name.
+struct StrippedList {
+  bool resolved = false;  // false: the stream's resources are those of what draws it
+  bool changed = false;   // the list held replacement text
+  std::string text;       // when changed: " " and the list without that text
+};
+
 // What every level of one page call shares.
 struct RewriteCall {
   const std::vector<KorRedactZone>& zones;
   KorExtract::StreamBytesMap& form_streams_out;
+  MarkedContentPropertyLists* property_lists = nullptr;
   size_t work_left = limits::kMaxRedactWorkBytes;
   size_t placements_left = limits::kMaxRedactFormPlacements;
+  size_t copies_left = limits::kMaxRedactPropertyCopyBytes;
+  // By form object (0 the page) and name; each read and stripped once per call.
+  std::map<std::pair<int, std::string>, StrippedList> lists{};
 };
 
 size_t token_items(const Token& t) {
@@ -84,7 +96,7 @@ bool is_white(uint8_t c) { return is_pdf_white_space(c); }
 
 // The operators the rewriter acts on; every other keyword is only written back.
 enum class Op { kOther, BT, ET, Tstar, Tj, TJ, Quote, DoubleQuote, Tf, Td, TD, Tm, TL, Tc, Tw, Tz,
-                Ts, cm, q, Q, BDC, BMC, EMC, Do, BI };
+                Ts, Tr, cm, q, Q, BDC, BMC, EMC, Do, BI };
 
 Op op_of(std::string_view k) {
   switch (k.size()) {
@@ -112,6 +124,7 @@ Op op_of(std::string_view k) {
             case 'w': return Op::Tw;
             case 'z': return Op::Tz;
             case 's': return Op::Ts;
+            case 'r': return Op::Tr;
             default: return Op::kOther;
           }
         case 'B':
@@ -133,10 +146,24 @@ Op op_of(std::string_view k) {
   }
 }
 
-// The dictionary text without its top-level /ActualText entry; unchanged when it has none.
-std::string without_actual_text(const std::string& raw) {
+bool is_replacement_text_key(const std::string& key) {
+  return key == "ActualText" || key == "Alt" || key == "E";
+}
+
+// Whether raw may hold a replacement-text entry; a cheap test before any parse.
+bool may_hold_replacement_text(const std::string& raw) {
+  return raw.find("/ActualText") != std::string::npos || raw.find("/Alt") != std::string::npos ||
+         raw.find("/E") != std::string::npos;
+}
+
+// The dictionary text without its top-level replacement-text entries (/ActualText, /Alt, /E),
+// whose values may be references; unchanged when it has none.
+std::string without_replacement_text(const std::string& raw) {
+  if (raw.size() < 4 || raw.compare(0, 2, "<<") != 0) return raw;
   const auto* data = reinterpret_cast<const uint8_t*>(raw.data());
-  const size_t end = raw.size() >= 2 ? raw.size() - 2 : 0;  // before the closing ">>"
+  const size_t end = raw.size() - 2;  // before the closing ">>"
+  std::string out;
+  size_t copied = 0;  // raw before this is in out
   size_t pos = 2;
   Token key, value;
   while (pos < end) {
@@ -146,16 +173,23 @@ std::string without_actual_text(const std::string& raw) {
       continue;
     }
     if (key.type != Token::kName) continue;
-    const size_t entry_start = pos - key.name.size() - 1;
     value.clear();
     size_t value_end = pos;
-    if (!parse_content_token(data, value_end, end, value)) value_end = pos;
-    if (key.name == "ActualText") {
-      return raw.substr(0, entry_start) + raw.substr(value_end);
+    if (parse_content_token(data, value_end, end, value)) {
+      if (value.type == Token::kNumber) value_end = past_reference(data, value_end, end);
+    } else {
+      value_end = pos;
+    }
+    if (is_replacement_text_key(key.name)) {
+      const size_t entry_start = pos - key.name.size() - 1;  // the key's slash
+      out.append(raw, copied, entry_start - copied);
+      copied = value_end;
     }
     pos = value_end;
   }
-  return raw;
+  if (copied == 0) return raw;
+  out.append(raw, copied, std::string::npos);
+  return out;
 }
 
 // Writes the replacement elements of one show as "[e1 e2 ...] TJ", nothing when there are
@@ -166,6 +200,7 @@ class TjArrayWriter : public TjSegmentSink {
   void kept(const uint8_t* bytes, size_t size) override {
     element();
     append_hex_string(out_, bytes, size);
+    if (size > 0) kept_any_ = true;
   }
   void adjustment(float thousandths) override {
     element();
@@ -174,6 +209,7 @@ class TjArrayWriter : public TjSegmentSink {
   void finish() {
     if (open_) out_ += "] TJ\n";
   }
+  bool kept_any() const { return kept_any_; }
 
  private:
   void element() {
@@ -182,6 +218,7 @@ class TjArrayWriter : public TjSegmentSink {
   }
   std::string& out_;
   bool open_ = false;
+  bool kept_any_ = false;
 };
 
 // End (one past the I) of an inline image whose BI keyword ends at pos: through the first EI
@@ -235,9 +272,12 @@ size_t inline_image_end(const uint8_t* data, size_t size, size_t pos) {
 
 class StreamRewriter {
  public:
+  // form_id: the object of the form being rewritten, 0 for the page's content; outer: the
+  // rewriter of the stream that draws it.
   StreamRewriter(const RedactMatrix& ctm, const FontScope& fonts, const FormScope& scope,
-                 RewriteCall& call, int depth)
-      : ctm_(ctm), fonts_(fonts), scope_(scope), call_(call), depth_(depth) {}
+                 RewriteCall& call, int depth, int form_id, const StreamRewriter* outer)
+      : ctm_(ctm), fonts_(fonts), scope_(scope), call_(call), depth_(depth), form_id_(form_id),
+        outer_(outer) {}
 
   bool removed_any() const { return removed_any_; }
 
@@ -324,13 +364,33 @@ class StreamRewriter {
   void show_string(const std::vector<uint8_t>& bytes, TjArrayWriter& writer) {
     if (hit_test_string(bytes.data(), bytes.size(), text_, font(), ctm_, call_.zones, writer)) {
       note_removal();
+      if (clips()) clip_lost_glyphs_ = true;
     }
   }
 
   void show_alone(const std::vector<uint8_t>& bytes) {
     TjArrayWriter writer(out_);
     show_string(bytes, writer);
+    finish_show(writer);
+  }
+
+  void finish_show(TjArrayWriter& writer) {
     writer.finish();
+    if (clips() && writer.kept_any()) clip_kept_glyphs_ = true;
+  }
+
+  // Render modes 4 to 7 add the glyphs' outlines to the clip that ET applies.
+  bool clips() const { return render_mode_ >= 4 && render_mode_ <= 7; }
+
+  // At ET: the clip of a text object whose clipping glyphs were all removed would be no clip
+  // at all, and what the page paints next would show outside the glyphs it was clipped to.
+  // An empty clip keeps it hidden.
+  void end_text_object() {
+    append_line(out_, "ET");
+    if (in_text_ && clip_lost_glyphs_ && !clip_kept_glyphs_) append_line(out_, "0 0 m h W n");
+    in_text_ = false;
+    clip_lost_glyphs_ = false;
+    clip_kept_glyphs_ = false;
   }
 
   // Every open marked-content sequence now lost some of its glyphs.
@@ -339,20 +399,27 @@ class StreamRewriter {
     for (MarkedContent& m : marked_) m.lost_glyphs = true;
   }
 
-  // BDC and BMC open a sequence; one whose properties are written inline with /ActualText
-  // remembers where that dictionary went in the output.
+  // BDC and BMC open a sequence; one whose properties may hold replacement text remembers
+  // where its properties operand went in the output, and the dictionary or the name.
   void open_marked_content(const std::string& kw) {
     MarkedContent entry;
-    const bool inline_dict = kw == "BDC" && last_is(Token::kDict);
+    const bool inline_dict = kw == "BDC" && last_is(Token::kDict) &&
+                             may_hold_replacement_text(back().raw);
+    // Optional content is told by the identity of its group, which a copy would not have.
+    const bool named = kw == "BDC" && count_ >= 2 && last_is(Token::kName) &&
+                       !(last(2, 0)->type == Token::kName && last(2, 0)->name == "OC");
     for (size_t i = 0; i < count_; ++i) {
-      if (inline_dict && i + 1 == count_) entry.dict_pos = out_.size() + 1;
+      if (i + 1 == count_) entry.operand_start = out_.size();
       serialize_operand(out_, stack_[i]);
     }
+    entry.operand_end = out_.size();
     out_.emit_op(kw);
-    if (inline_dict && back().raw.find("/ActualText") != std::string::npos) {
+    if (inline_dict) {
       entry.dict = back().raw;
+    } else if (named) {
+      entry.name = back().name;
     } else {
-      entry.dict_pos = std::string::npos;
+      entry.operand_start = std::string::npos;
     }
     if (marked_.size() < limits::kMaxRedactMarkedContentDepth) {
       marked_.push_back(std::move(entry));
@@ -361,18 +428,67 @@ class StreamRewriter {
     }
   }
 
-  // The replacement text of a sequence that lost glyphs would give the removed text back.
+  // The replacement text of a sequence that lost glyphs would give the removed text back. A
+  // named property list is shared with whatever else names it, so the sequence gets an inline
+  // copy without that text instead.
   void close_marked_content(const std::string& kw) {
     if (untracked_marked_ > 0) {
       --untracked_marked_;
     } else if (!marked_.empty()) {
       MarkedContent& m = marked_.back();
-      if (m.lost_glyphs && m.dict_pos != std::string::npos) {
-        out_.replace(m.dict_pos, m.dict.size(), without_actual_text(m.dict));
+      if (m.lost_glyphs && m.operand_start != std::string::npos) {
+        const size_t operand_size = m.operand_end - m.operand_start;
+        if (m.name.empty()) {
+          std::string kept = without_replacement_text(m.dict);
+          if (kept.size() != m.dict.size()) {
+            kept.insert(kept.begin(), ' ');
+            out_.replace(m.operand_start, operand_size, kept);
+          }
+        } else if (const StrippedList* list = stripped_list(m.name);
+                   list != nullptr && list->changed) {
+          spend_copy(list->text.size());
+          out_.replace(m.operand_start, operand_size, list->text);
+        }
       }
       marked_.pop_back();
     }
     write_operator(kw);
+  }
+
+  void spend_copy(size_t bytes) {
+    if (bytes > call_.copies_left) {
+      throw std::runtime_error("redaction: the page's marked content copies exceed the limit");
+    }
+    call_.copies_left -= bytes;
+  }
+
+  // The property list a name stands for: from the form's own resources, else from those of
+  // the streams that draw it, as the form runs with them. Null when no stream's resources
+  // answer.
+  const StrippedList* stripped_list(const std::string& name) {
+    if (call_.property_lists == nullptr) return nullptr;
+    for (const StreamRewriter* level = this; level != nullptr; level = level->outer_) {
+      if (level->form_id_ < 0) continue;
+      auto key = std::make_pair(level->form_id_, name);
+      auto it = call_.lists.find(key);
+      if (it == call_.lists.end()) {
+        StrippedList entry;
+        const std::optional<std::string> found =
+            call_.property_lists->property_list(level->form_id_, name);
+        if (found) {
+          entry.resolved = true;
+          spend_copy(found->size());  // read and parsed once
+          std::string kept = without_replacement_text(*found);
+          if (kept.size() != found->size()) {
+            entry.changed = true;
+            entry.text = " " + kept;
+          }
+        }
+        it = call_.lists.emplace(std::move(key), std::move(entry)).first;
+      }
+      if (it->second.resolved) return &it->second;
+    }
+    return nullptr;
   }
 
   // TJ numbers move the pen down the column when the current font writes vertically.
@@ -397,7 +513,7 @@ class StreamRewriter {
         }
       }
     }
-    writer.finish();
+    finish_show(writer);
   }
 
   void draw_form() {
@@ -432,7 +548,8 @@ class StreamRewriter {
         input = &earlier;
       }
     }
-    StreamRewriter child(child_ctm, child_fonts, child_scope, call_, depth_ + 1);
+    StreamRewriter child(child_ctm, child_fonts, child_scope, call_, depth_ + 1,
+                         form->obj_id > 0 ? form->obj_id : -1, this);
     std::string result = child.run(input->data(), input->size());
     if (child.removed_any()) note_removal();
     if (form->obj_id > 0) {
@@ -444,11 +561,15 @@ class StreamRewriter {
     if (op == Op::BT) {
       text_.text_matrix = kRedactIdentity;
       text_.line_matrix = kRedactIdentity;
+      // A BT inside a text object does not end it: its glyphs still make one clip.
+      if (!in_text_) {
+        clip_lost_glyphs_ = false;
+        clip_kept_glyphs_ = false;
+      }
       in_text_ = true;
       append_line(out_, "BT");
     } else if (op == Op::ET) {
-      in_text_ = false;
-      append_line(out_, "ET");
+      end_text_object();
     } else if (op == Op::Tstar) {
       next_line();
       append_line(out_, "T*");
@@ -504,6 +625,12 @@ class StreamRewriter {
         else text_.rise = v;
       }
       write_operator(kw);
+    } else if (op == Op::Tr) {
+      if (last_is(Token::kNumber)) {
+        const double mode = back().number;
+        render_mode_ = mode >= 0 && mode <= 7 ? static_cast<int>(mode) : 0;
+      }
+      write_operator(kw);
     } else if (op == Op::cm) {
       if (last_numbers(6)) {
         RedactMatrix m;
@@ -513,7 +640,7 @@ class StreamRewriter {
       write_operator(kw);
     } else if (op == Op::q) {
       if (saved_.size() < limits::kMaxRedactSavedStates) {
-        saved_.push_back(KorRedactSavedState{ctm_, text_, in_text_});
+        saved_.push_back(KorRedactSavedState{ctm_, text_, in_text_, render_mode_});
       } else {
         ++unsaved_q_;
       }
@@ -525,6 +652,7 @@ class StreamRewriter {
         ctm_ = saved_.back().ctm;
         text_ = std::move(saved_.back().text);
         in_text_ = saved_.back().in_text_object;
+        render_mode_ = saved_.back().render_mode;
         saved_.pop_back();
       }
       write_operator(kw);
@@ -569,8 +697,14 @@ class StreamRewriter {
   const FormScope& scope_;
   RewriteCall& call_;
   const int depth_;
+  const int form_id_;  // below 0: a form whose object is unknown
+  const StreamRewriter* outer_;
   KorRedactTextState text_;
   bool in_text_ = false;
+  int render_mode_ = 0;
+  // Whether the current text object removed, and kept, glyphs shown in a clipping mode.
+  bool clip_lost_glyphs_ = false;
+  bool clip_kept_glyphs_ = false;
   std::vector<KorRedactSavedState> saved_;
   size_t unsaved_q_ = 0;
   std::vector<Token> stack_;  // operand slots, reused from operator to operator
@@ -582,8 +716,12 @@ class StreamRewriter {
   KorRedactWriter out_;
   bool removed_any_ = false;
   struct MarkedContent {
-    size_t dict_pos = std::string::npos;  // where an inline dictionary with /ActualText starts
-    std::string dict;
+    // The properties operand in the output (its leading space included), when it may hold
+    // replacement text: an inline dictionary or a name.
+    size_t operand_start = std::string::npos;
+    size_t operand_end = 0;
+    std::string dict;  // inline
+    std::string name;  // named
     bool lost_glyphs = false;
   };
   std::vector<MarkedContent> marked_;
@@ -599,12 +737,13 @@ std::string redact_content_stream(const uint8_t* content, size_t size, const Red
                                   const KorExtract::PageFontCodespaceMap& codespaces,
                                   const KorExtract::PageFontVerticalMetricsMap& vmetrics,
                                   const std::shared_ptr<const KorExtract::PageFormXObjectMap>& forms,
-                                  KorExtract::StreamBytesMap& form_streams_out, int depth) {
+                                  KorExtract::StreamBytesMap& form_streams_out, int depth,
+                                  MarkedContentPropertyLists* property_lists) {
   if (size == 0) return {};
-  RewriteCall call{zones, form_streams_out};
+  RewriteCall call{zones, form_streams_out, property_lists};
   const FontScope fonts{&widths, &code_bytes, &codespaces, &vmetrics, nullptr};
   const FormScope scope{forms.get(), nullptr};
-  StreamRewriter rewriter(ctm, fonts, scope, call, depth);
+  StreamRewriter rewriter(ctm, fonts, scope, call, depth, 0, nullptr);
   return rewriter.run(content, size);
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,31 @@ struct KorRedactSavedState {
   RedactMatrix ctm = kRedactIdentity;
   KorRedactTextState text;
   bool in_text_object = false;
+  int render_mode = 0;  // Tr
+};
+
+// The property lists that marked content names (/Tag /Name BDC): entries of the /Properties
+// of the resources a stream runs with.
+class MarkedContentPropertyLists {
+ public:
+  // The dictionary text of the entry name (no slash) in the /Properties of the page's
+  // resources (form_id 0) or of the own resources of form object form_id; empty when there is
+  // no such entry. No value when the form has no resources of its own and runs with those of
+  // what draws it.
+  virtual std::optional<std::string> property_list(int form_id, const std::string& name) = 0;
+
+ protected:
+  ~MarkedContentPropertyLists() = default;
 };
 
 // The rewritten stream text. Each form drawn (eight levels deep at most) is rewritten from the
 // bytes form_streams_out already holds for it, else from its content, and its result stored
-// there under its object number when that is above 0. Throws std::runtime_error when the page
-// and its form placements exceed limits::kMaxRedactWorkBytes.
+// there under its object number when that is above 0. A marked-content sequence that loses
+// glyphs loses its replacement text (/ActualText, /Alt, /E) too: a named property list is then
+// written inline without it, found through property_lists (the content is a page's). A text
+// object whose clipping glyphs (render modes 4 to 7) are all removed is followed by an empty
+// clip, so that nothing painted after it shows beyond what it showed before. Throws
+// std::runtime_error when the page and its form placements exceed limits::kMaxRedactWorkBytes.
 std::string redact_content_stream(const uint8_t* content, size_t size, const RedactMatrix& ctm,
                                   const std::vector<KorRedactZone>& zones,
                                   const KorExtract::PageFontWidthMaps& widths,
@@ -34,6 +54,7 @@ std::string redact_content_stream(const uint8_t* content, size_t size, const Red
                                   const KorExtract::PageFontCodespaceMap& codespaces,
                                   const KorExtract::PageFontVerticalMetricsMap& vmetrics,
                                   const std::shared_ptr<const KorExtract::PageFormXObjectMap>& forms,
-                                  KorExtract::StreamBytesMap& form_streams_out, int depth = 0);
+                                  KorExtract::StreamBytesMap& form_streams_out, int depth = 0,
+                                  MarkedContentPropertyLists* property_lists = nullptr);
 
 }  // namespace korvane

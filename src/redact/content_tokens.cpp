@@ -307,4 +307,18 @@ size_t next_content_token(const uint8_t* data, size_t pos, size_t end, Token& ou
   return word_end;
 }
 
+size_t past_reference(const uint8_t* data, size_t pos, size_t end) {
+  size_t p = pos;
+  Token generation;
+  if (!parse_content_token(data, p, end, generation) || generation.type != Token::kNumber) {
+    return pos;
+  }
+  while (p < end && is_pdf_white_space(data[p])) ++p;
+  if (p < end && data[p] == 'R' &&
+      (p + 1 == end || is_pdf_white_space(data[p + 1]) || is_pdf_delimiter(data[p + 1]))) {
+    return p + 1;
+  }
+  return pos;
+}
+
 }  // namespace korvane

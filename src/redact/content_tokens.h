@@ -46,6 +46,10 @@ size_t next_content_token(const uint8_t* data, size_t pos, size_t end, Token& ou
 // starts no operand (or at end), when there is none.
 bool parse_content_token(const uint8_t* data, size_t& pos, size_t end, Token& out);
 
+// After a number that ended at pos: the position past "G R" when the number begins an
+// indirect reference "N G R", else pos.
+size_t past_reference(const uint8_t* data, size_t pos, size_t end);
+
 // One string from its opening "(" (respectively "<" not followed by "<"); nothing, with pos
 // unchanged, at any other byte.
 std::vector<uint8_t> read_literal_string(const uint8_t* data, size_t& pos, size_t end);

@@ -8,6 +8,7 @@
 #include "fonts/page_geometry.h"
 #include "pdf/page_content_streams.h"
 #include "redact/content_rewriter.h"
+#include "redact/property_lists.h"
 
 namespace korvane {
 
@@ -73,9 +74,11 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
   const KorExtract::PageFontVerticalMetricsMap vmetrics =
       doc.get_page_font_vertical_metrics_map(page_index);
   const auto forms = doc.get_page_form_xobject_map(page_index);
-  const std::string text =
-      redact_content_stream(content.data(), content.size(), kRedactIdentity, user_zones, widths,
-                            code_bytes, codespaces, vmetrics, forms, form_streams_out, 0);
+  DocumentPropertyLists property_lists(doc, page_index);
+  const std::string text = redact_content_stream(content.data(), content.size(), kRedactIdentity,
+                                                 user_zones, widths, code_bytes, codespaces,
+                                                 vmetrics, forms, form_streams_out, 0,
+                                                 &property_lists);
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 

@@ -39,6 +39,11 @@ inline constexpr size_t kMaxRedactSavedStates = 4096;
 // not tracked.
 inline constexpr size_t kMaxRedactMarkedContentDepth = 4096;
 
+// Bytes of property lists one page call may copy inline into marked content that names them:
+// one large list named by many sequences would multiply its size. Past it the page fails
+// rather than keep the replacement text of removed glyphs.
+inline constexpr size_t kMaxRedactPropertyCopyBytes = size_t(1) << 24;
+
 // Content bytes one page call may rewrite over the page and every form placement: a large form
 // drawn many times costs its size every time. Past it the page fails rather than keep text
 // under a zone.

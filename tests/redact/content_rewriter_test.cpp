@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ struct Page {
   KorExtract::PageFontVerticalMetricsMap vmetrics;
   std::shared_ptr<const PageFormXObjectMap> forms;
   KorExtract::StreamBytesMap form_streams;
+  korvane::MarkedContentPropertyLists* property_lists = nullptr;
 
   Page() {
     widths["F1"] = std::make_shared<const KorExtract::FontWidthMap>(
@@ -30,7 +33,8 @@ struct Page {
   std::string rewrite(const std::string& content, const std::vector<KorRedactZone>& zones = {}) {
     return korvane::redact_content_stream(reinterpret_cast<const uint8_t*>(content.data()),
                                           content.size(), korvane::kRedactIdentity, zones, widths,
-                                          code_bytes, codespaces, vmetrics, forms, form_streams);
+                                          code_bytes, codespaces, vmetrics, forms, form_streams,
+                                          0, property_lists);
   }
   std::string form_text(int obj) const {
     auto it = form_streams.find(obj);
@@ -113,6 +117,13 @@ TEST(ContentRewriter, ActualTextOfRemovedGlyphsGoes) {
        " /P << /Lang (en)>> BDC\n /Span BMC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n EMC\n"},
       {"removal after the sequence", "/Span <</ActualText (x)>> BDC EMC BT /F1 10 Tf (A) Tj ET",
        {kEverything}, " /Span <</ActualText (x)>> BDC\n EMC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n"},
+      {"alternate and expansion text, a reference as value",
+       "/Span <</Alt (x) /Lang (en) /E <41> /ActualText 12 0 R /MCID 2>> BDC "
+       "BT /F1 10 Tf (A) Tj ET EMC", {kEverything},
+       " /Span << /Lang (en)   /MCID 2>> BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n"},
+      {"keys only as values or nested stay", "/Span <</S /Alt /D <</E (y)>> /Alt (x)>> BDC "
+       "BT /F1 10 Tf (A) Tj ET EMC", {kEverything},
+       " /Span <</S /Alt /D <</E (y)>> >> BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n"},
   };
   for (const auto& c : cases) {
     Page page;
@@ -125,6 +136,143 @@ TEST(ContentRewriter, ActualTextOfRemovedGlyphsGoes) {
   page.forms = forms;
   EXPECT_EQ(page.rewrite("/Span <</ActualText (A)>> BDC /F Do EMC", {kEverything}),
             " /Span <<>> BDC\n /F Do\n EMC\n");
+}
+
+// Property lists by resource name, as the page and its forms would give them.
+struct FakePropertyLists : korvane::MarkedContentPropertyLists {
+  std::map<std::pair<int, std::string>, std::optional<std::string>> entries;
+  std::optional<std::string> property_list(int form_id, const std::string& name) override {
+    auto it = entries.find({form_id, name});
+    if (it != entries.end()) return it->second;
+    // A form not listed has no resources of its own; the page has every name not listed.
+    if (form_id != 0) return std::nullopt;
+    return std::string();
+  }
+};
+
+// A named property list is shared with whatever else names it: a sequence that loses glyphs
+// gets an inline copy without its replacement text, and the resource is left alone.
+TEST(ContentRewriter, NamedPropertyListsLoseReplacementTextInline) {
+  FakePropertyLists lists;
+  lists.entries[{0, "P1"}] = "<</ActualText (AB) /MCID 3>>";
+  lists.entries[{0, "P2"}] = "<</MCID 4>>";
+  lists.entries[{0, "P3"}] = "<< /Alt (x)\n/E 9 0 R /Lang (en) >>";
+  const struct {
+    const char* name;
+    std::string input;
+    std::vector<KorRedactZone> zones;
+    std::string expected;
+  } cases[] = {
+      {"removed", "/Span /P1 BDC BT /F1 10 Tf (AB) Tj ET EMC", {kEverything},
+       " /Span << /MCID 3>> BDC\nBT\n /F1 10 Tf\n[-1000] TJ\nET\n EMC\n"},
+      {"kept", "/Span /P1 BDC BT /F1 10 Tf (AB) Tj ET EMC", {},
+       " /Span /P1 BDC\nBT\n /F1 10 Tf\n[<4142>] TJ\nET\n EMC\n"},
+      {"alternate and expansion text", "/Span /P3 BDC BT /F1 10 Tf (A) Tj ET EMC", {kEverything},
+       " /Span << \n /Lang (en) >> BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n"},
+      {"no replacement text", "/Span /P2 BDC BT /F1 10 Tf (A) Tj ET EMC", {kEverything},
+       " /Span /P2 BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n"},
+      {"unknown name", "/Span /P9 BDC BT /F1 10 Tf (A) Tj ET EMC", {kEverything},
+       " /Span /P9 BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n"},
+      {"optional content keeps its group", "/OC /P1 BDC BT /F1 10 Tf (A) Tj ET EMC",
+       {kEverything}, " /OC /P1 BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n"},
+      {"outer sequence of a removal", "/Span /P1 BDC /Span /P2 BDC BT /F1 10 Tf (A) Tj ET EMC EMC",
+       {kEverything},
+       " /Span << /MCID 3>> BDC\n /Span /P2 BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n EMC\n"},
+  };
+  for (const auto& c : cases) {
+    Page page;
+    page.property_lists = &lists;
+    EXPECT_EQ(page.rewrite(c.input, c.zones), c.expected) << c.name;
+  }
+
+  // Inside forms the name is looked up in the form's own resources; a form without resources
+  // of its own runs with those of what draws it.
+  lists.entries[{4, "P1"}] = "<</ActualText (form) /MCID 7>>";
+  lists.entries[{6, "P1"}] = "";  // own resources without the name
+  const std::string inner = "/Span /P1 BDC BT /F1 10 Tf (A) Tj ET EMC";
+  auto nested = std::make_shared<PageFormXObjectMap>();
+  (*nested)["G"] = form(inner, 5);
+  auto forms = std::make_shared<PageFormXObjectMap>();
+  (*forms)["Own"] = form(inner, 4);
+  (*forms)["Inherits"] = form("/H Do", 8, nested);
+  (*forms)["Lacks"] = form(inner, 6);
+  Page page;
+  page.property_lists = &lists;
+  page.forms = forms;
+  page.rewrite("/Own Do /Inherits Do /Lacks Do", {kEverything});
+  const std::string rest = " BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n";
+  EXPECT_EQ(page.form_text(4), " /Span << /MCID 7>>" + rest);
+  EXPECT_EQ(page.form_text(6), " /Span /P1" + rest);
+  (*nested)["H"] = form(inner, 5);
+  Page nested_page;
+  nested_page.property_lists = &lists;
+  nested_page.forms = forms;
+  nested_page.rewrite("/Inherits Do", {kEverything});
+  EXPECT_EQ(nested_page.form_text(5), " /Span << /MCID 3>>" + rest);
+
+  // A large list named by many sequences that lose glyphs would multiply its size, and one
+  // named under many names would be read as often.
+  const std::string pad = " /Pad (" + std::string(size_t(1) << 18, 'x') + ")>>";
+  lists.entries[{0, "Big"}] = "<</ActualText (A)" + pad;
+  std::string many, names;
+  for (int i = 0; i < 70; ++i) {
+    many += "/Span /Big BDC BT /F1 10 Tf (A) Tj ET EMC ";
+    const std::string name = "N" + std::to_string(i);
+    lists.entries[{0, name}] = "<<" + pad;
+    names += "/Span /" + name + " BDC BT /F1 10 Tf (A) Tj ET EMC ";
+  }
+  Page big;
+  big.property_lists = &lists;
+  EXPECT_THROW(big.rewrite(many, {kEverything}), std::runtime_error);
+  EXPECT_NO_THROW(big.rewrite(many.substr(0, many.size() / 2), {kEverything}));
+  EXPECT_THROW(big.rewrite(names, {kEverything}), std::runtime_error);
+}
+
+// Glyphs shown in render modes 4 to 7 clip what is painted after ET to their outlines. With
+// every such glyph of a text object removed an empty clip takes their place, never no clip.
+TEST(ContentRewriter, ClippingTextKeepsItsClip) {
+  const KorRedactZone over_a{1, 0, 2, 5};  // glyph A of "AB" only
+  const std::string fill = "1 0 0 rg 0 0 9 9 re f";
+  const std::string filled = " 1 0 0 rg\n 0 0 9 9 re\n f\n";
+  const std::string empty_clip = "0 0 m h W n\n";
+  const struct {
+    const char* name;
+    std::string input;
+    KorRedactZone zone;
+    std::string expected;
+  } cases[] = {
+      {"mode 7 all removed", "BT /F1 10 Tf 7 Tr (AB) Tj ET " + fill, kEverything,
+       "BT\n /F1 10 Tf\n 7 Tr\n[-1000] TJ\nET\n" + empty_clip + filled},
+      {"mode 4 all removed", "BT /F1 10 Tf 4 Tr [(A) 10 (B)] TJ ET " + fill, kEverything,
+       "BT\n /F1 10 Tf\n 4 Tr\n[-500 10 -500] TJ\nET\n" + empty_clip + filled},
+      {"mode 5 all removed", "5 Tr BT /F1 10 Tf (AB) Tj ET " + fill, kEverything,
+       " 5 Tr\nBT\n /F1 10 Tf\n[-1000] TJ\nET\n" + empty_clip + filled},
+      {"mode 6 all removed", "BT 6 Tr /F1 10 Tf (AB) Tj ET " + fill, kEverything,
+       "BT\n 6 Tr\n /F1 10 Tf\n[-1000] TJ\nET\n" + empty_clip + filled},
+      {"some clipping glyphs kept", "BT /F1 10 Tf 7 Tr (AB) Tj ET " + fill, over_a,
+       "BT\n /F1 10 Tf\n 7 Tr\n[-500 <42>] TJ\nET\n" + filled},
+      {"clipping glyph kept in another show", "BT /F1 10 Tf 7 Tr (A) Tj (B) Tj ET", over_a,
+       "BT\n /F1 10 Tf\n 7 Tr\n[-500] TJ\n[<42>] TJ\nET\n"},
+      {"only a painted glyph kept", "BT /F1 10 Tf 7 Tr (A) Tj 0 Tr (B) Tj ET", over_a,
+       "BT\n /F1 10 Tf\n 7 Tr\n[-500] TJ\n 0 Tr\n[<42>] TJ\nET\n" + empty_clip},
+      {"painting modes", "BT /F1 10 Tf 3 Tr (AB) Tj ET", kEverything,
+       "BT\n /F1 10 Tf\n 3 Tr\n[-1000] TJ\nET\n"},
+      {"nothing removed", "BT /F1 10 Tf 7 Tr (AB) Tj ET", KorRedactZone{100, 100, 200, 200},
+       "BT\n /F1 10 Tf\n 7 Tr\n[<4142>] TJ\nET\n"},
+      {"the next text object starts afresh", "BT /F1 10 Tf 7 Tr (A) Tj ET BT 0 Tr (A) Tj ET",
+       over_a, "BT\n /F1 10 Tf\n 7 Tr\n[-500] TJ\nET\n" + empty_clip +
+       "BT\n 0 Tr\n[-500] TJ\nET\n"},
+      {"a BT inside the text object", "BT /F1 10 Tf 7 Tr 20 0 Td (B) Tj BT (A) Tj ET", over_a,
+       "BT\n /F1 10 Tf\n 7 Tr\n 20 0 Td\n[<42>] TJ\nBT\n[-500] TJ\nET\n"},
+      {"mode restored by Q", "7 Tr q 0 Tr Q BT /F1 10 Tf (A) Tj ET", kEverything,
+       " 7 Tr\n q\n 0 Tr\n Q\nBT\n /F1 10 Tf\n[-500] TJ\nET\n" + empty_clip},
+      {"mode out of range", "BT /F1 10 Tf 9 Tr (A) Tj ET", kEverything,
+       "BT\n /F1 10 Tf\n 9 Tr\n[-500] TJ\nET\n"},
+  };
+  for (const auto& c : cases) {
+    Page page;
+    EXPECT_EQ(page.rewrite(c.input, {c.zone}), c.expected) << c.name;
+  }
 }
 
 TEST(ContentRewriter, InlineImagesAreCopiedWhole) {

@@ -125,4 +125,39 @@ TEST(PageRedaction, ContentAsExtractionReadsIt) {
             "BT\n /F1 12 Tf\n 10 10 Td\n[-2278] TJ\nET\n");
 }
 
+// Property lists named by marked content are read from the resources of the content they
+// appear in: the page's (inherited from the page tree here) and a form's own. A sequence that
+// loses glyphs gets an inline copy without its replacement text; the resources stay.
+TEST(PageRedaction, NamedPropertyListsOfPageAndForms) {
+  auto doc = korvane_test::pages_doc(
+      {"/MediaBox [0 0 600 800] /Contents 30 0 R"},
+      {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+       {20, "<< /ActualText (SECRET) /MCID 0 >>"},
+       {30, "", true,
+        "/Span /P1 BDC BT /F1 12 Tf 10 700 Td (Hi) Tj ET EMC "
+        "/Span /P2 BDC BT /F1 12 Tf 10 600 Td (Yo) Tj ET EMC /Fm Do /Fn Do"},
+       {40, "/Type /XObject /Subtype /Form /BBox [0 0 600 800] /Resources << /Font << /F1 10 0 R "
+            ">> /Properties << /P1 41 0 R >> >>", true,
+        "/Span /P1 BDC BT /F1 12 Tf 10 500 Td (In) Tj ET EMC"},
+       {41, "<< /Alt (FORMALT) /Lang (de) >>"},
+       // Without resources of its own: it runs with the page's.
+       {42, "/Type /XObject /Subtype /Form /BBox [0 0 600 800]", true,
+        "/Span /P2 BDC BT /F1 12 Tf 10 400 Td (In) Tj ET EMC"}},
+      "/Resources << /Font << /F1 10 0 R >> /XObject << /Fm 40 0 R /Fn 42 0 R >> "
+      "/Properties << /P1 20 0 R /P2 << /E (EXPANDED) /Lang (en) >> >> >>");
+  ASSERT_TRUE(doc);
+  KorExtract::StreamBytesMap forms;
+  const auto bytes = korvane::KorvanE_RedactPage(*doc, 0, {{0, 0, 600, 800}}, forms, nullptr);
+  const std::string content(bytes.begin(), bytes.end());
+  EXPECT_NE(content.find(" /Span <<  /MCID 0 >> BDC\n"), std::string::npos) << content;
+  EXPECT_NE(content.find(" /Span <<  /Lang (en) >> BDC\n"), std::string::npos) << content;
+  ASSERT_EQ(forms.count(40), 1u);
+  const std::string form(forms[40].begin(), forms[40].end());
+  EXPECT_EQ(form.rfind(" /Span <<  /Lang (de) >> BDC\n", 0), 0u) << form;
+  ASSERT_EQ(forms.count(42), 1u);
+  const std::string bare(forms[42].begin(), forms[42].end());
+  EXPECT_EQ(bare.rfind(" /Span <<  /Lang (en) >> BDC\n", 0), 0u) << bare;
+  EXPECT_EQ(forms.size(), 2u);  // nothing else is written, the property lists least of all
+}
+
 }  // namespace

@@ -1,0 +1,86 @@
+#include "redact/property_lists.h"
+
+#include <climits>
+#include <mutex>
+
+#include "pdf/dict_text.h"
+#include "redact/content_tokens.h"
+
+namespace korvane {
+
+void DocumentPropertyLists::read_entries(const std::string& dict, Entries& out) {
+  if (dict.size() < 4 || dict.compare(0, 2, "<<") != 0) return;
+  const auto* data = reinterpret_cast<const uint8_t*>(dict.data());
+  const size_t end = dict.size() - 2;  // before the closing ">>"
+  size_t pos = 2;
+  Token key, value;
+  while (pos < end) {
+    key.clear();
+    if (!parse_content_token(data, pos, end, key)) {
+      ++pos;  // a byte that starts no value: step over it
+      continue;
+    }
+    if (key.type != Token::kName) continue;
+    value.clear();
+    if (!parse_content_token(data, pos, end, value)) continue;
+    Entry entry;
+    if (value.type == Token::kDict) {
+      entry.dict = std::move(value.raw);
+    } else if (value.type == Token::kNumber) {
+      const size_t after = past_reference(data, pos, end);
+      if (after == pos) continue;
+      pos = after;
+      // Object numbers are whole and fit in int; anything else names no object.
+      if (!(value.number >= 1 && value.number <= INT_MAX) ||
+          value.number != static_cast<double>(static_cast<int>(value.number))) {
+        continue;
+      }
+      entry.ref = static_cast<int>(value.number);
+    } else {
+      continue;
+    }
+    out.emplace(key.name, std::move(entry));
+  }
+}
+
+
+std::shared_ptr<const DocumentPropertyLists::Entries> DocumentPropertyLists::entries(int form_id) {
+  auto it = entries_.find(form_id);
+  if (it != entries_.end()) return it->second;
+  std::shared_ptr<Entries> found;
+  {
+    // One lock for the walk, as the resource getters take it.
+    std::lock_guard<std::recursive_mutex> lock(doc_.mutex);
+    std::string resources;
+    if (form_id == 0) {
+      resources = doc_.find_page_resources(page_index_);
+    } else {
+      // A form's own resources, as the collection of forms reads them.
+      const std::string dict = doc_.read_obj_dict(form_id);
+      const int ref = KorExtract::KorPdfDocument::parse_ref_id_after_key(dict, "/Resources");
+      if (ref > 0) resources = doc_.read_obj(ref).dict;
+      if (resources.empty()) KorExtract::find_dict_after_key(dict, "/Resources", resources);
+    }
+    if (form_id == 0 || !resources.empty()) {
+      found = std::make_shared<Entries>();
+      if (!resources.empty()) {
+        const std::string properties = doc_.find_resource_dict(resources, "/Properties", false);
+        read_entries(properties, *found);
+      }
+    }
+  }
+  entries_.emplace(form_id, found);
+  return found;
+}
+
+std::optional<std::string> DocumentPropertyLists::property_list(int form_id,
+                                                                const std::string& name) {
+  const std::shared_ptr<const Entries> all = entries(form_id);
+  if (!all) return std::nullopt;
+  auto entry = all->find(name);
+  if (entry == all->end()) return std::string();
+  if (entry->second.ref > 0) return doc_.read_obj(entry->second.ref).dict;
+  return entry->second.dict;
+}
+
+}  // namespace korvane
