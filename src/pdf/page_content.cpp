@@ -38,12 +38,6 @@ void collect_contents_streams(KorPdfDocument& doc, int id, std::set<int>& visite
   }
 }
 
-bool has_filter(const std::string& dict) {
-  bool walked = false;
-  const size_t at = find_top_level_key(dict, "/Filter", walked);
-  return walked ? at != std::string::npos : dict.find("/Filter") != std::string::npos;
-}
-
 }  // namespace
 
 std::vector<std::shared_ptr<const KorPdfObject>> page_content_streams(KorPdfDocument& doc,
@@ -83,11 +77,11 @@ std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, b
   for (const std::shared_ptr<const KorPdfObject>& obj : page_content_streams(doc, page_index)) {
     if (obj->stream.empty()) continue;
     std::vector<uint8_t> bytes = decode_stream(obj->stream, obj->dict, &doc);
-    // The inflater hands back its input when nothing decodes; either way the raw bytes stand
-    // in, for a reader that finds text in them anyway.
-    if (bytes.empty() || (bytes == obj->stream && has_filter(obj->dict))) {
+    // Data cut short decodes to what it held up to its end; a stream whose filters give
+    // nothing at all has no content: its raw bytes are no operators, even when they look so.
+    if (bytes.empty()) {
       decoded = false;
-      bytes = obj->stream;
+      continue;
     }
     if (doc.page_ids.empty()) return bytes;  // a fallback page is its one stream
     if (bytes.size() >= limits::kMaxPageContentBytes - out.size()) break;
