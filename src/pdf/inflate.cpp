@@ -390,16 +390,15 @@ int inflate_stored(BitReader& br, Output& out) {
     // the input's when both fall on the same byte.
     const size_t in_short = len > avail_in ? avail_in : std::numeric_limits<size_t>::max();
     const size_t out_short = len > room ? room : std::numeric_limits<size_t>::max();
-    if (in_short > out_short) return kBufError;
-    // The bytes that are there were decoded: a block cut short by the end of the data keeps
-    // them, as the bytes before it in the stream are kept.
-    if (avail_in != 0) {
-      out.reserve(avail_in);
-      std::memcpy(out.buf + out.pos, br.p, avail_in);
-      out.pos += avail_in;
-      br.p += avail_in;
+    // The bytes before the shortage are decoded output, as those of the blocks before.
+    const size_t n = std::min(in_short, out_short);
+    if (n != 0) {
+      out.reserve(n);
+      std::memcpy(out.buf + out.pos, br.p, n);
+      out.pos += n;
+      br.p += n;
     }
-    return kDataError;
+    return in_short <= out_short ? kDataError : kBufError;
   }
   if (len != 0) {
     out.reserve(len);
@@ -508,8 +507,9 @@ size_t first_capacity(size_t input_size) {
   return std::max(input_size * factor, limits::kInflateMinFirstCapacity);
 }
 
-// One decode within limit bytes: the bytes decoded up to the end of the final block or up to
-// the point where the data ends or is damaged, with how it ended.
+// One decode within limit bytes: the bytes decoded up to the end of the final block, or up to
+// the point where the data ends or is damaged or the next symbol would pass the limit, with
+// how it ended.
 struct LimitedInflate {
   std::vector<uint8_t> bytes;
   int result = kDataError;
@@ -540,8 +540,7 @@ LimitedInflate inflate_limited(const std::vector<uint8_t>& input, size_t skip, s
   } trim{scratch};
   Output out{scratch.buf.get(), 0, std::min(scratch.size, limit), limit, &scratch};
   done.result = inflate_into(input.data() + skip, input_size - skip, out);
-  // Output that ran out of room is no result: the limit is what bounds a hostile stream.
-  if (done.result != kBufError) done.bytes.assign(out.buf, out.buf + out.pos);
+  done.bytes.assign(out.buf, out.buf + out.pos);
   return done;
 }
 

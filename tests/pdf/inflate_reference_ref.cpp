@@ -227,7 +227,6 @@ std::vector<uint8_t> retry(const std::vector<uint8_t>& input, size_t skip, int& 
       capacity *= 2;
       continue;
     }
-    if (result == -5) return {};
     return std::vector<uint8_t>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
   }
   return {};
@@ -252,7 +251,8 @@ std::vector<uint8_t> inflate_with_retry(const std::vector<uint8_t>& input, size_
 
 std::vector<uint8_t> decompress(const std::vector<uint8_t>& data) {
   if (data.empty()) return {};
-  // A stream read to its end wins; else the part the first attempt decoded, else the second's.
+  // A stream read to its end wins; else the part the first attempt decoded (up to the point
+  // where the data ends, goes wrong or passes the last capacity), else the second's.
   std::vector<uint8_t> first;
   if (data.size() >= 2 && header_shape(data.data()) && !(data[1] & 0x20)) {
     int result = 0;

@@ -451,9 +451,12 @@ TEST(InflateTest, ExpansionBeyondTheLimitFails) {
   big.resize(3000, 0);  // trailing bytes after the final block are ignored
   const size_t limit = KorExtract::inflate_output_limit(big.size());
   EXPECT_GT(1u + 258u * 11907u, limit);
-  EXPECT_EQ(KorInflate::decompress(big), Bytes{});
-  EXPECT_EQ(ref::decompress(big), Bytes{});
+  // Decoding stops before the first match that would pass the limit.
+  const Bytes stopped(1 + 258 * ((limit - 1) / 258), 0);
+  EXPECT_EQ(KorInflate::decompress(big), stopped);
+  EXPECT_EQ(ref::decompress(big), stopped);
   EXPECT_TRUE(KorInflate::inflate(big).over_limit);
+  EXPECT_FALSE(KorInflate::inflate(big).complete);
   // Fewer matches fit and decode.
   Bytes fits = max_expansion_stream(11800, 3);
   fits.resize(3000, 0);
@@ -462,7 +465,7 @@ TEST(InflateTest, ExpansionBeyondTheLimitFails) {
   EXPECT_EQ(out, ref::decompress(fits));
   // The capped form: exactly the size decodes, one byte less does not.
   EXPECT_EQ(KorInflate::decompress(fits, out.size()), out);
-  EXPECT_EQ(KorInflate::decompress(fits, out.size() - 1), Bytes{});
+  EXPECT_EQ(KorInflate::decompress(fits, out.size() - 1), Bytes(out.begin(), out.end() - 1));
   EXPECT_EQ(inflate_with_retry(fits, 0, out.size() - 1), Bytes{});
 }
 
@@ -484,8 +487,9 @@ TEST(InflateTest, KeptOutputBufferChangesNoResult) {
     Bytes noise(warm);
     for (auto& v : noise) v = static_cast<uint8_t>(rng() % 16);
     if (warm != 0) { ASSERT_EQ(KorInflate::decompress(deflate_bytes(noise, 1)), noise); }
-    EXPECT_EQ(KorInflate::decompress(big), Bytes{});
-    EXPECT_EQ(KorInflate::decompress(fits, fits_out.size() - 1), Bytes{});
+    EXPECT_EQ(KorInflate::decompress(big).size(), 1 + 258 * ((3072000 - 1) / 258));
+    EXPECT_EQ(KorInflate::decompress(fits, fits_out.size() - 1),
+              Bytes(fits_out.begin(), fits_out.end() - 1));
     EXPECT_EQ(KorInflate::decompress(fits), fits_out);
     EXPECT_EQ(KorInflate::decompress(small), bytes_of("a short stream, a short stream"));
   }
@@ -497,8 +501,15 @@ TEST(InflateTest, CappedFormsAgreeWithTheReferenceUnderTheCap) {
     Bytes data = sample_data(kind, 5000, rng);
     Bytes z = deflate_bytes(data, 6);
     for (size_t cap : {size_t{0}, size_t{1}, size_t{4999}, size_t{5000}, size_t{5001}}) {
-      Bytes expected = cap >= data.size() ? data : Bytes{};
-      EXPECT_EQ(KorInflate::decompress(z, cap), expected) << kind << " " << cap;
+      // Under the cap: the data up to the symbol that would pass it.
+      const Bytes out = KorInflate::decompress(z, cap);
+      if (cap >= data.size()) {
+        EXPECT_EQ(out, data) << kind << " " << cap;
+      } else {
+        EXPECT_LE(out.size(), cap) << kind;
+        EXPECT_LT(cap - out.size(), 258u) << kind << " " << cap;
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin())) << kind << " " << cap;
+      }
     }
   }
 }

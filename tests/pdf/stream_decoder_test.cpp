@@ -372,7 +372,12 @@ TEST(DecodeStreamBudget, FlateGetsWhatIsLeft) {
   const Bytes raw = zlib_compress(inner);
   ASSERT_LE(zeros.size(), limits::decode_output_budget(inner.size()));
   ASSERT_GT(inner.size() + zeros.size(), limits::decode_output_budget(raw.size()));
-  EXPECT_EQ(decode_stream(raw, "<< /Filter [/Fl /Fl] >>", nullptr), Bytes{});
+  // The second inflate stops where the budget ends: zeros, fewer than the whole.
+  const Bytes both = decode_stream(raw, "<< /Filter [/Fl /Fl] >>", nullptr);
+  EXPECT_LE(inner.size() + both.size(), limits::decode_output_budget(raw.size()));
+  EXPECT_GT(both.size(), 0u);
+  EXPECT_LT(both.size(), zeros.size());
+  EXPECT_EQ(both, Bytes(both.size(), 0));
   EXPECT_EQ(decode_stream(inner, "<< /Filter /Fl >>", nullptr), zeros);
 }
 
