@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "pdf/dict_text.h"
+#include "pdf/dict_walk.h"
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
 
@@ -32,27 +33,43 @@ std::optional<std::string_view> dictionary_inner_text(std::string_view text, siz
   return text.substr(pos + 2, end - 2 - (pos + 2));
 }
 
-// Copies " /ID [...]" and " /Info N G R" from an old trailer dictionary.
-void copy_id_and_info(std::string_view d, std::string& out) {
-  size_t id = d.find("/ID");
-  if (id != std::string_view::npos) {
+// Where the value of the old trailer's own entry key begins: the dictionary's entries are
+// walked, so that a key inside a nested dictionary (a direct /Info holding "/ID") is not taken.
+size_t trailer_value_at(const std::string& dict, std::string_view key) {
+  bool walked = false;
+  size_t at = find_top_level_key(dict, key, walked);
+  if (!walked) at = find_key_with_boundary(dict, std::string(key));
+  if (at == std::string::npos) return at;
+  return skip_text_space(dict, at + key.size());
+}
+
+// Copies " /ID [...]" and " /Info ..." from an old trailer dictionary's inner text. /Info is
+// a reference or a direct dictionary, each copied whole and once.
+void copy_id_and_info(std::string_view inner, std::string& out) {
+  const std::string d = "<<" + std::string(inner) + ">>";
+  const size_t id = trailer_value_at(d, "/ID");
+  if (id < d.size() && d[id] == '[') {
     // Balanced, strings skipped: a binary /ID string may hold "]".
-    size_t open = d.find('[', id + 3);
-    size_t end = open == std::string_view::npos ? open : array_end_at(d, open);
-    if (end != std::string_view::npos) {
+    const size_t end = array_end_at(d, id);
+    if (end != std::string::npos && end < d.size()) {
       out += " /ID ";
-      out.append(d.substr(open, end - open));
+      out.append(d, id, end - id);
     }
   }
-  size_t info = d.find("/Info");
-  if (info != std::string_view::npos) {
-    const size_t value = skip_text_space(d, info + 5);
-    size_t r = d.find(" R", value);
-    if (r != std::string_view::npos) {
+  const size_t info = trailer_value_at(d, "/Info");
+  if (info >= d.size()) return;
+  if (d.compare(info, 2, "<<") == 0) {
+    const size_t end = dict_end_at(d, info);
+    // The trailer's own closing ">>" is not the direct dictionary's.
+    if (end != std::string::npos && end < d.size()) {
       out += " /Info ";
-      out.append(d.substr(value, r + 2 - value));
+      out.append(d, info, end - info);
     }
+    return;
   }
+  int num = 0, gen = 0;
+  if (!kv_parse_obj_ref_bounded(d.data() + info, d.data() + d.size(), num, gen)) return;
+  out += " /Info " + std::to_string(num) + " " + std::to_string(gen) + " R";
 }
 
 // The inner text of the trailer dictionary of the section at prev (the stream dictionary when

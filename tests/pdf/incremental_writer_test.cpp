@@ -182,6 +182,11 @@ TEST(IncrementalWriter, FurtherEntriesFromDictionaryText) {
       {"xref\ntrailer\n<< /ID [(a]b) (c\\)]>>d)] /Info 3 0 R >>",
        " /ID [(a]b) (c\\)]>>d)] /Info 3 0 R"},
       {"xref\ntrailer\n<< /ID [<5D5D> <3E3E>] >>", " /ID [<5D5D> <3E3E>]"},
+      // A direct /Info is copied whole and once; its own keys are not the trailer's.
+      {"xref\ntrailer\n<< /Info << /Title (T) /ID (x) /P << /Q 1 >> >> /Root 1 0 R /ID [<01>] >>",
+       " /ID [<01>] /Info << /Title (T) /ID (x) /P << /Q 1 >> >>"},
+      {"xref\ntrailer\n<< /Info<<>>/Root 1 0 R>>", " /Info <<>>"},
+      {"xref\ntrailer\n<< /Info /None /Root 1 0 R >>", ""},
       {"  12 0 obj << /Type /XRef /ID [<02>] >>", " /ID [<02>] /XRefStm 0"},
       {"xre", " /XRefStm 0"},
   };
