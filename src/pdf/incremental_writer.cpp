@@ -10,6 +10,7 @@
 #include "pdf/dict_walk.h"
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
+#include "pdf/object_headers.h"
 
 namespace KorExtract {
 
@@ -124,6 +125,14 @@ std::optional<uint64_t> find_previous_xref_offset(const uint8_t* data, size_t si
   }
 }
 
+bool index_needs_full_listing(KorPdfDocument& doc) {
+  if (doc.xref_damaged) return true;
+  for (const auto& [num, offset] : doc.xref_offsets) {
+    if (!object_header_at(doc.data, doc.size, offset, num)) return true;
+  }
+  return false;
+}
+
 bool previous_section_readable(const uint8_t* data, size_t size, uint64_t offset) {
   if (offset >= size) return false;
   size_t q = static_cast<size_t>(offset);
@@ -189,15 +198,34 @@ void IncrementalUpdateBuilder::list_unwritten(KorPdfDocument& doc) {
   written.reserve(entries_.size());
   for (const auto& e : entries_) written.push_back(e.num);
   std::sort(written.begin(), written.end());
+  auto list = [&](int num, uint64_t offset) {
+    if (offset >= doc.size) return;
+    const size_t at = static_cast<size_t>(offset);
+    const size_t window = std::min<size_t>(doc.size - at, 160);
+    const std::string_view header(reinterpret_cast<const char*>(doc.data) + at, window);
+    entries_.push_back({num, offset, header_generation(header, num)});
+  };
   for (const auto& entry : doc.xref_offsets) {
     const int num = entry.first;
     if (num < 1 || std::binary_search(written.begin(), written.end(), num)) continue;
     const std::optional<uint64_t> offset = doc.object_offset(num);
-    if (!offset || *offset >= doc.size) continue;
-    const size_t at = static_cast<size_t>(*offset);
-    const size_t window = std::min<size_t>(doc.size - at, 160);
-    const std::string_view header(reinterpret_cast<const char*>(doc.data) + at, window);
-    entries_.push_back({num, *offset, header_generation(header, num)});
+    if (offset) list(num, *offset);
+  }
+  // Objects no section lists, which opening finds by their headers (and so does every reader
+  // that mends the file).
+  std::vector<int> packed;
+  {
+    std::lock_guard<std::recursive_mutex> lock(doc.objstm_mutex);
+    packed.reserve(doc.objstm_entries.size());
+    for (const auto& entry : doc.objstm_entries) packed.push_back(entry.first);
+  }
+  for (const auto& [num, offset] : doc.header_scan()) {
+    if (num < 1 || doc.xref_offsets.contains(num) ||
+        std::binary_search(written.begin(), written.end(), num) ||
+        std::binary_search(packed.begin(), packed.end(), num)) {
+      continue;
+    }
+    list(num, offset);
   }
 }
 
@@ -269,6 +297,13 @@ int KorPdfDocument::get_max_obj_id() {
     if (!objstm_entries.empty()) highest = std::max(highest, objstm_entries.rbegin()->first);
   }
   for (int id : page_ids) highest = std::max(highest, id);
+  highest = std::max(highest, highest_structure_number);
+  // A reader that mends the file finds every object by its header: no new number may be one
+  // of those.
+  if (index_needs_full_listing(*this)) {
+    const ObjectOffsets& headers = header_scan();
+    if (!headers.empty()) highest = std::max(highest, headers.rbegin()->first);
+  }
   return highest;
 }
 
@@ -313,7 +348,8 @@ std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap
     if (list_all) builder.list_unwritten(*this);
     return builder.finish(size_entry, root, *prev, further);
   };
-  return build_readable_update(*this, build, previous_section_readable(data, size, *prev));
+  return build_readable_update(
+      *this, build, previous_section_readable(data, size, *prev) && !index_needs_full_listing(*this));
 }
 
 void KorPdfDocument::set_save_error(const std::string& reason) {

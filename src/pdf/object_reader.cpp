@@ -258,10 +258,17 @@ std::optional<uint64_t> KorPdfDocument::object_offset(int id) {
   }
   // Offsets that miss their object are common in damaged tables, and so are objects a damaged
   // table does not list at all: find them where their header is.
-  std::call_once(header_scan_once,
-                 [this] { header_scan_offsets = scan_object_headers(data, size); });
-  if (const uint64_t* found = header_scan_offsets.lookup(id)) return *found;
+  if (const uint64_t* found = header_scan().lookup(id)) return *found;
   return std::nullopt;
+}
+
+const ObjectOffsets& KorPdfDocument::header_scan() {
+  std::call_once(header_scan_once,
+                 [this] {
+                   header_scan_offsets = scan_object_headers(data, size);
+                   header_scan_offsets.seal();
+                 });
+  return header_scan_offsets;
 }
 
 KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
