@@ -298,12 +298,10 @@ int KorPdfDocument::get_max_obj_id() {
   }
   for (int id : page_ids) highest = std::max(highest, id);
   highest = std::max(highest, highest_structure_number);
-  // A reader that mends the file finds every object by its header: no new number may be one
-  // of those.
-  if (index_needs_full_listing(*this)) {
-    const ObjectOffsets& headers = header_scan();
-    if (!headers.empty()) highest = std::max(highest, headers.rbegin()->first);
-  }
+  // Objects that no section lists are still found by their headers, here and by every reader
+  // that mends the file: no new number may be one of those.
+  const ObjectOffsets& headers = header_scan();
+  if (!headers.empty()) highest = std::max(highest, headers.rbegin()->first);
   return highest;
 }
 
