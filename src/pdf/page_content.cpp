@@ -1,4 +1,5 @@
 // The decoded content of one page: its /Contents streams, each once, joined in order.
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <utility>
@@ -76,13 +77,14 @@ std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, b
   std::vector<uint8_t> out;
   for (const std::shared_ptr<const KorPdfObject>& obj : page_content_streams(doc, page_index)) {
     if (obj->stream.empty()) continue;
-    std::vector<uint8_t> bytes = decode_stream(obj->stream, obj->dict, &doc);
-    // Data cut short decodes to what it held up to its end; a stream whose filters give
+    bool cut_at_bound = false;
+    std::vector<uint8_t> bytes =
+        decode_stream(obj->stream, obj->dict, &doc, SIZE_MAX, &cut_at_bound);
+    // Data cut short decodes to what it held up to its end, as other readers show it. Output
+    // stopped at a bound is only the start of what they show, and a stream whose filters give
     // nothing at all has no content: its raw bytes are no operators, even when they look so.
-    if (bytes.empty()) {
-      decoded = false;
-      continue;
-    }
+    if (cut_at_bound || bytes.empty()) decoded = false;
+    if (bytes.empty()) continue;
     if (doc.page_ids.empty()) return bytes;  // a fallback page is its one stream
     if (bytes.size() >= limits::kMaxPageContentBytes - out.size()) break;
     out.insert(out.end(), bytes.begin(), bytes.end());

@@ -215,7 +215,8 @@ std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocum
 }
 
 std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
-                                   KorPdfDocument* doc, size_t max_output) {
+                                   KorPdfDocument* doc, size_t max_output, bool* cut_at_bound) {
+  if (cut_at_bound != nullptr) *cut_at_bound = false;
   const std::vector<std::string> names = read_filter_names(dict);
   if (names.empty()) return raw;
   if (names.size() > limits::kDefaultMaxFilterChain) return {};
@@ -286,6 +287,7 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
       // work as the bound allowed, and is charged so.
       InflateResult inflated = KorInflate::inflate(*input, remaining);
       over_limit = inflated.over_limit;
+      if (over_limit && cut_at_bound != nullptr) *cut_at_bound = true;
       if (over_limit) {
         charge.bytes = remaining;
         stop_call_if_budget_cut();

@@ -228,6 +228,31 @@ TEST(GetPageContent, FlateCutShortGivesWhatItHoldsAndNonFlateNothing) {
   EXPECT_FALSE(decoded);
 }
 
+// Content that inflates past the output bound gives its start to the text reader, and tells
+// redaction that it is not the whole page, so that no page is rewritten from part of it.
+TEST(GetPageContent, ContentStoppedAtTheBoundIsNotWhole) {
+  // Deflated twice, the line and 3 MB of spaces take a few hundred bytes: both inflates share
+  // an output bound of about a thousand times that.
+  const std::string line = "BT /F1 9 Tf (x) Tj ET\n";
+  const std::string ops = line + std::string(3u << 20, ' ') + line;
+  const Bytes packed = korvane_test::flate_encode(korvane_test::flate_encode(to_bytes(ops)));
+  ASSERT_LT(packed.size() * 1024, ops.size());
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>");
+  b.add_object(10, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
+  b.add_stream(5, "/Filter [/FlateDecode /FlateDecode]", packed);
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = open_built(b);
+  bool decoded = true;
+  const std::vector<uint8_t> part = KorExtract::page_content_checked(*doc, 0, decoded);
+  EXPECT_FALSE(decoded);
+  ASSERT_GT(part.size(), line.size());
+  EXPECT_LT(part.size(), ops.size());
+  EXPECT_EQ(korvane_test::to_string(part).substr(0, line.size()), line);
+}
+
 // An inline annotation's /Contents text may come before the page's own entry; a /Kids array
 // may hold comments.
 TEST(GetPageContent, PagesOwnContentsAndCommentedKids) {
