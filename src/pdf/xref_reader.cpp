@@ -219,8 +219,9 @@ class XrefReader {
     }
     const int xrefstm = find_int_after_key(dict, "/XRefStm", -1);
     const int prev = find_int_after_key(dict, "/Prev", -1);
-    // Pushed in reverse so /XRefStm and everything it leads to come before /Prev.
-    if (prev >= 0) pending.push_back(static_cast<size_t>(prev));
+    // Pushed in reverse so /XRefStm and everything it leads to come before /Prev. An update
+    // after a cross-reference stream names that stream by both: it is one visit, no loop.
+    if (prev >= 0 && prev != xrefstm) pending.push_back(static_cast<size_t>(prev));
     if (xrefstm >= 0) pending.push_back(static_cast<size_t>(xrefstm));
   }
 

@@ -117,8 +117,11 @@ TEST_F(IncrementalReaders, NewNumbersPassTheCrossReferenceStreamsOwnObject) {
     EXPECT_TRUE(v.new_problems.empty()) << v.new_problems.front();
     EXPECT_EQ(v.pages, 1);
   }
-  EXPECT_EQ(to_string(KorPdfDocument::open_from_memory(pages)->get_page_content(0)),
-            page_text("New") + "\n");
+  auto reopened = KorPdfDocument::open_from_memory(pages);
+  EXPECT_EQ(to_string(reopened->get_page_content(0)), page_text("New") + "\n");
+  // The update names the stream by /Prev and /XRefStm: one section, read once, no damage.
+  EXPECT_FALSE(doc->xref_damaged);
+  EXPECT_FALSE(reopened->xref_damaged);
 }
 
 // A file whose table opening had to mend: every object the mending found is listed by the
