@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,13 +40,18 @@ std::map<int, uint64_t> newest_section(const Bytes& file) {
   const size_t kw = text.rfind("startxref");
   if (kw == std::string::npos) return entries;
   const size_t at = std::stoull(text.substr(kw + 9));
-  if (text.compare(at, 5, "xref\n") != 0) return entries;
+  if (at >= text.size() || text.compare(at, 5, "xref\n") != 0) return entries;
   size_t pos = at + 5;
   while (pos < text.size() && text.compare(pos, 7, "trailer") != 0) {
     int first = 0, count = 0;
-    if (std::sscanf(text.c_str() + pos, "%d %d", &first, &count) != 2) break;
-    pos = text.find('\n', pos) + 1;
-    for (int i = 0; i < count; ++i, pos += 20) entries[first + i] = std::stoull(text.substr(pos, 10));
+    const size_t line_end = text.find('\n', pos);
+    if (std::sscanf(text.c_str() + pos, "%d %d", &first, &count) != 2 ||
+        line_end == std::string::npos || count < 0) {
+      break;
+    }
+    pos = line_end + 1;
+    for (int i = 0; i < count && pos + 20 <= text.size(); ++i, pos += 20)
+      entries[first + i] = std::stoull(text.substr(pos, 10));
   }
   return entries;
 }
