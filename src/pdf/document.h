@@ -87,6 +87,9 @@ class KorPdfDocument {
   // Where object id begins in the file: its recorded offset when its header stands there,
   // else the place the header scan found for it (object_reader.cpp).
   std::optional<uint64_t> object_offset(int id);
+  // Every "N G obj" header of the file, number to offset (the first of a number wins); scanned
+  // once, on first use (object_reader.cpp).
+  const ObjectOffsets& header_scan();
 
   // Dictionary text that needs the document (dict_text.cpp, ref_values.cpp).
   static int parse_ref_id_after_key(const std::string& dict, const std::string& key);
@@ -169,6 +172,14 @@ class KorPdfDocument {
   std::map<int, ObjStreamEntry> objstm_entries;
   ObjectCache object_cache{limits::kDefaultObjectCacheBytes};
   bool encrypted = false;
+  // Object numbers the cross-reference data uses besides the entries it records: the numbers
+  // of cross-reference streams (which their /Index may leave out) and of the object streams
+  // that entries name. New objects are numbered above them (xref_reader.cpp).
+  int highest_structure_number = 0;
+  // Whether opening had to mend the cross-reference data: a section it could not read, an
+  // entry that did not parse, a chain that loops, or offsets taken from the object headers.
+  // An update of such a file lists every object itself (xref_reader.cpp, incremental_writer.cpp).
+  bool xref_damaged = false;
   // Per-font results by font object number (fonts/resource_maps.h). Entries are added, never
   // removed; their shared values are immutable once stored.
   FontUnicodeCache font_unicode_cache;

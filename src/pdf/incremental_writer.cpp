@@ -7,8 +7,10 @@
 #include <mutex>
 
 #include "pdf/dict_text.h"
+#include "pdf/dict_walk.h"
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
+#include "pdf/object_headers.h"
 
 namespace KorExtract {
 
@@ -32,27 +34,43 @@ std::optional<std::string_view> dictionary_inner_text(std::string_view text, siz
   return text.substr(pos + 2, end - 2 - (pos + 2));
 }
 
-// Copies " /ID [...]" and " /Info N G R" from an old trailer dictionary.
-void copy_id_and_info(std::string_view d, std::string& out) {
-  size_t id = d.find("/ID");
-  if (id != std::string_view::npos) {
+// Where the value of the old trailer's own entry key begins: the dictionary's entries are
+// walked, so that a key inside a nested dictionary (a direct /Info holding "/ID") is not taken.
+size_t trailer_value_at(const std::string& dict, std::string_view key) {
+  bool walked = false;
+  size_t at = find_top_level_key(dict, key, walked);
+  if (!walked) at = find_key_with_boundary(dict, std::string(key));
+  if (at == std::string::npos) return at;
+  return skip_text_space(dict, at + key.size());
+}
+
+// Copies " /ID [...]" and " /Info ..." from an old trailer dictionary's inner text. /Info is
+// a reference or a direct dictionary, each copied whole and once.
+void copy_id_and_info(std::string_view inner, std::string& out) {
+  const std::string d = "<<" + std::string(inner) + ">>";
+  const size_t id = trailer_value_at(d, "/ID");
+  if (id < d.size() && d[id] == '[') {
     // Balanced, strings skipped: a binary /ID string may hold "]".
-    size_t open = d.find('[', id + 3);
-    size_t end = open == std::string_view::npos ? open : array_end_at(d, open);
-    if (end != std::string_view::npos) {
+    const size_t end = array_end_at(d, id);
+    if (end != std::string::npos && end < d.size()) {
       out += " /ID ";
-      out.append(d.substr(open, end - open));
+      out.append(d, id, end - id);
     }
   }
-  size_t info = d.find("/Info");
-  if (info != std::string_view::npos) {
-    const size_t value = skip_text_space(d, info + 5);
-    size_t r = d.find(" R", value);
-    if (r != std::string_view::npos) {
+  const size_t info = trailer_value_at(d, "/Info");
+  if (info >= d.size()) return;
+  if (d.compare(info, 2, "<<") == 0) {
+    const size_t end = dict_end_at(d, info);
+    // The trailer's own closing ">>" is not the direct dictionary's.
+    if (end != std::string::npos && end < d.size()) {
       out += " /Info ";
-      out.append(d.substr(value, r + 2 - value));
+      out.append(d, info, end - info);
     }
+    return;
   }
+  int num = 0, gen = 0;
+  if (!kv_parse_obj_ref_bounded(d.data() + info, d.data() + d.size(), num, gen)) return;
+  out += " /Info " + std::to_string(num) + " " + std::to_string(gen) + " R";
 }
 
 // The inner text of the trailer dictionary of the section at prev (the stream dictionary when
@@ -105,6 +123,14 @@ std::optional<uint64_t> find_previous_xref_offset(const uint8_t* data, size_t si
     if (hit == 0) return std::nullopt;
     from = hit - 1;
   }
+}
+
+bool index_needs_full_listing(KorPdfDocument& doc) {
+  if (doc.xref_damaged) return true;
+  for (const auto& [num, offset] : doc.xref_offsets) {
+    if (!object_header_at(doc.data, doc.size, offset, num)) return true;
+  }
+  return false;
 }
 
 bool previous_section_readable(const uint8_t* data, size_t size, uint64_t offset) {
@@ -172,15 +198,34 @@ void IncrementalUpdateBuilder::list_unwritten(KorPdfDocument& doc) {
   written.reserve(entries_.size());
   for (const auto& e : entries_) written.push_back(e.num);
   std::sort(written.begin(), written.end());
+  auto list = [&](int num, uint64_t offset) {
+    if (offset >= doc.size) return;
+    const size_t at = static_cast<size_t>(offset);
+    const size_t window = std::min<size_t>(doc.size - at, 160);
+    const std::string_view header(reinterpret_cast<const char*>(doc.data) + at, window);
+    entries_.push_back({num, offset, header_generation(header, num)});
+  };
   for (const auto& entry : doc.xref_offsets) {
     const int num = entry.first;
     if (num < 1 || std::binary_search(written.begin(), written.end(), num)) continue;
     const std::optional<uint64_t> offset = doc.object_offset(num);
-    if (!offset || *offset >= doc.size) continue;
-    const size_t at = static_cast<size_t>(*offset);
-    const size_t window = std::min<size_t>(doc.size - at, 160);
-    const std::string_view header(reinterpret_cast<const char*>(doc.data) + at, window);
-    entries_.push_back({num, *offset, header_generation(header, num)});
+    if (offset) list(num, *offset);
+  }
+  // Objects no section lists, which opening finds by their headers (and so does every reader
+  // that mends the file).
+  std::vector<int> packed;
+  {
+    std::lock_guard<std::recursive_mutex> lock(doc.objstm_mutex);
+    packed.reserve(doc.objstm_entries.size());
+    for (const auto& entry : doc.objstm_entries) packed.push_back(entry.first);
+  }
+  for (const auto& [num, offset] : doc.header_scan()) {
+    if (num < 1 || doc.xref_offsets.contains(num) ||
+        std::binary_search(written.begin(), written.end(), num) ||
+        std::binary_search(packed.begin(), packed.end(), num)) {
+      continue;
+    }
+    list(num, offset);
   }
 }
 
@@ -252,6 +297,11 @@ int KorPdfDocument::get_max_obj_id() {
     if (!objstm_entries.empty()) highest = std::max(highest, objstm_entries.rbegin()->first);
   }
   for (int id : page_ids) highest = std::max(highest, id);
+  highest = std::max(highest, highest_structure_number);
+  // Objects that no section lists are still found by their headers, here and by every reader
+  // that mends the file: no new number may be one of those.
+  const ObjectOffsets& headers = header_scan();
+  if (!headers.empty()) highest = std::max(highest, headers.rbegin()->first);
   return highest;
 }
 
@@ -296,7 +346,8 @@ std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap
     if (list_all) builder.list_unwritten(*this);
     return builder.finish(size_entry, root, *prev, further);
   };
-  return build_readable_update(*this, build, previous_section_readable(data, size, *prev));
+  return build_readable_update(
+      *this, build, previous_section_readable(data, size, *prev) && !index_needs_full_listing(*this));
 }
 
 void KorPdfDocument::set_save_error(const std::string& reason) {

@@ -33,6 +33,12 @@ std::optional<uint64_t> find_previous_xref_offset(const uint8_t* data, size_t si
 // reopening the update (update_reopens).
 bool previous_section_readable(const uint8_t* data, size_t size, uint64_t offset);
 
+// Whether a reader that follows the file's cross-reference data may miss objects that opening
+// found: opening had to mend that data, or an offset it gives does not hold its object. Such
+// a reader finds what an update lists, so an update of such a file lists every object, each
+// at the place where its header stands.
+bool index_needs_full_listing(KorPdfDocument& doc);
+
 // The reason an encrypted document is not saved: an update written in the clear, under a
 // trailer without /Encrypt, would mix clear objects into an encrypted file.
 inline constexpr const char* kEncryptedSaveError =
@@ -89,8 +95,9 @@ class IncrementalUpdateBuilder {
 
   size_t object_count() const { return entries_.size(); }
 
-  // Adds an entry for every object of the document's index that nothing written replaces, at
-  // the place where its header stands and with that header's generation.
+  // Adds an entry for every object of the document's index, and every object only the header
+  // scan finds, that nothing written replaces, at the place where its header stands and with
+  // that header's generation.
   void list_unwritten(KorPdfDocument& doc);
 
   // The section, then "trailer\n<< /Size S /Root R 0 R /Prev P" + further + " >>", then

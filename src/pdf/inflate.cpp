@@ -20,6 +20,9 @@ namespace {
 constexpr int kOk = 0;
 constexpr int kDataError = -3;
 constexpr int kBufError = -5;
+// A match that reaches back before the first output byte: reported as kBufError by
+// mz_uncompress, but damaged data rather than a lack of room, so more room cannot mend it.
+constexpr int kFarError = -6;
 
 constexpr int kLitRootBits = 10;
 constexpr int kDistRootBits = 8;
@@ -328,7 +331,7 @@ int inflate_codes_fast(BitReader& br, Output& out, const FastTable& lit, const F
     const size_t distance = (e >> 16) + static_cast<uint32_t>(in.buf & ((uint64_t{1} << n) - 1));
     in.consume(n);
     if (distance > pos) {
-      result = kBufError;
+      result = kFarError;
       break;
     }
     copy_match(buf + pos, distance, length, alloc - pos);
@@ -363,7 +366,7 @@ int inflate_codes(BitReader& br, Output& out, const FastTable& lit, const FastTa
     if (((e >> 8) & 3u) != kBase) return kDataError;
     if (!br.take((e >> 4) & 15u, extra)) return kDataError;
     const size_t distance = (e >> 16) + extra;
-    if (distance > out.pos) return kBufError;
+    if (distance > out.pos) return kFarError;
     if (length > out.alloc - out.pos && !out.reserve(length)) return kBufError;
     copy_match(out.buf + out.pos, distance, length, out.alloc - out.pos);
     out.pos += length;
@@ -387,6 +390,14 @@ int inflate_stored(BitReader& br, Output& out) {
     // the input's when both fall on the same byte.
     const size_t in_short = len > avail_in ? avail_in : std::numeric_limits<size_t>::max();
     const size_t out_short = len > room ? room : std::numeric_limits<size_t>::max();
+    // The bytes before the shortage are decoded output, as those of the blocks before.
+    const size_t n = std::min(in_short, out_short);
+    if (n != 0) {
+      out.reserve(n);
+      std::memcpy(out.buf + out.pos, br.p, n);
+      out.pos += n;
+      br.p += n;
+    }
     return in_short <= out_short ? kDataError : kBufError;
   }
   if (len != 0) {
@@ -496,11 +507,18 @@ size_t first_capacity(size_t input_size) {
   return std::max(input_size * factor, limits::kInflateMinFirstCapacity);
 }
 
-// The decoded bytes, or nothing when the input does not decode within limit bytes.
-std::vector<uint8_t> inflate_limited(const std::vector<uint8_t>& input, size_t skip,
-                                     size_t limit) {
+// One decode within limit bytes: the bytes decoded up to the end of the final block, or up to
+// the point where the data ends or is damaged or the next symbol would pass the limit, with
+// how it ended.
+struct LimitedInflate {
+  std::vector<uint8_t> bytes;
+  int result = kDataError;
+};
+
+LimitedInflate inflate_limited(const std::vector<uint8_t>& input, size_t skip, size_t limit) {
+  LimitedInflate done;
   const size_t input_size = input.size();
-  if (skip >= input_size) return {};
+  if (skip >= input_size) return done;
   Scratch& scratch = t_scratch;
   // Start where the retry schedule starts, or with the whole kept buffer when that is larger,
   // and grow from there; the limit alone decides what fits.
@@ -521,8 +539,9 @@ std::vector<uint8_t> inflate_limited(const std::vector<uint8_t>& input, size_t s
     }
   } trim{scratch};
   Output out{scratch.buf.get(), 0, std::min(scratch.size, limit), limit, &scratch};
-  if (inflate_into(input.data() + skip, input_size - skip, out) != kOk) return {};
-  return std::vector<uint8_t>(out.buf, out.buf + out.pos);
+  done.result = inflate_into(input.data() + skip, input_size - skip, out);
+  done.bytes.assign(out.buf, out.buf + out.pos);
+  return done;
 }
 
 }  // namespace
@@ -544,24 +563,42 @@ std::vector<uint8_t> inflate_with_retry(const std::vector<uint8_t>& input, size_
                                         size_t max_output) {
   // Retrying after running out of room reaches the same end as one decode at the largest
   // capacity: below it, a decode fails for room or gives what the larger one gives.
-  return inflate_limited(input, skip, std::min(inflate_output_limit(input.size()), max_output));
+  LimitedInflate done =
+      inflate_limited(input, skip, std::min(inflate_output_limit(input.size()), max_output));
+  if (done.result != kOk) return {};
+  return std::move(done.bytes);
+}
+
+InflateResult KorInflate::inflate(const std::vector<uint8_t>& data, size_t max_output) {
+  InflateResult result;
+  const size_t size = data.size();
+  if (size == 0) return result;
+  const size_t limit = std::min(inflate_output_limit(size), max_output);
+  auto to_result = [&result](LimitedInflate&& done) {
+    result.complete = done.result == kOk;
+    result.over_limit = done.result == kBufError;
+    result.bytes = std::move(done.bytes);
+  };
+  bool from_start = true;
+  if (size >= 2 && zlib_header_shape(data[0], data[1]) && !(data[1] & 0x20)) {
+    to_result(inflate_limited(data, 2, limit));
+    // Decoding from byte 0 skips the same header and decodes the same bytes, unless the
+    // attempt from byte 2 took bytes 2-3 for a second header: only then can it differ.
+    from_start = !result.complete && size >= 4 && zlib_header_shape(data[2], data[3]);
+  }
+  if (from_start) {
+    InflateResult first = std::move(result);
+    result = InflateResult{};
+    to_result(inflate_limited(data, 0, limit));
+    // A stream read to its end wins; otherwise the first attempt's part, when it has one.
+    if (!result.complete && !first.bytes.empty()) result = std::move(first);
+  }
+  return result;
 }
 
 std::vector<uint8_t> KorInflate::decompress(const std::vector<uint8_t>& data,
                                             size_t max_output) {
-  const size_t size = data.size();
-  if (size == 0) return {};
-  const size_t limit = std::min(inflate_output_limit(size), max_output);
-  if (size >= 2 && zlib_header_shape(data[0], data[1]) && !(data[1] & 0x20)) {
-    std::vector<uint8_t> out = inflate_limited(data, 2, limit);
-    if (!out.empty()) return out;
-    // Decoding from byte 0 skips the same header and decodes the same bytes, unless the
-    // attempt from byte 2 took bytes 2-3 for a second header: only then can it differ.
-    if (size < 4 || !zlib_header_shape(data[2], data[3])) return data;
-  }
-  std::vector<uint8_t> out = inflate_limited(data, 0, limit);
-  if (out.empty()) return data;
-  return out;
+  return inflate(data, max_output).bytes;
 }
 
 }  // namespace KorExtract
@@ -572,5 +609,5 @@ extern "C" int mz_uncompress(unsigned char* dest, unsigned long* dest_len,
   KorExtract::Output out{dest, 0, *dest_len, *dest_len, nullptr};
   const int r = KorExtract::inflate_into(source, source_len, out);
   if (r == KorExtract::kOk) *dest_len = out.pos;
-  return r;
+  return r == KorExtract::kFarError ? KorExtract::kBufError : r;
 }

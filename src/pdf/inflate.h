@@ -13,10 +13,21 @@ extern "C" int mz_uncompress(unsigned char* dest, unsigned long* dest_len,
 
 namespace KorExtract {
 
+// What a FlateDecode stream gives. A stream cut short or damaged gives the bytes decoded before
+// the point where its data ends or goes wrong, as zlib does; one that fails at its first byte
+// gives none. Output that would pass the limit ends before the symbol that would pass it.
+struct InflateResult {
+  std::vector<uint8_t> bytes;
+  bool complete = false;    // the final block was read to its end
+  bool over_limit = false;  // decoding stopped at the limit
+};
+
 class KorInflate {
  public:
-  // Decoded bytes; a copy of data when nothing decodes; empty for empty data. The output never
-  // exceeds max_output bytes: a stream that needs more counts as one that does not decode.
+  // The decoded bytes and how the data ended. The output never exceeds max_output bytes, nor
+  // the limit that inflate_output_limit sets for the data's size.
+  static InflateResult inflate(const std::vector<uint8_t>& data, size_t max_output = SIZE_MAX);
+  // inflate's bytes alone: empty when nothing decodes.
   static std::vector<uint8_t> decompress(const std::vector<uint8_t>& data,
                                          size_t max_output = SIZE_MAX);
 };

@@ -258,10 +258,17 @@ std::optional<uint64_t> KorPdfDocument::object_offset(int id) {
   }
   // Offsets that miss their object are common in damaged tables, and so are objects a damaged
   // table does not list at all: find them where their header is.
-  std::call_once(header_scan_once,
-                 [this] { header_scan_offsets = scan_object_headers(data, size); });
-  if (const uint64_t* found = header_scan_offsets.lookup(id)) return *found;
+  if (const uint64_t* found = header_scan().lookup(id)) return *found;
   return std::nullopt;
+}
+
+const ObjectOffsets& KorPdfDocument::header_scan() {
+  std::call_once(header_scan_once,
+                 [this] {
+                   header_scan_offsets = scan_object_headers(data, size);
+                   header_scan_offsets.seal();
+                 });
+  return header_scan_offsets;
 }
 
 KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
@@ -312,11 +319,17 @@ KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
     size_t data_end;
     if (length > 0 && static_cast<unsigned long long>(length) <= remaining) {
       data_end = start + static_cast<size_t>(length);
-      // A declared length shorter than the data would cut it: when "endstream" does not
-      // follow, the data runs on to the next one, searched no further than the next header.
       if (!endstream_at(bytes, data_end)) {
-        const size_t es =
-            find_in(bytes.substr(0, next_header_start(bytes, data_end)), "endstream", data_end);
+        // A declared length shorter than the data would cut it: the data runs on to the next
+        // "endstream" before the next header. One longer than the data would take in what
+        // follows it, other objects included: the data ends at its own "endstream", the first
+        // one before the next header.
+        const size_t object_end = next_header_start(bytes, start);
+        size_t es = std::string_view::npos;
+        if (data_end <= object_end)
+          es = find_in(bytes.substr(0, next_header_start(bytes, data_end)), "endstream", data_end);
+        if (es == std::string_view::npos)
+          es = find_in(bytes.substr(0, object_end), "endstream", start);
         if (es != std::string_view::npos) data_end = es;
       }
     } else {

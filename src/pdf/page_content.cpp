@@ -1,4 +1,5 @@
 // The decoded content of one page: its /Contents streams, each once, joined in order.
+#include <cstdint>
 #include <memory>
 #include <set>
 #include <utility>
@@ -36,22 +37,6 @@ void collect_contents_streams(KorPdfDocument& doc, int id, std::set<int>& visite
     if (refs.empty()) parse_ref_array_text(obj.dict, refs);
     pending.insert(pending.end(), refs.rbegin(), refs.rend());
   }
-}
-
-bool has_filter(const std::string& dict) {
-  bool walked = false;
-  const size_t at = find_top_level_key(dict, "/Filter", walked);
-  return walked ? at != std::string::npos : dict.find("/Filter") != std::string::npos;
-}
-
-// Operators are text: bytes outside printable ASCII and white space are rare in them (inline
-// images and binary strings aside), and make up most of compressed or damaged data.
-bool reads_as_text(const std::vector<uint8_t>& bytes) {
-  size_t other = 0;
-  for (const uint8_t b : bytes) {
-    if ((b < 32 || b > 126) && b != '\n' && b != '\r' && b != '\t' && b != '\f') ++other;
-  }
-  return other <= bytes.size() / 10;
 }
 
 }  // namespace
@@ -92,16 +77,14 @@ std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, b
   std::vector<uint8_t> out;
   for (const std::shared_ptr<const KorPdfObject>& obj : page_content_streams(doc, page_index)) {
     if (obj->stream.empty()) continue;
-    std::vector<uint8_t> bytes = decode_stream(obj->stream, obj->dict, &doc);
-    // Undecodable data stands in as it is stored, for a reader that finds text in it anyway.
-    // The inflater hands back its input when nothing decodes: a stream marked /FlateDecode
-    // that holds plain operators is content as stored; one that is not text is data that did
-    // not decode (or would pass the inflater's bound).
-    if (bytes.empty() ||
-        (bytes == obj->stream && has_filter(obj->dict) && !reads_as_text(bytes))) {
-      decoded = false;
-      bytes = obj->stream;
-    }
+    bool cut_at_bound = false;
+    std::vector<uint8_t> bytes =
+        decode_stream(obj->stream, obj->dict, &doc, SIZE_MAX, &cut_at_bound);
+    // Data cut short decodes to what it held up to its end, as other readers show it. Output
+    // stopped at a bound is only the start of what they show, and a stream whose filters give
+    // nothing at all has no content: its raw bytes are no operators, even when they look so.
+    if (cut_at_bound || bytes.empty()) decoded = false;
+    if (bytes.empty()) continue;
     if (doc.page_ids.empty()) return bytes;  // a fallback page is its one stream
     if (bytes.size() >= limits::kMaxPageContentBytes - out.size()) {
       decoded = false;  // the rest of the page is left out

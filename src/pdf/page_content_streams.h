@@ -17,8 +17,10 @@ class KorPdfDocument;
 std::vector<std::shared_ptr<const KorPdfObject>> page_content_streams(KorPdfDocument& doc,
                                                                       int page_index);
 
-// get_page_content's bytes; decoded becomes false when some stream's filters did not decode
-// (its raw bytes then stand in its place) or the content passed its size limit and was cut.
+// get_page_content's bytes; decoded becomes false when some stream's filters decoded nothing
+// (the stream then gives no content) or stopped at an output bound (the stream gives only the
+// start of its content), or the content passed its size limit and was cut. Flate data cut short counts as decoded: it gives what other readers
+// show of it.
 std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, bool& decoded);
 
 }  // namespace KorExtract

@@ -239,7 +239,8 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
     }
     return out;
   };
-  return build_readable_update(doc, build, previous_section_readable(data, size, *prev));
+  return build_readable_update(
+      doc, build, previous_section_readable(data, size, *prev) && !index_needs_full_listing(doc));
 }
 
 bool KorPdfDocument::save_multiple_pages_content_incremental(const PageContentMap& pages,

@@ -76,9 +76,9 @@ void KorPdfDocument::build_fallback_pages_from_streams() {
     // crafted file makes inflate the most.
     const std::string type = find_name_after_key(obj.dict, "/Type");
     if (type == "XRef" || type == "ObjStm") continue;
-    std::vector<uint8_t> decoded = decode_stream(obj.stream, obj.dict, this);
-    const std::vector<uint8_t>& bytes = decoded.empty() ? obj.stream : decoded;
-    if (looks_like_text_content_stream(bytes)) fallback_content_ids.push_back(id);
+    // A stream whose filters give nothing has no content, whatever its raw bytes look like.
+    const std::vector<uint8_t> decoded = decode_stream(obj.stream, obj.dict, this);
+    if (looks_like_text_content_stream(decoded)) fallback_content_ids.push_back(id);
   }
 }
 

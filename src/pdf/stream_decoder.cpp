@@ -215,7 +215,8 @@ std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocum
 }
 
 std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
-                                   KorPdfDocument* doc, size_t max_output) {
+                                   KorPdfDocument* doc, size_t max_output, bool* cut_at_bound) {
+  if (cut_at_bound != nullptr) *cut_at_bound = false;
   const std::vector<std::string> names = read_filter_names(dict);
   if (names.empty()) return raw;
   if (names.size() > limits::kDefaultMaxFilterChain) return {};
@@ -278,15 +279,21 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
   const std::vector<uint8_t>* input = &raw;
   for (const ChainFilter& filter : chain) {
     const std::string& name = filter.name;
+    bool cut_short = false;
+    bool over_limit = false;
     if (name == "FlateDecode") {
-      // The inflater hands back its input when the output would pass the bound: such a
-      // failure did as much work as the bound allowed, and is charged so.
-      std::vector<uint8_t> out = KorInflate::decompress(*input, remaining);
-      if (out == *input) {
+      // Data cut short or damaged gives what it held before that point, as other readers
+      // show it. Output that would pass the bound gives nothing: such a failure did as much
+      // work as the bound allowed, and is charged so.
+      InflateResult inflated = KorInflate::inflate(*input, remaining);
+      over_limit = inflated.over_limit;
+      if (over_limit && cut_at_bound != nullptr) *cut_at_bound = true;
+      if (over_limit) {
         charge.bytes = remaining;
         stop_call_if_budget_cut();
       }
-      data = std::move(out);
+      cut_short = !inflated.complete;
+      data = std::move(inflated.bytes);
     } else if (name == "ASCIIHexDecode") {
       data = ascii_hex_decode(*input, remaining);
     } else if (name == "ASCII85Decode") {
@@ -299,13 +306,13 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
     input = &data;
     remaining = saturating_sub(remaining, data.size());
     if (name == "FlateDecode" || name == "LZWDecode") {
-      data = undo_predictor(std::move(data), filter.parms);
+      data = undo_predictor(std::move(data), filter.parms, cut_short);
     }
     if (data.empty() && !raw.empty()) {
-      stop_call_if_budget_cut();
+      // Flate data that holds nothing decodable is damaged, not cut by the budget.
+      if (name != "FlateDecode" || over_limit) stop_call_if_budget_cut();
       return {};
     }
-    // A stream the inflater gave back goes on as it is stored, which is no decoded output.
     charge.bytes = std::max(charge.bytes, std::min(data.size(), bound));
   }
   return data;

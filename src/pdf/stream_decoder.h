@@ -18,13 +18,17 @@ struct DecodeParms {
   int early_change = 1;
 };
 
-// The decoded bytes; empty for an unsupported filter or damaged data. doc may be null; it is
-// used only to read a /DecodeParms entry given by reference. All filters of one call share the
-// output budget limits::decode_output_budget(raw.size()), or max_output when that is smaller;
-// output beyond it counts as damaged data, and a chain longer than
-// limits::kDefaultMaxFilterChain decodes to nothing.
+// The decoded bytes; empty for an unsupported filter or damaged data. Flate data cut short or
+// damaged gives what it holds up to that point, as other readers show it. doc may be null; it
+// is used only to read a /DecodeParms entry given by reference. All filters of one call share
+// the output budget limits::decode_output_budget(raw.size()), or max_output when that is
+// smaller; Flate output stops at it, other output beyond it counts as damaged data, and a chain
+// longer than limits::kDefaultMaxFilterChain decodes to nothing. cut_at_bound, when given,
+// becomes true when the output stopped at a bound: the bytes are then only the start of the
+// stream's data.
 std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
-                                   KorPdfDocument* doc, size_t max_output = SIZE_MAX);
+                                   KorPdfDocument* doc, size_t max_output = SIZE_MAX,
+                                   bool* cut_at_bound = nullptr);
 
 // One dictionary text per /DecodeParms entry (empty for null or unreadable entries).
 std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocument* doc);

@@ -1,5 +1,6 @@
 // Builds the object index from the chain of cross-reference sections, and rebuilds it from
 // object headers when the chain gives no offset at all.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <set>
@@ -58,13 +59,22 @@ class XrefReader {
     while (!pending.empty()) {
       const size_t offset = pending.back();
       pending.pop_back();
-      if (offset >= size_) continue;
-      if (!visited_.insert(offset).second) continue;
+      // A section past the end, or one met again (a chain that loops back), is damage.
+      if (offset >= size_ || !visited_.insert(offset).second) {
+        doc_.xref_damaged = true;
+        continue;
+      }
       // Sections may overlap; a budget keeps a chain of many of them linear in the file size.
-      if (budget_ == 0) break;
+      if (budget_ == 0) {
+        doc_.xref_damaged = true;
+        break;
+      }
       spend(1);
       std::string dict;
-      if (!visit(offset, dict)) continue;
+      if (!visit(offset, dict)) {
+        doc_.xref_damaged = true;
+        continue;
+      }
       apply_dictionary(dict, pending);
     }
   }
@@ -121,7 +131,10 @@ class XrefReader {
     long offset = 0;
     int gen = 0;
     char type = 0;
-    if (!kv_parse_xref_line_bounded(data_ + begin, data_ + end, offset, gen, type)) return;
+    if (!kv_parse_xref_line_bounded(data_ + begin, data_ + end, offset, gen, type)) {
+      doc_.xref_damaged = true;
+      return;
+    }
     if (type != 'n' || number <= 0 || number > INT_MAX || !room_for_entry()) return;
     if (doc_.objstm_entries.count(static_cast<int>(number))) return;
     doc_.xref_offsets.emplace_hint(doc_.xref_offsets.end(), static_cast<int>(number),
@@ -134,6 +147,8 @@ class XrefReader {
     const std::string& dict = obj.dict;
     if (find_dict_key(dict, "/Encrypt") != std::string::npos) doc_.encrypted = true;
     if (find_name_after_key(dict, "/Type") != "XRef") return false;
+    // The stream's own number is in use even when its /Index leaves it out.
+    note_structure_number(obj.num);
     dict_out = dict;
     spend(obj.body.size());
     const std::vector<int> widths = find_int_array_after_key(dict, "/W");
@@ -154,7 +169,10 @@ class XrefReader {
     const size_t bound = limits::xref_stream_output_bound(
         declared_rows, static_cast<size_t>(w0 + w1 + w2), size_);
     std::vector<uint8_t> decoded = decode_stream(obj.stream, dict, nullptr, bound);
-    if (decoded.empty()) decoded.swap(obj.stream);
+    if (decoded.empty()) {
+      doc_.xref_damaged = true;
+      decoded.swap(obj.stream);
+    }
     spend(decoded.size());
     if (!decoded.empty()) read_stream_entries(index, w0, w1, w2, decoded);
     return true;
@@ -182,6 +200,7 @@ class XrefReader {
               doc_.xref_offsets.emplace_hint(doc_.xref_offsets.end(), num, f2);
           } else if (type == 2 && f2 < (1ull << 31) && f3 < (1ull << 31) &&
                      !doc_.xref_offsets.count(num)) {
+            note_structure_number(static_cast<int>(f2));
             doc_.objstm_entries.emplace_hint(
                 doc_.objstm_entries.end(), num,
                 KorPdfDocument::ObjStreamEntry{static_cast<int>(f2), static_cast<int>(f3)});
@@ -200,12 +219,17 @@ class XrefReader {
     }
     const int xrefstm = find_int_after_key(dict, "/XRefStm", -1);
     const int prev = find_int_after_key(dict, "/Prev", -1);
-    // Pushed in reverse so /XRefStm and everything it leads to come before /Prev.
-    if (prev >= 0) pending.push_back(static_cast<size_t>(prev));
+    // Pushed in reverse so /XRefStm and everything it leads to come before /Prev. An update
+    // after a cross-reference stream names that stream by both: it is one visit, no loop.
+    if (prev >= 0 && prev != xrefstm) pending.push_back(static_cast<size_t>(prev));
     if (xrefstm >= 0) pending.push_back(static_cast<size_t>(xrefstm));
   }
 
   void spend(size_t n) { budget_ = n >= budget_ ? 0 : budget_ - n; }
+
+  void note_structure_number(int num) {
+    doc_.highest_structure_number = std::max(doc_.highest_structure_number, num);
+  }
 
   bool room_for_entry() const {
     return doc_.xref_offsets.size() + doc_.objstm_entries.size() < max_entries_;
@@ -220,6 +244,7 @@ class XrefReader {
 };
 
 void XrefReader::repair_scan(bool latest_wins) {
+  doc_.xref_damaged = true;
   doc_.xref_offsets = scan_object_headers(doc_.data, size_, latest_wins);
 }
 
@@ -231,6 +256,8 @@ void KorPdfDocument::parse_xref() {
   objstm_cache.clear();
   objstm_entries.clear();
   root_id = 0;
+  highest_structure_number = 0;
+  xref_damaged = false;
   if (size == 0 || data == nullptr) return;
   XrefReader reader(*this);
   const char* bytes = reinterpret_cast<const char*>(data);

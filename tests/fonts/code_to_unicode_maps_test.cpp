@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "cmap/predefined_cmaps.h"
@@ -12,6 +13,7 @@
 #include "fonts/type3_fonts.h"
 #include "support/font_files.h"
 #include "support/font_fixtures.h"
+#include "support/pdf_builder.h"
 
 namespace KorExtract {
 namespace {
@@ -113,6 +115,25 @@ TEST(CodeToUnicodeMaps, ToUnicodeAndEncodings) {
        {{0x41, {0x41}}, {0xC8, {0xFFFD}}}},
   };
   for (const Case& c : cases) expect_entries(font_map(c.objects), c.entries, c.what);
+}
+
+// A ToUnicode stream whose Flate data is cut short keeps the entries it holds before the cut,
+// as other readers read them (its compressed bytes are no CMap).
+TEST(CodeToUnicodeMaps, ToUnicodeCutShortKeepsItsEntries) {
+  std::string bfchars;
+  for (int code = 0x41; code < 0x41 + 40; ++code) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%s<%02X> <%04X>", bfchars.empty() ? "" : "\n", code,
+                  0x3B1 + code - 0x41);
+    bfchars += line;
+  }
+  const std::vector<uint8_t> full =
+      korvane_test::flate_encode(korvane_test::to_bytes(tounicode_cmap(bfchars)));
+  const std::string cut(full.begin(), full.end() - 12);
+  const CodeToUnicodeMap map =
+      font_map({{5, std::string(kSimpleFont) + "/ToUnicode 6 0 R >>"},
+                {6, "/Filter /FlateDecode", true, cut}});
+  expect_entries(map, {{0x41, {0x3B1}}, {0x42, {0x3B2}}, {0x50, {0x3C0}}}, "cut short");
 }
 
 TEST(CodeToUnicodeMaps, CompositeFonts) {

@@ -57,13 +57,17 @@ void check_corpus(const std::string& sub) {
     // one too, so only the listed ones are checked.
     if (it->second.encrypted) { EXPECT_TRUE(doc->encrypted); }
     EXPECT_GT(doc->root_id, 0);
+    // This file's stream data went through a text conversion (bytes replaced by UTF-8
+    // sequences): its Flate streams hold nothing decodable, for zlib as for us.
+    const bool mangled_streams = name == "pdfminer-scancode_patchelf.pdf";
     size_t total = 0;
     for (size_t i = 0; i < doc->count_pages(); ++i) {
       const int index = static_cast<int>(i);
       const std::vector<uint8_t> content = doc->get_page_content(index);
       total += content.size();
-      // A page whose /Contents names streams gets bytes from them.
-      if (!doc->page_ids.empty()) {
+      // A page whose /Contents names streams gets bytes from them, unless they are encrypted:
+      // their data is not decrypted, does not inflate, and so is no content.
+      if (!doc->page_ids.empty() && !doc->encrypted && !mangled_streams) {
         const KorExtract::KorPdfObject page = doc->read_obj(doc->page_ids[i]);
         if (!doc->parse_ref_array_after_key(page.dict, "/Contents").empty()) {
           EXPECT_FALSE(content.empty()) << "page " << i;
@@ -75,7 +79,10 @@ void check_corpus(const std::string& sub) {
     // Keys are found at their first occurrence: in this file that is an annotation's
     // /Contents text, so its page reads no content.
     const bool first_contents_is_text = name == "pypdf-annotations_annotated_pdf.pdf";
-    if (doc->count_pages() > 0 && !first_contents_is_text) { EXPECT_GT(total, 0u); }
+    if (doc->count_pages() > 0 && !first_contents_is_text && !doc->encrypted &&
+        !mangled_streams) {
+      EXPECT_GT(total, 0u);
+    }
   }
 }
 

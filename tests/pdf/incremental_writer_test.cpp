@@ -182,6 +182,11 @@ TEST(IncrementalWriter, FurtherEntriesFromDictionaryText) {
       {"xref\ntrailer\n<< /ID [(a]b) (c\\)]>>d)] /Info 3 0 R >>",
        " /ID [(a]b) (c\\)]>>d)] /Info 3 0 R"},
       {"xref\ntrailer\n<< /ID [<5D5D> <3E3E>] >>", " /ID [<5D5D> <3E3E>]"},
+      // A direct /Info is copied whole and once; its own keys are not the trailer's.
+      {"xref\ntrailer\n<< /Info << /Title (T) /ID (x) /P << /Q 1 >> >> /Root 1 0 R /ID [<01>] >>",
+       " /ID [<01>] /Info << /Title (T) /ID (x) /P << /Q 1 >> >>"},
+      {"xref\ntrailer\n<< /Info<<>>/Root 1 0 R>>", " /Info <<>>"},
+      {"xref\ntrailer\n<< /Info /None /Root 1 0 R >>", ""},
       {"  12 0 obj << /Type /XRef /ID [<02>] >>", " /ID [<02>] /XRefStm 0"},
       {"xre", " /XRefStm 0"},
   };
@@ -283,8 +288,8 @@ TEST(IncrementalWriter, EntriesCarryTheObjectsGeneration) {
 }
 
 // The update must read back as the file did: an update that changes the page count is not
-// returned. Objects that no readable section lists are found by their headers, so an update
-// after a section that only looks readable still needs to list no more than its own objects.
+// returned. After a section that only looks readable (opening found the objects by their
+// headers), the update lists every object, so that a reader that trusts it finds them all.
 TEST(IncrementalWriter, UpdatesThatDoNotReopenAreListedInFullOrDropped) {
   PdfBuilder b = small_file();
   std::string text = to_string(b.bytes());
@@ -296,7 +301,11 @@ TEST(IncrementalWriter, UpdatesThatDoNotReopenAreListedInFullOrDropped) {
 
   Bytes out = doc->save_incremental_update({{4, "4 0 obj (x) endobj\n"}}, {});
   ASSERT_FALSE(out.empty());
-  EXPECT_NE(tail_after(out, text.size()).find("xref\n4 1\n"), std::string::npos)
+  const std::string expected_section = "xref\n1 4\n" + xref_entry_line(b.offsets().at(1)) +
+                                       xref_entry_line(b.offsets().at(2)) +
+                                       xref_entry_line(b.offsets().at(3)) +
+                                       xref_entry_line(text.size()) + "trailer";
+  EXPECT_NE(tail_after(out, text.size()).find(expected_section), std::string::npos)
       << tail_after(out, text.size());
   EXPECT_EQ(KorExtract::KorPdfDocument::open_from_memory(out)->count_pages(), 1u);
   EXPECT_EQ(doc->last_save_error(), "");

@@ -29,6 +29,8 @@ bool decode_symbol(BitState& state, const Huffman& table, int& symbol);
 int mz_uncompress(unsigned char* dest, unsigned long* dest_len, const unsigned char* source,
                   unsigned long source_len);
 std::vector<uint8_t> inflate_with_retry(const std::vector<uint8_t>& input, size_t skip);
+// The decoded bytes: a stream cut short, damaged or passing the last capacity gives the bytes
+// decoded before that point.
 std::vector<uint8_t> decompress(const std::vector<uint8_t>& data);
 
 // The capacity of the retry loop's last possible attempt for an input of this size.

@@ -70,7 +70,7 @@ int codes(Decoder& d, const Huffman& lencode, const Huffman& distcode) {
       if (symbol > 29) return -3;
       if (!bits(d.in, kDistExtra[symbol], extra)) return -3;
       size_t dist = static_cast<size_t>(kDistBase[symbol] + extra);
-      if (dist > d.written) return -5;
+      if (dist > d.written) return -6;  // reported as -5 by mz_uncompress
       if (d.written + len > d.capacity) return -5;
       for (size_t i = 0; i < len; ++i) {
         d.out[d.written] = d.out[d.written - dist];
@@ -177,24 +177,28 @@ bool decode_symbol(BitState& state, const Huffman& table, int& symbol) {
   return false;
 }
 
-int mz_uncompress(unsigned char* dest, unsigned long* dest_len, const unsigned char* source,
-                  unsigned long source_len) {
-  if (dest == nullptr || dest_len == nullptr || source == nullptr) return -10000;
+namespace {
+
+// One decode; -6 for a match that reaches before the output's start. written receives the
+// bytes written, also on failure.
+int run(unsigned char* dest, size_t capacity, const unsigned char* source, size_t source_len,
+        size_t& written) {
   Decoder d{};
   d.in.input = source;
   d.in.input_len = source_len;
   d.out = dest;
-  d.capacity = *dest_len;
+  d.capacity = capacity;
+  written = 0;
   if (source_len >= 2 && header_shape(source)) {
     if (source[1] & 0x20) return -3;
     d.in.pos = 2;
   }
   for (;;) {
     int last, type;
-    if (!bits(d.in, 1, last)) return -3;
-    if (!bits(d.in, 2, type)) return -3;
-    int r;
-    if (type == 0) {
+    int r = 0;
+    if (!bits(d.in, 1, last) || !bits(d.in, 2, type)) {
+      r = -3;
+    } else if (type == 0) {
       r = stored(d);
     } else if (type == 1) {
       r = fixed(d);
@@ -203,40 +207,62 @@ int mz_uncompress(unsigned char* dest, unsigned long* dest_len, const unsigned c
     } else {
       r = -3;
     }
+    written = d.written;
     if (r != 0) return r;
-    if (last) break;
+    if (last) return 0;
   }
-  *dest_len = d.written;
-  return 0;
 }
 
-std::vector<uint8_t> inflate_with_retry(const std::vector<uint8_t>& input, size_t skip) {
+// The retry loop; result receives the last attempt's code.
+std::vector<uint8_t> retry(const std::vector<uint8_t>& input, size_t skip, int& result) {
+  result = -3;
   if (skip >= input.size()) return {};
   size_t capacity = input.size() * 4;
   if (capacity < 1024) capacity = 1024;
   for (int attempt = 1; attempt <= 9; ++attempt) {
     std::vector<uint8_t> buffer(capacity, 0);
-    unsigned long n = capacity;
-    int r = mz_uncompress(buffer.data(), &n, input.data() + skip, input.size() - skip);
-    if (r == 0) return std::vector<uint8_t>(buffer.begin(), buffer.begin() + n);
-    if (r == -5 && capacity <= 134217728 && attempt < 9) {
+    size_t n = 0;
+    result = run(buffer.data(), capacity, input.data() + skip, input.size() - skip, n);
+    if (result == -5 && capacity <= 134217728 && attempt < 9) {
       capacity *= 2;
       continue;
     }
-    return {};
+    return std::vector<uint8_t>(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
   }
   return {};
 }
 
+}  // namespace
+
+int mz_uncompress(unsigned char* dest, unsigned long* dest_len, const unsigned char* source,
+                  unsigned long source_len) {
+  if (dest == nullptr || dest_len == nullptr || source == nullptr) return -10000;
+  size_t written = 0;
+  const int r = run(dest, *dest_len, source, source_len, written);
+  if (r == 0) *dest_len = written;
+  return r == -6 ? -5 : r;
+}
+
+std::vector<uint8_t> inflate_with_retry(const std::vector<uint8_t>& input, size_t skip) {
+  int result = 0;
+  std::vector<uint8_t> out = retry(input, skip, result);
+  return result == 0 ? out : std::vector<uint8_t>{};
+}
+
 std::vector<uint8_t> decompress(const std::vector<uint8_t>& data) {
   if (data.empty()) return {};
+  // A stream read to its end wins; else the part the first attempt decoded (up to the point
+  // where the data ends, goes wrong or passes the last capacity), else the second's.
+  std::vector<uint8_t> first;
   if (data.size() >= 2 && header_shape(data.data()) && !(data[1] & 0x20)) {
-    std::vector<uint8_t> out = inflate_with_retry(data, 2);
-    if (!out.empty()) return out;
+    int result = 0;
+    first = retry(data, 2, result);
+    if (result == 0) return first;
   }
-  std::vector<uint8_t> out = inflate_with_retry(data, 0);
-  if (!out.empty()) return out;
-  return data;
+  int result = 0;
+  std::vector<uint8_t> out = retry(data, 0, result);
+  if (result == 0 || first.empty()) return out;
+  return first;
 }
 
 size_t last_capacity(size_t input_size) {

@@ -234,14 +234,16 @@ TEST(InflateTest, EdgeCases) {
     Bytes expected;
   } cases[] = {
       {"empty", {}, {}},
-      {"one byte", {0x78}, {0x78}},
+      {"one byte", {0x78}, {}},
       {"zlib", zlib_hello, hello},
       {"raw", deflate_bytes(hello, 6, -15), hello},
       {"wrong adler", wrong_adler, hello},
       {"bytes after the final block", trailing, hello},
-      {"empty stored block", {0x01, 0x00, 0x00, 0xFF, 0xFF}, {0x01, 0x00, 0x00, 0xFF, 0xFF}},
-      {"truncated", truncated, truncated},
-      {"preset dictionary", fdict, fdict},
+      {"empty stored block", {0x01, 0x00, 0x00, 0xFF, 0xFF}, {}},
+      // What was decoded before the data ends is kept, as zlib keeps it.
+      {"truncated", truncated, bytes_of("hell")},
+      {"preset dictionary", fdict, {}},
+      {"not deflate at all", bytes_of("BT /F1 12 Tf (Hi) Tj ET"), {}},
       {"raw stream with a header-shaped start", header_shaped_raw, hello},
   };
   for (const auto& c : cases) {
@@ -449,8 +451,12 @@ TEST(InflateTest, ExpansionBeyondTheLimitFails) {
   big.resize(3000, 0);  // trailing bytes after the final block are ignored
   const size_t limit = KorExtract::inflate_output_limit(big.size());
   EXPECT_GT(1u + 258u * 11907u, limit);
-  EXPECT_EQ(KorInflate::decompress(big), big);
-  EXPECT_EQ(ref::decompress(big), big);
+  // Decoding stops before the first match that would pass the limit.
+  const Bytes stopped(1 + 258 * ((limit - 1) / 258), 0);
+  EXPECT_EQ(KorInflate::decompress(big), stopped);
+  EXPECT_EQ(ref::decompress(big), stopped);
+  EXPECT_TRUE(KorInflate::inflate(big).over_limit);
+  EXPECT_FALSE(KorInflate::inflate(big).complete);
   // Fewer matches fit and decode.
   Bytes fits = max_expansion_stream(11800, 3);
   fits.resize(3000, 0);
@@ -459,7 +465,7 @@ TEST(InflateTest, ExpansionBeyondTheLimitFails) {
   EXPECT_EQ(out, ref::decompress(fits));
   // The capped form: exactly the size decodes, one byte less does not.
   EXPECT_EQ(KorInflate::decompress(fits, out.size()), out);
-  EXPECT_EQ(KorInflate::decompress(fits, out.size() - 1), fits);
+  EXPECT_EQ(KorInflate::decompress(fits, out.size() - 1), Bytes(out.begin(), out.end() - 1));
   EXPECT_EQ(inflate_with_retry(fits, 0, out.size() - 1), Bytes{});
 }
 
@@ -481,8 +487,9 @@ TEST(InflateTest, KeptOutputBufferChangesNoResult) {
     Bytes noise(warm);
     for (auto& v : noise) v = static_cast<uint8_t>(rng() % 16);
     if (warm != 0) { ASSERT_EQ(KorInflate::decompress(deflate_bytes(noise, 1)), noise); }
-    EXPECT_EQ(KorInflate::decompress(big), big);
-    EXPECT_EQ(KorInflate::decompress(fits, fits_out.size() - 1), fits);
+    EXPECT_EQ(KorInflate::decompress(big).size(), 1 + 258 * ((3072000 - 1) / 258));
+    EXPECT_EQ(KorInflate::decompress(fits, fits_out.size() - 1),
+              Bytes(fits_out.begin(), fits_out.end() - 1));
     EXPECT_EQ(KorInflate::decompress(fits), fits_out);
     EXPECT_EQ(KorInflate::decompress(small), bytes_of("a short stream, a short stream"));
   }
@@ -494,8 +501,15 @@ TEST(InflateTest, CappedFormsAgreeWithTheReferenceUnderTheCap) {
     Bytes data = sample_data(kind, 5000, rng);
     Bytes z = deflate_bytes(data, 6);
     for (size_t cap : {size_t{0}, size_t{1}, size_t{4999}, size_t{5000}, size_t{5001}}) {
-      Bytes expected = cap >= data.size() ? data : z;
-      EXPECT_EQ(KorInflate::decompress(z, cap), expected) << kind << " " << cap;
+      // Under the cap: the data up to the symbol that would pass it.
+      const Bytes out = KorInflate::decompress(z, cap);
+      if (cap >= data.size()) {
+        EXPECT_EQ(out, data) << kind << " " << cap;
+      } else {
+        EXPECT_LE(out.size(), cap) << kind;
+        EXPECT_LT(cap - out.size(), 258u) << kind << " " << cap;
+        EXPECT_TRUE(std::equal(out.begin(), out.end(), data.begin())) << kind << " " << cap;
+      }
     }
   }
 }
@@ -566,6 +580,64 @@ TEST(InflateTest, EveryTruncationPoint) {
       if (HasFatalFailure() || HasFailure()) return;
     }
   }
+}
+
+// What zlib's own inflate hands out for data that may end early or go wrong: everything it
+// decoded before stopping.
+Bytes zlib_inflate_partial(const Bytes& data, int window_bits) {
+  z_stream zs{};
+  EXPECT_EQ(inflateInit2(&zs, window_bits), Z_OK);
+  Bytes out;
+  Bytes chunk(1 << 16);
+  zs.next_in = const_cast<Bytes::value_type*>(data.data());
+  zs.avail_in = static_cast<uInt>(data.size());
+  for (;;) {
+    zs.next_out = chunk.data();
+    zs.avail_out = static_cast<uInt>(chunk.size());
+    const int r = inflate(&zs, Z_SYNC_FLUSH);
+    out.insert(out.end(), chunk.begin(), chunk.end() - zs.avail_out);
+    if (r != Z_OK || zs.avail_out != 0) break;
+  }
+  inflateEnd(&zs);
+  return out;
+}
+
+// Data cut anywhere, or flushed without its final block, decodes to what zlib gives for it.
+TEST(InflateTest, CutShortStreamsGiveWhatZlibGives) {
+  std::mt19937 rng(8);
+  struct Stream {
+    Bytes data;
+    int window_bits;
+  };
+  std::vector<Stream> streams;
+  streams.push_back({deflate_bytes(sample_data(1, 3000, rng), 9), 15});
+  streams.push_back({deflate_bytes(sample_data(0, 600, rng), 0), 15});  // stored blocks
+  streams.push_back({deflate_bytes(sample_data(2, 3000, rng), 6, -15), -15});
+  for (const Stream& st : streams) {
+    for (size_t cut = 3; cut <= st.data.size(); ++cut) {
+      const Bytes part(st.data.begin(), st.data.begin() + static_cast<std::ptrdiff_t>(cut));
+      ASSERT_EQ(KorInflate::decompress(part), zlib_inflate_partial(part, st.window_bits))
+          << "cut " << cut << " of " << st.data.size();
+    }
+  }
+
+  // A producer that flushed and never finished: every byte is there, the final block is not.
+  const Bytes text = sample_data(1, 5000, rng);
+  z_stream zs{};
+  ASSERT_EQ(deflateInit(&zs, 6), Z_OK);
+  Bytes flushed(deflateBound(&zs, text.size()) + 64);
+  zs.next_in = const_cast<Bytes::value_type*>(text.data());
+  zs.avail_in = static_cast<uInt>(text.size());
+  zs.next_out = flushed.data();
+  zs.avail_out = static_cast<uInt>(flushed.size());
+  ASSERT_EQ(deflate(&zs, Z_SYNC_FLUSH), Z_OK);
+  flushed.resize(zs.total_out);
+  deflateEnd(&zs);
+  const KorExtract::InflateResult result = KorInflate::inflate(flushed);
+  EXPECT_EQ(result.bytes, text);
+  EXPECT_FALSE(result.complete);
+  EXPECT_FALSE(result.over_limit);
+  EXPECT_TRUE(KorInflate::inflate(deflate_bytes(text, 6)).complete);
 }
 
 TEST(InflateTest, SeededCorruption) {

@@ -147,6 +147,15 @@ TEST(ReadObjFromOffset, LengthCases) {
       {"zero, endstream at once", "1 0 obj\n<< /Length 0 >>\nstream\nendstream\nendobj\n", false, ""},
       {"zero, no endstream", "1 0 obj\n<< /Length 0 >>\nstream\nABCD", false, ""},
       {"too long", "1 0 obj\n<< /Length 999 >>\nstream\nABCD\nendstream\nendobj\n", true, "ABCD\n"},
+      // Longer than the data, yet inside the file: the data ends at its own "endstream", and
+      // the objects after it stay out of it.
+      {"too long, objects follow",
+       "1 0 obj\n<< /Length 60 >>\nstream\nABCD\nendstream\nendobj\n2 0 obj\n<< /Length 3 >>\n"
+       "stream\nXYZ\nendstream\nendobj\n3 0 obj\n(three)\nendobj\n",
+       true, "ABCD\n"},
+      {"too long by a few bytes",
+       "1 0 obj\n<< /Length 8 >>\nstream\nABCD\nendstream\nendobj\n2 0 obj\n(two)\nendobj\n", true,
+       "ABCD\n"},
       {"negative", "1 0 obj\n<< /Length -4 >>\nstream\nABCD\nendstream\nendobj\n", true, "ABCD\n"},
       {"missing", "1 0 obj\n<< /Filter /X >>\nstream\nABCD\nendstream\nendobj\n", true, "ABCD\n"},
       {"not a number", "1 0 obj\n<< /Length /X >>\nstream\nAB\nendstream\nendobj\n", true, "AB\n"},

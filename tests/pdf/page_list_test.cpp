@@ -5,6 +5,7 @@
 
 #include "pdf/document.h"
 #include "pdf/limits.h"
+#include "pdf/page_content_streams.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -185,13 +186,71 @@ TEST(GetPageContent, StreamsJoinedOnceEachWithLf) {
   auto doc = open_built(b);
   ASSERT_EQ(doc->count_pages(), 6u);
   EXPECT_EQ(content(*doc, 0), "five\nsix\n");
-  EXPECT_EQ(content(*doc, 1), "seven\nraw\n");
+  // A stream whose filter decodes nothing has no content: its raw bytes are not operators.
+  EXPECT_EQ(content(*doc, 1), "seven\n");
   EXPECT_EQ(content(*doc, 2), "");
   EXPECT_EQ(content(*doc, 3), "");
   EXPECT_EQ(content(*doc, 4), "five\n");
-  EXPECT_EQ(content(*doc, 5), "raw\nseven\n");
+  EXPECT_EQ(content(*doc, 5), "seven\n");
   EXPECT_EQ(content(*doc, -1), "");
   EXPECT_EQ(content(*doc, 6), "");
+}
+
+// Flate data without its end gives the operators it holds, as other readers show them; a
+// stream marked /FlateDecode that holds plain operators gives none. Redaction reads the same
+// bytes and learns which streams did not decode.
+TEST(GetPageContent, FlateCutShortGivesWhatItHoldsAndNonFlateNothing) {
+  std::string ops;
+  for (int i = 0; i < 60; ++i) ops += "BT /F1 9 Tf 10 " + std::to_string(10 * i) + " Td (w" + std::to_string(i) + ") Tj ET\n";
+  const Bytes full = korvane_test::flate_encode(to_bytes(ops));
+  const Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(full.size() - 12));
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R] /Count 2 >>");
+  b.add_object(10, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
+  b.add_object(11, "<< /Type /Page /Parent 2 0 R /Contents [6 0 R 7 0 R] >>");
+  b.add_stream(5, "/Filter /FlateDecode", cut);
+  b.add_stream(6, "/Filter /FlateDecode", to_bytes("BT /F1 9 Tf (plain) Tj ET"));
+  b.add_stream(7, "", to_bytes("BT /F1 9 Tf (kept) Tj ET"));
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = open_built(b);
+  ASSERT_EQ(doc->count_pages(), 2u);
+  const std::string first = content(*doc, 0);
+  ASSERT_GT(first.size(), ops.size() / 2);
+  ASSERT_LT(first.size(), ops.size() + 1);
+  EXPECT_EQ(first, ops.substr(0, first.size() - 1) + "\n");
+  bool decoded = false;
+  KorExtract::page_content_checked(*doc, 0, decoded);
+  EXPECT_TRUE(decoded);
+  EXPECT_EQ(content(*doc, 1), "BT /F1 9 Tf (kept) Tj ET\n");
+  KorExtract::page_content_checked(*doc, 1, decoded);
+  EXPECT_FALSE(decoded);
+}
+
+// Content that inflates past the output bound gives its start to the text reader, and tells
+// redaction that it is not the whole page, so that no page is rewritten from part of it.
+TEST(GetPageContent, ContentStoppedAtTheBoundIsNotWhole) {
+  // Deflated twice, the line and 3 MB of spaces take a few hundred bytes: both inflates share
+  // an output bound of about a thousand times that.
+  const std::string line = "BT /F1 9 Tf (x) Tj ET\n";
+  const std::string ops = line + std::string(3u << 20, ' ') + line;
+  const Bytes packed = korvane_test::flate_encode(korvane_test::flate_encode(to_bytes(ops)));
+  ASSERT_LT(packed.size() * 1024, ops.size());
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>");
+  b.add_object(10, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
+  b.add_stream(5, "/Filter [/FlateDecode /FlateDecode]", packed);
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = open_built(b);
+  bool decoded = true;
+  const std::vector<uint8_t> part = KorExtract::page_content_checked(*doc, 0, decoded);
+  EXPECT_FALSE(decoded);
+  ASSERT_GT(part.size(), line.size());
+  EXPECT_LT(part.size(), ops.size());
+  EXPECT_EQ(korvane_test::to_string(part).substr(0, line.size()), line);
 }
 
 // An inline annotation's /Contents text may come before the page's own entry; a /Kids array

@@ -30,6 +30,25 @@ Bytes zlib_compress(const Bytes& data, int level = 9) {
   return out;
 }
 
+// Everything zlib's own inflate decodes from data that may end early or go wrong.
+Bytes zlib_inflate_partial(const Bytes& data) {
+  z_stream zs{};
+  EXPECT_EQ(inflateInit(&zs), Z_OK);
+  Bytes out;
+  Bytes chunk(1 << 16);
+  zs.next_in = const_cast<Bytes::value_type*>(data.data());
+  zs.avail_in = static_cast<uInt>(data.size());
+  for (;;) {
+    zs.next_out = chunk.data();
+    zs.avail_out = static_cast<uInt>(chunk.size());
+    const int r = inflate(&zs, Z_SYNC_FLUSH);
+    out.insert(out.end(), chunk.begin(), chunk.end() - zs.avail_out);
+    if (r != Z_OK || zs.avail_out != 0) break;
+  }
+  inflateEnd(&zs);
+  return out;
+}
+
 // --- filter chain and names -------------------------------------------------------------
 
 TEST(ExpandFilterName, AbbreviationsAndOthers) {
@@ -84,9 +103,42 @@ TEST(DecodeStream, HexThenFlate) {
   const Bytes text = bytes_of("BT /F1 12 Tf (Hello) Tj ET");
   const Bytes raw = korvane_test::ascii_hex_encode(zlib_compress(text));
   EXPECT_EQ(decode_stream(raw, "<< /Filter [/AHx /Fl] >>", nullptr), text);
-  // The other order cannot work: the hex digits are not a DEFLATE stream, so the inflater hands
-  // them back and the hex decoder then reads them.
-  EXPECT_EQ(decode_stream(raw, "<< /Filter [/Fl /AHx] >>", nullptr), zlib_compress(text));
+  // The other order cannot work: the hex digits are not a DEFLATE stream, so nothing decodes.
+  EXPECT_EQ(decode_stream(raw, "<< /Filter [/Fl /AHx] >>", nullptr), Bytes{});
+}
+
+// Flate data cut short gives what it holds, as zlib gives it; predictor rows are kept whole
+// up to the cut. Data that is no Flate stream at all gives nothing, not its raw bytes.
+TEST(DecodeStream, FlateCutShortGivesWhatItHolds) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "BT /F1 12 Tf 72 " + std::to_string(700 - i) + " Td (Line) Tj ET\n";
+  const Bytes full = zlib_compress(bytes_of(text), 6);
+  const Bytes cut(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(full.size() / 2));
+  const Bytes part = decode_stream(cut, "<< /Filter /FlateDecode >>", nullptr);
+  EXPECT_EQ(part, zlib_inflate_partial(cut));
+  ASSERT_FALSE(part.empty());
+  EXPECT_EQ(text_of(part), text.substr(0, part.size()));
+
+  // Rows of 5 bytes under the PNG Up predictor: the rows before the cut decode.
+  Bytes rows;
+  for (int r = 0; r < 400; ++r)
+    for (int c = 0; c < 5; ++c) rows.push_back(static_cast<uint8_t>(r * 7 + c));
+  const Bytes predicted = korvane_test::png_predict(rows, 5);
+  const Bytes zrows = zlib_compress(predicted, 6);
+  const Bytes zcut(zrows.begin(), zrows.begin() + static_cast<std::ptrdiff_t>(zrows.size() * 2 / 3));
+  const size_t held = zlib_inflate_partial(zcut).size();
+  ASSERT_GT(held, 6u);
+  const Bytes undone =
+      decode_stream(zcut, "<< /Filter /Fl /DecodeParms << /Predictor 12 /Columns 5 >> >>", nullptr);
+  EXPECT_EQ(undone, Bytes(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(held / 6 * 5)));
+  // A complete stream still needs whole rows.
+  Bytes extra = predicted;
+  extra.push_back(2);
+  EXPECT_TRUE(decode_stream(zlib_compress(extra), "<< /Filter /Fl /DecodeParms << /Predictor 12 /Columns 5 >> >>", nullptr).empty());
+
+  EXPECT_TRUE(decode_stream(bytes_of("BT /F1 12 Tf (Hello) Tj ET"), "<< /Filter /FlateDecode >>",
+                            nullptr)
+                  .empty());
 }
 
 TEST(DecodeStream, FiltersThatLeaveNothingStopTheChain) {
@@ -320,7 +372,12 @@ TEST(DecodeStreamBudget, FlateGetsWhatIsLeft) {
   const Bytes raw = zlib_compress(inner);
   ASSERT_LE(zeros.size(), limits::decode_output_budget(inner.size()));
   ASSERT_GT(inner.size() + zeros.size(), limits::decode_output_budget(raw.size()));
-  EXPECT_EQ(decode_stream(raw, "<< /Filter [/Fl /Fl] >>", nullptr), inner);
+  // The second inflate stops where the budget ends: zeros, fewer than the whole.
+  const Bytes both = decode_stream(raw, "<< /Filter [/Fl /Fl] >>", nullptr);
+  EXPECT_LE(inner.size() + both.size(), limits::decode_output_budget(raw.size()));
+  EXPECT_GT(both.size(), 0u);
+  EXPECT_LT(both.size(), zeros.size());
+  EXPECT_EQ(both, Bytes(both.size(), 0));
   EXPECT_EQ(decode_stream(inner, "<< /Filter /Fl >>", nullptr), zeros);
 }
 
@@ -367,7 +424,12 @@ TEST(DecodeStreamCorpus, SupportedStreamsOfRealFilesDecode) {
       bool image_filter = false;
       for (const char* f : kImageFilters) image_filter |= obj.dict.find(f) != std::string::npos;
       if (image_filter) continue;
-      EXPECT_FALSE(decode_stream(obj.stream, obj.dict, doc.get()).empty())
+      // Some producers wrote Flate streams that hold nothing (an empty zlib stream, data
+      // mangled from its first byte): those decode to nothing, as zlib itself finds.
+      const bool plain_flate = obj.dict.find("/Filter /FlateDecode") != std::string::npos ||
+                               obj.dict.find("/Filter/FlateDecode") != std::string::npos;
+      const bool nothing_there = plain_flate && zlib_inflate_partial(obj.stream).empty();
+      EXPECT_EQ(decode_stream(obj.stream, obj.dict, doc.get()).empty(), nothing_there)
           << path << " object " << entry.first;
       ++decoded;
     }

@@ -95,9 +95,10 @@ TEST(PageRedaction, NothingToWrite) {
             "BT\n /F1 12 Tf\n 10 10 Td\n[-2278] TJ\nET\n");
 }
 
-// The page content is read as extraction reads it: a stream marked /FlateDecode that holds
-// plain operators is rewritten, and data that does not decode fails the page, since a rewrite
-// of it would replace the page with noise and leaving the page out would keep its text.
+// The page content is read as extraction reads it: a stream whose filters decode nothing (a
+// stream marked /FlateDecode that holds plain operators among them) shows no text, and fails
+// the page, since a rewrite of it would replace the page with noise and leaving the page out
+// would keep whatever another reader finds in it.
 TEST(PageRedaction, ContentAsExtractionReadsIt) {
   const std::string hello = "BT /F1 12 Tf 10 10 Td (Hello) Tj ET";
   auto doc = korvane_test::pages_doc(
@@ -110,19 +111,14 @@ TEST(PageRedaction, ContentAsExtractionReadsIt) {
        {33, "/Filter /FooDecode", true, "BT ET"},
        {34, "/Filter /FlateDecode", true, hello}});
   ASSERT_TRUE(doc);
-  for (int page : {0, 1, 2}) {
+  EXPECT_TRUE(doc->get_page_content(3).empty());
+  for (int page : {0, 1, 2, 3}) {
     KorExtract::StreamBytesMap forms{{7, {'x'}}};
     EXPECT_THROW(korvane::KorvanE_RedactPage(*doc, page, {{0, 0, 600, 800}}, forms, nullptr),
                  std::runtime_error)
         << page;
     EXPECT_EQ(forms.size(), 1u) << page;
   }
-  const std::vector<uint8_t> shown = doc->get_page_content(3);
-  ASSERT_NE(std::string(shown.begin(), shown.end()).find("(Hello) Tj"), std::string::npos);
-  KorExtract::StreamBytesMap forms;
-  const auto content = korvane::KorvanE_RedactPage(*doc, 3, {{0, 0, 600, 800}}, forms, nullptr);
-  EXPECT_EQ(std::string(content.begin(), content.end()),
-            "BT\n /F1 12 Tf\n 10 10 Td\n[-2278] TJ\nET\n");
 }
 
 // Property lists named by marked content are read from the resources of the content they

@@ -29,6 +29,21 @@ Bytes flate_encode(const Bytes& data) {
   return out;
 }
 
+Bytes flate_encode_unfinished(const Bytes& data) {
+  z_stream zs{};
+  if (deflateInit(&zs, Z_DEFAULT_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit failed");
+  Bytes out(deflateBound(&zs, static_cast<uLong>(data.size())) + 64);
+  zs.next_in = const_cast<Bytes::value_type*>(data.data());
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = out.data();
+  zs.avail_out = static_cast<uInt>(out.size());
+  const int r = deflate(&zs, Z_SYNC_FLUSH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  if (r != Z_OK || zs.avail_in != 0) throw std::runtime_error("deflate failed");
+  return out;
+}
+
 Bytes ascii_hex_encode(const Bytes& data) {
   static const char* hex = "0123456789ABCDEF";
   Bytes out;
@@ -230,7 +245,7 @@ void PdfBuilder::write_xref_stream(int num, const XrefStreamOptions& opts) {
   // type, field 2, field 3 per object number.
   std::map<int, std::tuple<uint64_t, uint64_t, uint64_t>> rows;
   for (auto& [n, off] : revision_offsets()) rows[n] = {1, off, 0};
-  rows[num] = {1, xref_at, 0};
+  if (opts.list_self) rows[num] = {1, xref_at, 0};
   for (auto& [n, place] : revision_packed_)
     rows[n] = {2, static_cast<uint64_t>(place.first), static_cast<uint64_t>(place.second)};
   if (first_revision) rows.emplace(0, std::make_tuple(0, 0, 0));
@@ -278,7 +293,7 @@ void PdfBuilder::write_xref_stream(int num, const XrefStreamOptions& opts) {
       table = png_predict(table, row_width, 1, 8, 2);
       dict += " /DecodeParms << /Predictor 12 /Columns " + std::to_string(row_width) + " >>";
     }
-    table = flate_encode(table);
+    table = opts.unfinished ? flate_encode_unfinished(table) : flate_encode(table);
     dict += " /Filter /FlateDecode";
   }
   if (!opts.extra_dict.empty()) dict += " " + opts.extra_dict;

@@ -28,6 +28,9 @@ std::string xref_entry_line(size_t offset, int gen = 0);
 
 // Encoders for filter chains. Each produces what the matching decoder reads back.
 Bytes flate_encode(const Bytes& data);               // zlib wrapper, default level
+// The same data flushed but never finished, as some producers leave it: every byte is there,
+// the final block is not.
+Bytes flate_encode_unfinished(const Bytes& data);
 Bytes ascii_hex_encode(const Bytes& data);           // ends with ">"
 Bytes ascii85_encode(const Bytes& data);             // "z" for zero groups, ends with "~>"
 Bytes run_length_encode(const Bytes& data);          // literal and repeat runs, ends with 128
@@ -68,6 +71,8 @@ struct XrefStreamOptions {
   bool flate = false;
   bool png_up = false;     // with flate: rows through the PNG Up predictor (/Predictor 12)
   bool write_index = true; // /Index with the subsections; else only /Size
+  bool list_self = true;   // a row for the stream's own object (/Index may leave it out)
+  bool unfinished = false; // with flate: the data lacks its final block
   std::string extra_dict;
 };
 

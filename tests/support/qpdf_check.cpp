@@ -38,4 +38,24 @@ QpdfReport qpdf_check(const std::string& path) {
   return report;
 }
 
+int qpdf_page_count(const std::string& path) {
+  const std::string cmd = "qpdf --show-npages '" + path + "' 2>/dev/null";
+  FILE* pipe = popen(cmd.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  std::string out;
+  char buf[256];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+  pclose(pipe);
+  // The count is the last line; warnings go to stderr.
+  std::istringstream lines(out);
+  std::string line;
+  int pages = -1;
+  while (std::getline(lines, line)) {
+    if (!line.empty() && line.size() < 10 && line.find_first_not_of("0123456789") == std::string::npos)
+      pages = std::stoi(line);
+  }
+  return pages;
+}
+
 }  // namespace korvane_test

@@ -18,6 +18,9 @@ struct QpdfReport {
 
 QpdfReport qpdf_check(const std::string& path);
 
+// The page count `qpdf --show-npages` prints; -1 when it prints none.
+int qpdf_page_count(const std::string& path);
+
 // Writes bytes to path; false on any failure.
 bool write_bytes(const std::string& path, const std::vector<uint8_t>& bytes);
 

@@ -91,7 +91,8 @@ std::vector<uint8_t> undo_png(const std::vector<uint8_t>& data, uint64_t row_byt
 
 }  // namespace
 
-std::vector<uint8_t> undo_predictor(std::vector<uint8_t> data, const DecodeParms& parms) {
+std::vector<uint8_t> undo_predictor(std::vector<uint8_t> data, const DecodeParms& parms,
+                                    bool cut_short) {
   const int predictor = parms.predictor;
   const bool tiff = predictor == 2;
   const bool png = predictor >= 10 && predictor <= 15;
@@ -99,6 +100,10 @@ std::vector<uint8_t> undo_predictor(std::vector<uint8_t> data, const DecodeParms
   uint64_t row_bytes = 0;
   uint64_t pixel_bytes = 0;
   if (!row_geometry(parms, row_bytes, pixel_bytes)) return {};
+  if (cut_short) {
+    const uint64_t stride = tiff ? row_bytes : row_bytes + 1;
+    data.resize(data.size() - data.size() % stride);
+  }
   if (tiff) return undo_tiff(std::move(data), row_bytes, pixel_bytes);
   return undo_png(data, row_bytes, pixel_bytes);
 }

@@ -298,8 +298,8 @@ def test_page_object_that_cannot_be_written_fails_the_call():
 
 
 def test_flate_marked_plain_content_is_read_as_extraction_reads_it():
-    """A stream marked /FlateDecode that holds plain operators: redaction and extraction read
-    the same bytes, so the text extraction shows under a rectangle goes, or the page fails."""
+    """A stream marked /FlateDecode that holds plain operators decodes to nothing: extraction
+    shows no text on its page, and redaction of that page fails rather than keep its bytes."""
     plain = show(*LINES).encode("latin-1")
     resources = "/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >>"
     pdf = build_binary_pdf(
@@ -308,17 +308,10 @@ def test_flate_marked_plain_content_is_read_as_extraction_reads_it():
          (51, b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(plain) + plain +
               b"\nendstream")])
     doc = Document(pdf)
-    before = chars(doc, 1)
-    if not before:
-        with pytest.raises(RuntimeError, match="cannot redact page 1"):
-            doc.redact_pages_bytes({0: [FULL_PAGE], 1: [FULL_PAGE]})
-        return
-    text = "".join(c for c, _ in before)
-    s = text.index("SECRETWORD")
-    rects = [rect_over(before, s, s + 9)]
-    out = Document(doc.redact_pages_bytes({0: [[0, 0, 1, 1]], 1: rects}))
-    check_redacted(before, chars(out, 1), rects)
-    assert "SECRETWORD" not in out.get_text_plain(1)
+    assert chars(doc, 1) == []
+    with pytest.raises(RuntimeError, match="cannot redact page 1"):
+        doc.redact_pages_bytes({0: [FULL_PAGE], 1: [FULL_PAGE]})
+    assert doc.redact_pages_bytes({0: [FULL_PAGE]})
 
 
 @pytest.mark.parametrize("entries", [
