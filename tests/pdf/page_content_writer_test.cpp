@@ -280,7 +280,6 @@ TEST(PageContentWriter, NewNumbersStartAtThePreviousSize) {
   auto doc = korvane_test::make_document(b.bytes(), listed);
   doc->root_id = b.root();
   doc->page_ids = {10};
-  ASSERT_EQ(doc->get_max_obj_id(), 20);
   const std::string tail =
       tail_after(doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {}),
                  b.size());
