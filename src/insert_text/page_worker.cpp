@@ -3,13 +3,16 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <stdexcept>
 
 #include "extract/bidi_levels.h"
 #include "insert_text/embedded_font.h"
 #include "insert_text/font_discovery.h"
 #include "insert_text/font_selection.h"
+#include "insert_text/graphics_state_depth.h"
 #include "insert_text/page_font_resources.h"
 #include "insert_text/text_shaping.h"
+#include "pdf/page_content_streams.h"
 
 namespace Korvane {
 namespace {
@@ -22,8 +25,10 @@ constexpr float kSyntheticBoldStroke = 0.03f;
 constexpr float kBaselineFromTop = 0.8f;  // of the size, below the box's top edge
 constexpr float kLineAdvance = 1.2f;      // of the size, from one baseline to the next
 
-// value with the given digits after the point, whatever the process locale.
+// value with the given digits after the point, whatever the process locale. A value that is
+// not finite has no PDF form: the box is refused instead (the callers name it).
 void append_fixed(std::string& out, float value, int digits) {
+  if (!std::isfinite(value)) throw std::invalid_argument("a number of its text is not finite");
   char text[64];
   const auto result =
       std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits);
@@ -142,15 +147,24 @@ void process_page(InsertionContext& context, int page,
   const auto found = context.page_font_slots.find(page);
   const std::vector<FontSlot*>& slots =
       found != context.page_font_slots.end() ? found->second : kNoSlots;
-  const std::string content = page_content_text(tasks, slots, matrix);
+  // The saved states that the page's content leaves open are restored first, so that the new
+  // text is drawn in the page's own coordinates (the page draws q, its content, Q, this).
+  bool decoded = true;
+  const size_t open_states =
+      open_graphics_states(KorExtract::page_content_checked(*context.document, page, decoded));
+  std::string content;
+  content.reserve(2 * open_states);
+  for (size_t i = 0; i < open_states; ++i) content += "Q\n";
+  try {
+    content += page_content_text(tasks, slots, matrix);
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument("page " + std::to_string(page) + ", " + e.what());
+  }
   StreamData compressed =
       compress_stream_data(std::vector<uint8_t>(content.begin(), content.end()));
-  const std::string page_text = std::to_string(page_object.num) + " " +
-                                std::to_string(page_object.gen) + " obj\n" + page_dict +
-                                "\nendobj\n";
   {
     std::lock_guard<std::mutex> lock(context.result_mutex);
-    context.replaced_objects[page_object.num] = page_text;
+    context.page_objects[page] = {page_object.num, page_object.gen, std::move(page_dict)};
     context.page_contents[page] = std::move(compressed);
   }
   const int done = context.pages_done.fetch_add(1) + 1;
@@ -195,7 +209,12 @@ std::string page_content_text(const std::vector<KorInsertTextTask>& tasks,
   std::string content = "q\n0 Tc 0 Tw 100 Tz 0 TL 0 Tr 0 Ts\n";
   for (size_t i = 0; i < tasks.size(); ++i) {
     const FontSlot* slot = i < slots.size() ? slots[i] : nullptr;
-    if (slot != nullptr) append_task(content, tasks[i], *slot, matrix);
+    if (slot == nullptr) continue;
+    try {
+      append_task(content, tasks[i], *slot, matrix);
+    } catch (const std::invalid_argument& e) {
+      throw std::invalid_argument("box " + std::to_string(i) + ": " + e.what());
+    }
   }
   content += "Q\n";
   return content;

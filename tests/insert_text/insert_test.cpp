@@ -73,39 +73,36 @@ TEST(InsertDriver, SubsetTags) {
 TEST(InsertDriver, ContentsEntriesAreWrapped) {
   struct Case {
     std::string page, expected;
-    std::map<int, std::string> replaced;
   };
-  // q is 20, Q 21, the new stream 22.
+  // q is 20, Q 21, the new stream 22; object 7 is an array of two streams.
   const std::vector<Case> cases = {
-      {"3 0 obj\n<< /Contents 12 0 R >>\nendobj\n",
-       "3 0 obj\n<< /Contents [ 20 0 R 12 0 R 21 0 R 22 0 R ] >>\nendobj\n",
-       {}},
-      {"3 0 obj\n<< /Contents [4 0 R 5 0 R] >>\nendobj\n",
-       "3 0 obj\n<< /Contents [ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ] >>\nendobj\n",
-       {}},
-      {"3 0 obj\n<< /Type /Page >>\nendobj\n",
-       "3 0 obj\n<< /Type /Page  /Contents 22 0 R >>\nendobj\n",
-       {}},
-      // A referenced array object is edited under its own number; the page stays.
-      {"3 0 obj\n<< /Contents 7 0 R >>\nendobj\n",
-       "3 0 obj\n<< /Contents 7 0 R >>\nendobj\n",
-       {{7, "7 0 obj\n[ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ]\nendobj\n"}}},
-      // Entries that cannot be understood stay as they are.
-      {"3 0 obj\n<< /Contents [4 0 R >>\nendobj\n",
-       "3 0 obj\n<< /Contents [4 0 R >>\nendobj\n",
-       {}},
-      {"3 0 obj\n<< /Contents /None >>\nendobj\n", "3 0 obj\n<< /Contents /None >>\nendobj\n", {}},
-      {"no dictionary at all", "no dictionary at all", {}},
+      {"<< /Contents 12 0 R >>", "<< /Contents [ 20 0 R 12 0 R 21 0 R 22 0 R ] >>"},
+      {"<< /Contents [4 0 R 5 0 R] >>", "<< /Contents [ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ] >>"},
+      {"<< /Contents[4 0 R]/Type/Page >>", "<< /Contents [ 20 0 R 4 0 R 21 0 R 22 0 R ]/Type/Page >>"},
+      {"<< /Type /Page >>", "<< /Type /Page  /Contents 22 0 R >>"},
+      // A referenced array object is copied into the page's array and stays as it is.
+      {"<< /Contents 7 0 R >>", "<< /Contents [ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ] >>"},
+      // A reference split over lines, and the /Contents string of an inline annotation before
+      // the page's own entry.
+      {"<< /Contents\n12\n0\nR /Type /Page >>",
+       "<< /Contents\n[ 20 0 R 12 0 R 21 0 R 22 0 R ] /Type /Page >>"},
+      {"<< /Annots [<< /Subtype /Text /Contents (see 1 R) >>] /Contents 12 0 R >>",
+       "<< /Annots [<< /Subtype /Text /Contents (see 1 R) >>] /Contents [ 20 0 R 12 0 R 21 0 R "
+       "22 0 R ] >>"},
+      // A value that names no content: the new stream alone.
+      {"<< /Contents /None >>", "<< /Contents 22 0 R >>"},
+      {"<< /Contents null /Rotate 0 >>", "<< /Contents 22 0 R /Rotate 0 >>"},
   };
   auto doc = open_pages({"/Contents 7 0 R"}, {{7, "[4 0 R 5 0 R]"}});
   ASSERT_NE(doc, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
-    std::string page = c.page;
-    KorExtract::ObjectTextMap replaced;
-    Korvane::wrap_page_contents(*doc, page, 20, 21, 22, replaced);
-    EXPECT_EQ(page, c.expected);
-    EXPECT_EQ(replaced, (KorExtract::ObjectTextMap(c.replaced.begin(), c.replaced.end())));
+    EXPECT_EQ(Korvane::wrap_page_contents(*doc, c.page, 20, 21, 22), c.expected);
+  }
+  // What cannot be read is an error, not a page left without its text.
+  for (const std::string page : {"<< /Contents [4 0 R >>", "no dictionary at all", ""}) {
+    SCOPED_TRACE(page);
+    EXPECT_THROW(Korvane::wrap_page_contents(*doc, page, 20, 21, 22), std::runtime_error);
   }
 }
 
