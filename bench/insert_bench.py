@@ -7,7 +7,14 @@ same DejaVu font file, then doc.tobytes(). Each (side, file) runs in its own chi
 the same interpreter; opening the document is outside the clock, loading the font inside it on
 both sides.
 
-    bench/insert_bench.py [--build BUILD_DIR] [--corpus DIR] [--rounds N] [FILE.pdf ...]
+The row "one box per file" is a user who adds one box to the first page of many small files in
+one process: for each file of <corpus>/real, a fresh document and one box, then the new file's
+bytes (PyMuPDF: insert_textbox with the same font file as fontfile=, then tobytes()). Each side
+runs all files in one child process; a file either side refuses (encrypted, unsaveable) is left
+out of the row, and the ratio printed is the median of the per-file ratios.
+
+    bench/insert_bench.py [--build BUILD_DIR] [--corpus DIR] [--rounds N] [--no-per-file]
+                          [FILE.pdf ...]
 
 Run it with the interpreter the module was built for and that has PyMuPDF (Debian's python3 with
 python3-fitz and build/py311). The last lines read
@@ -55,6 +62,73 @@ else:
 print(json.dumps({"pages": pages, "seconds": seconds, "bytes": len(out)}))
 """
 
+PER_FILE_CHILD = r"""
+import json, sys, time
+side, listing, fonts_dir, font_file, text, rect = sys.argv[1:7]
+rect = json.loads(rect)
+files = json.loads(open(listing).read())
+seconds = {}
+if side == "ours":
+    import korvane_core
+    tasks = json.dumps({"0": [{"text": text, "rect": rect, "color": [200, 0, 0], "size": 11,
+                               "multiline": True}]})
+    for path in files:
+        try:
+            doc = korvane_core.Document(path)
+            start = time.perf_counter()
+            out = doc.insert_text_to_pages_json(tasks, fonts_dir)
+            seconds[path] = time.perf_counter() - start
+        except Exception:
+            pass
+else:
+    import fitz
+    for path in files:
+        try:
+            doc = fitz.open(path)
+            start = time.perf_counter()
+            doc[0].insert_textbox(fitz.Rect(*rect), text, fontsize=11, fontname="dejavu",
+                                  fontfile=font_file, color=(200 / 255, 0, 0))
+            out = doc.tobytes()
+            seconds[path] = time.perf_counter() - start
+        except Exception:
+            pass
+print(json.dumps(seconds))
+"""
+
+
+def run_per_file_child(side, listing, fonts_dir, font_file, env):
+    out = subprocess.run([sys.executable, "-c", PER_FILE_CHILD, side, str(listing), fonts_dir,
+                          font_file, TEXT, json.dumps(RECT)], env=env, capture_output=True,
+                         text=True)
+    if out.returncode != 0:
+        sys.exit(f"{side} one box per file failed ({out.returncode}):\n{out.stderr}")
+    return json.loads(out.stdout.strip().splitlines()[-1])
+
+
+def per_file_row(corpus, fonts_dir, font_file, env, rounds, ratios):
+    """Appends one ratio per round to ratios["one box per file"]: the median over the files
+    both sides handled of PyMuPDF's time over ours."""
+    import statistics
+    files = sorted(str(p) for p in (pathlib.Path(corpus) / "real").glob("*.pdf"))
+    if not files:
+        sys.exit(f"no files under {corpus}/real")
+    with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as listing:
+        json.dump(files, listing)
+    try:
+        for _ in range(rounds):
+            ours = run_per_file_child("ours", listing.name, fonts_dir, font_file, env)
+            theirs = run_per_file_child("pymupdf", listing.name, fonts_dir, font_file, env)
+            both = [f for f in files if f in ours and f in theirs]
+            per_file = [theirs[f] / ours[f] for f in both]
+            print(f"one box per file: {len(both)} of {len(files)} files, "
+                  f"ours {sum(ours[f] for f in both):.3f} s, "
+                  f"pymupdf {sum(theirs[f] for f in both):.3f} s, per-file ratio "
+                  f"min {min(per_file):.2f} median {statistics.median(per_file):.2f} "
+                  f"max {max(per_file):.2f}", flush=True)
+            ratios.setdefault("one box per file", []).append(statistics.median(per_file))
+    finally:
+        os.unlink(listing.name)
+
 
 def run_child(side, path, fonts_dir, font_file, env):
     out = subprocess.run([sys.executable, "-c", CHILD, side, str(path), fonts_dir, font_file,
@@ -68,6 +142,8 @@ def main():
     parser = bench_arguments(__doc__)
     parser.add_argument("--rounds", type=int, default=1,
                         help="repeat the whole comparison; the ratio printed is the median")
+    parser.add_argument("--no-per-file", action="store_true",
+                        help="leave out the row \"one box per file\"")
     args = parser.parse_args()
     files = bench_files(args)
     font_file = DEJAVU_DIR / "DejaVuSans.ttf"
@@ -87,6 +163,8 @@ def main():
                       f"pymupdf {theirs['seconds']:7.3f} s {theirs['bytes'] / 2**20:7.1f} MiB",
                       flush=True)
                 ratios.setdefault(path.name, []).append(theirs["seconds"] / ours["seconds"])
+        if not args.no_per_file:
+            per_file_row(args.corpus, fonts_dir, str(font_file), env, args.rounds, ratios)
     print_ratios(ratios, "insertion speed ratio ours/pymupdf")
 
 

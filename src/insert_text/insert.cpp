@@ -93,8 +93,12 @@ std::string embed_used_fonts(int& next_number, KorExtract::ObjectTextMap& added_
   std::set<std::string> base_fonts;
   for_each_font_slot([&](FontSlot& slot, int bold, int italic, size_t k) {
     if (!slot.used) return;
-    slot.embed_data = slot.font_data;
-    if (slot.embed_face == nullptr) {
+    // A font embedded by an earlier call has its parts kept: the copy, its face and its
+    // shaping font are made only to produce them (the page workers then shape with the
+    // slot's own font, the same bytes). Making them on every call cost about 5 ms of the
+    // 9 ms that one box on a small file took, most of it HarfBuzz preparing a new face.
+    if (!slot.embedded_parts) slot.embed_data = slot.font_data;
+    if (!slot.embedded_parts && slot.embed_face == nullptr) {
       FT_Face face = nullptr;
       if (FT_New_Memory_Face(state.insertion_ft_library, slot.embed_data.data(),
                              static_cast<FT_Long>(slot.embed_data.size()), 0, &face) == 0) {
@@ -114,9 +118,13 @@ std::string embed_used_fonts(int& next_number, KorExtract::ObjectTextMap& added_
     std::string base_font = subset_tag(s) + "+" + name;
     while (!base_fonts.insert(base_font).second) base_font = subset_tag(++s) + "+" + name;
 
-    const EmbeddedFontObjects embedded =
-        write_embedded_font_objects(slot.embed_data, next_number, face, base_font);
-    for (const auto& [number, text] : embedded.objects) added_objects[number] = text;
+    if (!slot.embedded_parts) {
+      slot.embedded_parts = std::make_shared<const EmbeddedFontParts>(
+          make_embedded_font_parts(slot.embed_data, face));
+    }
+    EmbeddedFontObjects embedded =
+        write_embedded_font_objects(*slot.embedded_parts, next_number, base_font);
+    for (auto& [number, text] : embedded.objects) added_objects[number] = std::move(text);
     slot.resource_name = embedded.resource_name;
     font_resource_text += embedded.resource_name + " " + std::to_string(next_number + 4) + " 0 R ";
     next_number += 5;

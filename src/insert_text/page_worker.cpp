@@ -24,6 +24,8 @@ constexpr float kSyntheticItalicShear = 0.2125f;
 constexpr float kSyntheticBoldStroke = 0.03f;
 constexpr float kBaselineFromTop = 0.8f;  // of the size, below the box's top edge
 constexpr float kLineAdvance = 1.2f;      // of the size, from one baseline to the next
+// "1 0 0.0000 1 72.000 710.400 Tm\n<0041> Tj\n" with room for longer numbers.
+constexpr size_t kBytesPerGlyph = 56;
 
 // value with the given digits after the point, whatever the process locale. A value that is
 // not finite has no PDF form: the box is refused instead (the callers name it).
@@ -83,6 +85,13 @@ void append_task(std::string& content, const KorInsertTextTask& task, const Font
   }
   if (lines.empty()) return;
 
+  // Room for every glyph's lines at once: the text of a long box is tens of megabytes, and
+  // growing it step by step copied it again at each step.
+  size_t glyphs = 0;
+  for (const ShapedLine& line : lines) glyphs += line.glyphs.size();
+  const size_t needed =
+      content.size() + 256 + slot.resource_name.size() + glyphs * kBytesPerGlyph;
+  if (needed > content.capacity()) content.reserve(std::max(needed, 2 * content.capacity()));
   float y = std::min(y0 + kBaselineFromTop * size, y1);
   content += "BT\n";
   content += slot.resource_name;
@@ -153,15 +162,20 @@ void process_page(InsertionContext& context, int page,
   const size_t open_states =
       open_graphics_states(KorExtract::page_content_checked(*context.document, page, decoded));
   std::string content;
-  content.reserve(2 * open_states);
-  for (size_t i = 0; i < open_states; ++i) content += "Q\n";
   try {
-    content += page_content_text(tasks, slots, matrix);
+    content = page_content_text(tasks, slots, matrix);
   } catch (const std::invalid_argument& e) {
     throw std::invalid_argument("page " + std::to_string(page) + ", " + e.what());
   }
+  if (open_states > 0) {
+    std::string restore;
+    restore.reserve(2 * open_states + content.size());
+    for (size_t i = 0; i < open_states; ++i) restore += "Q\n";
+    restore += content;
+    content = std::move(restore);
+  }
   StreamData compressed =
-      compress_stream_data(std::vector<uint8_t>(content.begin(), content.end()));
+      compress_stream_data(reinterpret_cast<const uint8_t*>(content.data()), content.size());
   {
     std::lock_guard<std::mutex> lock(context.result_mutex);
     context.page_objects[page] = {page_object.num, page_object.gen, std::move(page_dict)};
