@@ -141,26 +141,25 @@ void deactivate_fonts(InsertionFontState& state) {
   state.cached_fonts_dir.reset();
 }
 
-// Drops the idle fonts used longest ago until they fit their bounds.
-void evict_idle_fonts(InsertionFontState& state) {
+}  // namespace
+
+void load_fonts_from_directory(const std::string& directory, FT_Library library) {
+  for (const FontFileKey& key : scan_font_files(directory)) {
+    if (std::unique_ptr<FontSlot> slot = load_font_file(key, library)) push_slot(std::move(*slot));
+  }
+}
+
+void evict_idle_fonts(size_t max_bytes, size_t max_files) {
+  InsertionFontState& state = insertion_font_state();
   size_t bytes = 0;
   for (const auto& [key, known] : state.idle_fonts) bytes += known.slot ? known.slot->bytes() : 0;
-  while (!state.idle_fonts.empty() &&
-         (bytes > kMaxIdleFontBytes || state.idle_fonts.size() > kMaxIdleFontFiles)) {
+  while (!state.idle_fonts.empty() && (bytes > max_bytes || state.idle_fonts.size() > max_files)) {
     auto oldest = state.idle_fonts.begin();
     for (auto it = state.idle_fonts.begin(); it != state.idle_fonts.end(); ++it) {
       if (it->second.last_use < oldest->second.last_use) oldest = it;
     }
     bytes -= oldest->second.slot ? oldest->second.slot->bytes() : 0;
     state.idle_fonts.erase(oldest);
-  }
-}
-
-}  // namespace
-
-void load_fonts_from_directory(const std::string& directory, FT_Library library) {
-  for (const FontFileKey& key : scan_font_files(directory)) {
-    if (std::unique_ptr<FontSlot> slot = load_font_file(key, library)) push_slot(std::move(*slot));
   }
 }
 
@@ -200,7 +199,7 @@ bool resolve_fonts(const std::string& fonts_dir) {
   }
   if (!found) {
     deactivate_fonts(state);
-    evict_idle_fonts(state);
+    evict_idle_fonts(kMaxIdleFontBytes, kMaxIdleFontFiles);
     std::cerr << "No fonts found in user dir '" << fonts_dir
               << "' and no built-in fonts available." << std::endl;
     return false;
@@ -218,7 +217,7 @@ bool resolve_fonts(const std::string& fonts_dir) {
     push_slot(std::move(*known->second.slot));
     state.idle_fonts.erase(known);
   }
-  evict_idle_fonts(state);
+  evict_idle_fonts(kMaxIdleFontBytes, kMaxIdleFontFiles);
   for (int bold = 0; bold < 2; ++bold) {
     for (int italic = 0; italic < 2; ++italic) {
       const auto& slots = state.font_slot_tables[bold][italic];

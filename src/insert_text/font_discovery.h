@@ -74,4 +74,9 @@ void load_fonts_from_directory(const std::string& directory, FT_Library library)
 // Call with font_mutex held.
 bool resolve_fonts(const std::string& fonts_dir);
 
+// Drops idle fonts, the longest unused first, until they hold at most max_bytes and number at
+// most max_files; resolve_fonts applies kMaxIdleFontBytes and kMaxIdleFontFiles. Call with
+// font_mutex held.
+void evict_idle_fonts(size_t max_bytes, size_t max_files);
+
 }  // namespace Korvane

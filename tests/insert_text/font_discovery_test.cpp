@@ -158,6 +158,35 @@ TEST(FontDiscovery, LoadedFontsAreKeptByFile) {
             (std::multiset<std::string>{"00:DejaVu Serif", "00:DejaVu Sans Mono"}));
 }
 
+// Fonts of directories no longer in use are kept within a bound, the longest unused dropped
+// first; a dropped font is read again when its directory comes back.
+TEST(FontDiscovery, IdleFontsAreBounded) {
+  KORVANE_REQUIRE_DEJAVU();
+  ScratchDir a("fonts-a"), b("fonts-b"), c("fonts-c");
+  korvane_test::copy_dejavu(a.path(), {"DejaVuSans.ttf"});
+  korvane_test::copy_dejavu(b.path(), {"DejaVuSerif.ttf"});
+  korvane_test::copy_dejavu(c.path(), {"DejaVuSansMono.ttf"});
+  ASSERT_TRUE(resolve(a.path()));
+  ASSERT_TRUE(resolve(b.path()));
+  ASSERT_TRUE(resolve(c.path()));
+  std::lock_guard<std::mutex> lock(insertion_font_state().font_mutex);
+  auto& idle = insertion_font_state().idle_fonts;
+  auto holds = [&](const std::string& dir) {
+    for (const auto& [key, known] : idle) {
+      if (fs::path(key.path).parent_path() == fs::path(dir)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(holds(a.path()) && holds(b.path()));
+  Korvane::evict_idle_fonts(SIZE_MAX, 1);  // one file: Sans, unused longest, goes
+  EXPECT_FALSE(holds(a.path()));
+  EXPECT_TRUE(holds(b.path()));
+  Korvane::evict_idle_fonts(0, SIZE_MAX);
+  EXPECT_TRUE(idle.empty());
+  ASSERT_TRUE(Korvane::resolve_fonts(a.path()));
+  EXPECT_EQ(loaded_slots(), (std::multiset<std::string>{"00:DejaVu Sans"}));
+}
+
 TEST(FontDiscovery, BuiltInDirectoriesWhenTheCallerHasNone) {
   const std::string builtin = Korvane::builtin_font_dirs().at(0);
   KORVANE_REQUIRE_INPUT(fs::is_directory(builtin), builtin + " (tools/setup_fonts.sh)");

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "insert_text/embedded_font.h"
 #include "insert_text/font_discovery.h"
 #include "insert_text/graphics_state_depth.h"
 #include "insert_text/page_worker.h"
@@ -264,6 +265,29 @@ TEST_F(InsertWithFonts, OneUpdateDrawsEveryPage) {
   EXPECT_EQ(reopened->page_ids.size(), 3u);
   // The same call on one thread writes the same bytes.
   EXPECT_EQ(insert(*doc, tasks, 1), result);
+}
+
+// A font's embedding parts are made by the first call that embeds it and kept: a later call
+// writes the same objects without measuring the font again.
+TEST_F(InsertWithFonts, EmbeddingPartsAreKeptAcrossCalls) {
+  KORVANE_REQUIRE_DEJAVU();
+  auto doc = open_pages({""});
+  const auto first = insert(*doc, {{0, {box("Hello")}}});
+  std::shared_ptr<const Korvane::EmbeddedFontParts> parts;
+  Korvane::for_each_font_slot([&](Korvane::FontSlot& slot, int, int, size_t) {
+    if (slot.embedded_parts && slot.family_name == "DejaVu Sans" && !slot.is_bold &&
+        !slot.is_italic) {
+      parts = slot.embedded_parts;
+    }
+  });
+  ASSERT_NE(parts, nullptr);
+  EXPECT_EQ(insert(*doc, {{0, {box("Hello")}}}), first);
+  Korvane::for_each_font_slot([&](Korvane::FontSlot& slot, int, int, size_t) {
+    if (slot.family_name == "DejaVu Sans" && !slot.is_bold && !slot.is_italic) {
+      EXPECT_EQ(slot.embedded_parts, parts);
+      EXPECT_EQ(slot.embed_face, nullptr);  // nothing of the call is left
+    }
+  });
 }
 
 TEST_F(InsertWithFonts, PagesWithoutBoxesStillGetWrapped) {
