@@ -13,6 +13,10 @@ bytes (PyMuPDF: insert_textbox with the same font file as fontfile=, then tobyte
 runs all files in one child process; a file either side refuses (encrypted, unsaveable) is left
 out of the row, and the ratio printed is the median of the per-file ratios.
 
+The row "long text" times one box of 100 KB and one of 1 MB of words (multiline, on a blank
+page) in one child process and prints how many times longer the 1 MB box takes (linear
+cost: about 10).
+
     bench/insert_bench.py [--build BUILD_DIR] [--corpus DIR] [--rounds N] [--no-per-file]
                           [FILE.pdf ...]
 
@@ -130,6 +134,50 @@ def per_file_row(corpus, fonts_dir, font_file, env, rounds, ratios):
         os.unlink(listing.name)
 
 
+LONG_TEXT_CHILD = r"""
+import json, sys, time
+import korvane_core
+build_pdf_source, fonts_dir = sys.argv[1:3]
+source = open(build_pdf_source, "rb").read()
+words = "lorem ipsum dolor sit amet, consectetur adipiscing elit "
+seconds = {}
+for size in (100_000, 1_000_000, 100_000, 1_000_000):
+    text = (words * (size // len(words) + 1))[:size]
+    tasks = json.dumps({"0": [{"text": text, "rect": [36, 36, 576, 756], "color": [0, 0, 0],
+                               "size": 8, "multiline": True}]})
+    doc = korvane_core.Document(source)
+    start = time.perf_counter()
+    doc.insert_text_to_pages_json(tasks, fonts_dir)
+    seconds[size] = min(seconds.get(size, 1e9), time.perf_counter() - start)
+print(json.dumps(seconds))
+"""
+
+BLANK_PAGE = (b"%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+              b"2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
+              b"3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n")
+
+
+def long_text_row(fonts_dir, env):
+    source = bytearray(BLANK_PAGE)
+    offsets = [source.find(b"%d 0 obj" % n) for n in (1, 2, 3)]
+    xref = len(source)
+    source += b"xref\n0 4\n0000000000 65535 f \n"
+    source += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    source += b"trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % xref
+    with tempfile.NamedTemporaryFile(suffix=".pdf", delete=False) as blank:
+        blank.write(source)
+    try:
+        out = subprocess.run([sys.executable, "-c", LONG_TEXT_CHILD, blank.name, fonts_dir],
+                             env=env, capture_output=True, text=True)
+    finally:
+        os.unlink(blank.name)
+    if out.returncode != 0:
+        sys.exit(f"long text failed ({out.returncode}):\n{out.stderr}")
+    seconds = json.loads(out.stdout.strip().splitlines()[-1])
+    print(f"long text: 100 KB {seconds['100000']:.3f} s, 1 MB {seconds['1000000']:.3f} s: "
+          f"1 MB takes {seconds['1000000'] / seconds['100000']:.1f} times 100 KB (linear: 10)")
+
+
 def run_child(side, path, fonts_dir, font_file, env):
     out = subprocess.run([sys.executable, "-c", CHILD, side, str(path), fonts_dir, font_file,
                           TEXT, json.dumps(RECT)], env=env, capture_output=True, text=True)
@@ -165,6 +213,7 @@ def main():
                 ratios.setdefault(path.name, []).append(theirs["seconds"] / ours["seconds"])
         if not args.no_per_file:
             per_file_row(args.corpus, fonts_dir, str(font_file), env, args.rounds, ratios)
+            long_text_row(fonts_dir, env)
     print_ratios(ratios, "insertion speed ratio ours/pymupdf")
 
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
 
 #include <zlib.h>
 
@@ -133,14 +134,89 @@ StreamData compress_stream_data(const uint8_t* data, size_t size) {
   return out;
 }
 
+struct StreamCompressor::State {
+  z_stream stream{};
+  bool started = false;  // zlib started; else the pieces are kept as they are
+  bool failed = false;   // zlib stopped midway
+  size_t added = 0;
+  std::vector<uint8_t> out;  // compressed, or the pieces themselves when zlib did not start
+};
+
+StreamCompressor::StreamCompressor() : state_(std::make_unique<State>()) {
+  state_->started = deflateInit(&state_->stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+}
+
+StreamCompressor::~StreamCompressor() {
+  if (state_->started) deflateEnd(&state_->stream);
+}
+
+void StreamCompressor::run(const char* data, size_t size, int flush) {
+  constexpr size_t kPiece = size_t(1) << 16;
+  z_stream& stream = state_->stream;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  stream.avail_in = static_cast<uInt>(size);
+  while (true) {
+    std::vector<uint8_t>& out = state_->out;
+    const size_t used = out.size();
+    out.resize(used + kPiece);
+    stream.next_out = out.data() + used;
+    stream.avail_out = static_cast<uInt>(kPiece);
+    const int status = deflate(&stream, flush);
+    out.resize(out.size() - stream.avail_out);
+    if (status == Z_STREAM_END) return;
+    if (status != Z_OK && status != Z_BUF_ERROR) {
+      state_->failed = true;
+      return;
+    }
+    // Without Z_FINISH, zlib is done with the piece once it has input left to take and
+    // output room to spare.
+    if (flush != Z_FINISH && stream.avail_in == 0 && stream.avail_out != 0) return;
+  }
+}
+
+void StreamCompressor::add(const char* data, size_t size) {
+  if (size == 0) return;
+  state_->added += size;
+  if (!state_->started) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    state_->out.insert(state_->out.end(), bytes, bytes + size);
+    return;
+  }
+  if (state_->failed) return;
+  // zlib counts in 32 bits.
+  constexpr size_t kMaxRun = size_t(1) << 30;
+  for (size_t at = 0; at < size && !state_->failed; at += kMaxRun) {
+    run(data + at, std::min(kMaxRun, size - at), Z_NO_FLUSH);
+  }
+}
+
+StreamData StreamCompressor::finish() {
+  StreamData result;
+  if (state_->added == 0) return result;
+  if (state_->started && !state_->failed) run(nullptr, 0, Z_FINISH);
+  // The pieces are not kept, so a stream that zlib gave up midway cannot be written.
+  if (state_->failed) throw std::runtime_error("content could not be compressed");
+  result.bytes = std::move(state_->out);
+  result.deflated = state_->started;
+  return result;
+}
+
 std::vector<uint8_t> deflate_bytes(const std::vector<uint8_t>& input) {
   return compress_stream_data(input).bytes;
 }
 
 std::string create_hex_string_single(uint32_t glyph_id) {
-  char text[16];
-  std::snprintf(text, sizeof text, "<%04X>", glyph_id);
-  return text;
+  // Written for every glyph drawn: digits by hand rather than through the formatter.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char text[12];
+  size_t n = 0;
+  text[n++] = '<';
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    const uint32_t digit = (glyph_id >> shift) & 0xF;
+    if (digit != 0 || n > 1 || shift < 16) text[n++] = kDigits[digit];
+  }
+  text[n++] = '>';
+  return std::string(text, n);
 }
 
 std::string create_hex_string(const std::vector<uint32_t>& glyph_ids) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,24 @@ struct StreamData {
 };
 StreamData compress_stream_data(const std::vector<uint8_t>& input);
 StreamData compress_stream_data(const uint8_t* data, size_t size);
+
+// The same for data that arrives in pieces, so that a long text's content never has to be held
+// whole before it is compressed.
+class StreamCompressor {
+ public:
+  StreamCompressor();
+  ~StreamCompressor();
+  StreamCompressor(const StreamCompressor&) = delete;
+  StreamCompressor& operator=(const StreamCompressor&) = delete;
+  void add(const char* data, size_t size);
+  // What compress_stream_data gives for all the pieces together; call once.
+  StreamData finish();
+
+ private:
+  void run(const char* data, size_t size, int flush);
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // What the objects of an embedded font hold that depends on the font alone, not on object
 // numbers or names: made once per font and kept with it, since compressing the program and
