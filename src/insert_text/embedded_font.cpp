@@ -26,7 +26,10 @@ void append_bytes(std::string& out, const std::vector<uint8_t>& bytes) {
 
 // " /Filter /FlateDecode" only when the data really are compressed.
 std::string stream_object(int number, const StreamData& data, const std::string& extra_entries) {
-  std::string text = std::to_string(number) + " 0 obj\n<<";
+  std::string text;
+  // A font program is hundreds of kilobytes: copied once, not again at each growth.
+  text.reserve(data.bytes.size() + extra_entries.size() + 96);
+  text += std::to_string(number) + " 0 obj\n<<";
   if (data.deflated) text += " /Filter /FlateDecode";
   text += " /Length " + std::to_string(data.bytes.size()) + extra_entries + " >>\nstream\n";
   append_bytes(text, data.bytes);

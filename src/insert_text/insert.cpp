@@ -146,6 +146,13 @@ void run_workers(InsertionContext& context, int threads) {
   int count = threads >= 1 ? threads : static_cast<int>(std::thread::hardware_concurrency());
   if (count <= 0) count = 4;
   count = static_cast<int>(std::min<size_t>(static_cast<size_t>(count), context.jobs.size()));
+  // One worker runs on the calling thread: a thread started for a single page costs more than
+  // the page on a busy machine.
+  if (count <= 1) {
+    insert_text_worker(context);
+    if (context.error) std::rethrow_exception(context.error);
+    return;
+  }
   std::vector<std::thread> workers;
   try {
     for (int t = 0; t < count; ++t) {
