@@ -203,6 +203,8 @@ std::vector<ShapedLine> shape_text_lines(const std::string& text, hb_font_t* fon
   std::vector<LogicalGlyph> glyphs;
   if (!bidi) {
     ShapingBuffer buffer;
+    // Sized once: growing it glyph by glyph copies a long text's buffer again and again.
+    hb_buffer_pre_allocate(buffer.get(), static_cast<unsigned int>(codepoints.size()));
     hb_buffer_add_utf8(buffer.get(), text.c_str(), -1, 0, -1);
     hb_buffer_guess_segment_properties(buffer.get());
     hb_buffer_set_direction(buffer.get(), HB_DIRECTION_LTR);
