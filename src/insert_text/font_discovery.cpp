@@ -123,12 +123,16 @@ void push_slot(FontSlot&& slot) {
   table.push_back(std::move(slot));
 }
 
-// Moves every slot of the tables to the idle fonts and empties the tables.
+// Moves every slot of the tables, with its coverage table entry, to the idle fonts and empties
+// the tables. Copying the coverage tables again (1.1 MB a font) made going back to a directory
+// of 12 fonts cost about 50 ms.
 void deactivate_fonts(InsertionFontState& state) {
-  for_each_font_slot([&](FontSlot& slot, int, int, size_t) {
+  for_each_font_slot([&](FontSlot& slot, int bold, int italic, size_t k) {
     FontFileKey key = slot.file;
     auto& known = state.idle_fonts[std::move(key)];
     known.slot = std::make_unique<FontSlot>(std::move(slot));
+    auto& coverage = state.font_coverage_tables[bold][italic];
+    if (k < coverage.size()) known.coverage_copy = std::move(coverage[k]);
     known.last_use = ++state.use_clock;
   });
   for (auto& row : state.font_slot_tables) {
@@ -152,13 +156,16 @@ void load_fonts_from_directory(const std::string& directory, FT_Library library)
 void evict_idle_fonts(size_t max_bytes, size_t max_files) {
   InsertionFontState& state = insertion_font_state();
   size_t bytes = 0;
-  for (const auto& [key, known] : state.idle_fonts) bytes += known.slot ? known.slot->bytes() : 0;
+  auto held = [](const InsertionFontState::KnownFontFile& known) {
+    return (known.slot ? known.slot->bytes() : 0) + known.coverage_copy.size();
+  };
+  for (const auto& [key, known] : state.idle_fonts) bytes += held(known);
   while (!state.idle_fonts.empty() && (bytes > max_bytes || state.idle_fonts.size() > max_files)) {
     auto oldest = state.idle_fonts.begin();
     for (auto it = state.idle_fonts.begin(); it != state.idle_fonts.end(); ++it) {
       if (it->second.last_use < oldest->second.last_use) oldest = it;
     }
-    bytes -= oldest->second.slot ? oldest->second.slot->bytes() : 0;
+    bytes -= held(oldest->second);
     state.idle_fonts.erase(oldest);
   }
 }
@@ -214,18 +221,15 @@ bool resolve_fonts(const std::string& fonts_dir) {
   for (const FontFileKey& key : chosen) {
     const auto known = state.idle_fonts.find(key);
     if (known == state.idle_fonts.end() || !known->second.slot) continue;
-    push_slot(std::move(*known->second.slot));
+    FontSlot& slot = *known->second.slot;
+    auto& coverage = state.font_coverage_tables[slot.is_bold][slot.is_italic];
+    coverage.push_back(known->second.coverage_copy.empty()
+                           ? slot.coverage
+                           : std::move(known->second.coverage_copy));
+    push_slot(std::move(slot));
     state.idle_fonts.erase(known);
   }
   evict_idle_fonts(kMaxIdleFontBytes, kMaxIdleFontFiles);
-  for (int bold = 0; bold < 2; ++bold) {
-    for (int italic = 0; italic < 2; ++italic) {
-      const auto& slots = state.font_slot_tables[bold][italic];
-      auto& coverage = state.font_coverage_tables[bold][italic];
-      coverage.resize(slots.size());
-      for (size_t k = 0; k < slots.size(); ++k) coverage[k] = slots[k].coverage;
-    }
-  }
   state.active_files = std::move(chosen);
   state.cached_fonts_dir = fonts_dir;
   return true;

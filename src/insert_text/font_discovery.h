@@ -31,6 +31,7 @@ struct InsertionFontState {
   // kMaxIdleFontFiles.
   struct KnownFontFile {
     std::unique_ptr<FontSlot> slot;
+    std::vector<uint8_t> coverage_copy;  // its coverage table entry, kept to come back with it
     uint64_t last_use = 0;
   };
   std::map<FontFileKey, KnownFontFile> idle_fonts;

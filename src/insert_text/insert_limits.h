@@ -18,11 +18,11 @@ inline constexpr uint32_t kCoverageSize = 0x110000;
 inline constexpr size_t kMaxCharmapWalk = 0x110000;
 
 // Fonts of directories an insertion call no longer uses stay loaded, so that a process that
-// goes back and forth between font directories does not read and parse them again (a
-// directory of 20 DejaVu files takes about 130 ms to load). They are dropped, longest unused
-// first, beyond this many bytes (font files, coverage tables and embedding parts) or this many
-// files, so that a process that walks through many directories does not keep every font it
-// ever saw.
+// goes back and forth between font directories does not read and parse them again: loading
+// the 12 built-in DejaVu files takes 130 to 250 ms, taking them back from here 0.3 ms. They
+// are dropped, longest unused first, beyond this many bytes (font files, coverage tables and
+// embedding parts) or this many files, so that a process that walks through many directories
+// does not keep every font it ever saw.
 inline constexpr size_t kMaxIdleFontBytes = size_t(256) << 20;
 inline constexpr size_t kMaxIdleFontFiles = 4096;
 
