@@ -79,7 +79,7 @@ bool is_integer(const std::string& token) {
   return !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The inside of the array that opens at position open of text; npos-free or an error.
+// The inside of the array that opens at position open of text; an error when it never closes.
 std::string array_inside(const std::string& text, size_t open) {
   const size_t end = KorExtract::array_end_at(text, open);
   if (end == std::string::npos) throw std::runtime_error("its /Contents array is not closed");
@@ -96,7 +96,8 @@ std::string embed_used_fonts(int& next_number, KorExtract::ObjectTextMap& added_
     // A font embedded by an earlier call has its parts kept: the copy, its face and its
     // shaping font are made only to produce them (the page workers then shape with the
     // slot's own font, the same bytes). Making them on every call cost about 5 ms of the
-    // 9 ms that one box on a small file took, most of it HarfBuzz preparing a new face.
+    // 9 ms that one box on a small file took (now under 2 ms), most of it HarfBuzz preparing
+    // a new face.
     if (!slot.embedded_parts) slot.embed_data = slot.font_data;
     if (!slot.embedded_parts && slot.embed_face == nullptr) {
       FT_Face face = nullptr;

@@ -28,8 +28,8 @@ constexpr float kLineAdvance = 1.2f;      // of the size, from one baseline to t
 // "1 0 0.0000 1 72.000 710.400 Tm\n<0041> Tj\n" with room for longer numbers.
 constexpr size_t kBytesPerGlyph = 56;
 // A page's content goes to the compressor in pieces of about this size, so that a long text's
-// content (some 45 bytes a glyph) is never held whole: holding it made 1 MB of text cost 15
-// times 100 KB instead of 10.
+// content (some 45 bytes a glyph) is never held whole: holding the 45 MB of 1 MB of text made
+// that box cost 12.5 times a box of 100 KB, in pieces 8.9 (one busy machine, same run).
 constexpr size_t kContentPiece = size_t(1) << 20;
 
 // Takes the content written so far and leaves it empty; null keeps the content whole.
