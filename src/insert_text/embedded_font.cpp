@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <stdexcept>
 
 #include <zlib.h>
 
@@ -25,7 +26,10 @@ void append_bytes(std::string& out, const std::vector<uint8_t>& bytes) {
 
 // " /Filter /FlateDecode" only when the data really are compressed.
 std::string stream_object(int number, const StreamData& data, const std::string& extra_entries) {
-  std::string text = std::to_string(number) + " 0 obj\n<<";
+  std::string text;
+  // A font program is hundreds of kilobytes: copied once, not again at each growth.
+  text.reserve(data.bytes.size() + extra_entries.size() + 96);
+  text += std::to_string(number) + " 0 obj\n<<";
   if (data.deflated) text += " /Filter /FlateDecode";
   text += " /Length " + std::to_string(data.bytes.size()) + extra_entries + " >>\nstream\n";
   append_bytes(text, data.bytes);
@@ -93,32 +97,111 @@ std::string to_unicode_cmap(FT_Face face) {
 }  // namespace
 
 StreamData compress_stream_data(const std::vector<uint8_t>& input) {
+  return compress_stream_data(input.data(), input.size());
+}
+
+StreamData compress_stream_data(const uint8_t* data, size_t size) {
   StreamData out;
   // zlib counts in 32 bits; an empty input needs no compression.
-  if (input.empty() || input.size() > std::numeric_limits<uInt>::max()) {
-    out.bytes = input;
+  if (size == 0 || size > std::numeric_limits<uInt>::max()) {
+    out.bytes.assign(data, data + size);
     return out;
   }
-  std::vector<uint8_t> buffer(compressBound(static_cast<uLong>(input.size())), 0);
+  // Written in pieces into a buffer that grows with the output: a buffer of the worst-case
+  // size, zero-filled, costs as much as the input again.
+  constexpr size_t kPiece = size_t(1) << 16;
   z_stream stream{};
-  stream.next_in = const_cast<Bytef*>(input.data());
-  stream.avail_in = static_cast<uInt>(input.size());
-  stream.next_out = buffer.data();
-  stream.avail_out = static_cast<uInt>(buffer.size());
+  stream.next_in = const_cast<Bytef*>(data);
+  stream.avail_in = static_cast<uInt>(size);
   if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
-    out.bytes = input;
+    out.bytes.assign(data, data + size);
     return out;
   }
-  const int status = deflate(&stream, Z_FINISH);
+  std::vector<uint8_t> buffer;
+  int status = Z_OK;
+  while (status == Z_OK) {
+    const size_t used = buffer.size();
+    buffer.resize(used + kPiece);
+    stream.next_out = buffer.data() + used;
+    stream.avail_out = static_cast<uInt>(kPiece);
+    status = deflate(&stream, Z_FINISH);
+    buffer.resize(buffer.size() - stream.avail_out);
+  }
   deflateEnd(&stream);
   if (status != Z_STREAM_END) {
-    out.bytes = input;
+    out.bytes.assign(data, data + size);
     return out;
   }
-  buffer.resize(buffer.size() - stream.avail_out);
   out.bytes = std::move(buffer);
   out.deflated = true;
   return out;
+}
+
+struct StreamCompressor::State {
+  z_stream stream{};
+  bool started = false;  // zlib started; else the pieces are kept as they are
+  bool failed = false;   // zlib stopped midway
+  size_t added = 0;
+  std::vector<uint8_t> out;  // compressed, or the pieces themselves when zlib did not start
+};
+
+StreamCompressor::StreamCompressor() : state_(std::make_unique<State>()) {
+  state_->started = deflateInit(&state_->stream, Z_DEFAULT_COMPRESSION) == Z_OK;
+}
+
+StreamCompressor::~StreamCompressor() {
+  if (state_->started) deflateEnd(&state_->stream);
+}
+
+void StreamCompressor::run(const char* data, size_t size, int flush) {
+  constexpr size_t kPiece = size_t(1) << 16;
+  z_stream& stream = state_->stream;
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  stream.avail_in = static_cast<uInt>(size);
+  while (true) {
+    std::vector<uint8_t>& out = state_->out;
+    const size_t used = out.size();
+    out.resize(used + kPiece);
+    stream.next_out = out.data() + used;
+    stream.avail_out = static_cast<uInt>(kPiece);
+    const int status = deflate(&stream, flush);
+    out.resize(out.size() - stream.avail_out);
+    if (status == Z_STREAM_END) return;
+    if (status != Z_OK && status != Z_BUF_ERROR) {
+      state_->failed = true;
+      return;
+    }
+    // Without Z_FINISH, zlib is done with the piece once it has input left to take and
+    // output room to spare.
+    if (flush != Z_FINISH && stream.avail_in == 0 && stream.avail_out != 0) return;
+  }
+}
+
+void StreamCompressor::add(const char* data, size_t size) {
+  if (size == 0) return;
+  state_->added += size;
+  if (!state_->started) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+    state_->out.insert(state_->out.end(), bytes, bytes + size);
+    return;
+  }
+  if (state_->failed) return;
+  // zlib counts in 32 bits.
+  constexpr size_t kMaxRun = size_t(1) << 30;
+  for (size_t at = 0; at < size && !state_->failed; at += kMaxRun) {
+    run(data + at, std::min(kMaxRun, size - at), Z_NO_FLUSH);
+  }
+}
+
+StreamData StreamCompressor::finish() {
+  StreamData result;
+  if (state_->added == 0) return result;
+  if (state_->started && !state_->failed) run(nullptr, 0, Z_FINISH);
+  // The pieces are not kept, so a stream that zlib gave up midway cannot be written.
+  if (state_->failed) throw std::runtime_error("content could not be compressed");
+  result.bytes = std::move(state_->out);
+  result.deflated = state_->started;
+  return result;
 }
 
 std::vector<uint8_t> deflate_bytes(const std::vector<uint8_t>& input) {
@@ -126,9 +209,17 @@ std::vector<uint8_t> deflate_bytes(const std::vector<uint8_t>& input) {
 }
 
 std::string create_hex_string_single(uint32_t glyph_id) {
-  char text[16];
-  std::snprintf(text, sizeof text, "<%04X>", glyph_id);
-  return text;
+  // Written for every glyph drawn: digits by hand rather than through the formatter.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char text[12];
+  size_t n = 0;
+  text[n++] = '<';
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    const uint32_t digit = (glyph_id >> shift) & 0xF;
+    if (digit != 0 || n > 1 || shift < 16) text[n++] = kDigits[digit];
+  }
+  text[n++] = '>';
+  return std::string(text, n);
 }
 
 std::string create_hex_string(const std::vector<uint32_t>& glyph_ids) {
@@ -142,44 +233,66 @@ std::string create_hex_string(const std::vector<uint32_t>& glyph_ids) {
   return out;
 }
 
+size_t EmbeddedFontParts::bytes() const {
+  return program.bytes.size() + widths.size() + to_unicode.bytes.size();
+}
+
+EmbeddedFontParts make_embedded_font_parts(const std::vector<uint8_t>& font_bytes, FT_Face face) {
+  EmbeddedFontParts parts;
+  parts.cff = font_bytes.size() >= 4 && std::equal(font_bytes.begin(), font_bytes.begin() + 4,
+                                                   "OTTO");
+  parts.program = compress_stream_data(font_bytes);
+  parts.program_size = font_bytes.size();
+  const float scale = face->units_per_EM == 0 ? 1.0f : 1000.0f / face->units_per_EM;
+  parts.x_min = scaled_metric(face->bbox.xMin, scale);
+  parts.y_min = scaled_metric(face->bbox.yMin, scale);
+  parts.x_max = scaled_metric(face->bbox.xMax, scale);
+  parts.y_max = scaled_metric(face->bbox.yMax, scale);
+  parts.ascent = scaled_metric(face->ascender, scale);
+  parts.descent = scaled_metric(face->descender, scale);
+  parts.widths = widths_array(face, scale);
+  const std::string cmap = to_unicode_cmap(face);
+  parts.to_unicode =
+      compress_stream_data(reinterpret_cast<const uint8_t*>(cmap.data()), cmap.size());
+  return parts;
+}
+
 EmbeddedFontObjects write_embedded_font_objects(const std::vector<uint8_t>& font_bytes,
                                                 int first_object_number, FT_Face face,
                                                 const std::string& base_font) {
+  return write_embedded_font_objects(make_embedded_font_parts(font_bytes, face),
+                                     first_object_number, base_font);
+}
+
+EmbeddedFontObjects write_embedded_font_objects(const EmbeddedFontParts& parts,
+                                                int first_object_number,
+                                                const std::string& base_font) {
   const int n = first_object_number;
-  const bool cff = font_bytes.size() >= 4 && std::equal(font_bytes.begin(),
-                                                        font_bytes.begin() + 4, "OTTO");
+  const bool cff = parts.cff;
   EmbeddedFontObjects result;
   result.resource_name = "/" + base_font;
 
   const std::string program_entries =
-      cff ? std::string(" /Subtype /OpenType") : " /Length1 " + std::to_string(font_bytes.size());
-  result.objects[n] = stream_object(n, compress_stream_data(font_bytes), program_entries);
+      cff ? std::string(" /Subtype /OpenType") : " /Length1 " + std::to_string(parts.program_size);
+  result.objects[n] = stream_object(n, parts.program, program_entries);
 
-  const float scale = face->units_per_EM == 0 ? 1.0f : 1000.0f / face->units_per_EM;
-  const int x_min = scaled_metric(face->bbox.xMin, scale);
-  const int y_min = scaled_metric(face->bbox.yMin, scale);
-  const int x_max = scaled_metric(face->bbox.xMax, scale);
-  const int y_max = scaled_metric(face->bbox.yMax, scale);
-  const int ascent = scaled_metric(face->ascender, scale);
-  const int descent = scaled_metric(face->descender, scale);
   result.objects[n + 1] =
       std::to_string(n + 1) + " 0 obj\n<< /Type /FontDescriptor /FontName /" + base_font +
-      " /Flags 32 /FontBBox [" + std::to_string(x_min) + " " + std::to_string(y_min) + " " +
-      std::to_string(x_max) + " " + std::to_string(y_max) + "] /ItalicAngle 0 /Ascent " +
-      std::to_string(ascent) + " /Descent " + std::to_string(descent) + " /CapHeight " +
-      std::to_string(ascent) + " /StemV 80 " + (cff ? "/FontFile3 " : "/FontFile2 ") +
-      std::to_string(n) + " 0 R >>\nendobj\n";
+      " /Flags 32 /FontBBox [" + std::to_string(parts.x_min) + " " + std::to_string(parts.y_min) +
+      " " + std::to_string(parts.x_max) + " " + std::to_string(parts.y_max) +
+      "] /ItalicAngle 0 /Ascent " + std::to_string(parts.ascent) + " /Descent " +
+      std::to_string(parts.descent) + " /CapHeight " + std::to_string(parts.ascent) +
+      " /StemV 80 " + (cff ? "/FontFile3 " : "/FontFile2 ") + std::to_string(n) +
+      " 0 R >>\nendobj\n";
 
   result.objects[n + 2] =
       std::to_string(n + 2) + " 0 obj\n<< /Type /Font /Subtype " +
       (cff ? "/CIDFontType0" : "/CIDFontType2") + " /BaseFont /" + base_font +
       " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
-      "/FontDescriptor " + std::to_string(n + 1) + " 0 R /DW 1000 /W " +
-      widths_array(face, scale) + (cff ? "" : " /CIDToGIDMap /Identity") + " >>\nendobj\n";
+      "/FontDescriptor " + std::to_string(n + 1) + " 0 R /DW 1000 /W " + parts.widths +
+      (cff ? "" : " /CIDToGIDMap /Identity") + " >>\nendobj\n";
 
-  const std::string cmap = to_unicode_cmap(face);
-  result.objects[n + 3] = stream_object(
-      n + 3, compress_stream_data(std::vector<uint8_t>(cmap.begin(), cmap.end())), "");
+  result.objects[n + 3] = stream_object(n + 3, parts.to_unicode, "");
 
   result.objects[n + 4] = std::to_string(n + 4) +
                           " 0 obj\n<< /Type /Font /Subtype /Type0 /BaseFont /" + base_font +

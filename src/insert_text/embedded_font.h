@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,6 @@ struct EmbeddedFontObjects {
   std::map<int, std::string> objects;  // numbers N..N+4, complete object texts
 };
 
-// Objects N (font program), N+1 (descriptor), N+2 (CIDFont), N+3 (ToUnicode), N+4 (Type0
-// font, the one pages name). face reads the same bytes as font_bytes; its selected charmap
-// and glyph slot change.
-EmbeddedFontObjects write_embedded_font_objects(const std::vector<uint8_t>& font_bytes,
-                                                int first_object_number, FT_Face face,
-                                                const std::string& base_font);
-
 // zlib-format compression in one call; the input itself when zlib cannot start.
 std::vector<uint8_t> deflate_bytes(const std::vector<uint8_t>& input);
 
@@ -36,6 +30,50 @@ struct StreamData {
   bool deflated = false;
 };
 StreamData compress_stream_data(const std::vector<uint8_t>& input);
+StreamData compress_stream_data(const uint8_t* data, size_t size);
+
+// The same for data that arrives in pieces, so that a long text's content never has to be held
+// whole before it is compressed.
+class StreamCompressor {
+ public:
+  StreamCompressor();
+  ~StreamCompressor();
+  StreamCompressor(const StreamCompressor&) = delete;
+  StreamCompressor& operator=(const StreamCompressor&) = delete;
+  void add(const char* data, size_t size);
+  // What compress_stream_data gives for all the pieces together; call once.
+  StreamData finish();
+
+ private:
+  void run(const char* data, size_t size, int flush);
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// What the objects of an embedded font hold that depends on the font alone, not on object
+// numbers or names: made once per font and kept with it, since compressing the program and
+// measuring every glyph cost far more than writing the objects.
+struct EmbeddedFontParts {
+  StreamData program;
+  size_t program_size = 0;  // uncompressed, for /Length1
+  bool cff = false;
+  int x_min = 0, y_min = 0, x_max = 0, y_max = 0, ascent = 0, descent = 0;  // per 1000 em
+  std::string widths;       // the /W array
+  StreamData to_unicode;
+  size_t bytes() const;     // memory held
+};
+
+// face reads the same bytes as font_bytes; its selected charmap and glyph slot change.
+EmbeddedFontParts make_embedded_font_parts(const std::vector<uint8_t>& font_bytes, FT_Face face);
+
+// Objects N (font program), N+1 (descriptor), N+2 (CIDFont), N+3 (ToUnicode), N+4 (Type0
+// font, the one pages name).
+EmbeddedFontObjects write_embedded_font_objects(const EmbeddedFontParts& parts,
+                                                int first_object_number,
+                                                const std::string& base_font);
+EmbeddedFontObjects write_embedded_font_objects(const std::vector<uint8_t>& font_bytes,
+                                                int first_object_number, FT_Face face,
+                                                const std::string& base_font);
 
 // "<" + the id as at least four upper-case hexadecimal digits + ">".
 KORVANE_EXPORT std::string create_hex_string_single(uint32_t glyph_id);

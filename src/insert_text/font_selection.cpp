@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cctype>
+#include <unordered_set>
 #include <string_view>
 #include <utility>
 
@@ -58,10 +59,15 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
   return true;
 }
 
+bool is_drawn(uint32_t c) { return c != 0x0A && c != 0x0D; }  // forced breaks are not
+
+bool covers_one(const std::vector<uint8_t>& coverage, uint32_t c) {
+  return c < kCoverageSize && c < coverage.size() && coverage[c] != 0;
+}
+
 bool covers(const std::vector<uint8_t>& coverage, const std::vector<uint32_t>& codepoints) {
   for (uint32_t c : codepoints) {
-    if (c == 0x0A || c == 0x0D) continue;  // forced line breaks, never drawn
-    if (c >= kCoverageSize || c >= coverage.size() || coverage[c] == 0) return false;
+    if (is_drawn(c) && !covers_one(coverage, c)) return false;
   }
   return true;
 }
@@ -124,6 +130,23 @@ FontSlot* select_font_slot(const KorInsertTextTask& task,
     if (slot != nullptr) return slot;
   }
   return first_slot([](const FontSlot&) { return true; });
+}
+
+std::vector<uint32_t> uncovered_codepoints(const std::vector<uint32_t>& codepoints) {
+  const InsertionFontState& state = insertion_font_state();
+  std::vector<uint32_t> missing;
+  std::unordered_set<uint32_t> seen;
+  for (uint32_t c : codepoints) {
+    if (!is_drawn(c) || !seen.insert(c).second) continue;
+    bool covered = false;
+    for (const auto& row : state.font_coverage_tables) {
+      for (const auto& table : row) {
+        for (const std::vector<uint8_t>& coverage : table) covered = covered || covers_one(coverage, c);
+      }
+    }
+    if (!covered) missing.push_back(c);
+  }
+  return missing;
 }
 
 }  // namespace Korvane

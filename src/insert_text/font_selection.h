@@ -25,4 +25,8 @@ std::string normalize_font_name(const std::string& name);
 // font_mutex held; the slot stays valid while it is held.
 FontSlot* select_font_slot(const KorInsertTextTask& task, const std::vector<uint32_t>& codepoints);
 
+// The drawn code points that no loaded font covers, each once, in the order of their first
+// appearance. Call with font_mutex held.
+std::vector<uint32_t> uncovered_codepoints(const std::vector<uint32_t>& codepoints);
+
 }  // namespace Korvane

@@ -5,6 +5,8 @@
 #include <hb-ft.h>
 #include <hb.h>
 
+#include "insert_text/embedded_font.h"
+
 namespace Korvane {
 
 hb_font_t* make_shaping_font(FT_Face face) {
@@ -35,6 +37,10 @@ void FontSlot::reset_call_state() {
   used = false;
 }
 
+size_t FontSlot::bytes() const {
+  return font_data.size() + coverage.size() + (embedded_parts ? embedded_parts->bytes() : 0);
+}
+
 FontSlot::FontSlot(FontSlot&& other) noexcept { *this = std::move(other); }
 
 FontSlot& FontSlot::operator=(FontSlot&& other) noexcept {
@@ -50,6 +56,8 @@ FontSlot& FontSlot::operator=(FontSlot&& other) noexcept {
   is_bold = other.is_bold;
   is_italic = other.is_italic;
   coverage = std::move(other.coverage);
+  file = std::move(other.file);
+  embedded_parts = std::move(other.embedded_parts);
   embed_data = std::move(other.embed_data);
   embed_face = std::exchange(other.embed_face, nullptr);
   embed_font = std::exchange(other.embed_font, nullptr);

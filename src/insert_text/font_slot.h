@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <ft2build.h>
@@ -11,6 +13,22 @@
 struct hb_font_t;
 
 namespace Korvane {
+
+struct EmbeddedFontParts;
+
+// One font file as found on disk: the same path with another size or modification time is
+// another file.
+struct FontFileKey {
+  std::string path;
+  uintmax_t size = 0;
+  int64_t modified = 0;  // file-system clock ticks
+  bool operator<(const FontFileKey& o) const {
+    return std::tie(path, size, modified) < std::tie(o.path, o.size, o.modified);
+  }
+  bool operator==(const FontFileKey& o) const {
+    return path == o.path && size == o.size && modified == o.modified;
+  }
+};
 
 struct FontSlot {
   std::vector<uint8_t> font_data;  // the whole file; face reads from it
@@ -23,6 +41,9 @@ struct FontSlot {
   bool is_bold = false;
   bool is_italic = false;
   std::vector<uint8_t> coverage;   // one entry per code point, 1 where the font maps it
+  FontFileKey file;                // where the font was read from
+  // Made by the first call that embeds the font, then kept with it.
+  std::shared_ptr<const EmbeddedFontParts> embedded_parts;
   // State of one call: a separate copy of the font for embedding.
   std::vector<uint8_t> embed_data;
   FT_Face embed_face = nullptr;
@@ -38,6 +59,9 @@ struct FontSlot {
 
   // Drops the embedding copy and clears used.
   void reset_call_state();
+
+  // Memory the slot holds, for the bound of the fonts kept between calls.
+  size_t bytes() const;
 
  private:
   void release();

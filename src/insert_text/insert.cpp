@@ -1,18 +1,25 @@
 #include "insert_text/insert.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string_view>
 #include <thread>
 
+#include "insert_text/box_checks.h"
 #include "insert_text/embedded_font.h"
 #include "insert_text/font_discovery.h"
 #include "insert_text/font_selection.h"
 #include "insert_text/page_worker.h"
+#include "pdf/dict_text.h"
+#include "pdf/dict_walk.h"
+#include "pdf/lexers.h"
+#include "pdf/page_content_writer.h"
 
 namespace Korvane {
 namespace {
@@ -53,6 +60,10 @@ std::string content_object(int number, const std::vector<uint8_t>& data, bool de
   return text;
 }
 
+std::string box_label(int page, size_t box) {
+  return "page " + std::to_string(page) + ", box " + std::to_string(box);
+}
+
 bool any_text(const PageTaskMap& tasks) {
   for (const auto& [page, list] : tasks) {
     for (const KorInsertTextTask& task : list) {
@@ -62,20 +73,17 @@ bool any_text(const PageTaskMap& tasks) {
   return false;
 }
 
-std::string ref(int number) {
-  std::string text(1, ' ');
-  text += std::to_string(number);
-  text += " 0 R ";
-  return text;
+std::string ref(int number) { return std::to_string(number) + " 0 R"; }
+
+bool is_integer(const std::string& token) {
+  return !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// Inserts the wrapper references into the array that opens at position open (a "[").
-bool wrap_array(std::string& text, size_t open, int q, int Q, int added) {
-  const size_t close = text.find(']', open);
-  if (close == std::string::npos) return false;
-  text.insert(close, ref(Q) + std::to_string(added) + " 0 R ");
-  text.insert(open + 1, ref(q));
-  return true;
+// The inside of the array that opens at position open of text; an error when it never closes.
+std::string array_inside(const std::string& text, size_t open) {
+  const size_t end = KorExtract::array_end_at(text, open);
+  if (end == std::string::npos) throw std::runtime_error("its /Contents array is not closed");
+  return text.substr(open + 1, end - open - 2);
 }
 
 // Embeds every used slot: five objects each from next_number on; the page resource entries.
@@ -85,8 +93,13 @@ std::string embed_used_fonts(int& next_number, KorExtract::ObjectTextMap& added_
   std::set<std::string> base_fonts;
   for_each_font_slot([&](FontSlot& slot, int bold, int italic, size_t k) {
     if (!slot.used) return;
-    slot.embed_data = slot.font_data;
-    if (slot.embed_face == nullptr) {
+    // A font embedded by an earlier call has its parts kept: the copy, its face and its
+    // shaping font are made only to produce them (the page workers then shape with the
+    // slot's own font, the same bytes). Making them on every call cost about 5 ms of the
+    // 9 ms that one box on a small file took (now under 2 ms), most of it HarfBuzz preparing
+    // a new face.
+    if (!slot.embedded_parts) slot.embed_data = slot.font_data;
+    if (!slot.embedded_parts && slot.embed_face == nullptr) {
       FT_Face face = nullptr;
       if (FT_New_Memory_Face(state.insertion_ft_library, slot.embed_data.data(),
                              static_cast<FT_Long>(slot.embed_data.size()), 0, &face) == 0) {
@@ -106,9 +119,13 @@ std::string embed_used_fonts(int& next_number, KorExtract::ObjectTextMap& added_
     std::string base_font = subset_tag(s) + "+" + name;
     while (!base_fonts.insert(base_font).second) base_font = subset_tag(++s) + "+" + name;
 
-    const EmbeddedFontObjects embedded =
-        write_embedded_font_objects(slot.embed_data, next_number, face, base_font);
-    for (const auto& [number, text] : embedded.objects) added_objects[number] = text;
+    if (!slot.embedded_parts) {
+      slot.embedded_parts = std::make_shared<const EmbeddedFontParts>(
+          make_embedded_font_parts(slot.embed_data, face));
+    }
+    EmbeddedFontObjects embedded =
+        write_embedded_font_objects(*slot.embedded_parts, next_number, base_font);
+    for (auto& [number, text] : embedded.objects) added_objects[number] = std::move(text);
     slot.resource_name = embedded.resource_name;
     font_resource_text += embedded.resource_name + " " + std::to_string(next_number + 4) + " 0 R ";
     next_number += 5;
@@ -116,11 +133,27 @@ std::string embed_used_fonts(int& next_number, KorExtract::ObjectTextMap& added_
   return font_resource_text;
 }
 
+struct CallStateReset {
+  CallStateReset() = default;
+  CallStateReset(const CallStateReset&) = delete;
+  CallStateReset& operator=(const CallStateReset&) = delete;
+  ~CallStateReset() {
+    for_each_font_slot([](FontSlot& slot, int, int, size_t) { slot.reset_call_state(); });
+  }
+};
+
 // Runs the workers and joins them all before any error leaves.
 void run_workers(InsertionContext& context, int threads) {
   int count = threads >= 1 ? threads : static_cast<int>(std::thread::hardware_concurrency());
   if (count <= 0) count = 4;
   count = static_cast<int>(std::min<size_t>(static_cast<size_t>(count), context.jobs.size()));
+  // One worker runs on the calling thread: a thread started for a single page costs more than
+  // the page on a busy machine.
+  if (count <= 1) {
+    insert_text_worker(context);
+    if (context.error) std::rethrow_exception(context.error);
+    return;
+  }
   std::vector<std::thread> workers;
   try {
     for (int t = 0; t < count; ++t) {
@@ -144,45 +177,54 @@ std::string subset_tag(int s) {
   return tag;
 }
 
-void wrap_page_contents(KorExtract::KorPdfDocument& document, std::string& page_text, int q, int Q,
-                        int added, KorExtract::ObjectTextMap& replaced_objects) {
-  const size_t key = page_text.find("/Contents");
-  if (key == std::string::npos) {
-    const size_t close = page_text.rfind(">>");
-    if (close != std::string::npos) {
-      page_text.insert(close, " /Contents " + std::to_string(added) + " 0 R ");
+std::string wrap_page_contents(KorExtract::KorPdfDocument& document,
+                              const std::string& page_dict, int q, int Q, int added) {
+  static constexpr std::string_view kKey = "/Contents";
+  bool walked = false;
+  const size_t key = KorExtract::find_top_level_key(page_dict, kKey, walked);
+  if (!walked) throw std::runtime_error("its dictionary cannot be read");
+  if (key == std::string::npos) return KorExtract::insert_contents_ref(page_dict, ref(added));
+
+  size_t value = key + kKey.size();
+  KorExtract::skip_whitespace_and_comments(page_dict.data(), page_dict.data() + page_dict.size(),
+                                           value);
+  size_t end = value;
+  if (!KorExtract::skip_pdf_value(page_dict, end, page_dict.size()) || end <= value) {
+    throw std::runtime_error("its /Contents entry cannot be read");
+  }
+  // What the page draws today, as the elements of the new array; none when the value names
+  // no content (null, a name, a number).
+  std::optional<std::string> old;
+  if (page_dict[value] == '[') {
+    old = array_inside(page_dict, value);
+  } else {
+    size_t pos = value;
+    std::string number, generation, keyword;
+    if (KorExtract::read_token_at(page_dict, pos, end, number) && is_integer(number) &&
+        KorExtract::read_token_at(page_dict, pos, end, generation) && is_integer(generation) &&
+        KorExtract::read_token_at(page_dict, pos, end, keyword) && keyword == "R") {
+      old = number + " " + generation + " R";
+      int referenced = 0;
+      const auto parsed =
+          std::from_chars(number.data(), number.data() + number.size(), referenced);
+      if (parsed.ec == std::errc() && referenced > 0) {
+        // An array object is copied into the page's own array: a page that shares it keeps
+        // its own content, and two pages never edit one object.
+        const KorExtract::KorPdfObject object = document.read_obj(referenced);
+        const size_t first = object.body.find_first_not_of(" \t\r\n\f");
+        if (!object.has_stream && first != std::string::npos && object.body[first] == '[') {
+          old = array_inside(object.body, first);
+        }
+      }
     }
-    return;
   }
-  size_t v = key + 9;
-  while (v < page_text.size() &&
-         std::string_view(" \t\r\n").find(page_text[v]) != std::string_view::npos) {
-    ++v;
-  }
-  if (v >= page_text.size()) return;
-  if (page_text[v] == '[') {
-    wrap_array(page_text, v, q, Q, added);
-    return;
-  }
-  const size_t r = page_text.find(" R", v);
-  if (r == std::string::npos) return;
-  const int referenced = std::stoi(page_text.substr(v, r - v));
-  const KorExtract::KorPdfObject object = document.read_obj(referenced);
-  const size_t first = object.body.find_first_not_of(" \t\r\n\f");
-  const size_t last = object.body.find_last_not_of(" \t\r\n\f");
-  if (first != std::string::npos && object.body[first] == '[') {
-    // An array object: edited in place, the page keeps pointing at it.
-    std::string body = object.body.substr(first, last - first + 1);
-    if (wrap_array(body, 0, q, Q, added)) {
-      replaced_objects[object.num] = std::to_string(object.num) + " " + std::to_string(object.gen) +
-                                     " obj\n" + body + "\nendobj\n";
-    }
-    return;
-  }
-  page_text.insert(r + 2, ref(Q) + std::to_string(added) + " 0 R ]");
-  std::string opening = "[";
-  opening += ref(q);
-  page_text.insert(v, opening);
+  std::string value_text = ref(added);
+  if (old) value_text = "[ " + ref(q) + " " + *old + " " + ref(Q) + " " + ref(added) + " ]";
+  std::string out = page_dict.substr(0, value);
+  if (value == key + kKey.size()) out += ' ';  // "/Contents[...]": keep the key whole
+  out += value_text;
+  out.append(page_dict, end, std::string::npos);
+  return out;
 }
 
 std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* document,
@@ -203,6 +245,13 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
     }
   }
 
+  // Numbers that would not stay finite refuse the call before any work.
+  for (const auto& [page, list] : tasks) {
+    for (size_t i = 0; i < list.size(); ++i) {
+      check_box_numbers(list[i], box_label(page, i));
+    }
+  }
+
   const Clock::time_point t0 = Clock::now();
   InsertionFontState& state = insertion_font_state();
   std::unique_lock<std::mutex> font_lock(state.font_mutex);
@@ -213,22 +262,36 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
     }
     return {};
   }
+  // The fonts' state of this call goes when the call ends, also by an error.
+  const CallStateReset reset_call_state;
 
   // Page indexes that name one page object are one page: their boxes are drawn together, and
   // the object is rewritten once instead of once per index.
   PageTaskMap pages;
+  std::map<int, std::vector<std::string>> labels;  // each merged box as the caller named it
   std::map<int, int> page_of_object;
   for (const auto& [page, list] : tasks) {
     const auto first =
         page_of_object.emplace(document->page_ids[static_cast<size_t>(page)], page).first;
     std::vector<KorInsertTextTask>& merged = pages[first->second];
     merged.insert(merged.end(), list.begin(), list.end());
+    for (size_t i = 0; i < list.size(); ++i) {
+      labels[first->second].push_back(box_label(page, i));
+    }
   }
 
+  // A box with text that no font can draw whole refuses the call: leaving it out would report
+  // success for text that is not there.
   InsertionContext context;
   for (const auto& [page, list] : pages) {
-    for (const KorInsertTextTask& task : list) {
-      FontSlot* slot = select_font_slot(task, utf8_to_codepoints(task.text));
+    for (size_t i = 0; i < list.size(); ++i) {
+      const KorInsertTextTask& task = list[i];
+      const std::vector<uint32_t> codepoints = utf8_to_codepoints(task.text);
+      FontSlot* slot = select_font_slot(task, codepoints);
+      if (slot == nullptr && !codepoints.empty()) {
+        throw std::invalid_argument(
+            uncovered_message(labels[page][i], uncovered_codepoints(codepoints)));
+      }
       context.page_font_slots[page].push_back(slot);
       if (slot != nullptr) slot->used = true;
     }
@@ -244,24 +307,25 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
   context.document = document;
   context.progress = std::move(progress);
   context.page_count = static_cast<int>(context.jobs.size());
-  try {
-    run_workers(context, threads);
-  } catch (...) {
-    for_each_font_slot([](FontSlot& slot, int, int, size_t) { slot.reset_call_state(); });
-    throw;
-  }
+  run_workers(context, threads);
   const Clock::time_point t3 = Clock::now();
-  for_each_font_slot([](FontSlot& slot, int, int, size_t) { slot.reset_call_state(); });
 
   const int q = next_number, Q = next_number + 1;
   added_objects[q] = wrapper_stream(q, 'q');
   added_objects[Q] = wrapper_stream(Q, 'Q');
   int k = next_number + 2;
   for (const auto& [page, content] : context.page_contents) {
-    const int page_number = document->read_obj(document->page_ids[static_cast<size_t>(page)]).num;
+    const PageObjectText& page_object = context.page_objects.at(page);
     added_objects[k] = content_object(k, content.bytes, content.deflated);
-    std::string& page_text = context.replaced_objects[page_number];
-    wrap_page_contents(*document, page_text, q, Q, k, context.replaced_objects);
+    std::string dict;
+    try {
+      dict = wrap_page_contents(*document, page_object.dict, q, Q, k);
+    } catch (const std::runtime_error& e) {
+      throw std::runtime_error("page " + std::to_string(page) + ": " + e.what());
+    }
+    context.replaced_objects[page_object.num] = std::to_string(page_object.num) + " " +
+                                                std::to_string(page_object.gen) + " obj\n" +
+                                                dict + "\nendobj\n";
     ++k;
   }
   const Clock::time_point t4 = Clock::now();

@@ -16,18 +16,22 @@ namespace Korvane {
 // The document's bytes followed by one incremental update that draws every box, or an empty
 // vector when there is nothing to do (no document, no page, no text and no font). Throws
 // std::runtime_error for an encrypted document, a page index outside the document, boxes with
-// text when no font is found anywhere, or an update the document core refuses to save; the
+// text when no font is found anywhere, a page dictionary it cannot read, or an update the
+// document core refuses to save; std::invalid_argument naming the page and the box for a box
+// whose numbers would not stay finite or whose text no font covers, before any work. The
 // first error of a worker thread is thrown once all of them have been joined. threads < 1
 // means the hardware concurrency.
 KORVANE_EXPORT std::vector<uint8_t> InsertTextToMultiplePages(
     KorExtract::KorPdfDocument* document, const PageTaskMap& tasks,
     const std::string& fonts_dir, std::function<void(int, int)> progress, int threads);
 
-// Replaces the /Contents entry of a page object's text so that the page draws q, its old
-// content, Q, then the stream `added`. A referenced array object is edited and stored in
-// replaced_objects instead. Entries it cannot understand are left as they are.
-void wrap_page_contents(KorExtract::KorPdfDocument& document, std::string& page_text, int q,
-                        int Q, int added, KorExtract::ObjectTextMap& replaced_objects);
+// The page dictionary page_dict with its own /Contents entry set so that the page draws q, its
+// old content, Q, then the stream `added` (objects q, Q and added, generation 0). The elements
+// of a referenced array object are copied into the page's new array, so that a page sharing
+// that object is not changed; a page without content, or whose entry names none, draws added
+// alone. Throws std::runtime_error when the dictionary or its entry cannot be read.
+std::string wrap_page_contents(KorExtract::KorPdfDocument& document, const std::string& page_dict,
+                               int q, int Q, int added);
 
 // "XXXXXX": six upper-case letters derived from the slot's count s.
 std::string subset_tag(int s);

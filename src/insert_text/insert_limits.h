@@ -17,4 +17,13 @@ inline constexpr uint32_t kCoverageSize = 0x110000;
 // order, so a walk longer than this is a damaged table.
 inline constexpr size_t kMaxCharmapWalk = 0x110000;
 
+// Fonts of directories an insertion call no longer uses stay loaded, so that a process that
+// goes back and forth between font directories does not read and parse them again: loading
+// the 12 built-in DejaVu files takes 130 to 250 ms, taking them back from here 0.3 ms. They
+// are dropped, longest unused first, beyond this many bytes (font files, coverage tables and
+// embedding parts) or this many files, so that a process that walks through many directories
+// does not keep every font it ever saw.
+inline constexpr size_t kMaxIdleFontBytes = size_t(256) << 20;
+inline constexpr size_t kMaxIdleFontFiles = 4096;
+
 }  // namespace Korvane

@@ -1,7 +1,11 @@
 #include "insert_text/page_font_resources.h"
 
+#include "pdf/dict_text.h"
+
+#include <algorithm>
 #include <charconv>
 #include <optional>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -25,6 +29,14 @@ std::optional<int> object_number_at(const std::string& text, size_t position) {
   const auto [end, ec] = std::from_chars(begin, text.data() + text.size(), value);
   if (ec != std::errc() || end == begin || value <= 0) return std::nullopt;
   return value;
+}
+
+// The entry key of the dictionary that opens at open and closes at end (npos: runs to the end
+// of text): its own entry, not a key of a nested dictionary or bytes inside a string.
+size_t own_key(const std::string& text, size_t open, size_t end, std::string_view key) {
+  const size_t stop = end == std::string::npos ? text.size() : std::min(text.size(), end + 2);
+  const size_t found = KorExtract::find_dict_key(text.substr(open, stop - open), key);
+  return found == std::string::npos ? found : open + found;
 }
 
 bool is_digit_at(const std::string& text, size_t position) {
@@ -66,7 +78,7 @@ class ResourceEditor {
     std::string d = page_dict;
     bool on_page = true;
     while (visited.insert(num).second) {
-      const size_t resources = d.find("/Resources");
+      const size_t resources = KorExtract::find_dict_key(d, "/Resources");
       if (resources != std::string::npos) {
         const size_t value = first_non_white(d, resources + 10);
         if (starts_dict_at(d, value)) break;
@@ -79,7 +91,7 @@ class ResourceEditor {
           break;
         }
       }
-      const size_t parent = d.find("/Parent");
+      const size_t parent = KorExtract::find_dict_key(d, "/Parent");
       if (parent == std::string::npos) break;
       const size_t value = first_non_white(d, parent + 7);
       if (!is_digit_at(d, value)) break;
@@ -135,7 +147,7 @@ class ResourceEditor {
   // The dictionary d of the object the walk stands on gets the fonts. False when it has no
   // resources and the page got its own instead.
   bool edit(bool on_page, int num, int gen, std::string d, std::string& page_dict) {
-    const size_t resources = d.find("/Resources");
+    const size_t resources = KorExtract::find_dict_key(d, "/Resources");
     if (resources == std::string::npos) {
       give_page_resources(page_dict);
       return false;
@@ -143,7 +155,7 @@ class ResourceEditor {
     const size_t open = d.find("<<", resources);
     if (open == std::string::npos) return true;
     const size_t end = find_dict_end(d.data(), d.size(), open);
-    const size_t font = d.find("/Font", open);
+    const size_t font = own_key(d, open, end, "/Font");
     bool changed = false;
     if (font == std::string::npos || (end != std::string::npos && font >= end)) {
       if (end != std::string::npos) {
@@ -179,7 +191,7 @@ class ResourceEditor {
   void indirect(int r) {
     const KorPdfObject resources = read(r);
     std::string d = resources.dict;
-    const size_t font = d.find("/Font");
+    const size_t font = KorExtract::find_dict_key(d, "/Font");
     if (font != std::string::npos) {
       const size_t value = first_non_white(d, font + 5);
       if (starts_dict_at(d, value)) {

@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <stdexcept>
 
 #include "extract/bidi_levels.h"
 #include "insert_text/embedded_font.h"
 #include "insert_text/font_discovery.h"
 #include "insert_text/font_selection.h"
+#include "insert_text/graphics_state_depth.h"
 #include "insert_text/page_font_resources.h"
 #include "insert_text/text_shaping.h"
+#include "pdf/page_content_streams.h"
 
 namespace Korvane {
 namespace {
@@ -21,9 +25,20 @@ constexpr float kSyntheticItalicShear = 0.2125f;
 constexpr float kSyntheticBoldStroke = 0.03f;
 constexpr float kBaselineFromTop = 0.8f;  // of the size, below the box's top edge
 constexpr float kLineAdvance = 1.2f;      // of the size, from one baseline to the next
+// "1 0 0.0000 1 72.000 710.400 Tm\n<0041> Tj\n" with room for longer numbers.
+constexpr size_t kBytesPerGlyph = 56;
+// A page's content goes to the compressor in pieces of about this size, so that a long text's
+// content (some 45 bytes a glyph) is never held whole: holding the 45 MB of 1 MB of text made
+// that box cost 12.5 times a box of 100 KB, in pieces 8.9 (one busy machine, same run).
+constexpr size_t kContentPiece = size_t(1) << 20;
 
-// value with the given digits after the point, whatever the process locale.
+// Takes the content written so far and leaves it empty; null keeps the content whole.
+using ContentFlush = std::function<void(std::string&)>;
+
+// value with the given digits after the point, whatever the process locale. A value that is
+// not finite has no PDF form: the box is refused instead (the callers name it).
 void append_fixed(std::string& out, float value, int digits) {
+  if (!std::isfinite(value)) throw std::invalid_argument("a number of its text is not finite");
   char text[64];
   const auto result =
       std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, digits);
@@ -53,7 +68,7 @@ std::vector<ShapedLine> shape_locked(const std::string& text, hb_font_t* font, f
 }
 
 void append_task(std::string& content, const KorInsertTextTask& task, const FontSlot& slot,
-                 const std::array<float, 6>& m) {
+                 const std::array<float, 6>& m, const ContentFlush* flush) {
   const float x0 = task.rect[0], y0 = task.rect[1], x1 = task.rect[2], y1 = task.rect[3];
   const float w = x1 - x0, h = y1 - y0;
   if (!(w > 0) || !(h > 0)) return;
@@ -78,6 +93,14 @@ void append_task(std::string& content, const KorInsertTextTask& task, const Font
   }
   if (lines.empty()) return;
 
+  // Room for every glyph's lines at once: the text of a long box is tens of megabytes, and
+  // growing it step by step copied it again at each step.
+  size_t glyphs = 0;
+  for (const ShapedLine& line : lines) glyphs += line.glyphs.size();
+  const size_t glyph_bytes = glyphs * kBytesPerGlyph;
+  const size_t needed = content.size() + 256 + slot.resource_name.size() +
+                        (flush != nullptr ? std::min(glyph_bytes, kContentPiece) : glyph_bytes);
+  if (needed > content.capacity()) content.reserve(std::max(needed, 2 * content.capacity()));
   float y = std::min(y0 + kBaselineFromTop * size, y1);
   content += "BT\n";
   content += slot.resource_name;
@@ -112,11 +135,29 @@ void append_task(std::string& content, const KorInsertTextTask& task, const Font
       content += create_hex_string_single(g.glyph_id);
       content += " Tj\n";
       x += g.x_advance;
+      if (flush != nullptr && content.size() >= kContentPiece) (*flush)(content);
     }
     y += kLineAdvance * size;
   }
   if (synthetic_bold) content += "0 Tr\n";
   content += "ET\n";
+}
+
+// page_content_text, handing the content to flush piece by piece when flush is given.
+void write_page_content(const std::vector<KorInsertTextTask>& tasks,
+                        const std::vector<FontSlot*>& slots, const std::array<float, 6>& matrix,
+                        std::string& content, const ContentFlush* flush) {
+  content += "q\n0 Tc 0 Tw 100 Tz 0 TL 0 Tr 0 Ts\n";
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    const FontSlot* slot = i < slots.size() ? slots[i] : nullptr;
+    if (slot == nullptr) continue;
+    try {
+      append_task(content, tasks[i], *slot, matrix, flush);
+    } catch (const std::invalid_argument& e) {
+      throw std::invalid_argument("box " + std::to_string(i) + ": " + e.what());
+    }
+  }
+  content += "Q\n";
 }
 
 void process_page(InsertionContext& context, int page,
@@ -142,15 +183,31 @@ void process_page(InsertionContext& context, int page,
   const auto found = context.page_font_slots.find(page);
   const std::vector<FontSlot*>& slots =
       found != context.page_font_slots.end() ? found->second : kNoSlots;
-  const std::string content = page_content_text(tasks, slots, matrix);
-  StreamData compressed =
-      compress_stream_data(std::vector<uint8_t>(content.begin(), content.end()));
-  const std::string page_text = std::to_string(page_object.num) + " " +
-                                std::to_string(page_object.gen) + " obj\n" + page_dict +
-                                "\nendobj\n";
+  // The saved states that the page's content leaves open are restored first, so that the new
+  // text is drawn in the page's own coordinates (the page draws q, its content, Q, this).
+  bool decoded = true;
+  const size_t open_states =
+      open_graphics_states(KorExtract::page_content_checked(*context.document, page, decoded));
+  StreamCompressor compressor;
+  std::string restore;
+  restore.reserve(2 * open_states);
+  for (size_t i = 0; i < open_states; ++i) restore += "Q\n";
+  compressor.add(restore.data(), restore.size());
+  const ContentFlush flush = [&compressor](std::string& piece) {
+    compressor.add(piece.data(), piece.size());
+    piece.clear();
+  };
+  std::string content;
+  try {
+    write_page_content(tasks, slots, matrix, content, &flush);
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument("page " + std::to_string(page) + ", " + e.what());
+  }
+  compressor.add(content.data(), content.size());
+  StreamData compressed = compressor.finish();
   {
     std::lock_guard<std::mutex> lock(context.result_mutex);
-    context.replaced_objects[page_object.num] = page_text;
+    context.page_objects[page] = {page_object.num, page_object.gen, std::move(page_dict)};
     context.page_contents[page] = std::move(compressed);
   }
   const int done = context.pages_done.fetch_add(1) + 1;
@@ -192,12 +249,8 @@ std::array<float, 6> top_down_to_user_matrix(const KorExtract::PageGeometry& geo
 std::string page_content_text(const std::vector<KorInsertTextTask>& tasks,
                               const std::vector<FontSlot*>& slots,
                               const std::array<float, 6>& matrix) {
-  std::string content = "q\n0 Tc 0 Tw 100 Tz 0 TL 0 Tr 0 Ts\n";
-  for (size_t i = 0; i < tasks.size(); ++i) {
-    const FontSlot* slot = i < slots.size() ? slots[i] : nullptr;
-    if (slot != nullptr) append_task(content, tasks[i], *slot, matrix);
-  }
-  content += "Q\n";
+  std::string content;
+  write_page_content(tasks, slots, matrix, content, nullptr);
   return content;
 }
 

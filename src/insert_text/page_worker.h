@@ -22,6 +22,13 @@
 
 namespace Korvane {
 
+// A page object as the worker leaves it: its dictionary with the call's fonts reachable.
+struct PageObjectText {
+  int num = 0;
+  int gen = 0;
+  std::string dict;
+};
+
 struct InsertionContext {
   std::atomic<uint64_t> next_job{0};
   std::vector<std::pair<int, std::vector<KorInsertTextTask>>> jobs;  // ascending page order
@@ -33,6 +40,7 @@ struct InsertionContext {
   std::map<int, std::vector<FontSlot*>> page_font_slots;  // read only while workers run
   // The new content stream per page, compressed unless zlib could not start.
   std::map<int, StreamData> page_contents;
+  std::map<int, PageObjectText> page_objects;  // page index to its object, /Contents unchanged
   ResourceWalkMemo resource_walks;  // what the pages' resource walks learnt of shared nodes
   std::atomic<int> pages_done{0};
   std::function<void(int, int)> progress;
@@ -47,7 +55,8 @@ struct InsertionContext {
 std::array<float, 6> top_down_to_user_matrix(const KorExtract::PageGeometry& geometry);
 
 // The content stream text of one page's boxes; slots holds the chosen slot of each task
-// (null: no font). Shapes with shaping_mutex held.
+// (null: no font). Shapes with shaping_mutex held. Throws std::invalid_argument "box <i>: ..."
+// when a number that box would write is not finite.
 std::string page_content_text(const std::vector<KorInsertTextTask>& tasks,
                               const std::vector<FontSlot*>& slots,
                               const std::array<float, 6>& matrix);

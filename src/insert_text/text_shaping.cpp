@@ -154,9 +154,19 @@ void shape_bidi_fragment(const uint32_t* fragment, size_t fragment_len, int leve
 }
 
 ShapedLine build_shaped_line(const std::vector<LogicalGlyph>& run, float width) {
-  std::vector<LogicalGlyph> glyphs = run;
   int32_t max_level = 0;
-  for (const LogicalGlyph& g : glyphs) max_level = std::max(max_level, g.level);
+  for (const LogicalGlyph& g : run) max_level = std::max(max_level, g.level);
+  if (max_level == 0) {
+    // Left to right throughout: the run is already in visual order.
+    ShapedLine line;
+    line.glyphs.reserve(run.size());
+    for (const LogicalGlyph& g : run) {
+      line.glyphs.push_back({g.glyph_id, g.x_advance, g.y_advance, g.x_offset, g.y_offset});
+    }
+    line.width = width;
+    return line;
+  }
+  std::vector<LogicalGlyph> glyphs = run;
   for (int32_t lvl = max_level; lvl >= 1; --lvl) {
     size_t i = 0;
     while (i < glyphs.size()) {
@@ -193,6 +203,8 @@ std::vector<ShapedLine> shape_text_lines(const std::string& text, hb_font_t* fon
   std::vector<LogicalGlyph> glyphs;
   if (!bidi) {
     ShapingBuffer buffer;
+    // Sized once: growing it glyph by glyph copies a long text's buffer again and again.
+    hb_buffer_pre_allocate(buffer.get(), static_cast<unsigned int>(codepoints.size()));
     hb_buffer_add_utf8(buffer.get(), text.c_str(), -1, 0, -1);
     hb_buffer_guess_segment_properties(buffer.get());
     hb_buffer_set_direction(buffer.get(), HB_DIRECTION_LTR);

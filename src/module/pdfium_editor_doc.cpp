@@ -2,6 +2,7 @@
 
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -164,6 +165,15 @@ void PyPdfiumEditorDoc::insert_image_rgba(int32_t page_index, int32_t width, int
                                           const py::bytes& rgba,
                                           const std::array<float, 4>& rect) {
   if (doc == nullptr) throw std::runtime_error("Invalid document");
+  // The image is placed by width, height and corner: none may be anything but finite, or the
+  // page's content would hold a number that has no PDF form.
+  const float placement[] = {rect[0], rect[1], rect[2], rect[3], rect[2] - rect[0],
+                             rect[3] - rect[1]};
+  for (float value : placement) {
+    if (!std::isfinite(value)) {
+      throw std::invalid_argument("insert_image_rgba: the rectangle is not finite");
+    }
+  }
   PageHandle page(FPDF_LoadPage(doc, page_index));
   if (!page) throw std::runtime_error("Failed to load page");
   char* pixels = nullptr;

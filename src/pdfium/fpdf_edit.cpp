@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -116,7 +118,9 @@ bool deflate_bytes(const std::vector<unsigned char>& data, std::vector<unsigned 
   return true;
 }
 
+// A value that is not finite has no PDF form and is refused.
 void append_number(std::string& text, float value) {
+  if (!std::isfinite(value)) throw std::invalid_argument("a content number is not finite");
   char buffer[64];
   const auto done = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   text.append(buffer, done.ec == std::errc() ? done.ptr : buffer);
@@ -233,6 +237,14 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
   if (page->content_objects_changed || (!keep_content && kept_from_content > 0)) return 0;
   if (keep_content && images.empty()) return 1;
 
+  // An image placed by a matrix that is not finite is refused before anything is added.
+  for (const ImageStreams& image : images) {
+    const fz_matrix& m = image.object->matrix;
+    for (float value : {m.a, m.b, m.c, m.d, m.e, m.f}) {
+      if (!std::isfinite(value)) return 0;
+    }
+  }
+
   KvFpdfDocument* document = page->document;
   pdf_obj* page_obj = page->obj;
   pdf_obj* xobjects = nullptr;
@@ -254,6 +266,8 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
       drawn += " Do Q\n";
     }
   } catch (const std::bad_alloc&) {
+    return 0;
+  } catch (const std::invalid_argument&) {
     return 0;
   }
   const int code = guarded(document->ctx, [&](fz_context* ctx) {

@@ -55,6 +55,28 @@ TEST(EmbeddedFont, StreamCompression) {
   EXPECT_TRUE(empty.bytes.empty());
 }
 
+// Pieces compressed one after another give the data whole, also beyond the output's first
+// buffer; no piece at all gives no data and no filter.
+TEST(EmbeddedFont, StreamCompressionInPieces) {
+  std::string whole;
+  Korvane::StreamCompressor compressor;
+  for (int i = 0; i < 60000; ++i) {
+    const std::string piece = "1 0 0.0000 1 " + std::to_string(i * 7919 % 100003) + " Tm\n";
+    compressor.add(piece.data(), piece.size());
+    whole += piece;
+  }
+  compressor.add("", 0);
+  const auto packed = compressor.finish();
+  EXPECT_TRUE(packed.deflated);
+  EXPECT_GT(packed.bytes.size(), size_t(1) << 16);
+  EXPECT_EQ(inflate_all(std::string(packed.bytes.begin(), packed.bytes.end()), whole.size()),
+            std::vector<uint8_t>(whole.begin(), whole.end()));
+  Korvane::StreamCompressor nothing;
+  const auto empty = nothing.finish();
+  EXPECT_FALSE(empty.deflated);
+  EXPECT_TRUE(empty.bytes.empty());
+}
+
 class EmbeddedFontObjects : public ::testing::Test {
  protected:
   void SetUp() override {

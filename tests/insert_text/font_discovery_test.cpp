@@ -123,7 +123,7 @@ TEST(FontDiscovery, CoverageFollowsTheCharacterMap) {
   for (uint32_t c : {0x0u, 0x0Au, 0x0Du, 0x4E2Du, 0x10FFFFu}) EXPECT_EQ(coverage[c], 0) << c;
 }
 
-TEST(FontDiscovery, LoadedFontsAreCachedByDirectory) {
+TEST(FontDiscovery, LoadedFontsAreKeptByFile) {
   KORVANE_REQUIRE_DEJAVU();
   ScratchDir a("fonts-a"), b("fonts-b");
   korvane_test::copy_dejavu(a.path(), {"DejaVuSans.ttf"});
@@ -131,19 +131,60 @@ TEST(FontDiscovery, LoadedFontsAreCachedByDirectory) {
   ASSERT_TRUE(resolve(a.path()));
   ASSERT_EQ(slot_count(), 1u);
   auto& slot = insertion_font_state().font_slot_tables[0][0][0];
+  const FT_Face sans_face = slot.face;
   slot.used = true;
-  // The same directory again reads nothing: a file added meanwhile is not seen, and the
-  // call state of the slots is reset.
-  korvane_test::copy_dejavu(a.path(), {"DejaVuSansMono.ttf"});
+  // The same directory again reads nothing and resets the call state of the slots.
   ASSERT_TRUE(resolve(a.path()));
-  EXPECT_EQ(slot_count(), 1u);
+  EXPECT_EQ(insertion_font_state().font_slot_tables[0][0][0].face, sans_face);
   EXPECT_FALSE(insertion_font_state().font_slot_tables[0][0][0].used);
-  // Another directory replaces the fonts, and the first is then read again.
+  // Another directory replaces the fonts; going back to the first takes its fonts as they were
+  // loaded, without reading them again.
   ASSERT_TRUE(resolve(b.path()));
   EXPECT_EQ(loaded_slots(), (std::multiset<std::string>{"00:DejaVu Serif"}));
   ASSERT_TRUE(resolve(a.path()));
-  EXPECT_EQ(slot_count(), 2u);
+  EXPECT_EQ(loaded_slots(), (std::multiset<std::string>{"00:DejaVu Sans"}));
+  EXPECT_EQ(insertion_font_state().font_slot_tables[0][0][0].face, sans_face);
   EXPECT_EQ(insertion_font_state().cached_fonts_dir, a.path());
+  // A file added to the directory is seen by the next call, the others are kept.
+  korvane_test::copy_dejavu(a.path(), {"DejaVuSansMono.ttf"});
+  ASSERT_TRUE(resolve(a.path()));
+  EXPECT_EQ(loaded_slots(),
+            (std::multiset<std::string>{"00:DejaVu Sans", "00:DejaVu Sans Mono"}));
+  // A file replaced under its name (another size) is read again.
+  fs::remove(a.file("DejaVuSans.ttf"));
+  fs::copy_file(korvane_test::dejavu_file("DejaVuSerif.ttf"), a.file("DejaVuSans.ttf"));
+  ASSERT_TRUE(resolve(a.path()));
+  EXPECT_EQ(loaded_slots(),
+            (std::multiset<std::string>{"00:DejaVu Serif", "00:DejaVu Sans Mono"}));
+}
+
+// Fonts of directories no longer in use are kept within a bound, the longest unused dropped
+// first; a dropped font is read again when its directory comes back.
+TEST(FontDiscovery, IdleFontsAreBounded) {
+  KORVANE_REQUIRE_DEJAVU();
+  ScratchDir a("fonts-a"), b("fonts-b"), c("fonts-c");
+  korvane_test::copy_dejavu(a.path(), {"DejaVuSans.ttf"});
+  korvane_test::copy_dejavu(b.path(), {"DejaVuSerif.ttf"});
+  korvane_test::copy_dejavu(c.path(), {"DejaVuSansMono.ttf"});
+  ASSERT_TRUE(resolve(a.path()));
+  ASSERT_TRUE(resolve(b.path()));
+  ASSERT_TRUE(resolve(c.path()));
+  std::lock_guard<std::mutex> lock(insertion_font_state().font_mutex);
+  auto& idle = insertion_font_state().idle_fonts;
+  auto holds = [&](const std::string& dir) {
+    for (const auto& [key, known] : idle) {
+      if (fs::path(key.path).parent_path() == fs::path(dir)) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(holds(a.path()) && holds(b.path()));
+  Korvane::evict_idle_fonts(SIZE_MAX, 1);  // one file: Sans, unused longest, goes
+  EXPECT_FALSE(holds(a.path()));
+  EXPECT_TRUE(holds(b.path()));
+  Korvane::evict_idle_fonts(0, SIZE_MAX);
+  EXPECT_TRUE(idle.empty());
+  ASSERT_TRUE(Korvane::resolve_fonts(a.path()));
+  EXPECT_EQ(loaded_slots(), (std::multiset<std::string>{"00:DejaVu Sans"}));
 }
 
 TEST(FontDiscovery, BuiltInDirectoriesWhenTheCallerHasNone) {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -12,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "insert_text/embedded_font.h"
 #include "insert_text/font_discovery.h"
+#include "insert_text/graphics_state_depth.h"
 #include "insert_text/page_worker.h"
 #include "insert_text/text_shaping.h"
 #include "support/dejavu_fonts.h"
@@ -73,39 +77,54 @@ TEST(InsertDriver, SubsetTags) {
 TEST(InsertDriver, ContentsEntriesAreWrapped) {
   struct Case {
     std::string page, expected;
-    std::map<int, std::string> replaced;
   };
-  // q is 20, Q 21, the new stream 22.
+  // q is 20, Q 21, the new stream 22; object 7 is an array of two streams.
   const std::vector<Case> cases = {
-      {"3 0 obj\n<< /Contents 12 0 R >>\nendobj\n",
-       "3 0 obj\n<< /Contents [ 20 0 R 12 0 R 21 0 R 22 0 R ] >>\nendobj\n",
-       {}},
-      {"3 0 obj\n<< /Contents [4 0 R 5 0 R] >>\nendobj\n",
-       "3 0 obj\n<< /Contents [ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ] >>\nendobj\n",
-       {}},
-      {"3 0 obj\n<< /Type /Page >>\nendobj\n",
-       "3 0 obj\n<< /Type /Page  /Contents 22 0 R >>\nendobj\n",
-       {}},
-      // A referenced array object is edited under its own number; the page stays.
-      {"3 0 obj\n<< /Contents 7 0 R >>\nendobj\n",
-       "3 0 obj\n<< /Contents 7 0 R >>\nendobj\n",
-       {{7, "7 0 obj\n[ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ]\nendobj\n"}}},
-      // Entries that cannot be understood stay as they are.
-      {"3 0 obj\n<< /Contents [4 0 R >>\nendobj\n",
-       "3 0 obj\n<< /Contents [4 0 R >>\nendobj\n",
-       {}},
-      {"3 0 obj\n<< /Contents /None >>\nendobj\n", "3 0 obj\n<< /Contents /None >>\nendobj\n", {}},
-      {"no dictionary at all", "no dictionary at all", {}},
+      {"<< /Contents 12 0 R >>", "<< /Contents [ 20 0 R 12 0 R 21 0 R 22 0 R ] >>"},
+      {"<< /Contents [4 0 R 5 0 R] >>", "<< /Contents [ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ] >>"},
+      {"<< /Contents[4 0 R]/Type/Page >>", "<< /Contents [ 20 0 R 4 0 R 21 0 R 22 0 R ]/Type/Page >>"},
+      {"<< /Type /Page >>", "<< /Type /Page  /Contents 22 0 R >>"},
+      // A referenced array object is copied into the page's array and stays as it is.
+      {"<< /Contents 7 0 R >>", "<< /Contents [ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ] >>"},
+      // A reference split over lines, and the /Contents string of an inline annotation before
+      // the page's own entry.
+      {"<< /Contents\n12\n0\nR /Type /Page >>",
+       "<< /Contents\n[ 20 0 R 12 0 R 21 0 R 22 0 R ] /Type /Page >>"},
+      {"<< /Annots [<< /Subtype /Text /Contents (see 1 R) >>] /Contents 12 0 R >>",
+       "<< /Annots [<< /Subtype /Text /Contents (see 1 R) >>] /Contents [ 20 0 R 12 0 R 21 0 R "
+       "22 0 R ] >>"},
+      // A value that names no content: the new stream alone.
+      {"<< /Contents /None >>", "<< /Contents 22 0 R >>"},
+      {"<< /Contents null /Rotate 0 >>", "<< /Contents 22 0 R /Rotate 0 >>"},
   };
   auto doc = open_pages({"/Contents 7 0 R"}, {{7, "[4 0 R 5 0 R]"}});
   ASSERT_NE(doc, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
-    std::string page = c.page;
-    KorExtract::ObjectTextMap replaced;
-    Korvane::wrap_page_contents(*doc, page, 20, 21, 22, replaced);
-    EXPECT_EQ(page, c.expected);
-    EXPECT_EQ(replaced, (KorExtract::ObjectTextMap(c.replaced.begin(), c.replaced.end())));
+    EXPECT_EQ(Korvane::wrap_page_contents(*doc, c.page, 20, 21, 22), c.expected);
+  }
+  // What cannot be read is an error, not a page left without its text.
+  for (const std::string page : {"<< /Contents [4 0 R >>", "no dictionary at all", ""}) {
+    SCOPED_TRACE(page);
+    EXPECT_THROW(Korvane::wrap_page_contents(*doc, page, 20, 21, 22), std::runtime_error);
+  }
+}
+
+TEST(InsertDriver, OpenGraphicsStates) {
+  const std::vector<std::pair<std::string, size_t>> cases = {
+      {"", 0},
+      {"q 0.1 0 0 0.1 0 0 cm q", 2},
+      {"q Q q Q", 0},
+      {"Q Q q", 1},  // a Q with nothing saved restores nothing
+      {"q (q q) Tj [(q) 2 (Q)] TJ << /q 1 >> BDC", 1},
+      {"q % q q\nQ", 0},
+      {"qq q\tQQ", 1},  // qq and QQ are other operators
+      {"BI /W 1 /H 1 ID q q EI q", 1},
+  };
+  for (const auto& [content, depth] : cases) {
+    SCOPED_TRACE(content);
+    EXPECT_EQ(Korvane::open_graphics_states(std::vector<uint8_t>(content.begin(), content.end())),
+              depth);
   }
 }
 
@@ -248,6 +267,29 @@ TEST_F(InsertWithFonts, OneUpdateDrawsEveryPage) {
   EXPECT_EQ(insert(*doc, tasks, 1), result);
 }
 
+// A font's embedding parts are made by the first call that embeds it and kept: a later call
+// writes the same objects without measuring the font again.
+TEST_F(InsertWithFonts, EmbeddingPartsAreKeptAcrossCalls) {
+  KORVANE_REQUIRE_DEJAVU();
+  auto doc = open_pages({""});
+  const auto first = insert(*doc, {{0, {box("Hello")}}});
+  std::shared_ptr<const Korvane::EmbeddedFontParts> parts;
+  Korvane::for_each_font_slot([&](Korvane::FontSlot& slot, int, int, size_t) {
+    if (slot.embedded_parts && slot.family_name == "DejaVu Sans" && !slot.is_bold &&
+        !slot.is_italic) {
+      parts = slot.embedded_parts;
+    }
+  });
+  ASSERT_NE(parts, nullptr);
+  EXPECT_EQ(insert(*doc, {{0, {box("Hello")}}}), first);
+  Korvane::for_each_font_slot([&](Korvane::FontSlot& slot, int, int, size_t) {
+    if (slot.family_name == "DejaVu Sans" && !slot.is_bold && !slot.is_italic) {
+      EXPECT_EQ(slot.embedded_parts, parts);
+      EXPECT_EQ(slot.embed_face, nullptr);  // nothing of the call is left
+    }
+  });
+}
+
 TEST_F(InsertWithFonts, PagesWithoutBoxesStillGetWrapped) {
   KORVANE_REQUIRE_DEJAVU();
   auto doc = open_pages({"/Contents 12 0 R"}, {{12, "<< /Length 0 >>\nstream\n\nendstream"}});
@@ -280,6 +322,75 @@ TEST_F(InsertWithFonts, IndexesOfOnePageObjectAreOnePage) {
             std::string::npos)
       << update.substr(update.find("3 0 obj"), 300);
   EXPECT_EQ(update.find(" " + std::to_string(q + 3) + " 0 obj"), std::string::npos);
+}
+
+// The content a page has leaves two states saved, the inner one scaled: the new text starts by
+// restoring both, so that it is drawn in the page's own coordinates.
+TEST_F(InsertWithFonts, StatesLeftOpenAreRestoredFirst) {
+  KORVANE_REQUIRE_DEJAVU();
+  const std::string old = "q 0.1 0 0 0.1 0 0 cm q";
+  auto doc = open_pages({"/Contents 12 0 R"},
+                        {{12, "<< /Length " + std::to_string(old.size()) + " >>\nstream\n" + old +
+                                  "\nendstream"}});
+  const auto result = insert(*doc, {{0, {box("Hello")}}});
+  auto reopened = KorExtract::KorPdfDocument::open_from_memory(result);
+  ASSERT_NE(reopened, nullptr);
+  const std::vector<uint8_t> content = reopened->get_page_content(0);
+  const std::string text(content.begin(), content.end());
+  EXPECT_NE(text.find("Q\nQ\nq\n0 Tc"), std::string::npos) << text;
+  EXPECT_EQ(Korvane::open_graphics_states(content), 0u);
+}
+
+// Boxes that cannot be drawn as given refuse the whole call before anything is written, and
+// name their page and box.
+TEST_F(InsertWithFonts, BoxesThatCannotBeDrawnRefuseTheCall) {
+  KORVANE_REQUIRE_DEJAVU();
+  auto doc = open_pages({"", ""});
+  struct Case {
+    Korvane::KorInsertTextTask task;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  Korvane::KorInsertTextTask t = box("x");
+  t.size = 1e37f;  // finite, but not once multiplied by the box's width
+  cases.push_back({t, "page 1, box 1: its font size and rectangle give numbers that are not "
+                      "finite (size 1e+37)"});
+  t = box("x");
+  t.size = std::numeric_limits<float>::infinity();
+  cases.push_back({t, "page 1, box 1: its font size"});
+  t = box("x");
+  t.rect[0] = std::nanf("");
+  cases.push_back({t, "page 1, box 1: its font size"});
+  t = box("x");
+  t.rect[0] = -3e38f;
+  t.rect[2] = 3e38f;
+  cases.push_back({t, "page 1, box 1: its font size"});
+  cases.push_back({box("Hi \xE4\xB8\xAD\xE4\xB8\xAD \xE6\x96\x87"),
+                   "page 1, box 1: no font covers the characters U+4E2D (\xE4\xB8\xAD), U+6587 "
+                   "(\xE6\x96\x87)"});
+  cases.push_back({box(std::string("a\x80")), "page 1, box 1: no font covers the characters U+0000"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      insert(*doc, {{0, {box("fine")}}, {1, {box("fine"), c.task}}});
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+    }
+  }
+  EXPECT_FALSE(insert(*doc, {{1, {box("fine")}}}).empty());
+  // The last guard: a position that overflows on the page is refused, not written.
+  {
+    std::lock_guard<std::mutex> lock(Korvane::insertion_font_state().font_mutex);
+    ASSERT_TRUE(Korvane::resolve_fonts(dir_.path()));
+  }
+  Korvane::FontSlot& slot = Korvane::insertion_font_state().font_slot_tables[0][0].at(0);
+  try {
+    Korvane::page_content_text({box("a"), box("b")}, {&slot, &slot}, {1e38f, 0, 0, 1e38f, 0, 0});
+    ADD_FAILURE() << "accepted";
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "box 0: a number of its text is not finite");
+  }
 }
 
 TEST_F(InsertWithFonts, RefusedCalls) {

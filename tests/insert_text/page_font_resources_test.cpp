@@ -73,6 +73,24 @@ TEST(PageFontResources, FontsGoWhereThePageFindsItsResources) {
        {{3, "<< /Resources 99999999999 0 R >>"}},
        "<< /Resources 99999999999 0 R >>",
        {}},
+      // A popup annotation inline in /Annots has its own /Parent, and an inline appearance
+      // its own /Resources and /Font, all before the page's entries: the walk follows the
+      // page's own keys.
+      {"keys of inline annotations come first",
+       {{3, "<< /Annots [<< /Subtype /Popup /Parent 9 0 R /Resources << /Font << /A 1 0 R >> "
+            ">> >>] /Type /Page /Parent 2 0 R >>"},
+        {9, "<< /Subtype /Text >>"},
+        {2, "<< /Type /Pages /Resources << /XObject << /Font 8 0 R >> /Font << /F1 5 0 R >> >> "
+            "/Kids [3 0 R] >>"}},
+       "<< /Annots [<< /Subtype /Popup /Parent 9 0 R /Resources << /Font << /A 1 0 R >> >> "
+       ">>] /Type /Page /Parent 2 0 R >>",
+       {{2, "2 0 obj\n<< /Type /Pages /Resources << /XObject << /Font 8 0 R >> /Font << /F1 5 0 "
+            "R /KF 50 0 R >> >> /Kids [3 0 R] >>\nendobj\n"}}},
+      {"a font entry of a referenced dictionary nested in another entry",
+       {{3, "<< /Resources 7 0 R >>"},
+        {7, "<< /XObject << /Font 8 0 R >> /Font << /F1 5 0 R >> >>"}},
+       "<< /Resources 7 0 R >>",
+       {{7, "7 0 obj\n<< /XObject << /Font 8 0 R >> /Font << /F1 5 0 R /KF 50 0 R >> >>\nendobj\n"}}},
       {"strings holding brackets inside the font dictionary",
        {{3, "<< /Resources << /Font << /F1 << /N (a>>b\\)) /H <41> >> >> >> >>"}},
        "<< /Resources << /Font << /F1 << /N (a>>b\\)) /H <41> >> /KF 50 0 R >> >> >>",

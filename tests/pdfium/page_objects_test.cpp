@@ -1,6 +1,8 @@
 // Page objects as the layer collects them from content, and the drawing items built on them.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,7 @@ class OnePage {
     FPDF_CloseDocument(doc_);
   }
   FPDF_PAGE page() const { return page_; }
+  FPDF_DOCUMENT document() const { return doc_; }
 
  private:
   Bytes bytes_;
@@ -153,6 +156,23 @@ TEST(PageObjects, PartialRemovalIsRefused) {
   EXPECT_FALSE(FPDFPage_GenerateContent(p.page()));
   FPDFPageObj_Destroy(first);
   EXPECT_EQ(FPDFPage_CountObjects(p.page()), 1);
+}
+
+// A new image placed by a matrix that is not finite is never written: no "nan" or "inf" in the
+// content, the page's content unchanged.
+TEST(PageObjects, ImageWithNonFiniteMatrixIsRefused) {
+  for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity(), 1e39}) {
+    SCOPED_TRACE(bad);
+    OnePage p("0 g 1 1 5 5 re f");
+    FPDF_PAGEOBJECT image = FPDFPageObj_NewImageObj(p.document());
+    FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(1, 1, FPDFBitmap_BGRA, nullptr, 0);
+    FPDF_PAGE pages[1] = {p.page()};
+    ASSERT_TRUE(FPDFImageObj_SetBitmap(pages, 1, image, bitmap));
+    FPDFBitmap_Destroy(bitmap);
+    FPDFPageObj_Transform(image, 10, 0, 0, 10, bad, 0);
+    FPDFPage_InsertObject(p.page(), image);
+    EXPECT_FALSE(FPDFPage_GenerateContent(p.page()));
+  }
 }
 
 }  // namespace

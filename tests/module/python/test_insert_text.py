@@ -182,6 +182,10 @@ def test_bold_and_italic_from_font_files_and_synthetic(sans, tmp_path):
     ("/Contents 300 0 R", []),
     ("/Contents [300 0 R]", []),
     ("/Contents 400 0 R", [(400, "[300 0 R]")]),
+    ("/Contents\n300\n0\nR", []),
+    # An inline annotation's own /Contents string comes before the page's entry.
+    ("/Annots [<< /Type /Annot /Subtype /Text /Rect [0 0 9 9] /Contents (note 12 R) >>] "
+     "/Contents 300 0 R", []),
 ])
 def test_every_form_of_contents_keeps_the_old_text(sans, contents, extra):
     data = show("old words").encode()
@@ -193,6 +197,37 @@ def test_every_form_of_contents_keeps_the_old_text(sans, contents, extra):
     doc = Document(insert(source, {"0": [task("new words", rect)]}, sans))
     assert text_inside(doc, 0, rect).strip() == "new words"
     assert "old words" in doc.get_text_plain(0)
+
+
+@pytest.mark.parametrize("old", [
+    "q 0.1 0 0 0.1 0 0 cm q",
+    "0.1 0 0 0.1 0 0 cm q 1 0 0 1 300 300 cm q (Q) Tj",
+])
+def test_new_text_ignores_the_state_that_old_content_leaves(sans, old):
+    data = (old + "\n" + show("old words")).encode()
+    objects = [(100, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"),
+               (300, f"<< /Length {len(data)} >>\nstream\n{data.decode()}\nendstream")]
+    page = "/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >> /Contents 300 0 R"
+    rect = [72, 300, 400, 340]
+    doc = Document(insert(build_pdf([page], extra_objects=objects),
+                          {"0": [task("new words", rect, size=20)]}, sans))
+    found = spans_inside(doc, 0, rect, 20)
+    assert "".join(s["text"] for s in found).strip() == "new words"
+    assert all(s["size"] == pytest.approx(20, abs=0.01) for s in found)
+
+
+@pytest.mark.parametrize("box,message", [
+    (task("x", [72, 72, 400, 100], size=1e37), "page 0, box 1: .*not finite"),
+    (task("x", [-3e38, 72, 3e38, 100]), "page 0, box 1: .*not finite"),
+    (task("Hi \u4e2d\u6587", [72, 72, 400, 100]),
+     "page 0, box 1: no font covers the characters U\\+4E2D \\(\u4e2d\\), U\\+6587"),
+])
+def test_boxes_that_cannot_be_drawn_refuse_the_call(sans, box, message):
+    source = text_pdf([show("kept")])
+    with pytest.raises(ValueError, match="^" + message):
+        insert(source, {"0": [task("fine", [72, 200, 400, 230]), box]}, sans)
+    # The fonts are usable again afterwards.
+    assert Document(insert(source, {"0": [task("fine", [72, 200, 400, 230])]}, sans))
 
 
 @pytest.mark.parametrize("page_extra", [

@@ -225,6 +225,17 @@ def test_insert_image_errors_leave_the_page(args, message):
     assert editor.save() == before
 
 
+@pytest.mark.parametrize("rect", [
+    [float("nan"), 0, 10, 10], [0, 0, float("inf"), 10], [-3e38, 0, 3e38, 10], [0, 0, 10, 1e39],
+])
+def test_insert_image_with_a_rectangle_that_is_not_finite_is_refused(rect):
+    editor = PdfiumEditorDoc(page_pdf("/MediaBox [0 0 300 300]", "0 g 0 0 5 5 re f"))
+    before = editor.save()
+    with pytest.raises(ValueError, match="not finite"):
+        editor.insert_image_rgba(0, 1, 1, bytes(RED), rect)
+    assert editor.save() == before
+
+
 def test_insert_image_ignores_extra_bytes():
     saved = image_page([100, 100, 200, 200], bytes(RED) * 4 + b"\x07", 2, 2)
     assert pixel(korvane_core.Document(saved).render_page(0), 150, 150) == RED
