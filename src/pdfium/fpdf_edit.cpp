@@ -207,6 +207,9 @@ pdf_obj* add_content_stream(fz_context* ctx, pdf_document* doc, const char* text
 
 FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
   if (page == nullptr) return 0;
+  // Changed from before the first change: a failure part way must not leave the document to
+  // be kept for reopening as if it were its bytes.
+  page->document->modified = true;
   KvFpdf::collect_page_objects(page);
   size_t kept_from_content = 0;
   std::vector<ImageStreams> images;
@@ -289,6 +292,5 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
   // What the page holds is now its content.
   for (const auto& object : page->objects) object->from_content = true;
   page->content_objects_removed = 0;
-  document->modified = true;
   return 1;
 }

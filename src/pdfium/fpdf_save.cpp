@@ -16,6 +16,8 @@ namespace {
 
 // The document written whole into bytes; false when MuPDF cannot write it.
 bool write_document(FPDF_DOCUMENT document, std::vector<unsigned char>& bytes) {
+  // The writer may renumber and compact the document's objects as it goes.
+  document->modified = true;
   fz_buffer* written = nullptr;
   const int code = guarded(document->ctx, [&](fz_context* ctx) {
     written = fz_new_buffer(ctx, 1 << 16);
@@ -41,8 +43,6 @@ bool write_document(FPDF_DOCUMENT document, std::vector<unsigned char>& bytes) {
     }
   }
   fz_drop_buffer(document->ctx, written);
-  // The writer may renumber and compact the document's objects as it goes.
-  document->modified = true;
   return copied;
 }
 
@@ -120,6 +120,7 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
 FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
                            FPDF_BYTESTRING page_range, int index) {
   if (dest_doc == nullptr || src_doc == nullptr) return 0;
+  dest_doc->modified = true;
   try {
     const int count = FPDF_GetPageCount(src_doc);
     std::vector<int> pages;
@@ -153,7 +154,6 @@ FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
       fz_always(ctx) { pdf_drop_graft_map(ctx, map); }
       fz_catch(ctx) { fz_rethrow(ctx); }
     });
-    dest_doc->modified = true;
     return code == 0 ? 1 : 0;
   } catch (const std::bad_alloc&) {
     return 0;
