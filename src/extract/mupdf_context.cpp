@@ -65,4 +65,8 @@ void run_mupdf_guarded(fz_context* ctx, void (*body)(fz_context* ctx, void* arg)
   throw MupdfError(error_code, fz_caught_message(ctx));
 }
 
+void run_mupdf_guarded(void (*body)(fz_context* ctx, void* arg), void* arg) {
+  run_mupdf_guarded(mupdf_thread_context(), body, arg);
+}
+
 }  // namespace KorExtract

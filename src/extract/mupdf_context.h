@@ -48,6 +48,8 @@ fz_context* mupdf_thread_context();
 // A MuPDF error leaves body by longjmp, so body must not own objects with destructors, and a
 // callback that MuPDF calls from inside it must not throw.
 void run_mupdf_guarded(fz_context* ctx, void (*body)(fz_context* ctx, void* arg), void* arg);
+// The same with the calling thread's context.
+void run_mupdf_guarded(void (*body)(fz_context* ctx, void* arg), void* arg);
 
 // The same for a callable, with the given context or the calling thread's:
 // run_mupdf_guarded([&](fz_context* ctx) { ... }).
