@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <vector>
 #include <stdexcept>
 #include <string>
@@ -102,6 +103,8 @@ py::list get_drawings(DocumentSelf self, int page_index) {
       self->data.empty()
           ? FPDF_LoadDocument(self->path.c_str(), nullptr)
           : FPDF_LoadMemDocument64(self->data.data(), self->data.size(), nullptr);
+  // Memory exhaustion is no document that cannot be opened.
+  if (doc == nullptr && FPDF_GetLastError() == FPDF_ERR_MEMORY) throw std::bad_alloc();
   if (doc == nullptr) return drawings;
   std::unique_ptr<KvFpdfDocument, void (*)(FPDF_DOCUMENT)> doc_closer(doc, FPDF_CloseDocument);
   if (page_index < 0 || page_index >= FPDF_GetPageCount(doc)) {
@@ -111,6 +114,7 @@ py::list get_drawings(DocumentSelf self, int page_index) {
     return drawings;
   }
   FPDF_PAGE page = FPDF_LoadPage(doc, page_index);
+  if (page == nullptr && FPDF_GetLastError() == FPDF_ERR_MEMORY) throw std::bad_alloc();
   if (page == nullptr) return drawings;
   std::unique_ptr<KvFpdfPage, void (*)(FPDF_PAGE)> page_closer(page, FPDF_ClosePage);
   for (const Korvane::KvDrawingItem& item : Korvane::GetDrawingsFromPdfium(page)) {
