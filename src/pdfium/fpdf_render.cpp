@@ -77,8 +77,9 @@ void unpremultiply(KvFpdfBitmap* bitmap) {
 }
 
 // Every pixel's alpha to 255. Drawing over an opaque bitmap leaves it opaque, but MuPDF's
-// blending rounds some anti-aliased edges to 254 (about one page in ten); the colour of such a
-// pixel is already the colour over the opaque background.
+// blending of a transparency group rounds the alpha of anti-aliased edges to 254; the colour
+// of such a pixel is already the colour over the opaque background (PyMuPDF's opaque pixmap
+// holds the same values).
 void make_opaque(KvFpdfBitmap* bitmap) {
   for (int y = 0; y < bitmap->height; ++y) {
     unsigned char* p = bitmap->pixels + static_cast<size_t>(y) * bitmap->stride;
