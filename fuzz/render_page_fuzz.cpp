@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!(scales[i] > 0)) continue;
     korvane::PreviewImage image;
     std::string error;
-    korvane::RenderPdfPagePreview("", bytes, i, scales[i], nullptr, image, &error);
+    try {
+      korvane::RenderPdfPagePreview("", bytes, i, scales[i], nullptr, image, &error);
+    } catch (const std::bad_alloc&) {
+      // A page that needs more than MuPDF's allocation bound: refused, as it should be.
+    }
   }
   // Each input starts from a new library: MuPDF's caches and the document kept for reopening
   // would otherwise grow the process across inputs toward the run's memory limit.

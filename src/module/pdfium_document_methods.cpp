@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <vector>
 #include <stdexcept>
 #include <string>
@@ -24,12 +25,38 @@ using py::literals::operator""_a;
 
 namespace {
 
+// The clip as four floats, by pybind11's standard conversion. Its standard error names neither
+// the object's type nor the wanted one unless pybind11 is built for detailed messages; the
+// detailed text is given here.
+std::array<float, 4> clip_values_of(const py::object& clip) {
+  try {
+    return clip.cast<std::array<float, 4>>();
+  } catch (const py::cast_error&) {
+    throw py::cast_error("Unable to cast Python instance of type " +
+                         static_cast<std::string>(py::str(py::type::handle_of(clip))) +
+                         " to C++ type '" + py::type_id<std::array<float, 4>>() + "'");
+  }
+}
+
+// The page-services layer reads the page tree with MuPDF, the document core with its own
+// reader; a damaged tree can give the core pages that the layer does not find. Such a page is
+// reported as what it is, not as an index out of range.
+bool missing_from_damaged_tree(const PyKorDocument& self, int page_index) {
+  return page_index >= 0 && page_index < self.page_count();
+}
+
+std::string damaged_tree_text(const PyKorDocument& self, int page_index) {
+  return "page_index " + std::to_string(page_index) +
+         " is not in the page tree as the page-services layer reads it (a damaged page tree; "
+         "page_count() finds " + std::to_string(self.page_count()) + " pages)";
+}
+
 py::dict render_page(DocumentSelf self, int page_index, float scale,
                      const py::object& clip) {
   if (!(scale > 0)) throw std::runtime_error("scale must be > 0");
   std::array<float, 4> clip_values{};
   const bool clipped = !clip.is_none();
-  if (clipped) clip_values = clip.cast<std::array<float, 4>>();
+  if (clipped) clip_values = clip_values_of(clip);
   korvane::PreviewImage image;
   std::string error;
   // The pixels go straight into the bytes object of the result.
@@ -44,6 +71,9 @@ py::dict render_page(DocumentSelf self, int page_index, float scale,
                                          clipped ? clip_values.data() : nullptr, into_bytes,
                                          &samples, image, &error)) {
     if (PyErr_Occurred()) throw py::error_already_set();
+    if (error == korvane::kPageIndexOutOfRange && missing_from_damaged_tree(*self, page_index)) {
+      error = damaged_tree_text(*self, page_index);
+    }
     throw std::runtime_error("render_page_to_bytes failed: " + error);
   }
   py::dict result;
@@ -64,7 +94,8 @@ py::dict color_dict(const std::vector<float>& components, float alpha) {
   return color;
 }
 
-// Every failure (a library not started, a document or page it cannot open) gives [].
+// Every failure (a library not started, a document or page it cannot open) gives [], but for
+// a page of the document core that the layer does not find.
 py::list get_drawings(DocumentSelf self, int page_index) {
   py::list drawings;
   if (!korvane::pdfium_drawings_start()) return drawings;
@@ -72,10 +103,18 @@ py::list get_drawings(DocumentSelf self, int page_index) {
       self->data.empty()
           ? FPDF_LoadDocument(self->path.c_str(), nullptr)
           : FPDF_LoadMemDocument64(self->data.data(), self->data.size(), nullptr);
+  // Memory exhaustion is no document that cannot be opened.
+  if (doc == nullptr && FPDF_GetLastError() == FPDF_ERR_MEMORY) throw std::bad_alloc();
   if (doc == nullptr) return drawings;
   std::unique_ptr<KvFpdfDocument, void (*)(FPDF_DOCUMENT)> doc_closer(doc, FPDF_CloseDocument);
-  if (page_index < 0 || page_index >= FPDF_GetPageCount(doc)) return drawings;
+  if (page_index < 0 || page_index >= FPDF_GetPageCount(doc)) {
+    if (missing_from_damaged_tree(*self, page_index)) {
+      throw std::runtime_error("get_drawings failed: " + damaged_tree_text(*self, page_index));
+    }
+    return drawings;
+  }
   FPDF_PAGE page = FPDF_LoadPage(doc, page_index);
+  if (page == nullptr && FPDF_GetLastError() == FPDF_ERR_MEMORY) throw std::bad_alloc();
   if (page == nullptr) return drawings;
   std::unique_ptr<KvFpdfPage, void (*)(FPDF_PAGE)> page_closer(page, FPDF_ClosePage);
   for (const Korvane::KvDrawingItem& item : Korvane::GetDrawingsFromPdfium(page)) {

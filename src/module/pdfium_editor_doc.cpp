@@ -83,6 +83,17 @@ struct type_caster<EditorArg> {
 
 }  // namespace pybind11::detail
 
+namespace {
+
+// A failure of the layer: memory exhaustion as such (MemoryError in Python), anything else
+// with the operation's text.
+[[noreturn]] void throw_layer_failure(const char* text) {
+  if (FPDF_GetLastError() == FPDF_ERR_MEMORY) throw std::bad_alloc();
+  throw std::runtime_error(text);
+}
+
+}  // namespace
+
 void PyPdfiumEditorDoc::InitPdfium() { std::call_once(editor_once, FPDF_InitLibrary); }
 
 PyPdfiumEditorDoc::PyPdfiumEditorDoc() {
@@ -97,13 +108,13 @@ PyPdfiumEditorDoc::PyPdfiumEditorDoc(const py::bytes& data) {
   if (PyBytes_AsStringAndSize(data.ptr(), &bytes, &size) != 0) throw py::error_already_set();
   // The layer parses its own copy of the bytes, which lives as long as the document.
   doc = FPDF_LoadMemDocument64(bytes, static_cast<size_t>(size), "");
-  if (doc == nullptr) throw std::runtime_error("FPDF_LoadMemDocument64 failed");
+  if (doc == nullptr) throw_layer_failure("FPDF_LoadMemDocument64 failed");
 }
 
 PyPdfiumEditorDoc::PyPdfiumEditorDoc(const std::string& path) {
   InitPdfium();
   doc = FPDF_LoadDocument(path.c_str(), "");
-  if (doc == nullptr) throw std::runtime_error("FPDF_LoadDocument failed");
+  if (doc == nullptr) throw_layer_failure("FPDF_LoadDocument failed");
 }
 
 PyPdfiumEditorDoc::~PyPdfiumEditorDoc() { close(); }
@@ -117,7 +128,7 @@ void PyPdfiumEditorDoc::import_pages(PyPdfiumEditorDoc& src, const std::string& 
   if (doc == nullptr || src.doc == nullptr) throw std::runtime_error("Invalid document");
   // Importing from itself goes through a saved copy inside the layer.
   if (!FPDF_ImportPages(doc, src.doc, page_range.empty() ? nullptr : page_range.c_str(), 0)) {
-    throw std::runtime_error("FPDF_ImportPages failed");
+    throw_layer_failure("FPDF_ImportPages failed");
   }
 }
 
@@ -125,7 +136,7 @@ std::string PyPdfiumEditorDoc::save_bytes() {
   VectorFileWrite sink;
   sink.header.version = 1;
   sink.header.WriteBlock = append_to_vector_write_block;
-  if (!FPDF_SaveAsCopy(doc, &sink.header, 0)) throw std::runtime_error("FPDF_SaveAsCopy failed");
+  if (!FPDF_SaveAsCopy(doc, &sink.header, 0)) throw_layer_failure("FPDF_SaveAsCopy failed");
   return std::move(sink.bytes);
 }
 
@@ -175,7 +186,7 @@ void PyPdfiumEditorDoc::insert_image_rgba(int32_t page_index, int32_t width, int
     }
   }
   PageHandle page(FPDF_LoadPage(doc, page_index));
-  if (!page) throw std::runtime_error("Failed to load page");
+  if (!page) throw_layer_failure("Failed to load page");
   char* pixels = nullptr;
   Py_ssize_t size = 0;
   if (PyBytes_AsStringAndSize(rgba.ptr(), &pixels, &size) != 0) throw py::error_already_set();

@@ -12,6 +12,10 @@
 #include "pdf/decode_budget.h"
 
 std::unique_ptr<PyKorDocument> PyKorDocument::from_bytes(const char* bytes, size_t size) {
+  // No bytes hold no PDF. Refused here, a document from bytes always keeps some: the services
+  // that read a document anew (rendering, drawings, text insertion) take its bytes, never the
+  // placeholder path, as what it was opened from.
+  if (size == 0) throw std::runtime_error("Cannot open PDF from bytes or xref not found");
   auto self = std::make_unique<PyKorDocument>();
   self->path = "<memory>";
   self->data.assign(bytes, bytes + size);

@@ -44,5 +44,5 @@ class PyKorDocument {
 
   std::string path;  // "<memory>" for a document opened from bytes
   std::shared_ptr<KorExtract::KorPdfDocument> doc;
-  std::vector<uint8_t> data;  // the bytes given to from_bytes; empty for a path
+  std::vector<uint8_t> data;  // the bytes given to from_bytes, never empty; empty for a path
 };

@@ -1,6 +1,7 @@
 // The FPDF page-services interface: documents, pages, page objects, bitmaps, rendering and
 // saving. Implemented on MuPDF, which never shows through: failures come back as null handles,
-// false results and FPDF_GetLastError codes, never as MuPDF errors or messages.
+// false results and FPDF_GetLastError codes (with the reason in words from
+// KvFpdf_GetLastErrorText), never as MuPDF errors.
 //
 // Threads: one document and everything loaded from it (pages, page objects) is used by one
 // thread at a time; different documents may be used from different threads at once. Bitmaps
@@ -32,6 +33,8 @@ constexpr unsigned long FPDF_ERR_FILE = 2;      // the file cannot be read
 constexpr unsigned long FPDF_ERR_FORMAT = 3;    // not a PDF, or damaged beyond repair
 constexpr unsigned long FPDF_ERR_PASSWORD = 4;  // encrypted and the password does not open it
 constexpr unsigned long FPDF_ERR_PAGE = 6;      // the page is missing or cannot be read
+// This layer's own: memory ran out, or one request went beyond the layer's allocation bound.
+constexpr unsigned long FPDF_ERR_MEMORY = 100;
 
 // Bitmap formats: bytes per pixel 1, 3, 4, 4, 4.
 constexpr int FPDFBitmap_Gray = 1;
@@ -87,6 +90,10 @@ void FPDF_InitLibrary();
 void FPDF_DestroyLibrary();
 // The code of the calling thread's last failure.
 unsigned long FPDF_GetLastError();
+// This layer's own: the reason for the calling thread's last failure, MuPDF's message where
+// MuPDF failed; empty when there is no more to say than the code. Valid until the thread's
+// next call into the layer.
+const char* KvFpdf_GetLastErrorText();
 
 // Documents. A path is read whole into memory before it is parsed. Memory documents read the
 // caller's bytes, which must outlive the document.
@@ -124,7 +131,9 @@ FPDF_BOOL FPDFBitmap_FillRect(FPDF_BITMAP bitmap, int left, int top, int width, 
                               FPDF_DWORD color);
 
 // Draws the visible page into the rectangle (start_x, start_y, size_x, size_y) of the bitmap,
-// turned by rotate x 90 degrees clockwise, over what the bitmap already holds.
+// turned by rotate x 90 degrees clockwise, over what the bitmap already holds. This layer's
+// own: FPDF_GetLastError tells whether it was drawn, FPDF_ERR_SUCCESS or the failure (with
+// KvFpdf_GetLastErrorText); a page MuPDF only warns about is drawn.
 void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y,
                            int size_x, int size_y, int rotate, int flags);
 

@@ -142,11 +142,18 @@ void add_image_xobject(fz_context* ctx, pdf_document* doc, pdf_obj* xobjects,
     std::snprintf(image.name, sizeof image.name, "KvImg%d", n++);
   } while (pdf_dict_gets(ctx, xobjects, image.name) != nullptr);
   const int w = image.object->image_width, h = image.object->image_height;
+  // Every reference made here is dropped once, whichever call throws: MuPDF's put-and-drop
+  // calls leave their value to the caller when they throw before taking it (a page whose
+  // /XObject entry is no dictionary).
   pdf_obj* mask_dict = nullptr;
   pdf_obj* image_dict = nullptr;
+  pdf_obj* mask = nullptr;
+  pdf_obj* xobject = nullptr;
   fz_buffer* data = nullptr;
   fz_var(mask_dict);
   fz_var(image_dict);
+  fz_var(mask);
+  fz_var(xobject);
   fz_var(data);
   fz_try(ctx) {
     mask_dict = pdf_new_dict(ctx, doc, 8);
@@ -158,7 +165,7 @@ void add_image_xobject(fz_context* ctx, pdf_document* doc, pdf_obj* xobjects,
     pdf_dict_put_int(ctx, mask_dict, PDF_NAME(BitsPerComponent), 8);
     pdf_dict_put(ctx, mask_dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
     data = fz_new_buffer_from_copied_data(ctx, image.alpha.data(), image.alpha.size());
-    pdf_obj* mask = pdf_add_stream(ctx, doc, data, mask_dict, 1);
+    mask = pdf_add_stream(ctx, doc, data, mask_dict, 1);
     fz_drop_buffer(ctx, data);
     data = nullptr;
 
@@ -170,15 +177,17 @@ void add_image_xobject(fz_context* ctx, pdf_document* doc, pdf_obj* xobjects,
     pdf_dict_put(ctx, image_dict, PDF_NAME(ColorSpace), PDF_NAME(DeviceRGB));
     pdf_dict_put_int(ctx, image_dict, PDF_NAME(BitsPerComponent), 8);
     pdf_dict_put(ctx, image_dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
-    pdf_dict_put_drop(ctx, image_dict, PDF_NAME(SMask), mask);
+    pdf_dict_put(ctx, image_dict, PDF_NAME(SMask), mask);
     data = fz_new_buffer_from_copied_data(ctx, image.rgb.data(), image.rgb.size());
-    pdf_obj* xobject = pdf_add_stream(ctx, doc, data, image_dict, 1);
-    pdf_dict_puts_drop(ctx, xobjects, image.name, xobject);
+    xobject = pdf_add_stream(ctx, doc, data, image_dict, 1);
+    pdf_dict_puts(ctx, xobjects, image.name, xobject);
   }
   fz_always(ctx) {
     fz_drop_buffer(ctx, data);
     pdf_drop_obj(ctx, mask_dict);
     pdf_drop_obj(ctx, image_dict);
+    pdf_drop_obj(ctx, mask);
+    pdf_drop_obj(ctx, xobject);
   }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
@@ -211,6 +220,9 @@ pdf_obj* add_content_stream(fz_context* ctx, pdf_document* doc, const char* text
 
 FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
   if (page == nullptr) return 0;
+  // Changed from before the first change: a failure part way must not leave the document to
+  // be kept for reopening as if it were its bytes.
+  page->document->modified = true;
   KvFpdf::collect_page_objects(page);
   size_t kept_from_content = 0;
   std::vector<ImageStreams> images;
@@ -303,6 +315,5 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
   // What the page holds is now its content.
   for (const auto& object : page->objects) object->from_content = true;
   page->content_objects_removed = 0;
-  document->modified = true;
   return 1;
 }

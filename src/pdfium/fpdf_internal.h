@@ -14,6 +14,7 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
+#include "extract/mupdf_context.h"
 #include "pdfium/fpdf.h"
 
 namespace KvFpdf {
@@ -36,10 +37,16 @@ std::shared_ptr<Library> library_if_any();
 // Closes the document kept for reopening, if any.
 void drop_parked_document();
 
-void set_last_error(unsigned long code);
+// The calling thread's last error and its text (KvFpdf_GetLastErrorText).
+void set_last_error(unsigned long code, const char* text = "");
+// The failure of the thread's last guarded call that returned mupdf_code as its last error:
+// FPDF_ERR_MEMORY when memory ran out, else otherwise with MuPDF's message.
+void set_last_error_from_mupdf(int mupdf_code, unsigned long otherwise);
 
-// Runs body(ctx) inside MuPDF's error guard; returns 0, or the MuPDF error code. body must not
-// own objects with destructors, and nothing it calls may throw.
+// Runs body(ctx) inside the module's MuPDF guard (extract/mupdf_context.h); returns 0, or the
+// MuPDF error code (FZ_ERROR_MEMORY when memory ran out), and keeps MuPDF's message for
+// set_last_error_from_mupdf. body must not own objects with destructors, and nothing it calls
+// may throw.
 int guarded_impl(fz_context* ctx, void (*body)(fz_context*, void*), void* arg);
 template <class Body>
 int guarded(fz_context* ctx, Body&& body) {
@@ -155,7 +162,8 @@ struct KvFpdfBitmap {
 
 namespace KvFpdf {
 
-// MuPDF's page for drawing, loaded on first need; null when it cannot be loaded.
+// MuPDF's page for drawing, loaded on first need; null when it cannot be loaded, with the
+// reason as the thread's last error.
 pdf_page* drawable_page(KvFpdfPage* page);
 
 // Fills page->objects from the page's content, once.

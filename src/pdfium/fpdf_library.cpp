@@ -1,5 +1,7 @@
 #include <cstdlib>
 #include <mutex>
+#include <new>
+#include <string>
 
 #include "pdfium/fpdf_internal.h"
 #include "pdfium/pdfium_limits.h"
@@ -17,32 +19,20 @@ std::mutex* mupdf_locks() {
 void lock_mupdf(void*, int lock) { mupdf_locks()[lock].lock(); }
 void unlock_mupdf(void*, int lock) { mupdf_locks()[lock].unlock(); }
 
-// MuPDF's allocations, bounded one by one (see kMaxMupdfAllocationBytes).
-void* bounded_malloc(void*, size_t size) {
-  return size > kMaxMupdfAllocationBytes ? nullptr : std::malloc(size);
-}
-void* bounded_realloc(void*, void* old, size_t size) {
-  return size > kMaxMupdfAllocationBytes ? nullptr : std::realloc(old, size);
-}
-void release(void*, void* p) { std::free(p); }
-
-// MuPDF's messages stay inside the layer: its failures surface as error codes.
-void ignore_message(void*, const char*) {}
-
 std::mutex library_mutex;
 std::shared_ptr<Library> library;  // guarded by library_mutex
 
 thread_local unsigned long last_error = FPDF_ERR_SUCCESS;
+thread_local std::string last_error_text;
+// The message of the thread's last MuPDF error caught by guarded.
+thread_local std::string caught_text;
 
 }  // namespace
 
 Library::Library() {
-  fz_alloc_context alloc{nullptr, bounded_malloc, bounded_realloc, release};
-  fz_locks_context locks{nullptr, lock_mupdf, unlock_mupdf};
-  base = fz_new_context(&alloc, &locks, FZ_STORE_DEFAULT);
+  // The module's allocation bound and silence hold for every clone.
+  base = KorExtract::new_mupdf_context(lock_mupdf, unlock_mupdf);
   if (base == nullptr) throw std::bad_alloc();
-  fz_set_warning_callback(base, ignore_message, nullptr);
-  fz_set_error_callback(base, ignore_message, nullptr);
   // Device colours convert by the plain formulas: a page's RGB and gray values are exact.
   fz_disable_icc(base);
 }
@@ -60,16 +50,38 @@ std::shared_ptr<Library> library_if_any() {
   return library;
 }
 
-void set_last_error(unsigned long code) { last_error = code; }
+void set_last_error(unsigned long code, const char* text) {
+  last_error = code;
+  try {
+    last_error_text = text;
+  } catch (const std::bad_alloc&) {
+    last_error_text.clear();
+  }
+}
+
+void set_last_error_from_mupdf(int mupdf_code, unsigned long otherwise) {
+  if (mupdf_code == FZ_ERROR_MEMORY) {
+    set_last_error(FPDF_ERR_MEMORY, "out of memory");
+  } else {
+    set_last_error(otherwise, caught_text.c_str());
+  }
+}
 
 int guarded_impl(fz_context* ctx, void (*body)(fz_context*, void*), void* arg) {
-  int code = FZ_ERROR_NONE;
-  fz_try(ctx) { body(ctx, arg); }
-  fz_catch(ctx) {
-    code = fz_caught(ctx);
-    if (code == FZ_ERROR_NONE) code = FZ_ERROR_GENERIC;
+  try {
+    KorExtract::run_mupdf_guarded(ctx, body, arg);
+    return FZ_ERROR_NONE;
+  } catch (const KorExtract::MupdfError& e) {
+    try {
+      caught_text = e.what();
+    } catch (const std::bad_alloc&) {
+      caught_text.clear();
+    }
+    return e.code();
+  } catch (const std::bad_alloc&) {
+    caught_text = "out of memory";  // fits the string's own storage: no allocation
+    return FZ_ERROR_MEMORY;
   }
-  return code;
 }
 
 }  // namespace KvFpdf
@@ -93,3 +105,5 @@ void FPDF_DestroyLibrary() {
 }
 
 unsigned long FPDF_GetLastError() { return KvFpdf::last_error; }
+
+const char* KvFpdf_GetLastErrorText() { return KvFpdf::last_error_text.c_str(); }

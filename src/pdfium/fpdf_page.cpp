@@ -42,11 +42,15 @@ pdf_page* KvFpdf::drawable_page(KvFpdfPage* page) {
   // Loading a page resolves the destination of every link on it, which drawing never uses:
   // on a book full of links that was a fifth of the time of rendering it
   // (bench/render_bench.py's source2e). A page whose annotations are all links that draw
-  // nothing is loaded with its /Annots out of sight for that moment.
+  // nothing is loaded with its /Annots out of sight for that moment. The document counts as
+  // changed from before the entry is taken away until it is back in place, so that a failure
+  // on the way never leaves it to be kept for reopening.
+  const bool was_modified = document->modified;
   bool restored = true;
-  guarded(document->ctx, [&](fz_context* ctx) {
+  int code = guarded(document->ctx, [&](fz_context* ctx) {
     pdf_obj* annots = links_only_annots(ctx, page->obj);
     if (annots == nullptr) return;
+    document->modified = true;
     restored = false;
     fz_try(ctx) {
       pdf_dict_del(ctx, page->obj, PDF_NAME(Annots));
@@ -62,13 +66,13 @@ pdf_page* KvFpdf::drawable_page(KvFpdfPage* page) {
     }
     fz_catch(ctx) { fz_rethrow(ctx); }
   });
-  // A page that lost its links here must not reach a later caller of the same bytes.
-  if (!restored) document->modified = true;
+  if (restored) document->modified = was_modified;
   if (page->page == nullptr) {
-    guarded(document->ctx, [&](fz_context* ctx) {
+    code = guarded(document->ctx, [&](fz_context* ctx) {
       page->page = pdf_load_page(ctx, document->doc, page->index);
     });
   }
+  if (page->page == nullptr) KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_PAGE);
   return page->page;
 }
 
@@ -95,12 +99,13 @@ FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index) {
       p->bounds = fz_transform_rect(box, ctm);
     });
     if (code != 0) {
-      set_last_error(FPDF_ERR_PAGE);
+      KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_PAGE);
       return nullptr;
     }
+    set_last_error(FPDF_ERR_SUCCESS);
     return page.release();
   } catch (const std::bad_alloc&) {
-    set_last_error(FPDF_ERR_UNKNOWN);
+    set_last_error(FPDF_ERR_MEMORY);
     return nullptr;
   }
 }

@@ -76,24 +76,43 @@ void unpremultiply(KvFpdfBitmap* bitmap) {
   }
 }
 
+// Every pixel's alpha to 255. Drawing over an opaque bitmap leaves it opaque, but MuPDF's
+// blending of a transparency group rounds the alpha of anti-aliased edges to 254; the colour
+// of such a pixel is already the colour over the opaque background (PyMuPDF's opaque pixmap
+// holds the same values).
+void make_opaque(KvFpdfBitmap* bitmap) {
+  for (int y = 0; y < bitmap->height; ++y) {
+    unsigned char* p = bitmap->pixels + static_cast<size_t>(y) * bitmap->stride;
+    if (row_opaque(p, bitmap->width)) continue;
+    for (int x = 0; x < bitmap->width; ++x) p[4 * x + 3] = 255;
+  }
+}
+
 }  // namespace
 
 void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y,
                            int size_x, int size_y, int rotate, int flags) {
-  if (bitmap == nullptr || page == nullptr || size_x <= 0 || size_y <= 0) return;
+  if (bitmap == nullptr || page == nullptr || size_x <= 0 || size_y <= 0) {
+    KvFpdf::set_last_error(FPDF_ERR_UNKNOWN, "no bitmap, no page or an empty rectangle");
+    return;
+  }
   // MuPDF draws into BGRA only; the other formats are left as they are.
-  if (bitmap->format != FPDFBitmap_BGRA && bitmap->format != FPDFBitmap_BGRA_Premul) return;
+  if (bitmap->format != FPDFBitmap_BGRA && bitmap->format != FPDFBitmap_BGRA_Premul) {
+    KvFpdf::set_last_error(FPDF_ERR_UNKNOWN, "the bitmap's format has no alpha");
+    return;
+  }
   const fz_matrix ctm = page_to_device(page->bounds, start_x, start_y, size_x, size_y, rotate);
   const bool straight_alpha = bitmap->format == FPDFBitmap_BGRA;
   const bool with_annotations = (flags & FPDF_ANNOT) != 0;
   pdf_page* loaded = KvFpdf::drawable_page(page);
-  if (loaded == nullptr) return;
+  if (loaded == nullptr) return;  // with the reason as the last error
   fz_page* drawn = &loaded->super;
   // A bitmap the layer filled opaque (the usual white page) is the same premultiplied, so the
   // pass would only read it: without it bench/render_bench.py's source2e took 3 to 4% less time.
-  if (straight_alpha && !bitmap->known_opaque) premultiply(bitmap);
+  const bool opaque = bitmap->known_opaque;
+  if (straight_alpha && !opaque) premultiply(bitmap);
   bitmap->known_opaque = false;
-  KvFpdf::guarded(page->document->ctx, [&](fz_context* ctx) {
+  const int code = KvFpdf::guarded(page->document->ctx, [&](fz_context* ctx) {
     fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), bitmap->width,
                                                 bitmap->height, nullptr, 1, bitmap->stride,
                                                 bitmap->pixels);
@@ -114,5 +133,15 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
     }
     fz_catch(ctx) { fz_rethrow(ctx); }
   });
-  if (straight_alpha) unpremultiply(bitmap);
+  // An opaque bitmap's pixels are the same premultiplied or not.
+  if (opaque) {
+    make_opaque(bitmap);
+  } else if (straight_alpha) {
+    unpremultiply(bitmap);
+  }
+  if (code != 0) {
+    KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_PAGE);
+    return;
+  }
+  KvFpdf::set_last_error(FPDF_ERR_SUCCESS);
 }

@@ -16,6 +16,8 @@ namespace {
 
 // The document written whole into bytes; false when MuPDF cannot write it.
 bool write_document(FPDF_DOCUMENT document, std::vector<unsigned char>& bytes) {
+  // The writer may renumber and compact the document's objects as it goes.
+  document->modified = true;
   fz_buffer* written = nullptr;
   const int code = guarded(document->ctx, [&](fz_context* ctx) {
     written = fz_new_buffer(ctx, 1 << 16);
@@ -41,8 +43,8 @@ bool write_document(FPDF_DOCUMENT document, std::vector<unsigned char>& bytes) {
     }
   }
   fz_drop_buffer(document->ctx, written);
-  // The writer may renumber and compact the document's objects as it goes.
-  document->modified = true;
+  if (code != 0) KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_UNKNOWN);
+  if (code == 0 && !copied) KvFpdf::set_last_error(FPDF_ERR_MEMORY);
   return copied;
 }
 
@@ -93,6 +95,7 @@ std::unique_ptr<KvFpdfDocument> open_copy(FPDF_DOCUMENT dest, std::vector<unsign
 
 FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD) {
   if (document == nullptr || file_write == nullptr || file_write->WriteBlock == nullptr) return 0;
+  KvFpdf::set_last_error(FPDF_ERR_SUCCESS);
   std::vector<unsigned char> bytes;
   try {
     if (!KvFpdf::write_verbatim(document, bytes) &&
@@ -100,6 +103,7 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
       return 0;
     }
   } catch (const std::bad_alloc&) {
+    KvFpdf::set_last_error(FPDF_ERR_MEMORY);
     return 0;
   }
   // As few blocks as the callback's size type allows (one, where unsigned long holds any
@@ -120,6 +124,8 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
 FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
                            FPDF_BYTESTRING page_range, int index) {
   if (dest_doc == nullptr || src_doc == nullptr) return 0;
+  dest_doc->modified = true;
+  KvFpdf::set_last_error(FPDF_ERR_SUCCESS);
   try {
     const int count = FPDF_GetPageCount(src_doc);
     std::vector<int> pages;
@@ -153,9 +159,10 @@ FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
       fz_always(ctx) { pdf_drop_graft_map(ctx, map); }
       fz_catch(ctx) { fz_rethrow(ctx); }
     });
-    dest_doc->modified = true;
+    if (code != 0) KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_UNKNOWN);
     return code == 0 ? 1 : 0;
   } catch (const std::bad_alloc&) {
+    KvFpdf::set_last_error(FPDF_ERR_MEMORY);
     return 0;
   }
 }

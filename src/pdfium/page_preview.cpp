@@ -100,6 +100,14 @@ bool fail(PreviewImage& out, std::string* error, const std::string& text) {
   return false;
 }
 
+// A failure of the library as the renderer reports it: memory exhaustion is thrown, anything
+// else becomes the text.
+bool fail_in_library(PreviewImage& out, std::string* error, const std::string& text) {
+  out = PreviewImage();
+  if (FPDF_GetLastError() == FPDF_ERR_MEMORY) throw std::bad_alloc();
+  return fail(out, error, text);
+}
+
 }  // namespace
 
 bool RenderPdfPagePreviewInto(const std::string& path, const std::vector<uint8_t>& pdf_bytes,
@@ -114,14 +122,16 @@ bool RenderPdfPagePreviewInto(const std::string& path, const std::vector<uint8_t
       pdf_bytes.empty() ? FPDF_LoadDocument(path.c_str(), nullptr)
                         : FPDF_LoadMemDocument64(pdf_bytes.data(), pdf_bytes.size(), nullptr));
   if (!doc) {
-    return fail(out, error, "FPDF_LoadDocument failed, error=" + std::to_string(FPDF_GetLastError()));
+    return fail_in_library(out, error,
+                           "FPDF_LoadDocument failed, error=" + std::to_string(FPDF_GetLastError()));
   }
   if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get())) {
-    return fail(out, error, "page_index out of range");
+    return fail(out, error, kPageIndexOutOfRange);
   }
   std::unique_ptr<KvFpdfPage, PageCloser> page(FPDF_LoadPage(doc.get(), page_index));
   if (!page) {
-    return fail(out, error, "FPDF_LoadPage failed, error=" + std::to_string(FPDF_GetLastError()));
+    return fail_in_library(out, error,
+                           "FPDF_LoadPage failed, error=" + std::to_string(FPDF_GetLastError()));
   }
   const float pw = FPDF_GetPageWidthF(page.get());
   const float ph = FPDF_GetPageHeightF(page.get());
@@ -132,6 +142,11 @@ bool RenderPdfPagePreviewInto(const std::string& path, const std::vector<uint8_t
   if (!bitmap) return fail(out, error, "FPDFBitmap_CreateEx failed");
   FPDFBitmap_FillRect(bitmap.get(), 0, 0, w, h, 0xFFFFFFFF);
   FPDF_RenderPageBitmap(bitmap.get(), page.get(), 0, 0, w, h, 0, FPDF_ANNOT | FPDF_NO_CATCH);
+  // A page that could not be drawn is a failure, never the white page it started as.
+  if (FPDF_GetLastError() != FPDF_ERR_SUCCESS) {
+    return fail_in_library(out, error,
+                           std::string("FPDF_RenderPageBitmap failed: ") + KvFpdf_GetLastErrorText());
+  }
 
   const Window win = clip_window(clip, scale, pw, ph, w, h);
   const int format = FPDFBitmap_GetFormat(bitmap.get());

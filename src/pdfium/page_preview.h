@@ -16,10 +16,15 @@ struct PreviewImage {
   std::vector<uint8_t> samples;  // rows top to bottom, R G B A
 };
 
+// The failure text of a page index outside the document as the renderer reads it.
+inline constexpr char kPageIndexOutOfRange[] = "page_index out of range";
+
 // Opens the document anew (from pdf_bytes when not empty, else from path), draws the page
 // with its annotations at scale on white, and keeps the window of clip (x0, y0, x1, y1 in page
 // units from the top-left corner, corners in any order; null for the whole page). False with
-// out reset and *error set (when error is not null) on failure.
+// out reset and *error set (when error is not null) on failure; a page that cannot be drawn
+// fails with "FPDF_RenderPageBitmap failed: " and MuPDF's message. Memory exhaustion (a
+// request beyond MuPDF's allocation bound included) throws std::bad_alloc.
 __attribute__((visibility("default"))) bool RenderPdfPagePreview(
     const std::string& path, const std::vector<uint8_t>& pdf_bytes, int32_t page_index,
     float scale, const float* clip, PreviewImage& out, std::string* error);

@@ -4,22 +4,22 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "extract/mupdf_context.h"
+
 namespace KvFpdf {
 
 // A document read from a path larger than this is refused as unreadable (FPDF_ERR_FILE).
 constexpr uint64_t kMaxDocumentFileBytes = uint64_t{1} << 32;
-// A closed document is kept for reopening only up to this many bytes of its own.
+// A closed document is kept for reopening only up to this many bytes of its own (one document
+// at most; see fpdf_document.cpp). Its parsed objects come on top of them.
 constexpr uint64_t kMaxParkedDocumentBytes = uint64_t{512} << 20;
 // A bitmap's pixel bytes, stride times height; larger bitmaps are refused.
 constexpr uint64_t kMaxBitmapBytes = uint64_t{1} << 30;
 // The pixels a thread keeps from its last bitmap for its next one; larger bitmaps are freed.
 constexpr uint64_t kMaxSparePixelBytes = uint64_t{64} << 20;
-// One allocation of MuPDF or of the decoders it drives; a larger request fails that image or
-// that drawing step. A hostile JBIG2 image asked for gigabytes, again and again, until the
-// process was killed. Real pages stay far below it: a 600 dpi A3 scan decodes to 210 MB.
-// Only a transparency group drawn over more than half of a bitmap near kMaxBitmapBytes could
-// need more.
-constexpr uint64_t kMaxMupdfAllocationBytes = uint64_t{512} << 20;
+// One allocation of MuPDF or of the decoders it drives, as in every MuPDF context of the
+// module (see extract/mupdf_context.h).
+using KorExtract::kMaxMupdfAllocationBytes;
 // Page objects collected for one page; further drawing operations are not listed.
 constexpr size_t kMaxPageObjects = 1 << 20;
 // Path segments kept for one path object; longer paths are cut there.

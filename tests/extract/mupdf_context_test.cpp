@@ -44,6 +44,38 @@ TEST(MupdfContext, GuardLeavesTheErrorStackBalanced) {
   EXPECT_EQ(ran, 1);
 }
 
+// Every context the module makes has the same bound on one allocation: the extraction's
+// thread contexts as much as the page services' documents.
+TEST(MupdfContext, AllocationsAreBoundedInEveryContext) {
+  fz_context* made = KorExtract::new_mupdf_context(nullptr, nullptr);
+  ASSERT_NE(made, nullptr);
+  for (fz_context* ctx : {mupdf_thread_context(), made}) {
+    void* small = fz_malloc_no_throw(ctx, 1 << 20);
+    EXPECT_NE(small, nullptr);
+    EXPECT_EQ(fz_malloc_no_throw(ctx, KorExtract::kMaxMupdfAllocationBytes + 1), nullptr);
+    fz_free(ctx, small);
+    // Through the guard, a request beyond the bound is memory exhaustion.
+    EXPECT_THROW(run_mupdf_guarded(ctx, [](fz_context* c) {
+                   fz_free(c, fz_malloc(c, KorExtract::kMaxMupdfAllocationBytes + 1));
+                 }),
+                 std::bad_alloc);
+  }
+  fz_drop_context(made);
+}
+
+TEST(MupdfContext, GuardOfAGivenContextKeepsCodeAndMessage) {
+  fz_context* made = KorExtract::new_mupdf_context(nullptr, nullptr);
+  ASSERT_NE(made, nullptr);
+  try {
+    run_mupdf_guarded(made, [](fz_context* ctx) { fz_throw(ctx, FZ_ERROR_SYNTAX, "bad %s", "x"); });
+    FAIL() << "no exception";
+  } catch (const MupdfError& e) {
+    EXPECT_STREQ(e.what(), "bad x");
+    EXPECT_EQ(e.code(), FZ_ERROR_SYNTAX);
+  }
+  fz_drop_context(made);
+}
+
 TEST(MupdfContext, OneContextPerThread) {
   fz_context* here = mupdf_thread_context();
   EXPECT_NE(here, nullptr);

@@ -270,6 +270,90 @@ TEST(FpdfLayer, PagesKeepTheirLinksAndDrawTheirAppearances) {
   }
 }
 
+// An edit that fails part way has already changed the document (here: the image streams are
+// added before the page's /XObject entry, which is no dictionary, refuses the name). Such a
+// document must not be kept and handed to the next open of the same bytes.
+TEST(FpdfLayer, FailedEditIsNeverHandedToTheNextOpen) {
+  FPDF_InitLibrary();
+  korvane_test::PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] "
+                  "/Resources << /XObject 7 >> >>");
+  b.set_root(1);
+  b.write_xref_table();
+  const Bytes pdf = b.bytes();
+  auto objects = [](FPDF_DOCUMENT doc) {
+    int count = -1;
+    KvFpdf::guarded(doc->ctx, [&](fz_context* ctx) { count = pdf_xref_len(ctx, doc->doc); });
+    return count;
+  };
+  FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+  ASSERT_NE(doc, nullptr);
+  const int fresh = objects(doc);
+  FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+  ASSERT_NE(page, nullptr);
+  FPDF_PAGEOBJECT image = FPDFPageObj_NewImageObj(doc);
+  FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(2, 2, FPDFBitmap_BGRA, nullptr, 0);
+  FPDFBitmap_FillRect(bitmap, 0, 0, 2, 2, 0xFFFF0000);
+  ASSERT_TRUE(FPDFImageObj_SetBitmap(&page, 1, image, bitmap));
+  FPDFBitmap_Destroy(bitmap);
+  FPDFPage_InsertObject(page, image);
+  EXPECT_FALSE(FPDFPage_GenerateContent(page));
+  EXPECT_TRUE(doc->modified);
+  ASSERT_GT(objects(doc), fresh);  // the fixture fails after the change, as it should
+  FPDF_ClosePage(page);
+  FPDF_CloseDocument(doc);
+
+  FPDF_DOCUMENT again = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(objects(again), fresh);
+  EXPECT_FALSE(again->modified);
+  FPDF_CloseDocument(again);
+}
+
+// Drawing reports its outcome: a page MuPDF cannot draw is a failure with MuPDF's reason, a
+// page it only warns about is drawn.
+TEST(FpdfLayer, RenderingReportsPagesThatCannotBeDrawn) {
+  FPDF_InitLibrary();
+  struct Case {
+    const char* name;
+    std::string content;
+    unsigned long error;
+  };
+  const Case cases[] = {
+      {"plain fill", "1 0 0 rg 0 0 200 100 re f", FPDF_ERR_SUCCESS},
+      {"unknown operator", "1 0 0 rg 1 2 bogus 0 0 200 100 re f", FPDF_ERR_SUCCESS},
+      {"mesh shading that is no stream", "/S sh", FPDF_ERR_PAGE},
+  };
+  for (const Case& c : cases) {
+    korvane_test::PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+                    "/Resources << /Shading << /S 5 0 R >> >> >>");
+    b.add_stream(4, "", korvane_test::to_bytes(c.content));
+    b.add_object(5, "<< /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 32 "
+                    "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 1 0 1 0 1 0 1 0 1] >>");
+    b.set_root(1);
+    b.write_xref_table();
+    const Bytes pdf = b.bytes();
+    FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+    ASSERT_NE(doc, nullptr) << c.name;
+    FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+    ASSERT_NE(page, nullptr) << c.name;
+    FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(200, 100, FPDFBitmap_BGRA, nullptr, 0);
+    FPDFBitmap_FillRect(bitmap, 0, 0, 200, 100, 0xFFFFFFFF);
+    FPDF_RenderPageBitmap(bitmap, page, 0, 0, 200, 100, 0, FPDF_ANNOT);
+    EXPECT_EQ(FPDF_GetLastError(), c.error) << c.name;
+    EXPECT_EQ(std::string(KvFpdf_GetLastErrorText()).empty(), c.error == FPDF_ERR_SUCCESS)
+        << c.name << ": " << KvFpdf_GetLastErrorText();
+    FPDFBitmap_Destroy(bitmap);
+    FPDF_ClosePage(page);
+    FPDF_CloseDocument(doc);
+  }
+}
+
 // MuPDF and the decoders it drives get no single block beyond the layer's bound: a hostile
 // JBIG2 symbol dictionary asked for 2 GiB, and then for more, until the process was killed
 // (fuzz seed fuzz/corpus/render_page_fuzz/jbig2_symbols_ask_2gib.pdf).

@@ -75,9 +75,26 @@ def test_pdf_bytes_in_a_bytearray_are_a_path(three_pages):
 def test_not_a_pdf_opens_without_pages(tmp_path, content):
     path = tmp_path / "not.pdf"
     path.write_bytes(content)
-    for doc in (Document(str(path)), Document(content)):
+    docs = [Document(str(path))]
+    if content:  # no bytes at all are refused (below)
+        docs.append(Document(content))
+    for doc in docs:
         assert doc.page_count() == 0
         assert doc.is_encrypted() is False
+
+
+def test_empty_bytes_are_refused_and_never_read_as_a_file(tmp_path, monkeypatch, three_pages):
+    # A document from bytes carries the placeholder path "<memory>": a file of that name in
+    # the working directory must never stand in for its bytes.
+    monkeypatch.chdir(tmp_path)
+    (tmp_path / "<memory>").write_bytes(three_pages)
+    with pytest.raises(RuntimeError, match="^Cannot open PDF from bytes or xref not found$"):
+        Document(b"")
+    one = build_pdf(["/MediaBox [0 0 100 50]"])
+    doc = Document(one)
+    assert doc.render_page(0)["width"] == 100
+    assert doc.get_drawings(0) == []
+    assert doc.insert_text_to_pages_json("{}") == one
 
 
 def test_encrypted_flag():

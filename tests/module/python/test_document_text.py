@@ -157,7 +157,7 @@ def test_all_text_and_all_json_are_the_pages_joined(three_text_pages):
 def test_documents_without_pages(tmp_path):
     not_pdf = tmp_path / "notes.txt"
     not_pdf.write_text("this is not a PDF\n")
-    for doc in (Document(build_pdf([])), Document(str(not_pdf)), Document(b"")):
+    for doc in (Document(build_pdf([])), Document(str(not_pdf))):
         assert doc.page_count() == 0
         assert doc.get_all_text() == ""
         assert doc.get_all_dicts_json() == "[]"

@@ -153,10 +153,16 @@ def test_clip_not_numbers_stays_inside_the_bitmap(corners_doc):
     assert len(result["samples"]) == result["width"] * result["height"] * 4
 
 
-@pytest.mark.parametrize("clip", [[1, 2, 3], [1, 2, 3, 4, 5], "abcd", 5])
-def test_clip_that_does_not_convert(corners_doc, clip):
-    with pytest.raises(RuntimeError, match="Unable to cast"):
+@pytest.mark.parametrize("clip, type_name", [
+    ([1, 2, 3], "list"), ([1, 2, 3, 4, 5], "list"), ((1, 2, "x", 4), "tuple"), ("abcd", "str"),
+    (5, "int"),
+])
+def test_clip_that_does_not_convert(corners_doc, clip, type_name):
+    # The binding library's cast error, naming the type of what was given.
+    with pytest.raises(RuntimeError) as caught:
         corners_doc.render_page(0, 1.0, clip)
+    assert str(caught.value).startswith(
+        f"Unable to cast Python instance of type <class '{type_name}'> to C++ type '")
 
 
 @pytest.mark.parametrize("scale", [0.0, -1.0, math.nan])
@@ -178,6 +184,90 @@ def test_huge_scale_is_refused_not_allocated(corners_doc):
     with pytest.raises(RuntimeError) as caught:
         corners_doc.render_page(0, 1e30)
     assert str(caught.value) == "render_page_to_bytes failed: FPDFBitmap_CreateEx failed"
+
+
+def stream_object(num, entries, data):
+    return (num, f"<< {entries} /Length {len(data)} >>\nstream\n{data}\nendstream")
+
+
+# Pages MuPDF refuses to draw: an annotation whose /Parent chain loops (the page cannot be
+# loaded for drawing), and a mesh shading that is no stream (drawing stops part way).
+UNDRAWABLE = {
+    "annotation parent cycle": page_pdf(
+        "/MediaBox [0 0 100 100] /Annots [5 0 R]",
+        extra_objects=[(5, "<< /Type /Annot /Subtype /Widget /FT /Tx /Rect [0 0 10 10] "
+                           "/Parent 5 0 R >>")]),
+    "mesh shading without data": page_pdf(
+        "/MediaBox [0 0 100 100] /Resources << /Shading << /S 5 0 R >> >>", "/S sh",
+        extra_objects=[(5, "<< /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 32 "
+                           "/BitsPerComponent 8 /BitsPerFlag 8 /Decode [0 1 0 1 0 1 0 1 0 1] >>")]),
+}
+
+
+@pytest.mark.parametrize("name", sorted(UNDRAWABLE))
+def test_page_that_cannot_be_drawn_fails(name):
+    # Never the white page the bitmap started as.
+    prefix = "render_page_to_bytes failed: FPDF_RenderPageBitmap failed: "
+    with pytest.raises(RuntimeError) as caught:
+        korvane_core.Document(UNDRAWABLE[name]).render_page(0)
+    assert str(caught.value).startswith(prefix)
+    assert len(str(caught.value)) > len(prefix)  # MuPDF's reason follows
+
+
+@pytest.mark.parametrize("content", [
+    "0 0 1 rg 10 10 20 20 re f 1 2 bogus 0 0 1 rg 60 60 20 20 re f",  # unknown operator
+    "0 0 1 rg 10 10 20 20 re f /NoSuchFont 12 Tf 0 0 1 rg 60 60 20 20 re f",
+])
+def test_page_mupdf_only_warns_about_is_drawn(content):
+    result = korvane_core.Document(page_pdf("/MediaBox [0 0 100 100]", content)).render_page(0)
+    assert pixel(result, 20, 80) == BLUE and pixel(result, 70, 30) == BLUE
+
+
+def test_memory_exhaustion_while_drawing_is_memory_error():
+    # An image of 32 colorants displayed at its full 4100 x 4100 pixels needs one block of
+    # 538 MB, beyond MuPDF's allocation bound.
+    names = " ".join(f"/C{i}" for i in range(32))
+    pdf = page_pdf(
+        "/MediaBox [0 0 4100 4100] /Resources << /XObject << /Im 5 0 R >> >>",
+        "q 4100 0 0 4100 0 0 cm /Im Do Q",
+        extra_objects=[
+            stream_object(5, "/Type /XObject /Subtype /Image /Width 4100 /Height 4100 "
+                             f"/BitsPerComponent 8 /ColorSpace [/DeviceN [{names}] /DeviceGray 6 0 R]",
+                          "0" * 64),
+            (6, "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>")])
+    with pytest.raises(MemoryError):
+        korvane_core.Document(pdf).render_page(0)
+
+
+# An isolated transparency group on the page: MuPDF's blending of the group rounds the alpha
+# of anti-aliased edges to 254.
+@pytest.mark.parametrize("content", [
+    "0.5 G 3 w 91.5 258.3 m 169.4 161.7 l S",
+    "0.5 g 10 10 m 590 500 l 300 20 l f",
+])
+def test_page_on_white_is_opaque_everywhere(content):
+    entries = "/MediaBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceRGB /I true >>"
+    result = korvane_core.Document(page_pdf(entries, content)).render_page(0)
+    assert set(result["samples"][3::4]) == {255}
+    assert len(set(result["samples"][0::4])) > 2  # edges were drawn
+
+
+def test_page_missing_from_a_damaged_page_tree():
+    # /Count says one page, /Kids holds three: the document core finds three, the page
+    # services only the first.
+    pdf = build_pdf(["/MediaBox [0 0 100 100]"] * 3).replace(b"/Count 3", b"/Count 1")
+    doc = korvane_core.Document(pdf)
+    assert doc.page_count() == 3
+    assert doc.render_page(0)["width"] == 100
+    for method in ("render_page", "get_drawings"):
+        with pytest.raises(RuntimeError) as caught:
+            getattr(doc, method)(2)
+        assert "damaged page tree" in str(caught.value)
+        assert "out of range" not in str(caught.value)
+    with pytest.raises(RuntimeError) as caught:
+        doc.render_page(3)
+    assert str(caught.value) == "render_page_to_bytes failed: page_index out of range"
+    assert doc.get_drawings(3) == []
 
 
 def test_bytes_and_path_documents_render_alike(tmp_path):
