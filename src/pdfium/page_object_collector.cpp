@@ -20,7 +20,7 @@ struct Collector {
   fz_rect form_bounds;
   bool joint;  // between the fill and the stroke of one B, B*, b or b* operator
   KvFpdfPageObject* joint_fill;
-  bool failed;  // memory ran out in a callback; the objects so far stay
+  size_t segments;  // path segments kept over the whole page
 
   // The interpreter's own operators, called by the hooks around them.
   void (*run_Do_form)(fz_context*, pdf_processor*, const char*, pdf_obj*, pdf_obj*);
@@ -36,13 +36,23 @@ thread_local Collector* running = nullptr;
 
 Collector* collector(fz_device* dev) { return reinterpret_cast<Collector*>(dev); }
 
+// The first reason the collection stopped early is kept.
+void cut(Collector* c, int reason) {
+  if (c->page->objects_cut == KV_OBJECTS_WHOLE) c->page->objects_cut = reason;
+}
+
+bool cut_short(const Collector* c) { return c->page->objects_cut != KV_OBJECTS_WHOLE; }
+
 KvFpdfPageObject* add_object(Collector* c, int type, fz_rect bounds, fz_matrix ctm) {
-  if (c->failed || c->hidden > 0) return nullptr;
+  if (cut_short(c) || c->hidden > 0) return nullptr;
   if (c->form_depth > 0) {
     c->form_bounds = fz_union_rect(c->form_bounds, bounds);
     return nullptr;
   }
-  if (c->page->objects.size() >= kMaxPageObjects) return nullptr;
+  if (c->page->objects.size() >= kMaxPageObjects) {
+    cut(c, KV_OBJECTS_CUT_OBJECTS);
+    return nullptr;
+  }
   try {
     auto object = std::make_unique<KvFpdfPageObject>();
     object->type = type;
@@ -55,7 +65,7 @@ KvFpdfPageObject* add_object(Collector* c, int type, fz_rect bounds, fz_matrix c
     c->page->objects.push_back(std::move(object));
     return c->page->objects.back().get();
   } catch (...) {
-    c->failed = true;
+    cut(c, KV_OBJECTS_CUT_MEMORY);
     return nullptr;
   }
 }
@@ -85,11 +95,16 @@ struct Walk {
 };
 
 void add_segment(Walk* w, int type, float x, float y) {
-  if (w->c->failed || w->object->segments.size() >= kMaxPathSegments) return;
+  if (cut_short(w->c)) return;
+  if (w->object->segments.size() >= kMaxPathSegments || w->c->segments >= kMaxPageSegments) {
+    cut(w->c, KV_OBJECTS_CUT_SEGMENTS);
+    return;
+  }
   try {
     w->object->segments.push_back(KvFpdfPathSegment{x, y, type, false});
+    ++w->c->segments;
   } catch (...) {
-    w->c->failed = true;
+    cut(w->c, KV_OBJECTS_CUT_MEMORY);
   }
 }
 
@@ -178,7 +193,7 @@ void stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path,
   try {
     object->dashes.assign(stroke->dash_list, stroke->dash_list + std::max(stroke->dash_len, 0));
   } catch (...) {
-    c->failed = true;
+    cut(c, KV_OBJECTS_CUT_MEMORY);
   }
 }
 
@@ -342,7 +357,11 @@ void collect_page_objects(KvFpdfPage* page) {
       fz_drop_device(ctx, c != nullptr ? &c->super : nullptr);
     }
     fz_catch(ctx) {
-      // A content stream that breaks off keeps the objects read before the break.
+      // A content stream that breaks off keeps the objects read before the break; running
+      // out of memory is no fault of the page.
+      if (fz_caught(ctx) == FZ_ERROR_MEMORY && page->objects_cut == KV_OBJECTS_WHOLE) {
+        page->objects_cut = KV_OBJECTS_CUT_MEMORY;
+      }
     }
   });
 }

@@ -1,11 +1,13 @@
 // Page objects as the layer collects them from content, and the drawing items built on them.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "pdfium/drawings.h"
 #include "pdfium/fpdf.h"
+#include "pdfium/pdfium_limits.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -153,6 +155,29 @@ TEST(PageObjects, PartialRemovalIsRefused) {
   EXPECT_FALSE(FPDFPage_GenerateContent(p.page()));
   FPDFPageObj_Destroy(first);
   EXPECT_EQ(FPDFPage_CountObjects(p.page()), 1);
+}
+
+// A collection stopped by one of the layer's bounds is said to be cut, and the drawings of
+// such a page are refused rather than handed out short.
+TEST(Drawings, CollectionCutByABoundRaises) {
+  std::string content;
+  content.reserve((KvFpdf::kMaxPageObjects + 1) * 13);
+  for (size_t i = 0; i <= KvFpdf::kMaxPageObjects; ++i) content += "0 0 1 1 re f\n";
+  OnePage page(content);
+  EXPECT_EQ(FPDFPage_CountObjects(page.page()), static_cast<int>(KvFpdf::kMaxPageObjects));
+  EXPECT_EQ(KvFpdfPage_ObjectsCut(page.page()), KV_OBJECTS_CUT_OBJECTS);
+  try {
+    Korvane::GetDrawingsFromPdfium(page.page());
+    ADD_FAILURE() << "a cut list was handed out";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(std::to_string(KvFpdf::kMaxPageObjects)),
+              std::string::npos)
+        << e.what();
+  }
+
+  OnePage whole("0 g 0 0 10 10 re f");
+  EXPECT_EQ(KvFpdfPage_ObjectsCut(whole.page()), KV_OBJECTS_WHOLE);
+  EXPECT_EQ(Korvane::GetDrawingsFromPdfium(whole.page()).size(), 1u);
 }
 
 }  // namespace

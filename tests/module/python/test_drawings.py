@@ -135,3 +135,11 @@ def test_many_objects_in_order():
     assert [item["scissor_clip"][0] for item in result] == [i * 10.0 for i in range(9)]
     assert [item["fill_color"]["components"][0] for item in result] == [
         f32(round(i / 8 * 255) / 255) for i in range(9)]
+
+
+def test_drawings_beyond_the_bound_of_a_call_raise():
+    # One fill more than a call hands out, from a few kilobytes of compressed content: refused
+    # before any item is built (a million such items took 3.4 GB).
+    content = "0 g " + "0 0 1 1 re f " * (2 ** 18 + 1)
+    with pytest.raises(RuntimeError, match="more than 262144 drawings"):
+        drawings(content)
