@@ -280,3 +280,12 @@ def test_instance_whose_constructor_never_ran():
     for method in ("render_page", "get_drawings"):
         with pytest.raises(RuntimeError, match="not initialised"):
             getattr(korvane_core.Document.__new__(korvane_core.Document), method)()
+
+
+def test_only_regular_files_open(tmp_path):
+    # A FIFO without a writer blocked the constructor forever; /dev/zero read on past 2 GB.
+    fifo = tmp_path / "pipe.pdf"
+    os.mkfifo(fifo)
+    for path in (fifo, tmp_path, "/dev/zero"):
+        with pytest.raises(RuntimeError, match="^FPDF_LoadDocument failed$"):
+            korvane_core.PdfiumEditorDoc(str(path))
