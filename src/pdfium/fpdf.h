@@ -133,7 +133,12 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
 int FPDFPage_CountObjects(FPDF_PAGE page);
 // The layer's own: whether the page's objects are all there, or why their collection stopped
 // early (memory ran out, or one of the layer's bounds was reached).
-enum { KV_OBJECTS_WHOLE = 0, KV_OBJECTS_CUT_MEMORY, KV_OBJECTS_CUT_OBJECTS, KV_OBJECTS_CUT_SEGMENTS };
+enum {
+  KV_OBJECTS_WHOLE = 0,
+  KV_OBJECTS_CUT_MEMORY,
+  KV_OBJECTS_CUT_OBJECTS,
+  KV_OBJECTS_CUT_SEGMENTS,
+};
 int KvFpdfPage_ObjectsCut(FPDF_PAGE page);
 FPDF_PAGEOBJECT FPDFPage_GetObject(FPDF_PAGE page, int index);
 // The page takes ownership.
