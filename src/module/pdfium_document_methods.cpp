@@ -94,8 +94,10 @@ py::dict color_dict(const std::vector<float>& components, float alpha) {
   return color;
 }
 
-// Every failure (a library not started, a document or page it cannot open) gives [], but for
-// a page of the document core that the layer does not find.
+// A library not started, or a document or page it cannot open, gives [], but for a page of
+// the document core that the layer does not find. A page whose collection was cut short, or
+// whose drawings exceed the bounds of one call, raises (MemoryError, or RuntimeError naming
+// the bound) before any Python object is built.
 py::list get_drawings(DocumentSelf self, int page_index) {
   py::list drawings;
   if (!korvane::pdfium_drawings_start()) return drawings;

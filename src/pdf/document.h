@@ -160,7 +160,7 @@ class KorPdfDocument {
 
   // Members, in declaration order. After opening, the file index, root, page lists and the
   // encrypted flag are read without a lock; the caches change only under their mutex.
-  MappedFile mapped_file;
+  MappedFile mapped_file;  // a path document's path and why it could not be read; unmapped
   size_t size = 0;
   const uint8_t* data = nullptr;
   std::vector<uint8_t> owned;

@@ -57,8 +57,8 @@ inline constexpr size_t kDefaultMaxCMapValues = size_t(1) << 21;
 size_t max_cmap_values();
 void set_max_cmap_values(size_t value);
 
-// Largest file the buffered fallback of opening will read into memory; a size beyond it (or
-// one that cannot be told) makes the file unreadable instead of an allocation failure.
+// Largest file that opening by path reads into memory; a larger size makes the file unreadable
+// instead of an allocation failure.
 inline constexpr unsigned long long kDefaultMaxBufferedFileBytes = 1ull << 36;
 
 // Bytes the document's cache of objects read may keep (their text, stream data and the cache's

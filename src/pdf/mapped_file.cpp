@@ -10,11 +10,13 @@ namespace KorExtract {
 MappedFile::MappedFile(MappedFile&& other) noexcept
     : addr(other.addr),
       length(other.length),
+      filled(other.filled),
       path(std::move(other.path)),
       error(std::move(other.error)),
       fd(other.fd) {
   other.addr = nullptr;
   other.length = 0;
+  other.filled = 0;
   other.fd = -1;
 }
 
@@ -23,11 +25,13 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
   release();
   addr = other.addr;
   length = other.length;
+  filled = other.filled;
   path = std::move(other.path);
   error = std::move(other.error);
   fd = other.fd;
   other.addr = nullptr;
   other.length = 0;
+  other.filled = 0;
   other.fd = -1;
   return *this;
 }
@@ -38,6 +42,7 @@ void MappedFile::release() noexcept {
   if (addr != nullptr && length != 0) munmap(addr, length);
   addr = nullptr;
   length = 0;
+  filled = 0;
   if (fd != -1) close(fd);
   fd = -1;
 }

@@ -1,4 +1,5 @@
-// A read-only mapping of a whole file with its descriptor.
+// Memory mapped for a whole file: private anonymous memory holding a copy of the file's bytes,
+// read once (see open_document.cpp), so that nothing done to the file later reaches them.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +10,9 @@ namespace KorExtract {
 struct MappedFile {
   void* addr = nullptr;
   size_t length = 0;
+  size_t filled = 0;  // bytes of the file read into the mapping, at most length
   std::string path;
-  std::string error;  // "open: ", "fstat: " or "mmap: " and the system's text, or empty
+  std::string error;  // "open: ", "fstat: " or "read: " and the system's text, or empty
   int fd = -1;
 
   MappedFile() = default;

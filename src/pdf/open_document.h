@@ -7,8 +7,8 @@
 
 namespace KorExtract {
 
-// The reason the last open on this thread returned an empty pointer ("open: ", "fstat: ",
-// "mmap: " or "read: " and the system's text); empty after a successful open.
+// The reason the last open on this thread returned an empty pointer ("open: ", "fstat: " or
+// "read: " and the system's text); empty after a successful open.
 const std::string& last_open_error();
 
 // The system's text for an error number, without the shared buffer of strerror.

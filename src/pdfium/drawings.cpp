@@ -1,7 +1,12 @@
 #include "pdfium/drawings.h"
 
 #include <algorithm>
+#include <new>
+#include <stdexcept>
+#include <string>
 #include <utility>
+
+#include "pdfium/pdfium_limits.h"
 
 namespace Korvane {
 namespace {
@@ -63,6 +68,52 @@ KvDrawingItem base_item(const char* type, const std::vector<KvPathElement>& elem
   return item;
 }
 
+// A list cut short is not the page's: the reason is raised instead.
+void check_whole(FPDF_PAGE page) {
+  switch (KvFpdfPage_ObjectsCut(page)) {
+    case KV_OBJECTS_WHOLE:
+      return;
+    case KV_OBJECTS_CUT_MEMORY:
+      throw std::bad_alloc();
+    case KV_OBJECTS_CUT_OBJECTS:
+      throw std::runtime_error("get_drawings: the page draws more than " +
+                               std::to_string(KvFpdf::kMaxPageObjects) +
+                               " objects, the bound of one page");
+    default:
+      throw std::runtime_error("get_drawings: the page's paths hold more than " +
+                               std::to_string(KvFpdf::kMaxPathSegments) +
+                               " segments in one path or " +
+                               std::to_string(KvFpdf::kMaxPageSegments) +
+                               " in all, the bounds of one page");
+  }
+}
+
+// The items and path elements the page gives, counted before any is built, within the
+// bounds of one call.
+void check_size(FPDF_PAGE page, int count) {
+  size_t item_count = 0, element_count = 0;
+  for (int i = 0; i < count; ++i) {
+    FPDF_PAGEOBJECT object = FPDFPage_GetObject(page, i);
+    if (object == nullptr || FPDFPageObj_GetType(object) != FPDF_PAGEOBJ_PATH) continue;
+    int fill_mode = 0;
+    FPDF_BOOL stroke = 0;
+    FPDFPath_GetDrawMode(object, &fill_mode, &stroke);
+    const size_t made = (fill_mode != 0 ? 1 : 0) + (stroke != 0 ? 1 : 0);
+    item_count += made;
+    element_count += made * static_cast<size_t>(std::max(FPDFPath_CountSegments(object), 0));
+  }
+  if (item_count > KvFpdf::kMaxDrawingItems) {
+    throw std::runtime_error("get_drawings: the page gives more than " +
+                             std::to_string(KvFpdf::kMaxDrawingItems) +
+                             " drawings, the bound of one call");
+  }
+  if (element_count > KvFpdf::kMaxDrawingElements) {
+    throw std::runtime_error("get_drawings: the page's drawings hold more than " +
+                             std::to_string(KvFpdf::kMaxDrawingElements) +
+                             " path elements, the bound of one call");
+  }
+}
+
 }  // namespace
 
 DrawingColor make_drawing_color(unsigned int r, unsigned int g, unsigned int b,
@@ -77,7 +128,9 @@ std::vector<KvDrawingItem> GetDrawingsFromPdfium(FPDF_PAGE page) {
   if (page == nullptr) return items;
   const float height = FPDF_GetPageHeightF(page);
   const int count = FPDFPage_CountObjects(page);
+  check_whole(page);
   if (count <= 0) return items;
+  check_size(page, count);
   items.reserve(count);
   for (int i = 0; i < count; ++i) {
     FPDF_PAGEOBJECT object = FPDFPage_GetObject(page, i);

@@ -40,7 +40,9 @@ struct DrawingColor {
 DrawingColor make_drawing_color(unsigned int r, unsigned int g, unsigned int b, unsigned int a);
 
 // Every path object of the page in order, its fill item before its stroke item; empty for a
-// null page. Only reads the page.
+// null page. Only reads the page. Raises std::bad_alloc when memory ran out while the page's
+// objects were collected, and std::runtime_error naming the bound when the collection reached
+// one of the layer's bounds or the items would exceed those of one call (pdfium_limits.h).
 __attribute__((visibility("default"))) std::vector<KvDrawingItem> GetDrawingsFromPdfium(
     FPDF_PAGE page);
 

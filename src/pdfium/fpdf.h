@@ -140,6 +140,15 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
 // Page objects, in content order. The objects inside a form are not listed: the form is one
 // object. Coordinates are the page's own (PDF user space, y up).
 int FPDFPage_CountObjects(FPDF_PAGE page);
+// The layer's own: whether the page's objects are all there, or why their collection stopped
+// early (memory ran out, or one of the layer's bounds was reached).
+enum {
+  KV_OBJECTS_WHOLE = 0,
+  KV_OBJECTS_CUT_MEMORY,
+  KV_OBJECTS_CUT_OBJECTS,
+  KV_OBJECTS_CUT_SEGMENTS,
+};
+int KvFpdfPage_ObjectsCut(FPDF_PAGE page);
 FPDF_PAGEOBJECT FPDFPage_GetObject(FPDF_PAGE page, int index);
 // The page takes ownership.
 void FPDFPage_InsertObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);

@@ -120,12 +120,13 @@ struct FileRead {
 
 // Reads the whole file into bytes. While it matches known (when given) nothing is stored:
 // the blocks are only compared. A stamp that proves known still current ends the read before
-// it starts. False when the file cannot be read to its end.
+// it starts. False when the file is no regular file or cannot be read to its end.
 bool read_whole_file(const char* path, const std::vector<unsigned char>* known,
                      const FileStamp* known_stamp, std::vector<unsigned char>& bytes,
                      FileRead& result) {
   result = FileRead();
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  // Without blocking: opening a FIFO for reading would wait for a writer forever.
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
   std::unique_ptr<int, void (*)(int*)> closer(new int(fd), [](int* f) {
     ::close(*f);
@@ -133,6 +134,8 @@ bool read_whole_file(const char* path, const std::vector<unsigned char>* known,
   });
   struct stat before{};
   if (::fstat(fd, &before) != 0) return false;
+  // Only a regular file has an end: a device such as /dev/zero reads on without one.
+  if (!S_ISREG(before.st_mode)) return false;
   if (known != nullptr && known_stamp != nullptr && stamp_of(before) == *known_stamp) {
     result.same = true;
     result.has_stamp = true;

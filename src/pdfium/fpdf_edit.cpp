@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <iterator>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -28,11 +29,13 @@ void FPDFPage_InsertObject(FPDF_PAGE page, FPDF_PAGEOBJECT object) {
 
 FPDF_BOOL FPDFPage_RemoveObject(FPDF_PAGE page, FPDF_PAGEOBJECT object) {
   if (page == nullptr || object == nullptr || object->page != page) return 0;
-  auto found = std::find_if(page->objects.begin(), page->objects.end(),
+  // Searched from the end: a page is emptied from its last object down, and each removal
+  // then costs one step instead of a walk over every object before it.
+  auto found = std::find_if(page->objects.rbegin(), page->objects.rend(),
                             [&](const auto& held) { return held.get() == object; });
-  if (found == page->objects.end()) return 0;
+  if (found == page->objects.rend()) return 0;
   found->release();
-  page->objects.erase(found);
+  page->objects.erase(std::next(found).base());
   object->page = nullptr;
   if (object->from_content) ++page->content_objects_removed;
   return 1;

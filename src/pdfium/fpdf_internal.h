@@ -126,6 +126,7 @@ struct KvFpdfPage {
   pdf_page* page = nullptr;
   fz_rect bounds = fz_empty_rect;  // the visible page, MuPDF's top-down space
   bool objects_collected = false;
+  int objects_cut = KV_OBJECTS_WHOLE;  // why the collection stopped early, if it did
   std::vector<std::unique_ptr<KvFpdfPageObject>> objects;
   int content_objects_removed = 0;  // objects of the content stream taken off the page
   bool content_objects_changed = false;

@@ -24,6 +24,12 @@ int FPDFPage_CountObjects(FPDF_PAGE page) {
   return static_cast<int>(page->objects.size());
 }
 
+int KvFpdfPage_ObjectsCut(FPDF_PAGE page) {
+  if (page == nullptr) return KV_OBJECTS_WHOLE;
+  KvFpdf::collect_page_objects(page);
+  return page->objects_cut;
+}
+
 FPDF_PAGEOBJECT FPDFPage_GetObject(FPDF_PAGE page, int index) {
   if (page == nullptr || index < 0) return nullptr;
   KvFpdf::collect_page_objects(page);

@@ -149,14 +149,28 @@ FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
     const int at = std::clamp(index, 0, dest_count);
     const int* wanted = pages.data();
     const int wanted_count = static_cast<int>(pages.size());
+    // Time linear in the pages: the source's page tree is mapped once, so finding a page
+    // costs no walk of the tree, and the pages go in last first, each at the same place, where
+    // finding that place walks at most the pages before it (none, for the front). Finding a
+    // source page by walking, and the place after the pages inserted so far, took 8,192 pages
+    // 17.6 s against 0.63 s for 2,048.
     const int code = guarded(dest_doc->ctx, [&](fz_context* ctx) {
-      pdf_graft_map* map = pdf_new_graft_map(ctx, dest_doc->doc);
+      pdf_graft_map* map = nullptr;
+      bool tree_loaded = false;
+      fz_var(map);
+      fz_var(tree_loaded);
       fz_try(ctx) {
-        for (int i = 0; i < wanted_count; ++i) {
-          pdf_graft_mapped_page(ctx, map, at + i, from->doc, wanted[i]);
+        pdf_load_page_tree(ctx, from->doc);
+        tree_loaded = true;
+        map = pdf_new_graft_map(ctx, dest_doc->doc);
+        for (int i = wanted_count - 1; i >= 0; --i) {
+          pdf_graft_mapped_page(ctx, map, at, from->doc, wanted[i]);
         }
       }
-      fz_always(ctx) { pdf_drop_graft_map(ctx, map); }
+      fz_always(ctx) {
+        pdf_drop_graft_map(ctx, map);
+        if (tree_loaded) pdf_drop_page_tree(ctx, from->doc);
+      }
       fz_catch(ctx) { fz_rethrow(ctx); }
     });
     if (code != 0) KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_UNKNOWN);

@@ -1,6 +1,8 @@
 // Page objects collected by running the page's content through MuPDF's interpreter into a
 // small device: each fill, stroke, text run, image and shading it draws becomes one object, in
-// content order. A form XObject is one object; what it draws only widens its bounds.
+// content order. A form XObject is one object; what it draws only widens its bounds. A path
+// filled or stroked with a pattern is one path object of the page: the contents of the
+// pattern's cell are not.
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -20,7 +22,23 @@ struct Collector {
   fz_rect form_bounds;
   bool joint;  // between the fill and the stroke of one B, B*, b or b* operator
   KvFpdfPageObject* joint_fill;
-  bool failed;  // memory ran out in a callback; the objects so far stay
+  size_t segments;  // path segments kept over the whole page
+  // A painting operator of the page running (see run_paint). Its fill or stroke with a pattern
+  // reaches the device as a clip of the path, the pattern's cell contents, and the clip's pop:
+  // the path is kept from the clip, everything until the pop is hidden, and the pop makes the
+  // path's object.
+  bool painting;
+  int pattern_what;   // 0 none, 1 fill, 2 stroke: a clip opened by the running operator
+  int pattern_depth;  // clips open since it, its own included
+  fz_path* pattern_path;
+  fz_stroke_state* pattern_stroke;
+  fz_matrix pattern_ctm;
+  int pattern_even_odd;
+  // The colour of the pattern last chosen for filling and for stroking: an uncoloured
+  // pattern's is the one given with it, any other pattern's a middle grey, as the colours of
+  // its cell are not the path's.
+  float fill_pattern_rgb[3];
+  float stroke_pattern_rgb[3];
 
   // The interpreter's own operators, called by the hooks around them.
   void (*run_Do_form)(fz_context*, pdf_processor*, const char*, pdf_obj*, pdf_obj*);
@@ -28,6 +46,13 @@ struct Collector {
   void (*run_Bstar)(fz_context*, pdf_processor*);
   void (*run_b)(fz_context*, pdf_processor*);
   void (*run_bstar)(fz_context*, pdf_processor*);
+  void (*run_S)(fz_context*, pdf_processor*);
+  void (*run_s)(fz_context*, pdf_processor*);
+  void (*run_F)(fz_context*, pdf_processor*);
+  void (*run_f)(fz_context*, pdf_processor*);
+  void (*run_fstar)(fz_context*, pdf_processor*);
+  void (*run_sc_pattern)(fz_context*, pdf_processor*, const char*, pdf_pattern*, int, float*);
+  void (*run_SC_pattern)(fz_context*, pdf_processor*, const char*, pdf_pattern*, int, float*);
 };
 
 // The collection running on this thread, for the operator hooks (which get the processor, not
@@ -36,13 +61,23 @@ thread_local Collector* running = nullptr;
 
 Collector* collector(fz_device* dev) { return reinterpret_cast<Collector*>(dev); }
 
+// The first reason the collection stopped early is kept.
+void cut(Collector* c, int reason) {
+  if (c->page->objects_cut == KV_OBJECTS_WHOLE) c->page->objects_cut = reason;
+}
+
+bool cut_short(const Collector* c) { return c->page->objects_cut != KV_OBJECTS_WHOLE; }
+
 KvFpdfPageObject* add_object(Collector* c, int type, fz_rect bounds, fz_matrix ctm) {
-  if (c->failed || c->hidden > 0) return nullptr;
+  if (cut_short(c) || c->hidden > 0) return nullptr;
   if (c->form_depth > 0) {
     c->form_bounds = fz_union_rect(c->form_bounds, bounds);
     return nullptr;
   }
-  if (c->page->objects.size() >= kMaxPageObjects) return nullptr;
+  if (c->page->objects.size() >= kMaxPageObjects) {
+    cut(c, KV_OBJECTS_CUT_OBJECTS);
+    return nullptr;
+  }
   try {
     auto object = std::make_unique<KvFpdfPageObject>();
     object->type = type;
@@ -55,7 +90,7 @@ KvFpdfPageObject* add_object(Collector* c, int type, fz_rect bounds, fz_matrix c
     c->page->objects.push_back(std::move(object));
     return c->page->objects.back().get();
   } catch (...) {
-    c->failed = true;
+    cut(c, KV_OBJECTS_CUT_MEMORY);
     return nullptr;
   }
 }
@@ -85,11 +120,16 @@ struct Walk {
 };
 
 void add_segment(Walk* w, int type, float x, float y) {
-  if (w->c->failed || w->object->segments.size() >= kMaxPathSegments) return;
+  if (cut_short(w->c)) return;
+  if (w->object->segments.size() >= kMaxPathSegments || w->c->segments >= kMaxPageSegments) {
+    cut(w->c, KV_OBJECTS_CUT_SEGMENTS);
+    return;
+  }
   try {
     w->object->segments.push_back(KvFpdfPathSegment{x, y, type, false});
+    ++w->c->segments;
   } catch (...) {
-    w->c->failed = true;
+    cut(w->c, KV_OBJECTS_CUT_MEMORY);
   }
 }
 
@@ -144,7 +184,8 @@ void fill_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_od
                fz_color_params) {
   Collector* c = collector(dev);
   KvFpdfPageObject* object = add_path(ctx, c, path, fz_bound_path(ctx, path, nullptr, ctm), ctm);
-  if (c->joint) c->joint_fill = object;
+  // A pattern's cell drawn inside the operator is not its fill.
+  if (c->joint && c->hidden == 0) c->joint_fill = object;
   if (object == nullptr) return;
   object->fill_mode = even_odd ? FPDF_FILLMODE_ALTERNATE : FPDF_FILLMODE_WINDING;
   object->has_fill_color = to_rgba(ctx, cs, color, alpha, object->fill_rgba);
@@ -178,8 +219,88 @@ void stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path,
   try {
     object->dashes.assign(stroke->dash_list, stroke->dash_list + std::max(stroke->dash_len, 0));
   } catch (...) {
-    c->failed = true;
+    cut(c, KV_OBJECTS_CUT_MEMORY);
   }
+}
+
+// Clips opened while a pattern's clip is open are counted, so that its own pop is known.
+void count_clip(Collector* c) {
+  if (c->pattern_what != 0) ++c->pattern_depth;
+}
+
+void open_pattern_clip(fz_context* ctx, Collector* c, int what, const fz_path* path,
+                       const fz_stroke_state* stroke, int even_odd, fz_matrix ctm) {
+  c->pattern_what = what;
+  c->pattern_depth = 1;
+  c->pattern_path = fz_keep_path(ctx, path);
+  c->pattern_stroke = stroke != nullptr ? fz_keep_stroke_state(ctx, stroke) : nullptr;
+  c->pattern_ctm = ctm;
+  c->pattern_even_odd = even_odd;
+  ++c->hidden;
+}
+
+void close_pattern_clip(fz_context* ctx, Collector* c) {
+  if (c->pattern_what == 0) return;
+  --c->hidden;
+  c->pattern_what = 0;
+  fz_drop_path(ctx, c->pattern_path);
+  fz_drop_stroke_state(ctx, c->pattern_stroke);
+  c->pattern_path = nullptr;
+  c->pattern_stroke = nullptr;
+}
+
+// A pattern clip of a painting operator: only the operator's clip path (W) is left open when
+// the operator ends, and run_paint drops it then.
+void clip_path(fz_context* ctx, fz_device* dev, const fz_path* path, int even_odd,
+               fz_matrix ctm, fz_rect) {
+  Collector* c = collector(dev);
+  if (c->painting && c->hidden == 0 && c->pattern_what == 0) {
+    open_pattern_clip(ctx, c, 1, path, nullptr, even_odd, ctm);
+  } else {
+    count_clip(c);
+  }
+}
+
+void clip_stroke_path(fz_context* ctx, fz_device* dev, const fz_path* path,
+                      const fz_stroke_state* stroke, fz_matrix ctm, fz_rect) {
+  Collector* c = collector(dev);
+  if (c->painting && c->hidden == 0 && c->pattern_what == 0) {
+    open_pattern_clip(ctx, c, 2, path, stroke, 0, ctm);
+  } else {
+    count_clip(c);
+  }
+}
+
+void clip_image_mask(fz_context*, fz_device* dev, fz_image*, fz_matrix, fz_rect) {
+  count_clip(collector(dev));
+}
+
+void pop_clip(fz_context* ctx, fz_device* dev) {
+  Collector* c = collector(dev);
+  if (c->pattern_what == 0 || --c->pattern_depth > 0) return;
+  const int what = c->pattern_what;
+  fz_path* path = fz_keep_path(ctx, c->pattern_path);
+  fz_stroke_state* stroke = fz_keep_stroke_state(ctx, c->pattern_stroke);
+  float rgb[3];
+  std::copy_n(what == 1 ? c->fill_pattern_rgb : c->stroke_pattern_rgb, 3, rgb);
+  const float alpha = 1.0f;
+  const fz_matrix ctm = c->pattern_ctm;
+  const int even_odd = c->pattern_even_odd;
+  close_pattern_clip(ctx, c);
+  fz_try(ctx) {
+    if (what == 1) {
+      fill_path(ctx, dev, path, even_odd, ctm, fz_device_rgb(ctx), rgb, alpha,
+                fz_default_color_params);
+    } else {
+      stroke_path(ctx, dev, path, stroke, ctm, fz_device_rgb(ctx), rgb, alpha,
+                  fz_default_color_params);
+    }
+  }
+  fz_always(ctx) {
+    fz_drop_path(ctx, path);
+    fz_drop_stroke_state(ctx, stroke);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
 void text_object(fz_context* ctx, fz_device* dev, const fz_text* text,
@@ -208,11 +329,13 @@ void stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text,
 }
 
 void clip_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix ctm, fz_rect) {
+  count_clip(collector(dev));
   text_object(ctx, dev, text, nullptr, ctm, nullptr, nullptr, 1);
 }
 
 void clip_stroke_text(fz_context* ctx, fz_device* dev, const fz_text* text,
                       const fz_stroke_state* stroke, fz_matrix ctm, fz_rect) {
+  count_clip(collector(dev));
   text_object(ctx, dev, text, stroke, ctm, nullptr, nullptr, 1);
 }
 
@@ -239,6 +362,7 @@ void fill_image_mask(fz_context* ctx, fz_device* dev, fz_image*, fz_matrix ctm,
 
 void begin_mask(fz_context*, fz_device* dev, fz_rect, int, fz_colorspace*, const float*,
                 fz_color_params) {
+  count_clip(collector(dev));  // the mask stays until its pop
   ++collector(dev)->hidden;
 }
 
@@ -268,13 +392,30 @@ void hook_Do_form(fz_context* ctx, pdf_processor* proc, const char* name, pdf_ob
   c->form_bounds = c->form_depth > 0 ? fz_union_rect(outer, c->form_bounds) : fz_empty_rect;
 }
 
+// A painting operator of the page, outside any pattern cell or mask: a clip it opens is the
+// clip of a pattern (see Collector), and one still open when it ends is its own clip path.
+void run_paint(fz_context* ctx, pdf_processor* proc, void (*op)(fz_context*, pdf_processor*)) {
+  Collector* c = running;
+  if (c->painting || c->hidden > 0) {
+    op(ctx, proc);
+    return;
+  }
+  c->painting = true;
+  fz_try(ctx) { op(ctx, proc); }
+  fz_always(ctx) {
+    c->painting = false;
+    close_pattern_clip(ctx, c);
+  }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
 // Fill-and-stroke operators: the fill and the stroke they draw make one object.
 void run_joint(fz_context* ctx, pdf_processor* proc,
                void (*op)(fz_context*, pdf_processor*)) {
   Collector* c = running;
   c->joint = true;
   c->joint_fill = nullptr;
-  fz_try(ctx) { op(ctx, proc); }
+  fz_try(ctx) { run_paint(ctx, proc, op); }
   fz_always(ctx) {
     c->joint = false;
     c->joint_fill = nullptr;
@@ -286,6 +427,39 @@ void hook_B(fz_context* ctx, pdf_processor* proc) { run_joint(ctx, proc, running
 void hook_Bstar(fz_context* ctx, pdf_processor* proc) { run_joint(ctx, proc, running->run_Bstar); }
 void hook_b(fz_context* ctx, pdf_processor* proc) { run_joint(ctx, proc, running->run_b); }
 void hook_bstar(fz_context* ctx, pdf_processor* proc) { run_joint(ctx, proc, running->run_bstar); }
+void hook_S(fz_context* ctx, pdf_processor* proc) { run_paint(ctx, proc, running->run_S); }
+void hook_s(fz_context* ctx, pdf_processor* proc) { run_paint(ctx, proc, running->run_s); }
+void hook_F(fz_context* ctx, pdf_processor* proc) { run_paint(ctx, proc, running->run_F); }
+void hook_f(fz_context* ctx, pdf_processor* proc) { run_paint(ctx, proc, running->run_f); }
+void hook_fstar(fz_context* ctx, pdf_processor* proc) { run_paint(ctx, proc, running->run_fstar); }
+
+// An uncoloured pattern's colour, its components read by their count as gray, RGB or CMYK;
+// a middle grey for any other pattern.
+void set_pattern_rgb(fz_context* ctx, const pdf_pattern* pat, int n, const float* color,
+                     float rgb[3]) {
+  std::fill(rgb, rgb + 3, 191.0f / 255.0f);
+  if (pat == nullptr || !pat->ismask || color == nullptr) return;
+  fz_colorspace* cs = n == 1 ? fz_device_gray(ctx)
+                      : n == 3 ? fz_device_rgb(ctx)
+                      : n == 4 ? fz_device_cmyk(ctx)
+                               : nullptr;
+  if (cs == nullptr) return;
+  float clamped[4];
+  for (int i = 0; i < n; ++i) clamped[i] = std::clamp(color[i], 0.0f, 1.0f);
+  fz_convert_color(ctx, cs, clamped, fz_device_rgb(ctx), rgb, nullptr, fz_default_color_params);
+}
+
+void hook_sc_pattern(fz_context* ctx, pdf_processor* proc, const char* name, pdf_pattern* pat,
+                     int n, float* color) {
+  set_pattern_rgb(ctx, pat, n, color, running->fill_pattern_rgb);
+  running->run_sc_pattern(ctx, proc, name, pat, n, color);
+}
+
+void hook_SC_pattern(fz_context* ctx, pdf_processor* proc, const char* name, pdf_pattern* pat,
+                     int n, float* color) {
+  set_pattern_rgb(ctx, pat, n, color, running->stroke_pattern_rgb);
+  running->run_SC_pattern(ctx, proc, name, pat, n, color);
+}
 
 }  // namespace
 
@@ -302,6 +476,8 @@ void collect_page_objects(KvFpdfPage* page) {
       c = fz_new_derived_device(ctx, Collector);
       c->page = page;
       c->form_bounds = fz_empty_rect;
+      std::fill(c->fill_pattern_rgb, c->fill_pattern_rgb + 3, 191.0f / 255.0f);
+      std::fill(c->stroke_pattern_rgb, c->stroke_pattern_rgb + 3, 191.0f / 255.0f);
       c->super.fill_path = fill_path;
       c->super.stroke_path = stroke_path;
       c->super.fill_text = fill_text;
@@ -309,6 +485,10 @@ void collect_page_objects(KvFpdfPage* page) {
       c->super.clip_text = clip_text;
       c->super.clip_stroke_text = clip_stroke_text;
       c->super.ignore_text = ignore_text;
+      c->super.clip_path = clip_path;
+      c->super.clip_stroke_path = clip_stroke_path;
+      c->super.clip_image_mask = clip_image_mask;
+      c->super.pop_clip = pop_clip;
       c->super.fill_shade = fill_shade;
       c->super.fill_image = fill_image;
       c->super.fill_image_mask = fill_image_mask;
@@ -324,6 +504,20 @@ void collect_page_objects(KvFpdfPage* page) {
       c->run_Bstar = proc->op_Bstar;
       c->run_b = proc->op_b;
       c->run_bstar = proc->op_bstar;
+      c->run_S = proc->op_S;
+      c->run_s = proc->op_s;
+      c->run_F = proc->op_F;
+      c->run_f = proc->op_f;
+      c->run_fstar = proc->op_fstar;
+      c->run_sc_pattern = proc->op_sc_pattern;
+      c->run_SC_pattern = proc->op_SC_pattern;
+      proc->op_S = hook_S;
+      proc->op_s = hook_s;
+      proc->op_F = hook_F;
+      proc->op_f = hook_f;
+      proc->op_fstar = hook_fstar;
+      proc->op_sc_pattern = hook_sc_pattern;
+      proc->op_SC_pattern = hook_SC_pattern;
       proc->op_Do_form = hook_Do_form;
       proc->op_B = hook_B;
       proc->op_Bstar = hook_Bstar;
@@ -342,7 +536,11 @@ void collect_page_objects(KvFpdfPage* page) {
       fz_drop_device(ctx, c != nullptr ? &c->super : nullptr);
     }
     fz_catch(ctx) {
-      // A content stream that breaks off keeps the objects read before the break.
+      // A content stream that breaks off keeps the objects read before the break; running
+      // out of memory is no fault of the page.
+      if (fz_caught(ctx) == FZ_ERROR_MEMORY && page->objects_cut == KV_OBJECTS_WHOLE) {
+        page->objects_cut = KV_OBJECTS_CUT_MEMORY;
+      }
     }
   });
 }

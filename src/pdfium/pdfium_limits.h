@@ -20,10 +20,18 @@ constexpr uint64_t kMaxSparePixelBytes = uint64_t{64} << 20;
 // One allocation of MuPDF or of the decoders it drives, as in every MuPDF context of the
 // module (see extract/mupdf_context.h).
 using KorExtract::kMaxMupdfAllocationBytes;
-// Page objects collected for one page; further drawing operations are not listed.
+// Page objects collected for one page; further drawing operations are not listed, and the
+// page's collection counts as cut short.
 constexpr size_t kMaxPageObjects = 1 << 20;
-// Path segments kept for one path object; longer paths are cut there.
+// Path segments kept for one path object, and for all path objects of one page; longer paths
+// are cut there, and the page's collection counts as cut short.
 constexpr size_t kMaxPathSegments = 1 << 22;
+constexpr size_t kMaxPageSegments = 1 << 24;
+// Items one get_drawings call hands out, and path elements over all of them; a page beyond
+// either is refused before any item is built. Each item costs about 1.5 KB as Python objects
+// and 0.4 KB natively, so a call stays under about 1 GB with the collection's own memory.
+constexpr size_t kMaxDrawingItems = 1 << 18;
+constexpr size_t kMaxDrawingElements = 1 << 22;
 // Pages named by one page range.
 constexpr size_t kMaxRangePages = 1 << 20;
 

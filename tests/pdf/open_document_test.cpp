@@ -72,23 +72,38 @@ PdfBuilder one_page_file() {
   return b;
 }
 
-TEST(OpenDocument, PathIsMappedAndNotCopied) {
+TEST(OpenDocument, PathIsReadWholeIntoMemory) {
   TempDir dir;
   const PdfBuilder b = one_page_file();
   const std::string path = dir.write("one.pdf", b.bytes());
   auto doc = KorPdfDocument::open(path);
   ASSERT_TRUE(doc);
   EXPECT_TRUE(KorExtract::last_open_error().empty());
-  EXPECT_NE(doc->mapped_file.addr, nullptr);
-  EXPECT_EQ(doc->mapped_file.length, b.size());
-  EXPECT_GE(doc->mapped_file.fd, 0);
   EXPECT_EQ(doc->mapped_file.path, path);
+  EXPECT_EQ(doc->mapped_file.fd, -1);  // nothing of the file is held open
+  EXPECT_EQ(doc->mapped_file.filled, b.size());
   EXPECT_EQ(static_cast<const void*>(doc->data), doc->mapped_file.addr);
   EXPECT_TRUE(doc->owned.empty());
-  EXPECT_EQ(doc->size, b.size());
+  ASSERT_EQ(doc->size, b.size());
+  EXPECT_EQ(Bytes(doc->data, doc->data + doc->size), b.bytes());
   EXPECT_EQ(doc->root_id, 1);
   EXPECT_EQ(doc->page_ids, std::vector<int>{3});
   EXPECT_EQ(korvane_test::to_string(doc->get_page_content(0)), "BT (hi) Tj ET\n");
+}
+
+// Another program truncating or rewriting the file while the document is open: the document
+// reads the bytes as they were at open. A mapping of the file died of SIGBUS here.
+TEST(OpenDocument, FileChangedWhileOpenKeepsTheBytesOfTheOpen) {
+  TempDir dir;
+  const PdfBuilder b = one_page_file();
+  for (const bool rewrite : {false, true}) {
+    const std::string path = dir.write(rewrite ? "rewritten.pdf" : "truncated.pdf", b.bytes());
+    auto doc = KorPdfDocument::open(path);
+    ASSERT_TRUE(doc);
+    ASSERT_EQ(truncate(path.c_str(), 0), 0);
+    if (rewrite) dir.write("rewritten.pdf", to_bytes("%PDF-1.4\n"));
+    EXPECT_EQ(korvane_test::to_string(doc->get_page_content(0)), "BT (hi) Tj ET\n") << path;
+  }
 }
 
 TEST(OpenDocument, FromMemoryCopiesTheBytes) {
@@ -108,7 +123,6 @@ TEST(OpenDocument, EmptyInputs) {
   ASSERT_TRUE(doc);
   EXPECT_EQ(doc->size, 0u);
   EXPECT_EQ(doc->mapped_file.addr, nullptr);
-  EXPECT_GE(doc->mapped_file.fd, 0);  // the descriptor of an empty file is kept
   EXPECT_EQ(doc->root_id, -1);
   EXPECT_EQ(doc->count_pages(), 0u);
 
@@ -133,6 +147,8 @@ TEST(OpenDocument, UnreadablePathsGiveEmptyPointerAndTheReason) {
       {dir.path() + "/missing.pdf", "open: " + std::string(std::strerror(ENOENT))},
       {dir.make_dir("folder.pdf"), "open: " + std::string(std::strerror(EISDIR))},
       {dir.make_fifo("pipe.pdf"), "open: "},
+      // A device reads on without an end.
+      {"/dev/zero", "open: " + std::string(std::strerror(ENODEV))},
   };
   for (const auto& c : cases) {
     auto doc = KorPdfDocument::open(c.path);

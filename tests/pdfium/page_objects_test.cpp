@@ -3,11 +3,13 @@
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "pdfium/drawings.h"
 #include "pdfium/fpdf.h"
+#include "pdfium/pdfium_limits.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -173,6 +175,29 @@ TEST(PageObjects, ImageWithNonFiniteMatrixIsRefused) {
     FPDFPage_InsertObject(p.page(), image);
     EXPECT_FALSE(FPDFPage_GenerateContent(p.page()));
   }
+}
+
+// A collection stopped by one of the layer's bounds is said to be cut, and the drawings of
+// such a page are refused rather than handed out short.
+TEST(Drawings, CollectionCutByABoundRaises) {
+  std::string content;
+  content.reserve((KvFpdf::kMaxPageObjects + 1) * 13);
+  for (size_t i = 0; i <= KvFpdf::kMaxPageObjects; ++i) content += "0 0 1 1 re f\n";
+  OnePage page(content);
+  EXPECT_EQ(FPDFPage_CountObjects(page.page()), static_cast<int>(KvFpdf::kMaxPageObjects));
+  EXPECT_EQ(KvFpdfPage_ObjectsCut(page.page()), KV_OBJECTS_CUT_OBJECTS);
+  try {
+    Korvane::GetDrawingsFromPdfium(page.page());
+    ADD_FAILURE() << "a cut list was handed out";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(std::to_string(KvFpdf::kMaxPageObjects)),
+              std::string::npos)
+        << e.what();
+  }
+
+  OnePage whole("0 g 0 0 10 10 re f");
+  EXPECT_EQ(KvFpdfPage_ObjectsCut(whole.page()), KV_OBJECTS_WHOLE);
+  EXPECT_EQ(Korvane::GetDrawingsFromPdfium(whole.page()).size(), 1u);
 }
 
 }  // namespace

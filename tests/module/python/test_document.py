@@ -1,10 +1,11 @@
 """Document: constructors, argument conversion and the document queries."""
+import os
 import pathlib
 import threading
 
 import pytest
 
-from conftest import build_pdf
+from conftest import build_pdf, text_pdf
 from korvane_core import Document
 
 
@@ -53,8 +54,10 @@ def test_constructor_is_positional_only(three_pages):
         lambda tmp: tmp / "missing.pdf",
         lambda tmp: tmp,  # a directory
         lambda tmp: str(tmp / "a.pdf") + "\0.txt",  # the system would open only "a.pdf"
+        lambda tmp: (os.mkfifo(tmp / "pipe.pdf"), tmp / "pipe.pdf")[1],  # would block
+        lambda tmp: "/dev/zero",  # reads on without an end
     ],
-    ids=["missing", "directory", "embedded NUL"],
+    ids=["missing", "directory", "embedded NUL", "fifo", "device"],
 )
 def test_unopenable_path(tmp_path, three_pages, make_path):
     (tmp_path / "a.pdf").write_bytes(three_pages)
@@ -117,6 +120,18 @@ def test_clear_page_cache_changes_nothing(three_pages):
     assert doc.clear_page_cache() is None
     assert doc.page_count() == 3
     assert doc.clear_page_cache() is None
+
+
+@pytest.mark.parametrize("rewrite", [b"", b"%PDF-1.4\n"], ids=["truncated", "rewritten"])
+def test_file_changed_while_open_keeps_the_bytes_of_the_open(tmp_path, rewrite):
+    # The file was mapped: the first page read after another program truncated it died of
+    # SIGBUS (exit status 135).
+    path = tmp_path / "changing.pdf"
+    path.write_bytes(text_pdf(["BT /F1 12 Tf 72 720 Td (still here) Tj ET"]))
+    doc = Document(str(path))
+    os.truncate(path, 0)
+    path.write_bytes(rewrite)
+    assert "still here" in doc.get_text_plain(0)
 
 
 def test_document_outlives_its_source(tmp_path, three_pages):

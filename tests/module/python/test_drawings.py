@@ -135,3 +135,46 @@ def test_many_objects_in_order():
     assert [item["scissor_clip"][0] for item in result] == [i * 10.0 for i in range(9)]
     assert [item["fill_color"]["components"][0] for item in result] == [
         f32(round(i / 8 * 255) / 255) for i in range(9)]
+
+
+def test_drawings_beyond_the_bound_of_a_call_raise():
+    # One fill more than a call hands out, from a few kilobytes of compressed content: refused
+    # before any item is built (a million such items took 3.4 GB).
+    content = "0 g " + "0 0 1 1 re f " * (2 ** 18 + 1)
+    with pytest.raises(RuntimeError, match="more than 262144 drawings"):
+        drawings(content)
+
+
+GREY = (191 / 255,) * 3
+PATTERN_RESOURCES = ("/MediaBox [0 0 612 792] /Resources << /Pattern << /P1 5 0 R >> "
+                     "/ColorSpace << /Cs1 [/Pattern /DeviceRGB] >> >>")
+# Squares 30 and 300 wide: the first fits one 50-unit cell, the second needs many.
+SMALL, LARGE = (10.0, 742.0, 40.0, 772.0), (10.0, 472.0, 310.0, 772.0)
+SMALL_STROKED = (9.5, 741.5, 40.5, 772.5)
+
+
+def tiling_pattern(paint_type):
+    cell = "1 0 0 rg 0 0 40 40 re f"
+    return (5, f"<< /Type /Pattern /PatternType 1 /PaintType {paint_type} /TilingType 1 "
+               f"/BBox [0 0 50 50] /XStep 50 /YStep 50 /Resources << >> /Length {len(cell)} >>\n"
+               f"stream\n{cell}\nendstream")
+
+
+@pytest.mark.parametrize("paint_type, content, expected", [
+    # A coloured pattern: the path in middle grey; the cell's red square is no page object.
+    (1, "/Pattern cs /P1 scn 10 20 30 30 re f", [fill(SMALL, GREY)]),
+    (1, "/Pattern cs /P1 scn 10 20 300 300 re f", [fill(LARGE, GREY)]),
+    # An uncoloured pattern: the colour given with it, not the cell's own.
+    (2, "/Cs1 cs 0 0 1 /P1 scn 10 20 30 30 re f", [fill(SMALL, BLUE)]),
+    (2, "/Cs1 cs 0 0 1 /P1 scn 10 20 300 300 re f", [fill(LARGE, BLUE)]),
+    # Pattern strokes, and one operator filling and stroking: still one object.
+    (1, "/Pattern CS /P1 SCN 1 0 0 rg 10 20 30 30 re B",
+     [fill(SMALL_STROKED, RED), stroke(SMALL_STROKED, GREY)]),
+    (1, "/Pattern cs /P1 scn 0 0 1 RG 10 20 30 30 re B",
+     [fill(SMALL_STROKED, GREY), stroke(SMALL_STROKED, BLUE)]),
+    # A clip path set with a fill does not hide what follows.
+    (1, "/Pattern cs /P1 scn 10 20 30 30 re W f 0 0 1 rg 100 100 10 10 re f",
+     [fill(SMALL, GREY), fill((100.0, 682.0, 110.0, 692.0), BLUE)]),
+])
+def test_pattern_paths_are_page_objects(paint_type, content, expected):
+    assert drawings(content, PATTERN_RESOURCES, [tiling_pattern(paint_type)]) == expected

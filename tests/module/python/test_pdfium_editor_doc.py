@@ -298,3 +298,12 @@ def test_save_to_a_path_holding_nul_writes_nothing(tmp_path):
     with pytest.raises(ValueError, match="NUL"):
         editor.save_to_file(str(tmp_path / "out.pdf") + "\0.txt")
     assert list(tmp_path.iterdir()) == []
+
+
+def test_only_regular_files_open(tmp_path):
+    # A FIFO without a writer blocked the constructor forever; /dev/zero read on past 2 GB.
+    fifo = tmp_path / "pipe.pdf"
+    os.mkfifo(fifo)
+    for path in (fifo, tmp_path, "/dev/zero"):
+        with pytest.raises(RuntimeError, match="^FPDF_LoadDocument failed$"):
+            korvane_core.PdfiumEditorDoc(str(path))
