@@ -31,25 +31,31 @@ constexpr int kCp1252High[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// The glyph's Unicode values as the extractor should see them; never empty.
-void clean_code_points(const CodeToUnicodeMap* map, int code, std::vector<int>& out) {
+// The glyph's Unicode values as the extractor should see them; never empty. False when the
+// map's entry for the code is empty: the font says the code shows no character (a .notdef
+// name, a symbolic font's code without a glyph).
+bool clean_code_points(const CodeToUnicodeMap* map, int code, std::vector<int>& out) {
   out.clear();
   if (map) {
     auto it = map->find(code);
+    if (it != map->end() && it->second.empty()) {
+      out.push_back(kReplacement);
+      return false;
+    }
     if (it != map->end()) {
       // Most codes stand for one printable character, which the clean-up keeps as it is.
       const std::vector<int>& values = it->second;
       const int only = values.size() == 1 ? values[0] : 0;
       if (only >= 32 && !(only >= 0x80 && only <= 0x9F) && is_usable_code_point(only)) {
         out.push_back(only);
-        return;
+        return true;
       }
       out = values;
     }
   }
   if (out.empty()) {
     out.push_back(kReplacement);
-    return;
+    return true;
   }
   bool control = false;
   for (int& v : out) {
@@ -59,11 +65,12 @@ void clean_code_points(const CodeToUnicodeMap* map, int code, std::vector<int>& 
   }
   if (control) {
     out.assign(1, kReplacement);
-    return;
+    return true;
   }
   out.erase(std::remove_if(out.begin(), out.end(), [](int v) { return !is_usable_code_point(v); }),
             out.end());
   if (out.empty()) out.push_back(kReplacement);
+  return true;
 }
 
 // The text rendering matrix at the current pen position: [Tfs Th, 0, 0, Tfs, 0, Ts] x Tm x CTM.
@@ -245,7 +252,8 @@ void add_vertical_glyph(InterpreterState& st, const GlyphClipTest& clip_test, fl
     glyph.glyph_matrix[4] = m[4] - v.origin_x * m[0] + v.advance * m[2];
     glyph.glyph_matrix[5] = m[5] - v.origin_x * m[1] + v.advance * m[3];
     glyph.advance = -v.advance;
-    clean_code_points(gs.unicode_map, code, glyph.code_points);
+    // A code that shows no character is kept out of the text like a clipped glyph.
+    if (!clean_code_points(gs.unicode_map, code, glyph.code_points)) glyph.clipped = true;
     glyph.first_code_point = glyph.code_points[0];
   }
   float ty = v.advance * gs.font_size + gs.char_spacing;
@@ -465,7 +473,7 @@ void show_text_string(InterpreterState& st, const std::vector<uint8_t>& bytes) {
       rendering_matrix_origin(gs, m);
       std::copy(m, m + 6, glyph.glyph_matrix);
       glyph.clipped = clip_test.clipped(m[4], m[5], advance);
-      clean_code_points(gs.unicode_map, code, glyph.code_points);
+      if (!clean_code_points(gs.unicode_map, code, glyph.code_points)) glyph.clipped = true;
       glyph.first_code_point = glyph.code_points[0];
     }
     float tx = advance * gs.font_size + gs.char_spacing;

@@ -213,10 +213,32 @@ TEST(FontTextSources, SimpleFontsWithoutBaseEncoding) {
        {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /NoSuchFace /FontDescriptor 6 0 R >>"},
         {6, "<< /Type /FontDescriptor /FontName /NoSuchFace /Flags 4 >>"}},
        "A'\uFFFD"},
-      {".notdef in Differences takes the value away", f1, show("4142"),
+      {".notdef in Differences shows no character", f1, show("4142"),
        {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
             "/WinAnsiEncoding /Differences [ 65 /.notdef ] >> >>"}},
-       "\uFFFDB"},
+       "B"},
+      // The gaps of the Symbol table and codes the program has no glyph for are no text.
+      {"Symbol without a program: codes outside its table", f1, show("6193FF62"),
+       {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>"}}, "\u03B1\u03B2"},
+      {"embedded symbolic Type 1: codes without a glyph", f1, show("6193F0FF62"),
+       embedded("", 4, symbol), "\u03B1\u03B2"},
+  };
+  expect_text(cases);
+}
+
+TEST(FontTextSources, DifferencesNames) {
+  const std::string f1 = "<< /Font << /F1 5 0 R >> >>";
+  auto show = [](const std::string& hex) { return "BT /F1 12 Tf 72 700 Td <" + hex + "> Tj ET"; };
+  auto font = [](const std::string& base, const std::string& differences) {
+    return std::vector<Object>{{5, "<< /Type /Font /Subtype /Type1 /BaseFont /" + base +
+                                       " /Encoding << /Differences [ " + differences + " ] >> >>"}};
+  };
+  const std::vector<Case> cases = {
+      {"ligature names give their parts", f1, show("41424344454647"),
+       font("Helvetica", "65 /f_f /T_h /f_t /f_f_i /uni0041_uni0042 /T_h.alt /a_nosuch"),
+       "ffThftffiABThG"},
+      {"G and two hex digits: the Windows-1252 byte", f1, show("93ED8141"),
+       font("NoSuchFace", "147 /G93 237 /GED 129 /G81 65 /G41"), "\u201C\u00ED\uFFFDA"},
   };
   expect_text(cases);
 }

@@ -94,7 +94,7 @@ TEST(TextShowing, UnicodeCleanUp) {
       {{0xD800}, {0xFFFD}},
       {{0x41, 0xDC00, 0x42}, {0x41, 0x42}},
       {{0x110000}, {0xFFFD}},
-      {{}, {0xFFFD}},
+      {{}, {}},  // an empty entry: the code shows no character
       {{0x66, 0x66, 0x69}, {0x66, 0x66, 0x69}},
       // Single values at the edges of the ranges that change or drop them.
       {{0x1F}, {0xFFFD}},
