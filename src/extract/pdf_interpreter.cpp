@@ -14,6 +14,7 @@
 #include "extract/interpreter_state.h"
 #include "extract/text_showing.h"
 #include "fonts/color_conversion.h"
+#include "fonts/base_encodings.h"
 #include "fonts/color_space.h"
 #include "fonts/font_subset_prefix.h"
 #include "pdf/dict_text.h"
@@ -185,6 +186,17 @@ void apply_td(GraphicsTextState& gs, float tx, float ty) {
   std::copy(line, line + 6, gs.text_matrix);
 }
 
+const CodeToUnicodeMap& unknown_font_unicode_map() {
+  static const CodeToUnicodeMap map = [] {
+    CodeToUnicodeMap m;
+    for (const auto& [code, value] : base_encoding_to_unicode_map("StandardEncoding")) {
+      m.emplace(code, std::vector<int>{value});
+    }
+    return m;
+  }();
+  return map;
+}
+
 void select_font(InterpreterState& st, const Resources& res, const std::string& name,
                  float size) {
   GraphicsTextState& gs = st.gs;
@@ -223,6 +235,10 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
   }
   if (auto it = res.unicode_maps.find(name); it != res.unicode_maps.end()) {
     gs.unicode_map = it->second.get();
+  } else {
+    // A font the resources do not have: its bytes are most likely StandardEncoding text,
+    // which says more than one U+FFFD per byte.
+    gs.unicode_map = &unknown_font_unicode_map();
   }
   if (auto it = res.vmetrics_map.find(name); it != res.vmetrics_map.end()) {
     const KorFontVerticalMetrics& vm = it->second;

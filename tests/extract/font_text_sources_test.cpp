@@ -226,6 +226,26 @@ TEST(FontTextSources, SimpleFontsWithoutBaseEncoding) {
   expect_text(cases);
 }
 
+TEST(FontTextSources, FontsOutsideThePageResources) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F2 6 0 R "
+                  "/F1 7 0 R >> >> >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
+                  "<< /F1 5 0 R >> >> /Contents 4 0 R >>");
+  b.add_stream(4, "", to_bytes("BT /F1 12 Tf 72 700 Td (Hi) Tj /F2 12 Tf (Hi) Tj "
+                               "/F9 12 Tf (A') Tj ET"));
+  const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica ";
+  b.add_object(5, helvetica + ">>");
+  // The parent's F2 is found; the parent's F1 does not replace the page's own.
+  b.add_object(6, helvetica + "/Encoding << /Differences [ 72 /X ] >> >>");
+  b.add_object(7, helvetica + "/Encoding << /Differences [ 72 /Y ] >> >>");
+  b.set_root(1);
+  b.write_xref_table();
+  // F9 is nowhere: its bytes read as StandardEncoding (0x27 is quoteright there).
+  EXPECT_EQ(page_chars(KorPdfDocument::open_from_memory(b.bytes())), "HiXiA\u2019");
+}
+
 TEST(FontTextSources, DifferencesNames) {
   const std::string f1 = "<< /Font << /F1 5 0 R >> >>";
   auto show = [](const std::string& hex) { return "BT /F1 12 Tf 72 700 Td <" + hex + "> Tj ET"; };

@@ -40,11 +40,12 @@ TEST(PdfInterpreter, EmptyContentCallsNothing) {
   EXPECT_TRUE(r.chars.empty());
 }
 
-TEST(PdfInterpreter, UnknownFontShowsReplacementWithDefaultWidths) {
-  const GlyphRecorder r = run_content("BT /F1 12 Tf (abc) Tj ET");
+// A font the resources lack reads its bytes as StandardEncoding (0x27 is quoteright there).
+TEST(PdfInterpreter, UnknownFontReadsStandardEncodingWithDefaultWidths) {
+  const GlyphRecorder r = run_content("BT /F1 12 Tf (a'c) Tj ET");
   EXPECT_EQ(r.text_objects, 1);
   ASSERT_EQ(r.chars.size(), 3u);
-  EXPECT_EQ(r.code_points(), (std::vector<int>{0xFFFD, 0xFFFD, 0xFFFD}));
+  EXPECT_EQ(r.code_points(), (std::vector<int>{'a', 0x2019, 'c'}));
   for (const auto& c : r.chars) {
     EXPECT_EQ(c.font, "F1");
     EXPECT_FLOAT_EQ(c.size, 12);
