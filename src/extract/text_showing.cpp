@@ -112,7 +112,8 @@ class GlyphClipTest {
     const float nx = -uy;
     const float ny = ux;
     const float ascent = std::isfinite(gs.ascent) && gs.ascent > 0.01f ? gs.ascent : 0.8f;
-    const float depth = std::isfinite(gs.descent) && gs.descent < -0.01f ? -gs.descent : 0.2f;
+    // The font's own descent: a glyph that reaches no lower than its baseline is not widened.
+    const float depth = std::isfinite(gs.clip_depth) && gs.clip_depth >= 0 ? gs.clip_depth : 0.2f;
     active_ = true;
     a_ = m[0];
     b_ = m[1];

@@ -161,6 +161,20 @@ TEST(TextShowing, ClipTestAtTheEdge) {
   }
 }
 
+// A large glyph whose baseline lies just above the top edge: the font's own depth decides.
+TEST(TextShowing, ClipTestTakesTheFontsDepth) {
+  const Rect page{0, 0, 612, 792};
+  RunOptions options;
+  options.clip = &page;
+  for (const float depth : {0.0f, 0.2f}) {
+    StandInMaps maps;
+    maps.set_widths("F", {{-1, 0.7f}});
+    maps.vmetrics["F"].clip_depth = depth;
+    const GlyphRecorder r = run_content("BT /F 72 Tf 1 0 0 1 100 795 Tm (T) Tj ET", maps, options);
+    EXPECT_EQ(r.chars.size(), depth == 0 ? 0u : 1u) << depth;
+  }
+}
+
 // The clip test of one glyph as written down: box of the glyph from its own matrix.
 bool reference_clipped(const float m[6], float advance, float ascent_in, float descent_in,
                        const Rect& clip) {
