@@ -17,7 +17,8 @@ std::string KorPdfDocument::find_page_resources(int page_index) {
   // The nearest node with usable /Resources wins; nothing is merged from its ancestors.
   std::set<int> visited;
   int node = page_ids[static_cast<size_t>(page_index)];
-  while (node > 0) {
+  // A page written in its parent's /Kids has a negative number; parents are references.
+  for (bool first = true; first ? node != 0 : node > 0; first = false) {
     if (!visited.insert(node).second) break;  // a /Parent cycle
     const KorPdfObject obj = read_obj(node);
     const int ref = parse_ref_id_after_key(obj.dict, "/Resources");
@@ -53,7 +54,8 @@ std::vector<std::string> ancestor_font_dicts(KorPdfDocument& doc, int page_index
   std::set<int> visited;
   bool past_own = false;
   int node = doc.page_ids[static_cast<size_t>(page_index)];
-  while (node > 0 && visited.insert(node).second) {
+  for (bool first = true; (first ? node != 0 : node > 0) && visited.insert(node).second;
+       first = false) {
     const auto held = doc.read_shared_obj(node);
     const KorPdfObject& obj = *held;
     std::string resources;
