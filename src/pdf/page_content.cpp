@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/content_stream_end.h"
 #include "pdf/dict_walk.h"
 #include "pdf/document.h"
 #include "pdf/page_content_streams.h"
@@ -92,8 +93,10 @@ std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, b
     if (doc.page_ids.empty()) return bytes;  // a fallback page is its one stream
     if (bytes.size() >= limits::kMaxPageContentBytes - out.size()) break;
     out.insert(out.end(), bytes.begin(), bytes.end());
-    out.push_back('\n');
+    // A string or name cut between two streams reads as one token, without a line feed in it.
+    if (!content_ends_inside_token(bytes)) out.push_back('\n');
   }
+  if (!out.empty() && out.back() != '\n') out.push_back('\n');
   return out;
 }
 

@@ -228,6 +228,43 @@ TEST(GetPageContent, StreamsJoinedOnceEachWithLf) {
 
 // An inline annotation's /Contents text may come before the page's own entry; a /Kids array
 // may hold comments.
+// A string or a name cut between two streams reads as one token; every other cut keeps its
+// line feed, also after a comment and around the data of an inline image.
+TEST(GetPageContent, TokensCutBetweenStreams) {
+  struct Case {
+    std::vector<std::string> streams;
+    std::string joined;
+  };
+  const std::vector<Case> cases = {
+      {{"BT (Pot", "ato) Tj ET"}, "BT (Potato) Tj ET\n"},
+      {{"(a\\", ")b) Tj"}, "(a\\)b) Tj\n"},
+      {{"(a (b", ") c) Tj"}, "(a (b) c) Tj\n"},
+      {{"<4142", "43> Tj"}, "<414243> Tj\n"},
+      {{"/Hel", "v 12 Tf"}, "/Helv 12 Tf\n"},
+      {{"<< /A 1 >> BDC", "EMC"}, "<< /A 1 >> BDC\nEMC\n"},
+      {{"(done) Tj ET", "BT"}, "(done) Tj ET\nBT\n"},
+      {{"% open ( comment", "Q"}, "% open ( comment\nQ\n"},
+      {{"BI /W 1 ID (( EI Q", "q"}, "BI /W 1 ID (( EI Q\nq\n"},
+      {{"/F1", "/F2 ("}, "/F1/F2 (\n"},
+  };
+  for (const Case& c : cases) {
+    PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    std::string refs;
+    for (size_t k = 0; k < c.streams.size(); ++k) {
+      const int num = 10 + static_cast<int>(k);
+      refs += std::to_string(num) + " 0 R ";
+      b.add_stream(num, "", to_bytes(c.streams[k]));
+    }
+    b.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents [" + refs + "] >>");
+    b.set_root(1);
+    b.write_xref_table();
+    auto doc = open_built(b);
+    EXPECT_EQ(content(*doc, 0), c.joined) << c.streams[0];
+  }
+}
+
 TEST(GetPageContent, PagesOwnContentsAndCommentedKids) {
   PdfBuilder b;
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
