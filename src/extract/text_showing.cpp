@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "cmap/codespace_ranges.h"
 #include "extract/content_lexer.h"
 #include "fonts/base_encodings.h"
 #include "pdf/lexers.h"
@@ -187,19 +188,7 @@ void next_code(const GraphicsTextState& gs, const std::vector<uint8_t>& bytes, s
   size_t n = std::min<size_t>(left, static_cast<size_t>(std::max(gs.code_bytes, 1)));
   n = std::min<size_t>(n, 4);
   if (n >= 2 && gs.codespace_ranges && !gs.codespace_ranges->empty()) {
-    for (size_t len = n; len >= 1; --len) {
-      uint32_t value = 0;
-      for (size_t k = 0; k < len; ++k) value = (value << 8) | bytes[pos + k];
-      for (const KorCodeSpaceRange& r : *gs.codespace_ranges) {
-        if (r.num_bytes == static_cast<int>(len) && value >= r.low && value <= r.high) {
-          code = value;
-          length = len;
-          return;
-        }
-      }
-    }
-    code = bytes[pos];
-    length = 1;
+    code = read_codespace_code(bytes.data(), bytes.size(), pos, n, *gs.codespace_ranges, length);
     return;
   }
   if (n >= 2) {
