@@ -183,8 +183,8 @@ void fill_without_base_encoding(KorPdfDocument& doc, const KorPdfObject& font, b
       map.try_emplace(code, std::vector<int>{code});
     } else if ((no_program || glyph_codes[static_cast<size_t>(code)]) && !is_unassigned_c1(code)) {
       map.try_emplace(code, std::vector<int>{code});
-    } else if (!no_program && is_missing_value(map, code)) {
-      map[code].clear();
+    } else if (!no_program && map.count(code) == 0) {
+      map[code];  // an empty entry
     }
   }
 }
@@ -276,8 +276,8 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id) {
     for (const auto& [code, value] : base) map.try_emplace(code, std::vector<int>{value});
   }
 
-  std::vector<bool> given(256, false);  // codes the font's dictionaries gave a value
-  for (int code = 0; code < 256; ++code) given[static_cast<size_t>(code)] = !is_missing_value(map, code);
+  std::vector<bool> given(256, false);  // codes the font's dictionaries have an entry for
+  for (int code = 0; code < 256; ++code) given[static_cast<size_t>(code)] = map.count(code) != 0;
   std::vector<bool> glyph_codes;  // stays empty when no program opens
   build_unicode_map_from_font_program(doc, font, map, differences, !named_base, &glyph_codes);
   for (const auto& [code, value] : deferred) {
