@@ -35,14 +35,10 @@ constexpr int kCp1252High[32] = {
 // The glyph's Unicode values as the extractor should see them; never empty. False when the
 // map's entry for the code is empty: the font says the code shows no character (a .notdef
 // name, a symbolic font's code without a glyph).
-bool clean_code_points(const CodeToUnicodeMap* map, int code, std::vector<int>& out) {
+inline bool clean_code_points(const CodeToUnicodeMap* map, int code, std::vector<int>& out) {
   out.clear();
   if (map) {
     auto it = map->find(code);
-    if (it != map->end() && it->second.empty()) {
-      out.push_back(kReplacement);
-      return false;
-    }
     if (it != map->end()) {
       // Most codes stand for one printable character, which the clean-up keeps as it is.
       const std::vector<int>& values = it->second;
@@ -50,6 +46,10 @@ bool clean_code_points(const CodeToUnicodeMap* map, int code, std::vector<int>& 
       if (only >= 32 && !(only >= 0x80 && only <= 0x9F) && is_usable_code_point(only)) {
         out.push_back(only);
         return true;
+      }
+      if (values.empty()) {
+        out.push_back(kReplacement);
+        return false;
       }
       out = values;
     }

@@ -46,32 +46,34 @@ std::string KorPdfDocument::find_resource_dict(const std::string& resources,
 
 namespace {
 
-// The /Font dictionaries of the /Resources met further up the page tree, nearest first, past
-// the node whose resources the page uses. Called with the document mutex held.
-std::vector<std::string> ancestor_font_dicts(KorPdfDocument& doc, int page_index) {
-  std::vector<std::string> out;
-  if (page_index < 0 || static_cast<size_t>(page_index) >= doc.page_ids.size()) return out;
+// The fonts of the /Resources of node and its ancestors, nearest first (a nearer name wins),
+// built once per node of the page tree. Called with the document mutex held.
+std::shared_ptr<const std::map<std::string, int>> inherited_fonts(KorPdfDocument& doc, int node) {
+  if (node <= 0) return nullptr;
+  if (const auto found = doc.inherited_fonts_by_node.find(node);
+      found != doc.inherited_fonts_by_node.end()) {
+    return found->second;
+  }
+  std::map<std::string, int> fonts;
   std::set<int> visited;
-  bool past_own = false;
-  int node = doc.page_ids[static_cast<size_t>(page_index)];
-  for (bool first = true; (first ? node != 0 : node > 0) && visited.insert(node).second;
-       first = false) {
-    const auto held = doc.read_shared_obj(node);
+  for (int at = node; at > 0 && visited.insert(at).second;) {
+    const auto held = doc.read_shared_obj(at);
     const KorPdfObject& obj = *held;
     std::string resources;
     const int ref = KorPdfDocument::parse_ref_id_after_key(obj.dict, "/Resources");
     if (ref > 0) resources = doc.read_shared_obj(ref)->dict;
     if (resources.empty()) find_dict_after_key(obj.dict, "/Resources", resources);
     if (!resources.empty()) {
-      if (past_own) {
-        std::string fonts = doc.find_resource_dict(resources, "/Font", false);
-        if (!fonts.empty()) out.push_back(std::move(fonts));
+      const std::string dict = doc.find_resource_dict(resources, "/Font", false);
+      if (!dict.empty()) {
+        for (const auto& entry : font_resource_refs(doc, dict)) fonts.insert(entry);
       }
-      past_own = true;
     }
-    node = KorPdfDocument::parse_ref_id_after_key(obj.dict, "/Parent");
+    at = KorPdfDocument::parse_ref_id_after_key(obj.dict, "/Parent");
   }
-  return out;
+  auto shared = std::make_shared<const std::map<std::string, int>>(std::move(fonts));
+  doc.inherited_fonts_by_node.emplace(node, shared);
+  return shared;
 }
 
 }  // namespace
@@ -79,7 +81,7 @@ std::vector<std::string> ancestor_font_dicts(KorPdfDocument& doc, int page_index
 std::map<std::string, int> page_resource_refs(KorPdfDocument& doc, int page_index,
                                               const std::string& key, bool body_fallback) {
   std::string category;
-  std::vector<std::string> inherited_fonts;
+  std::shared_ptr<const std::map<std::string, int>> inherited;
   {
     // The objects read here are nearly always cached; one lock for the walk rather than one
     // per object read, since every getter of every worker's page walks it.
@@ -89,16 +91,18 @@ std::map<std::string, int> page_resource_refs(KorPdfDocument& doc, int page_inde
     category = doc.find_resource_dict(resources, key, body_fallback);
     // A font that the page's own resources lack but an ancestor's hold is shown by readers
     // all the same; such fonts come after the page's own, whose names win.
-    if (key == "/Font") inherited_fonts = ancestor_font_dicts(doc, page_index);
+    // (The parent's chain may repeat the resources the page uses; their names are there.)
+    if (key == "/Font") {
+      const auto page = doc.read_shared_obj(doc.page_ids[static_cast<size_t>(page_index)]);
+      inherited = inherited_fonts(doc, KorPdfDocument::parse_ref_id_after_key(page->dict, "/Parent"));
+    }
   }
   if (key != "/Font") {
     return category.empty() ? std::map<std::string, int>{} : parse_resource_refs(category);
   }
   std::map<std::string, int> refs;
   if (!category.empty()) refs = font_resource_refs(doc, category);
-  for (const std::string& fonts : inherited_fonts) {
-    for (const auto& entry : font_resource_refs(doc, fonts)) refs.insert(entry);
-  }
+  if (inherited) refs.insert(inherited->begin(), inherited->end());
   return refs;
 }
 

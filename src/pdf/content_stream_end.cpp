@@ -7,7 +7,15 @@
 namespace KorExtract {
 namespace {
 
-bool is_delimiter(uint8_t c) { return is_token_delimiter(c); }
+bool is_delimiter(uint8_t c) {
+  switch (c) {
+    case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{':
+    case '}':
+      return true;
+    default:
+      return false;
+  }
+}
 
 // Past the inline image data that follows "ID" at pos: up to the next "EI" standing between
 // white space (or at the end), which is taken too.

@@ -81,7 +81,10 @@ std::vector<std::shared_ptr<const KorPdfObject>> page_content_streams(KorPdfDocu
 std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, bool& decoded) {
   decoded = true;
   std::vector<uint8_t> out;
-  for (const std::shared_ptr<const KorPdfObject>& obj : page_content_streams(doc, page_index)) {
+  const std::vector<std::shared_ptr<const KorPdfObject>> streams =
+      page_content_streams(doc, page_index);
+  for (size_t s = 0; s < streams.size(); ++s) {
+    const std::shared_ptr<const KorPdfObject>& obj = streams[s];
     if (obj->stream.empty()) continue;
     std::vector<uint8_t> bytes = decode_stream(obj->stream, obj->dict, &doc);
     // The inflater hands back its input when nothing decodes; either way the raw bytes stand
@@ -94,7 +97,8 @@ std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, b
     if (bytes.size() >= limits::kMaxPageContentBytes - out.size()) break;
     out.insert(out.end(), bytes.begin(), bytes.end());
     // A string or name cut between two streams reads as one token, without a line feed in it.
-    if (!content_ends_inside_token(bytes)) out.push_back('\n');
+    // The last stream ends the page: there is nothing to join it to.
+    if (s + 1 == streams.size() || !content_ends_inside_token(bytes)) out.push_back('\n');
   }
   if (!out.empty() && out.back() != '\n') out.push_back('\n');
   return out;
