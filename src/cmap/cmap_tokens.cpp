@@ -154,9 +154,11 @@ bool cmap_hex_code(const std::string& token, int& code) {
   uint64_t value = 0;
   for (uint8_t b : bytes) {
     value = value << 8 | b;
-    if (value > 0x7FFFFFFFu) return false;  // checked every byte, so value never exceeds 40 bits
+    if (value > 0xFFFFFFFFu) return false;  // checked every byte, so value never exceeds 40 bits
   }
-  code = static_cast<int>(value);
+  // Four-byte codes above 0x7FFFFFFF (UTF-8-like encodings) keep their bits: the shown
+  // string's code is made the same way.
+  code = static_cast<int>(static_cast<uint32_t>(value));
   return true;
 }
 

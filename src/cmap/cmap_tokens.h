@@ -23,7 +23,8 @@ bool is_cmap_literal_string_token(const std::string& token);
 // Bytes of a hex or literal string token (2 to 4096 characters) appended to out; true when out
 // is non-empty afterwards.
 bool cmap_token_bytes(const std::string& token, std::vector<uint8_t>& out);
-// A hex string read as one big-endian code of at most 0x7FFFFFFF.
+// A hex string read as one big-endian code of at most 0xFFFFFFFF; codes above 0x7FFFFFFF come
+// out as the int of the same 32 bits (negative).
 bool cmap_hex_code(const std::string& token, int& code);
 // A string token read as UTF-16BE text; code points appended to out (callers discard out on false).
 bool utf16be_to_codepoints(const std::string& token, std::vector<int>& out);

@@ -7,6 +7,37 @@
 
 namespace KorExtract {
 
+bool codespace_range_holds(const KorCodeSpaceRange& range, uint32_t code) {
+  if (range.num_bytes < 1 || range.num_bytes > 4) return false;
+  for (int k = 0; k < range.num_bytes; ++k) {
+    const int shift = 8 * k;
+    const uint32_t b = (code >> shift) & 0xFF;
+    if (b < ((range.low >> shift) & 0xFF) || b > ((range.high >> shift) & 0xFF)) return false;
+  }
+  return true;
+}
+
+uint32_t read_codespace_code(const uint8_t* bytes, size_t size, size_t pos, size_t max_length,
+                             const std::vector<KorCodeSpaceRange>& ranges, size_t& length) {
+  const size_t n = std::min({max_length, size - pos, size_t{4}});
+  size_t shortest = 4;
+  for (size_t len = n; len >= 1; --len) {
+    uint32_t value = 0;
+    for (size_t k = 0; k < len; ++k) value = (value << 8) | bytes[pos + k];
+    for (const KorCodeSpaceRange& r : ranges) {
+      shortest = std::min(shortest, static_cast<size_t>(std::max(r.num_bytes, 1)));
+      if (r.num_bytes == static_cast<int>(len) && codespace_range_holds(r, value)) {
+        length = len;
+        return value;
+      }
+    }
+  }
+  length = std::min(shortest, n);
+  uint32_t value = 0;
+  for (size_t k = 0; k < length; ++k) value = (value << 8) | bytes[pos + k];
+  return value;
+}
+
 std::vector<KorCodeSpaceRange> parse_cmap_codespace_ranges(const std::vector<uint8_t>& data) {
   std::vector<KorCodeSpaceRange> ranges;
   const std::vector<std::string> tokens = tokenize_cmap(data, /*literal_strings=*/false);

@@ -1,5 +1,6 @@
 #include "cmap/glyph_names.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "data/adobe_glyph_list.h"
@@ -85,6 +86,40 @@ int glyph_name_to_unicode(std::string name) {
   if (len >= 2 && name[0] == 'g' && all_decimal(name, 1)) return decimal_value(name, 1);
   if (all_decimal(name, 0)) return decimal_value(name, 0);
   return 0;
+}
+
+std::vector<int> glyph_name_to_code_points(std::string name) {
+  const size_t dot = name.find('.');
+  if (dot != std::string::npos) name.resize(dot);
+  std::vector<int> out;
+  if (name.find('_') == std::string::npos) {
+    const int u = glyph_name_to_unicode(name);
+    if (u > 0) out.push_back(u);
+    return out;
+  }
+  size_t start = 0;
+  while (start <= name.size()) {
+    const size_t end = std::min(name.find('_', start), name.size());
+    const std::string part = name.substr(start, end - start);
+    const int u = part.empty() ? 0 : glyph_name_to_unicode(part);
+    if (u <= 0) return {};
+    out.push_back(u);
+    start = end + 1;
+  }
+  return out;
+}
+
+int glyph_index_name_value(const std::string& name) {
+  if (name.size() < 2 || name.size() > 7 || name[0] != 'g' || !all_decimal(name, 1)) return -1;
+  return decimal_value(name, 1);
+}
+
+int hex_byte_name_value(const std::string& name) {
+  if (name.size() != 3 || name[0] != 'G') return -1;
+  const int hi = hex_digit_value(static_cast<unsigned char>(name[1]));
+  const int lo = hex_digit_value(static_cast<unsigned char>(name[2]));
+  if (hi < 0 || lo < 0) return -1;
+  return hi * 16 + lo;
 }
 
 }  // namespace KorExtract

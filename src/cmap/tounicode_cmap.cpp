@@ -126,7 +126,7 @@ class SectionReader {
   EntryResult read_range_entry(size_t& j, SectionKind kind, const char* end_marker) {
     int low = 0, high = 0;
     if (!cmap_hex_code(tokens_[j], low) || !cmap_hex_code(tokens_[j + 1], high) ||
-        low > kMaxRangeCode || high > kMaxRangeCode || high < low) {
+        low < 0 || high < 0 || low > kMaxRangeCode || high > kMaxRangeCode || high < low) {
       return EntryResult::kBadCodes;
     }
     if (j + 2 >= tokens_.size()) {

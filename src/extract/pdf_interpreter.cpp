@@ -14,6 +14,7 @@
 #include "extract/interpreter_state.h"
 #include "extract/text_showing.h"
 #include "fonts/color_conversion.h"
+#include "fonts/base_encodings.h"
 #include "fonts/color_space.h"
 #include "fonts/font_subset_prefix.h"
 #include "pdf/dict_text.h"
@@ -185,6 +186,17 @@ void apply_td(GraphicsTextState& gs, float tx, float ty) {
   std::copy(line, line + 6, gs.text_matrix);
 }
 
+const CodeToUnicodeMap& unknown_font_unicode_map() {
+  static const CodeToUnicodeMap map = [] {
+    CodeToUnicodeMap m;
+    for (const auto& [code, value] : base_encoding_to_unicode_map("StandardEncoding")) {
+      m.emplace(code, std::vector<int>{value});
+    }
+    return m;
+  }();
+  return map;
+}
+
 void select_font(InterpreterState& st, const Resources& res, const std::string& name,
                  float size) {
   GraphicsTextState& gs = st.gs;
@@ -201,6 +213,7 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
   gs.is_monospace = false;
   gs.ascent = 0.8f;
   gs.descent = -0.2f;
+  gs.clip_depth = 0.2f;
   gs.wmode = 0;
   gs.vertical = nullptr;
 
@@ -223,11 +236,16 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
   }
   if (auto it = res.unicode_maps.find(name); it != res.unicode_maps.end()) {
     gs.unicode_map = it->second.get();
+  } else {
+    // A font the resources do not have: its bytes are most likely StandardEncoding text,
+    // which says more than one U+FFFD per byte.
+    gs.unicode_map = &unknown_font_unicode_map();
   }
   if (auto it = res.vmetrics_map.find(name); it != res.vmetrics_map.end()) {
     const KorFontVerticalMetrics& vm = it->second;
     gs.ascent = vm.ascent;
     gs.descent = vm.descent;
+    gs.clip_depth = vm.clip_depth >= 0 ? vm.clip_depth : -vm.descent;
     gs.is_bold = vm.is_bold;
     gs.is_italic = vm.is_italic;
     gs.is_serif = vm.is_serif;

@@ -10,6 +10,7 @@
 #include <map>
 #include <string>
 
+#include "cmap/codespace_ranges.h"
 #include "extract/content_lexer.h"
 #include "fonts/base_encodings.h"
 #include "pdf/lexers.h"
@@ -31,8 +32,10 @@ constexpr int kCp1252High[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-// The glyph's Unicode values as the extractor should see them; never empty.
-void clean_code_points(const CodeToUnicodeMap* map, int code, std::vector<int>& out) {
+// The glyph's Unicode values as the extractor should see them; never empty. False when the
+// map's entry for the code is empty: the font says the code shows no character (a .notdef
+// name, a symbolic font's code without a glyph).
+inline bool clean_code_points(const CodeToUnicodeMap* map, int code, std::vector<int>& out) {
   out.clear();
   if (map) {
     auto it = map->find(code);
@@ -42,14 +45,18 @@ void clean_code_points(const CodeToUnicodeMap* map, int code, std::vector<int>& 
       const int only = values.size() == 1 ? values[0] : 0;
       if (only >= 32 && !(only >= 0x80 && only <= 0x9F) && is_usable_code_point(only)) {
         out.push_back(only);
-        return;
+        return true;
+      }
+      if (values.empty()) {
+        out.push_back(kReplacement);
+        return false;
       }
       out = values;
     }
   }
   if (out.empty()) {
     out.push_back(kReplacement);
-    return;
+    return true;
   }
   bool control = false;
   for (int& v : out) {
@@ -59,11 +66,12 @@ void clean_code_points(const CodeToUnicodeMap* map, int code, std::vector<int>& 
   }
   if (control) {
     out.assign(1, kReplacement);
-    return;
+    return true;
   }
   out.erase(std::remove_if(out.begin(), out.end(), [](int v) { return !is_usable_code_point(v); }),
             out.end());
   if (out.empty()) out.push_back(kReplacement);
+  return true;
 }
 
 // The text rendering matrix at the current pen position: [Tfs Th, 0, 0, Tfs, 0, Ts] x Tm x CTM.
@@ -105,7 +113,8 @@ class GlyphClipTest {
     const float nx = -uy;
     const float ny = ux;
     const float ascent = std::isfinite(gs.ascent) && gs.ascent > 0.01f ? gs.ascent : 0.8f;
-    const float depth = std::isfinite(gs.descent) && gs.descent < -0.01f ? -gs.descent : 0.2f;
+    // The font's own descent: a glyph that reaches no lower than its baseline is not widened.
+    const float depth = std::isfinite(gs.clip_depth) && gs.clip_depth >= 0 ? gs.clip_depth : 0.2f;
     active_ = true;
     a_ = m[0];
     b_ = m[1];
@@ -179,19 +188,7 @@ void next_code(const GraphicsTextState& gs, const std::vector<uint8_t>& bytes, s
   size_t n = std::min<size_t>(left, static_cast<size_t>(std::max(gs.code_bytes, 1)));
   n = std::min<size_t>(n, 4);
   if (n >= 2 && gs.codespace_ranges && !gs.codespace_ranges->empty()) {
-    for (size_t len = n; len >= 1; --len) {
-      uint32_t value = 0;
-      for (size_t k = 0; k < len; ++k) value = (value << 8) | bytes[pos + k];
-      for (const KorCodeSpaceRange& r : *gs.codespace_ranges) {
-        if (r.num_bytes == static_cast<int>(len) && value >= r.low && value <= r.high) {
-          code = value;
-          length = len;
-          return;
-        }
-      }
-    }
-    code = bytes[pos];
-    length = 1;
+    code = read_codespace_code(bytes.data(), bytes.size(), pos, n, *gs.codespace_ranges, length);
     return;
   }
   if (n >= 2) {
@@ -245,7 +242,8 @@ void add_vertical_glyph(InterpreterState& st, const GlyphClipTest& clip_test, fl
     glyph.glyph_matrix[4] = m[4] - v.origin_x * m[0] + v.advance * m[2];
     glyph.glyph_matrix[5] = m[5] - v.origin_x * m[1] + v.advance * m[3];
     glyph.advance = -v.advance;
-    clean_code_points(gs.unicode_map, code, glyph.code_points);
+    // A code that shows no character is kept out of the text like a clipped glyph.
+    if (!clean_code_points(gs.unicode_map, code, glyph.code_points)) glyph.clipped = true;
     glyph.first_code_point = glyph.code_points[0];
   }
   float ty = v.advance * gs.font_size + gs.char_spacing;
@@ -465,7 +463,7 @@ void show_text_string(InterpreterState& st, const std::vector<uint8_t>& bytes) {
       rendering_matrix_origin(gs, m);
       std::copy(m, m + 6, glyph.glyph_matrix);
       glyph.clipped = clip_test.clipped(m[4], m[5], advance);
-      clean_code_points(gs.unicode_map, code, glyph.code_points);
+      if (!clean_code_points(gs.unicode_map, code, glyph.code_points)) glyph.clipped = true;
       glyph.first_code_point = glyph.code_points[0];
     }
     float tx = advance * gs.font_size + gs.char_spacing;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <vector>
 
+#include "cmap/glyph_names.h"
 #include "cmap/predefined_cmaps.h"
 #include "cmap/tounicode_cmap.h"
 #include "data/symbol_encodings.h"
@@ -101,6 +102,22 @@ EncodingEntry encoding_entry(KorPdfDocument& doc, const std::string& font_dict) 
   return e;
 }
 
+// The character of a Windows-1252 byte; 0 for the five bytes the code page leaves open.
+int windows_1252_character(int byte) {
+  if (byte >= 0x80 && byte <= 0x9F) return kWindows1252[byte - 0x80];
+  return byte;
+}
+
+// Whether the font's descriptor holds a program of its own (not a substitute).
+bool has_embedded_program(KorPdfDocument& doc, const KorPdfObject& font) {
+  std::string descriptor;
+  if (!doc.resolve_font_descriptor_dict(font, descriptor)) return false;
+  for (const char* key : {"/FontFile2", "/FontFile3", "/FontFile"}) {
+    if (KorPdfDocument::parse_ref_id_after_key(descriptor, key) > 0) return true;
+  }
+  return false;
+}
+
 // No entry, or one that says nothing: [], [0], [U+FFFD].
 bool is_missing_value(const CodeToUnicodeMap& map, int key) {
   const auto it = map.find(key);
@@ -132,14 +149,22 @@ bool is_symbolic_font(KorPdfDocument& doc, const KorPdfObject& font, const std::
 // standard encodings of Symbol and ZapfDingbats, then StandardEncoding for a non-symbolic font;
 // a symbolic font that offers nothing else keeps its codes.
 void fill_without_base_encoding(KorPdfDocument& doc, const KorPdfObject& font, bool type3,
-                                CodeToUnicodeMap& map) {
+                                const std::vector<bool>& given,
+                                const std::vector<bool>& glyph_codes, CodeToUnicodeMap& map) {
   auto fill = [&](int code, int value) {
     if (is_missing_value(map, code)) map[code] = {value};
   };
   const std::string base_name = font_program_base_name(doc, font);
   if (const uint32_t* table = standard_symbol_encoding(base_name)) {
+    // Without a program of its own the font is the standard one, whose encoding is the whole
+    // story: a substitute's other charmaps do not speak for the codes the table leaves empty.
+    const bool own_program = has_embedded_program(doc, font);
     for (int code = 0; code < 256; ++code) {
-      if (table[code] != 0) fill(code, static_cast<int>(table[code]));
+      if (table[code] != 0) {
+        fill(code, static_cast<int>(table[code]));
+      } else if (!own_program && !given[static_cast<size_t>(code)]) {
+        map[code].clear();
+      }
     }
   }
   if (!type3 && !is_symbolic_font(doc, font, base_name)) {
@@ -149,8 +174,18 @@ void fill_without_base_encoding(KorPdfDocument& doc, const KorPdfObject& font, b
     return;
   }
   // A Type3 font's codes stay whole: its ASCII fallback needs every code to have an entry.
+  // A symbolic font keeps the codes its program draws (all of them when no program opens);
+  // a code without a glyph there, nor in a standard encoding, shows no character (an empty
+  // entry).
+  const bool no_program = glyph_codes.size() < 256;
   for (int code = 0; code < 256; ++code) {
-    if (type3 || !is_unassigned_c1(code)) map.try_emplace(code, std::vector<int>{code});
+    if (type3) {
+      map.try_emplace(code, std::vector<int>{code});
+    } else if ((no_program || glyph_codes[static_cast<size_t>(code)]) && !is_unassigned_c1(code)) {
+      map.try_emplace(code, std::vector<int>{code});
+    } else if (!no_program && map.count(code) == 0) {
+      map[code];  // an empty entry
+    }
   }
 }
 
@@ -210,19 +245,46 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id) {
   const bool type3 = is_type3_font_subtype(subtype);
   bool named_base = false;
   std::vector<int> notdef_codes;  // /Differences takes their values away, ToUnicode aside
+  std::map<int, int> deferred;    // codes whose names the program reads first: their fallback
   if (!composite) {
-    std::map<int, int> base = base_encoding_to_unicode_map(encoding.name);
-    named_base = !base.empty();
+    const std::map<int, int> encoding_values = base_encoding_to_unicode_map(encoding.name);
+    named_base = !encoding_values.empty();
+    std::map<int, int> base = encoding_values;
     if (!encoding.dict.empty()) parse_differences(encoding.dict, base, nullptr);
+    const bool embedded = has_embedded_program(doc, font);
     for (const auto& [code, name] : differences) {
-      if (name == ".notdef" && map.count(code) == 0) notdef_codes.push_back(code);
+      if (map.count(code) != 0) continue;
+      if (name == ".notdef") {
+        notdef_codes.push_back(code);
+        continue;
+      }
+      const std::vector<int> values = glyph_name_to_code_points(name);
+      const int index = glyph_index_name_value(name);
+      if (values.size() > 1) {
+        map[code] = values;
+      } else if (values.empty() || (embedded && index >= 0) ||
+                 (hex_byte_name_value(name) >= 0 && get_adobe_glyph_map().count(name) == 0)) {
+        base.erase(code);
+        const auto in_encoding = encoding_values.find(code);
+        deferred[code] = in_encoding == encoding_values.end() ? 0 : in_encoding->second;
+        if (embedded && index >= 0) deferred[code] = index;
+        if (const int byte = hex_byte_name_value(name); byte >= 0 && values.empty()) {
+          deferred[code] = windows_1252_character(byte);
+        }
+      }
     }
     for (const auto& [code, value] : base) map.try_emplace(code, std::vector<int>{value});
   }
 
-  build_unicode_map_from_font_program(doc, font, map, differences, !named_base);
-  if (!composite && !named_base) fill_without_base_encoding(doc, font, type3, map);
-  for (const int code : notdef_codes) map.erase(code);
+  std::vector<bool> given(256, false);  // codes the font's dictionaries have an entry for
+  for (int code = 0; code < 256; ++code) given[static_cast<size_t>(code)] = map.count(code) != 0;
+  std::vector<bool> glyph_codes;  // stays empty when no program opens
+  build_unicode_map_from_font_program(doc, font, map, differences, !named_base, &glyph_codes);
+  for (const auto& [code, value] : deferred) {
+    if (value > 0 && is_missing_value(map, code)) map[code] = {value};
+  }
+  if (!composite && !named_base) fill_without_base_encoding(doc, font, type3, given, glyph_codes, map);
+  for (const int code : notdef_codes) map[code].clear();
   if (type3) apply_type3_ascii_fallback(map);
   return map;
 }

@@ -38,6 +38,11 @@ bool is_usable(int v) {
 FT_UInt simple_font_glyph(FT_Face face, int code, const std::string* name) {
   const bool named = name != nullptr && has_glyph_names(face);
   FT_UInt g = named ? FT_Get_Name_Index(face, name->c_str()) : 0;
+  if (g == 0 && name != nullptr) {
+    // Subsets name their glyphs g<index> in /Differences when the program has no names.
+    const int index = glyph_index_name_value(*name);
+    if (index > 0 && index < face->num_glyphs) g = static_cast<FT_UInt>(index);
+  }
   if (g == 0) g = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
   if (g != 0) return g;
   const FT_CharMap remembered = face->charmap;
@@ -133,8 +138,10 @@ void map_glyphs_from_charmaps(FT_Face face, GlyphUnicodeTable& table) {
     char name[64] = {};
     if (FT_Get_Glyph_Name(face, glyph, name, sizeof name) != 0) continue;
     name[sizeof name - 1] = '\0';
-    const int u = glyph_name_to_unicode(name);
-    if (u > 0) table.emplace(glyph, u);
+    // Ligature names (several characters) and glyph-index names are read per code later.
+    if (glyph_index_name_value(name) >= 0) continue;
+    const std::vector<int> values = glyph_name_to_code_points(name);
+    if (values.size() == 1) table.emplace(glyph, values.front());
   }
 }
 
@@ -158,7 +165,7 @@ GlyphUnicodeTable build_glyph_unicode_table(FT_Face face) {
 void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
                                   const std::map<int, std::string>& differences,
                                   const std::string& base_name, CodeToUnicodeMap& map,
-                                  GlyphShapeReader* shapes) {
+                                  GlyphShapeReader* shapes, std::vector<bool>* glyph_codes) {
   using Kind = FontProgramCodes::Kind;
   if (face == nullptr || codes.kind == Kind::none) return;
   const GlyphUnicodeTable table = build_glyph_unicode_table(face);
@@ -184,14 +191,31 @@ void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
     }
     if (g == 0 || !is_missing(map, c)) continue;
 
+    if (glyph_codes != nullptr && c < static_cast<int>(glyph_codes->size())) {
+      (*glyph_codes)[static_cast<size_t>(c)] = true;
+    }
+
     const auto found = table.find(g);
     int v = found == table.end() ? 0 : found->second;
+    int index_name = -1;  // a g<digits> name: its digits are the last resort
     if (!is_usable(v) && has_glyph_names(face)) {
       char name[256] = {};
       if (FT_Get_Glyph_Name(face, g, name, sizeof name) == 0 && name[0] != '\0') {
         name[sizeof name - 1] = '\0';
-        v = glyph_name_to_unicode(name);
+        index_name = glyph_index_name_value(name);
+        const std::vector<int> values =
+            index_name >= 0 ? std::vector<int>{} : glyph_name_to_code_points(name);
+        if (values.size() > 1 &&
+            std::all_of(values.begin(), values.end(), [](int u) { return is_usable(u); })) {
+          map[c] = values;
+          continue;
+        }
+        v = values.empty() ? 0 : values.front();
       }
+    }
+    if (index_name < 0 && codes.kind == Kind::simple) {
+      const auto named = differences.find(c);
+      if (named != differences.end()) index_name = glyph_index_name_value(named->second);
     }
     if (!is_usable(v) && !apply_heuristic_vni_tcvn3(base_name, c, v) &&
         misses < kMaxConsecutiveShapeMisses) {
@@ -205,6 +229,7 @@ void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
         v = recognised.front();
       }
     }
+    if (!is_usable(v) && is_missing(map, c) && is_usable(index_name)) v = index_name;
     // A value that was found but is not usable (U+FFFD, a control) still beats nothing.
     if (v < 1 || v > kMaxCodePoint) continue;
     if (is_missing(map, c)) map[c] = {v};
@@ -214,7 +239,7 @@ void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
 void build_unicode_map_from_font_program(KorPdfDocument& doc, const KorPdfObject& font,
                                          CodeToUnicodeMap& map,
                                          const std::map<int, std::string>& differences,
-                                         bool builtin_encoding) {
+                                         bool builtin_encoding, std::vector<bool>* glyph_codes) {
   FT_Library library = thread_freetype_library();
   if (library == nullptr) return;
   const bool composite = is_type0_font(font.dict);
@@ -229,7 +254,9 @@ void build_unicode_map_from_font_program(KorPdfDocument& doc, const KorPdfObject
   FontProgramFace program(doc, library, descriptor, base_name);
   if (program.face == nullptr) return;
   GlyphShapeReader shapes(doc, program.source);
-  fill_missing_codes_from_face(program.face, codes, differences, base_name, map, &shapes);
+  if (glyph_codes != nullptr) glyph_codes->assign(composite ? 0 : 256, false);
+  fill_missing_codes_from_face(program.face, codes, differences, base_name, map, &shapes,
+                               glyph_codes);
 }
 
 }  // namespace KorExtract

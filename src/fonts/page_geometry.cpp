@@ -87,7 +87,9 @@ PageGeometry KorPdfDocument::get_page_geometry(int page_index) {
   int node = page_ids[static_cast<size_t>(page_index)];
   // The page is read each time; its ancestors once per document, since a flat tree's one
   // parent would otherwise be copied and scanned for every page.
-  for (int depth = 0; node > 0 && depth <= limits::kMaxPageParentDepth; ++depth) {
+  // A page written in its parent's /Kids has a negative number; parents are references.
+  for (int depth = 0; (depth == 0 ? node != 0 : node > 0) && depth <= limits::kMaxPageParentDepth;
+       ++depth) {
     if (!visited.insert(node).second) break;
     const PageNodeAttributes a = depth == 0 ? read_node_attributes(*this, node)
                                             : cached_node_attributes(*this, node);

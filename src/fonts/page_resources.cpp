@@ -2,6 +2,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fonts/inline_fonts.h"
 #include "fonts/resource_frame.h"
@@ -16,7 +17,8 @@ std::string KorPdfDocument::find_page_resources(int page_index) {
   // The nearest node with usable /Resources wins; nothing is merged from its ancestors.
   std::set<int> visited;
   int node = page_ids[static_cast<size_t>(page_index)];
-  while (node > 0) {
+  // A page written in its parent's /Kids has a negative number; parents are references.
+  for (bool first = true; first ? node != 0 : node > 0; first = false) {
     if (!visited.insert(node).second) break;  // a /Parent cycle
     const KorPdfObject obj = read_obj(node);
     const int ref = parse_ref_id_after_key(obj.dict, "/Resources");
@@ -42,9 +44,44 @@ std::string KorPdfDocument::find_resource_dict(const std::string& resources,
   return text;
 }
 
+namespace {
+
+// The fonts of the /Resources of node and its ancestors, nearest first (a nearer name wins),
+// built once per node of the page tree. Called with the document mutex held.
+std::shared_ptr<const std::map<std::string, int>> inherited_fonts(KorPdfDocument& doc, int node) {
+  if (node <= 0) return nullptr;
+  if (const auto found = doc.inherited_fonts_by_node.find(node);
+      found != doc.inherited_fonts_by_node.end()) {
+    return found->second;
+  }
+  std::map<std::string, int> fonts;
+  std::set<int> visited;
+  for (int at = node; at > 0 && visited.insert(at).second;) {
+    const auto held = doc.read_shared_obj(at);
+    const KorPdfObject& obj = *held;
+    std::string resources;
+    const int ref = KorPdfDocument::parse_ref_id_after_key(obj.dict, "/Resources");
+    if (ref > 0) resources = doc.read_shared_obj(ref)->dict;
+    if (resources.empty()) find_dict_after_key(obj.dict, "/Resources", resources);
+    if (!resources.empty()) {
+      const std::string dict = doc.find_resource_dict(resources, "/Font", false);
+      if (!dict.empty()) {
+        for (const auto& entry : font_resource_refs(doc, dict)) fonts.insert(entry);
+      }
+    }
+    at = KorPdfDocument::parse_ref_id_after_key(obj.dict, "/Parent");
+  }
+  auto shared = std::make_shared<const std::map<std::string, int>>(std::move(fonts));
+  doc.inherited_fonts_by_node.emplace(node, shared);
+  return shared;
+}
+
+}  // namespace
+
 std::map<std::string, int> page_resource_refs(KorPdfDocument& doc, int page_index,
                                               const std::string& key, bool body_fallback) {
   std::string category;
+  std::shared_ptr<const std::map<std::string, int>> inherited;
   {
     // The objects read here are nearly always cached; one lock for the walk rather than one
     // per object read, since every getter of every worker's page walks it.
@@ -52,9 +89,21 @@ std::map<std::string, int> page_resource_refs(KorPdfDocument& doc, int page_inde
     const std::string resources = doc.find_page_resources(page_index);
     if (resources.empty()) return {};
     category = doc.find_resource_dict(resources, key, body_fallback);
+    // A font that the page's own resources lack but an ancestor's hold is shown by readers
+    // all the same; such fonts come after the page's own, whose names win.
+    // (The parent's chain may repeat the resources the page uses; their names are there.)
+    if (key == "/Font") {
+      const auto page = doc.read_shared_obj(doc.page_ids[static_cast<size_t>(page_index)]);
+      inherited = inherited_fonts(doc, KorPdfDocument::parse_ref_id_after_key(page->dict, "/Parent"));
+    }
   }
-  if (category.empty()) return {};
-  return key == "/Font" ? font_resource_refs(doc, category) : parse_resource_refs(category);
+  if (key != "/Font") {
+    return category.empty() ? std::map<std::string, int>{} : parse_resource_refs(category);
+  }
+  std::map<std::string, int> refs;
+  if (!category.empty()) refs = font_resource_refs(doc, category);
+  if (inherited) refs.insert(inherited->begin(), inherited->end());
+  return refs;
 }
 
 std::map<std::string, int> KorPdfDocument::get_page_font_name_to_id(int page_index) {

@@ -243,6 +243,11 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
     if (page < 0 || static_cast<size_t>(page) >= document->page_ids.size()) {
       throw std::runtime_error("page_index out of range");
     }
+    // A page dictionary written inside its parent's /Kids has no object of its own to replace.
+    if (document->page_ids[static_cast<size_t>(page)] < 0) {
+      throw std::runtime_error("page " + std::to_string(page) +
+                               " is written inside its parent's /Kids and cannot be rewritten");
+    }
   }
 
   // Numbers that would not stay finite refuse the call before any work.

@@ -223,6 +223,9 @@ class KorPdfDocument {
   // What page geometry found at each page-tree node above a page, by node number, under
   // mutex: inherited values are looked up once per parent (fonts/page_geometry.cpp).
   std::map<int, PageNodeAttributes> page_node_attributes;
+  // The fonts of the /Resources of a page tree node and its ancestors, nearest first, by node
+  // (fonts/page_resources.cpp): pages that lack a font find it there. Under mutex.
+  std::map<int, std::shared_ptr<const std::map<std::string, int>>> inherited_fonts_by_node;
 };
 
 }  // namespace KorExtract

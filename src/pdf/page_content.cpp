@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/content_stream_end.h"
 #include "pdf/dict_walk.h"
 #include "pdf/document.h"
 #include "pdf/page_content_streams.h"
@@ -75,7 +76,10 @@ std::vector<std::shared_ptr<const KorPdfObject>> page_content_streams(KorPdfDocu
 std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, bool& decoded) {
   decoded = true;
   std::vector<uint8_t> out;
-  for (const std::shared_ptr<const KorPdfObject>& obj : page_content_streams(doc, page_index)) {
+  const std::vector<std::shared_ptr<const KorPdfObject>> streams =
+      page_content_streams(doc, page_index);
+  for (size_t s = 0; s < streams.size(); ++s) {
+    const std::shared_ptr<const KorPdfObject>& obj = streams[s];
     if (obj->stream.empty()) continue;
     bool cut_at_bound = false;
     std::vector<uint8_t> bytes =
@@ -91,8 +95,11 @@ std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, b
       break;
     }
     out.insert(out.end(), bytes.begin(), bytes.end());
-    out.push_back('\n');
+    // A string or name cut between two streams reads as one token, without a line feed in it.
+    // The last stream ends the page: there is nothing to join it to.
+    if (s + 1 == streams.size() || !content_ends_inside_token(bytes)) out.push_back('\n');
   }
+  if (!out.empty() && out.back() != '\n') out.push_back('\n');
   return out;
 }
 

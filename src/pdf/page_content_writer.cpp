@@ -152,6 +152,15 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
     doc.set_save_error(kEncryptedSaveError);
     return {};
   }
+  for (const auto& [index, content] : pages) {
+    // A page dictionary written inside its parent's /Kids has no object of its own to replace.
+    if (index >= 0 && static_cast<size_t>(index) < doc.page_ids.size() &&
+        doc.page_ids[static_cast<size_t>(index)] < 0) {
+      doc.set_save_error("page " + std::to_string(index) +
+                         " is written inside its parent's /Kids and cannot be rewritten");
+      return {};
+    }
+  }
   std::optional<uint64_t> prev = find_previous_xref_offset(data, size);
   const int root = doc.root_id;
   if (!prev || root < 1) return {};

@@ -13,6 +13,59 @@
 #include "pdf/stream_decoder.h"
 
 namespace KorExtract {
+namespace {
+
+// The kids of a node whose /Kids array is written in its dictionary and holds dictionaries
+// in place of references: references and dictionaries in array order, each dictionary as the
+// negative number that read_obj serves it under. Empty when the array holds no dictionary,
+// which leaves the reading by references.
+std::vector<int> kids_with_dictionaries(KorPdfDocument& doc, const std::string& dict) {
+  const size_t pos = value_after_key(dict, "/Kids");
+  std::string array;
+  if (pos == std::string::npos || dict[pos] != '[' || !extract_array_at(dict, pos, array)) return {};
+  if (array.find("<<") == std::string::npos) return {};
+  std::vector<int> ids;
+  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto is_white = [](char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+  };
+  size_t i = 1;
+  while (i + 1 < array.size()) {
+    const char c = array[i];
+    if (c == '<' && array[i + 1] == '<') {
+      const size_t end = dict_end_at(array, i);
+      if (end == std::string::npos) break;
+      ids.push_back(doc.inline_object_id(array.substr(i, end - i)));
+      i = end;
+    } else if (c == '(' || c == '<') {
+      const size_t end = string_end_at(array, i);
+      if (end == std::string::npos) break;
+      i = end;
+    } else if (is_digit(c)) {
+      // "num gen R"; a number that is not the start of a reference is passed over.
+      size_t j = i;
+      long long num = 0;
+      while (j < array.size() && is_digit(array[j])) num = std::min(num * 10 + (array[j++] - '0'), 1LL << 40);
+      size_t k = j;
+      while (k < array.size() && is_white(array[k])) ++k;
+      const size_t gen_start = k;
+      while (k < array.size() && is_digit(array[k])) ++k;
+      const bool has_gen = k > gen_start;
+      while (k < array.size() && is_white(array[k])) ++k;
+      if (has_gen && k < array.size() && array[k] == 'R' && num > 0 && num <= INT32_MAX) {
+        ids.push_back(static_cast<int>(num));
+        i = k + 1;
+      } else {
+        i = j;
+      }
+    } else {
+      ++i;
+    }
+  }
+  return ids;
+}
+
+}  // namespace
 
 void KorPdfDocument::find_pages() {
   page_ids.clear();
@@ -35,7 +88,7 @@ void KorPdfDocument::collect_page_nodes(int node_id) {
   while (!pending.empty()) {
     const int id = pending.back();
     pending.pop_back();
-    if (id <= 0) continue;
+    if (id == 0) continue;  // negative: a dictionary written in its parent's /Kids
     const KorPdfObject node = read_obj(id);
     if (node.dict.empty()) continue;
     if (is_page_object(node.dict)) {
@@ -44,7 +97,8 @@ void KorPdfDocument::collect_page_nodes(int node_id) {
     }
     if (!expanded.insert(id).second) continue;
     if (budget == 0) continue;
-    const std::vector<int> kids = parse_ref_array_after_key(node.dict, "/Kids");
+    std::vector<int> kids = kids_with_dictionaries(*this, node.dict);
+    if (kids.empty()) kids = parse_ref_array_after_key(node.dict, "/Kids");
     const size_t taken = std::min(kids.size(), budget);
     budget -= taken;
     pending.insert(pending.end(), kids.rend() - static_cast<std::ptrdiff_t>(taken), kids.rend());

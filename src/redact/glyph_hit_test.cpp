@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cmap/codespace_ranges.h"
+
 namespace korvane {
 
 namespace {
@@ -24,15 +26,12 @@ uint32_t read_code(const uint8_t* bytes, size_t size, size_t p, int n,
       length = k;
       return code;
     }
-    for (int m = k; m >= 1; --m) {
-      uint32_t code = 0;
-      for (int i = 0; i < m; ++i) code = (code << 8) | bytes[p + static_cast<size_t>(i)];
-      for (const KorExtract::KorCodeSpaceRange& r : *ranges) {
-        if (r.num_bytes == m && r.low <= code && code <= r.high) {
-          length = m;
-          return code;
-        }
-      }
+    if (!ranges->empty()) {
+      size_t len = 1;
+      const uint32_t code = KorExtract::read_codespace_code(bytes, size, p, static_cast<size_t>(k),
+                                                            *ranges, len);
+      length = static_cast<int>(len);
+      return code;
     }
   }
   length = 1;

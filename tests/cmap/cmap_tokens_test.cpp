@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -88,7 +90,9 @@ TEST(CMapTokens, HexCode) {
   };
   const Case cases[] = {
       {"<41>", true, 0x41},       {"<0041>", true, 0x41},    {"<7FFFFFFF>", true, 0x7FFFFFFF},
-      {"<80000000>", false, 0},   {"<0000000001>", true, 1}, {"<0100000000>", false, 0},
+      // Codes above 0x7FFFFFFF keep their 32 bits.
+      {"<80000000>", true, INT32_MIN}, {"<F0908080>", true, static_cast<int>(0xF0908080u)},
+      {"<FFFFFFFF>", true, -1},   {"<0000000001>", true, 1}, {"<0100000000>", false, 0},
       {"(A)", false, 0},          {"<zz>", false, 0},
   };
   for (const Case& c : cases) {

@@ -41,5 +41,32 @@ TEST(CodespaceRanges, Sections) {
   for (const Case& c : cases) EXPECT_EQ(parse(c.text), c.expected) << c.text;
 }
 
+TEST(CodespaceRanges, HoldByteByByte) {
+  const KorCodeSpaceRange three{3, 0xE08080, 0xEFBFBF};
+  EXPECT_TRUE(codespace_range_holds(three, 0xE08080));
+  EXPECT_TRUE(codespace_range_holds(three, 0xE28094));
+  EXPECT_FALSE(codespace_range_holds(three, 0xE0E0E0));  // between the bounds by value only
+  EXPECT_FALSE(codespace_range_holds(three, 0xF08080));
+  EXPECT_TRUE(codespace_range_holds({4, 0xF0808080, 0xF7BFBFBF}, 0xF09F9880));
+
+  const std::vector<KorCodeSpaceRange> ranges = {{3, 0xE08080, 0xEFBFBF}, {2, 0x8140, 0x9FFC}};
+  struct Case {
+    std::vector<uint8_t> bytes;
+    uint32_t code;
+    size_t length;
+  };
+  const Case cases[] = {
+      {{0xE2, 0x80, 0x94}, 0xE28094, 3},
+      {{0x81, 0x40, 0x00}, 0x8140, 2},
+      {{0xE0, 0xE0, 0xE0}, 0xE0E0, 2},  // no range: the shortest length
+      {{0xE0}, 0xE0, 1},                // fewer bytes left than that
+  };
+  for (const Case& c : cases) {
+    size_t length = 0;
+    EXPECT_EQ(read_codespace_code(c.bytes.data(), c.bytes.size(), 0, 4, ranges, length), c.code);
+    EXPECT_EQ(length, c.length);
+  }
+}
+
 }  // namespace
 }  // namespace KorExtract

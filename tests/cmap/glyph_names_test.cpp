@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace KorExtract {
 namespace {
@@ -27,6 +28,28 @@ TEST(GlyphNames, Conventions) {
       {"Aring.alt2", 0xC5}, {"nosuchglyph", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(glyph_name_to_unicode(c.name), c.code) << c.name;
+}
+
+TEST(GlyphNames, LigatureParts) {
+  struct Case {
+    const char* name;
+    std::vector<int> code_points;
+  };
+  const Case cases[] = {
+      {"f_f", {'f', 'f'}}, {"f_t", {'f', 't'}}, {"T_h", {'T', 'h'}}, {"f_f_i", {'f', 'f', 'i'}},
+      {"T_h.alt", {'T', 'h'}}, {"uni0041_uni0042", {'A', 'B'}}, {"ffi", {0xFB03}}, {"A", {'A'}},
+      {"a_nosuch", {}}, {"_x", {}}, {"x_", {}}, {"f__i", {}}, {".notdef", {}}, {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(glyph_name_to_code_points(c.name), c.code_points) << c.name;
+  EXPECT_EQ(glyph_index_name_value("g135"), 135);
+  EXPECT_EQ(glyph_index_name_value("g"), -1);
+  EXPECT_EQ(glyph_index_name_value("g12x"), -1);
+  EXPECT_EQ(glyph_index_name_value("G12"), -1);
+  EXPECT_EQ(hex_byte_name_value("GED"), 0xED);
+  EXPECT_EQ(hex_byte_name_value("G0a"), 0x0A);
+  EXPECT_EQ(hex_byte_name_value("GEDx"), -1);
+  EXPECT_EQ(hex_byte_name_value("gED"), -1);
+  EXPECT_EQ(hex_byte_name_value("GXY"), -1);
 }
 
 // Numbers that do not fit an int give 0, whatever form they are written in.

@@ -71,8 +71,12 @@ TEST(ToUnicodeCMap, BadEntriesEndTheirSectionOnly) {
        "1 beginbfchar <09> <0039> endbfchar",
        {{9, {0x39}}}},
       {"2 beginbfrange <000001> <010000> <0041> <0001> <0001> <0041> endbfrange", {}},
-      {"2 beginbfchar <80000000> <0041> <01> <0041> endbfchar 1 beginbfchar <02> <0042> endbfchar",
+      // Four-byte codes above 0x7FFFFFFF (UTF-8-like encodings) are read; five bytes are not.
+      {"2 beginbfchar <F09F9880> <D83DDE00> <01> <0041> endbfchar",
+       {{static_cast<int>(0xF09F9880u), {0x1F600}}, {1, {0x41}}}},
+      {"2 beginbfchar <0100000000> <0041> <01> <0041> endbfchar 1 beginbfchar <02> <0042> endbfchar",
        {{2, {0x42}}}},
+      {"1 beginbfrange <F0908080> <F0908081> <0041> endbfrange", {}},
       // A number as bfrange destination ends the section.
       {"2 beginbfrange <01> <01> 5 <02> <02> <0042> endbfrange", {}},
       // An unusable destination drops the entry only.

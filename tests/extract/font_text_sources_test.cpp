@@ -213,10 +213,52 @@ TEST(FontTextSources, SimpleFontsWithoutBaseEncoding) {
        {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /NoSuchFace /FontDescriptor 6 0 R >>"},
         {6, "<< /Type /FontDescriptor /FontName /NoSuchFace /Flags 4 >>"}},
        "A'\uFFFD"},
-      {".notdef in Differences takes the value away", f1, show("4142"),
+      {".notdef in Differences shows no character", f1, show("4142"),
        {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
             "/WinAnsiEncoding /Differences [ 65 /.notdef ] >> >>"}},
-       "\uFFFDB"},
+       "B"},
+      // The gaps of the Symbol table and codes the program has no glyph for are no text.
+      {"Symbol without a program: codes outside its table", f1, show("6193FF62"),
+       {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Symbol >>"}}, "\u03B1\u03B2"},
+      {"embedded symbolic Type 1: codes without a glyph", f1, show("6193F0FF62"),
+       embedded("", 4, symbol), "\u03B1\u03B2"},
+  };
+  expect_text(cases);
+}
+
+TEST(FontTextSources, FontsOutsideThePageResources) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /Resources << /Font << /F2 6 0 R "
+                  "/F1 7 0 R >> >> >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font "
+                  "<< /F1 5 0 R >> >> /Contents 4 0 R >>");
+  b.add_stream(4, "", to_bytes("BT /F1 12 Tf 72 700 Td (Hi) Tj /F2 12 Tf (Hi) Tj "
+                               "/F9 12 Tf (A') Tj ET"));
+  const std::string helvetica = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica ";
+  b.add_object(5, helvetica + ">>");
+  // The parent's F2 is found; the parent's F1 does not replace the page's own.
+  b.add_object(6, helvetica + "/Encoding << /Differences [ 72 /X ] >> >>");
+  b.add_object(7, helvetica + "/Encoding << /Differences [ 72 /Y ] >> >>");
+  b.set_root(1);
+  b.write_xref_table();
+  // F9 is nowhere: its bytes read as StandardEncoding (0x27 is quoteright there).
+  EXPECT_EQ(page_chars(KorPdfDocument::open_from_memory(b.bytes())), "HiXiA\u2019");
+}
+
+TEST(FontTextSources, DifferencesNames) {
+  const std::string f1 = "<< /Font << /F1 5 0 R >> >>";
+  auto show = [](const std::string& hex) { return "BT /F1 12 Tf 72 700 Td <" + hex + "> Tj ET"; };
+  auto font = [](const std::string& base, const std::string& differences) {
+    return std::vector<Object>{{5, "<< /Type /Font /Subtype /Type1 /BaseFont /" + base +
+                                       " /Encoding << /Differences [ " + differences + " ] >> >>"}};
+  };
+  const std::vector<Case> cases = {
+      {"ligature names give their parts", f1, show("41424344454647"),
+       font("Helvetica", "65 /f_f /T_h /f_t /f_f_i /uni0041_uni0042 /T_h.alt /a_nosuch"),
+       "ffThftffiABThG"},
+      {"G and two hex digits: the Windows-1252 byte", f1, show("93ED8141"),
+       font("NoSuchFace", "147 /G93 237 /GED 129 /G81 65 /G41"), "\u201C\u00ED\uFFFDA"},
   };
   expect_text(cases);
 }

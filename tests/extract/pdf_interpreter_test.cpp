@@ -40,11 +40,12 @@ TEST(PdfInterpreter, EmptyContentCallsNothing) {
   EXPECT_TRUE(r.chars.empty());
 }
 
-TEST(PdfInterpreter, UnknownFontShowsReplacementWithDefaultWidths) {
-  const GlyphRecorder r = run_content("BT /F1 12 Tf (abc) Tj ET");
+// A font the resources lack reads its bytes as StandardEncoding (0x27 is quoteright there).
+TEST(PdfInterpreter, UnknownFontReadsStandardEncodingWithDefaultWidths) {
+  const GlyphRecorder r = run_content("BT /F1 12 Tf (a'c) Tj ET");
   EXPECT_EQ(r.text_objects, 1);
   ASSERT_EQ(r.chars.size(), 3u);
-  EXPECT_EQ(r.code_points(), (std::vector<int>{0xFFFD, 0xFFFD, 0xFFFD}));
+  EXPECT_EQ(r.code_points(), (std::vector<int>{'a', 0x2019, 'c'}));
   for (const auto& c : r.chars) {
     EXPECT_EQ(c.font, "F1");
     EXPECT_FLOAT_EQ(c.size, 12);
@@ -305,6 +306,16 @@ TEST(PdfInterpreter, FontKindsSplitCodes) {
   maps.set_unicode("TwoNoRanges", {{0x0041, {'A'}}, {0x00, {'Z'}}});
   maps.set_codespaces("RangesOnly", {{2, 0, 0xFFFF}});
   maps.set_unicode("RangesOnly", {{0x4142, {'Y'}}});
+  // A UTF-8-like encoding: ranges hold codes byte by byte, four-byte codes pass 0x7FFFFFFF,
+  // and bytes outside every range are codes of the shortest range's length.
+  maps.code_bytes["Utf8"] = 4;
+  maps.set_codespaces("Utf8", {{4, 0xF0808080, 0xF7BFBFBF}, {3, 0xE08080, 0xEFBFBF},
+                               {1, 0x00, 0x7F}});
+  maps.set_unicode("Utf8", {{0x41, {'A'}}, {0xE0, {'-'}}, {0xE28094, {0x2014}},
+                            {static_cast<int>(0xF09F9880u), {0x1F600}}});
+  maps.code_bytes["Wide"] = 2;
+  maps.set_codespaces("Wide", {{2, 0x8140, 0x9FFC}});
+  maps.set_unicode("Wide", {{0x8140, {0x3000}}, {0x4142, {'W'}}});
   struct Case {
     const char* font;
     const char* string;
@@ -318,6 +329,9 @@ TEST(PdfInterpreter, FontKindsSplitCodes) {
       {"Mixed", "<A041>", {'!', 'A'}},
       {"TwoNoRanges", "<004100>", {'A', 'Z'}},
       {"RangesOnly", "<4142>", {'Y'}},
+      {"Utf8", "<E0E0E0>", {'-', '-', '-'}},
+      {"Utf8", "<E2809441F09F9880>", {0x2014, 'A', 0x1F600}},
+      {"Wide", "<41428140>", {'W', 0x3000}},
   };
   for (const Case& c : cases) {
     const GlyphRecorder r = run_content(

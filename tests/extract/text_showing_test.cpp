@@ -94,7 +94,7 @@ TEST(TextShowing, UnicodeCleanUp) {
       {{0xD800}, {0xFFFD}},
       {{0x41, 0xDC00, 0x42}, {0x41, 0x42}},
       {{0x110000}, {0xFFFD}},
-      {{}, {0xFFFD}},
+      {{}, {}},  // an empty entry: the code shows no character
       {{0x66, 0x66, 0x69}, {0x66, 0x66, 0x69}},
       // Single values at the edges of the ranges that change or drop them.
       {{0x1F}, {0xFFFD}},
@@ -158,6 +158,20 @@ TEST(TextShowing, ClipTestAtTheEdge) {
   for (const Case& c : cases) {
     const GlyphRecorder r = run_content(std::string("BT ") + c.content + " ET", maps, options);
     EXPECT_EQ(r.chars.size(), c.shown) << c.content;
+  }
+}
+
+// A large glyph whose baseline lies just above the top edge: the font's own depth decides.
+TEST(TextShowing, ClipTestTakesTheFontsDepth) {
+  const Rect page{0, 0, 612, 792};
+  RunOptions options;
+  options.clip = &page;
+  for (const float depth : {0.0f, 0.2f}) {
+    StandInMaps maps;
+    maps.set_widths("F", {{-1, 0.7f}});
+    maps.vmetrics["F"].clip_depth = depth;
+    const GlyphRecorder r = run_content("BT /F 72 Tf 1 0 0 1 100 795 Tm (T) Tj ET", maps, options);
+    EXPECT_EQ(r.chars.size(), depth == 0 ? 0u : 1u) << depth;
   }
 }
 

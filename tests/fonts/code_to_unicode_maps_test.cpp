@@ -229,6 +229,37 @@ TEST(CodeToUnicodeMaps, FontPrograms) {
   for (const Case& c : cases) expect_entries(font_map(c.objects), c.entries, c.what);
 }
 
+// Names that stand for glyph indexes, and symbolic fonts whose program lacks a code's glyph.
+TEST(CodeToUnicodeMaps, ProgramsBeforeNames) {
+  const std::string descriptor = "<< /Type /FontDescriptor /FontName /Prog /Flags 32 /FontFile2 9 0 R >>";
+  auto font = [&](const std::string& program, const std::string& differences) {
+    return std::vector<FixtureObject>{
+        {5, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Prog /FontDescriptor 8 0 R "
+            "/Encoding << /Differences [ " + differences + " ] >> >>"},
+        {8, descriptor},
+        {9, "", true, font_file(program), true}};
+  };
+  // charmaps.ttf: glyph 1 is U+0041, glyph 4 U+0042, six glyphs in all.
+  expect_entries(font_map(font("charmaps.ttf", "65 /g4 /g1 /g40")),
+                 {{65, {0x42}}, {66, {0x41}}, {67, {40}}}, "named program");
+  expect_entries(font_map(font("charmaps_unnamed.ttf", "65 /g1")), {{65, {0x41}}},
+                 "program without glyph names");
+  // Without a program of its own the digits are the value, as before.
+  expect_entries(font_map({{5, std::string(kSimpleFont) + "/Encoding << /Differences [ 65 /g66 ] >> >>"}}),
+                 {{65, {66}}}, "no program");
+
+  const CodeToUnicodeMap symbolic = font_map(
+      {{5, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Prog /FontDescriptor 8 0 R >>"},
+       {8, "<< /Type /FontDescriptor /FontName /Prog /Flags 4 /FontFile2 9 0 R >>"},
+       {9, "", true, font_file("charmaps.ttf"), true}});
+  expect_entries(symbolic, {{0x41, {0x41}}, {0x42, {0x42}}}, "symbolic");
+  for (const int code : {0x80, 0x93, 0xE0, 0xFF}) {
+    // Present but empty: no glyph, no character (not U+FFFD, not the byte as Windows-1252).
+    ASSERT_EQ(symbolic.count(code), 1u) << code;
+    EXPECT_TRUE(symbolic.at(code).empty()) << code;
+  }
+}
+
 TEST(CodeToUnicodeMaps, CacheByFontObject) {
   auto doc = korvane_test::pages_doc(
       {"/Resources << /Font << /F1 5 0 R /F2 5 0 R >> >>", "/Resources << /Font << /G 5 0 R >> >>"},

@@ -30,10 +30,13 @@ TEST(PageResources, InheritanceAndPlacement) {
       {"referenced resources", "/Resources 7 0 R", "", {tree_resources}, {{"T1", 20}}},
       {"inherited by reference", "", "/Resources 7 0 R", {tree_resources}, {{"T1", 20}}},
       {"inherited inline", "", "/Resources << /Font << /T2 21 0 R >> >>", {}, {{"T2", 21}}},
-      // The nearest resources win, also when empty, and are not merged with the parent's.
-      {"empty inline stops the walk", "/Resources <<>>", "/Resources 7 0 R", {tree_resources}, {}},
-      {"nearest wins", "/Resources << /Font << /F9 9 0 R >> >>", "/Resources 7 0 R",
-       {tree_resources}, {{"F9", 9}}},
+      // The nearest resources win; fonts that only an ancestor's resources name are added.
+      {"empty inline resources", "/Resources <<>>", "/Resources 7 0 R", {tree_resources},
+       {{"T1", 20}}},
+      {"nearest wins, the parent's other fonts added", "/Resources << /Font << /F9 9 0 R >> >>",
+       "/Resources 7 0 R", {tree_resources}, {{"F9", 9}, {"T1", 20}}},
+      {"a name of the page's own is not replaced", "/Resources << /Font << /T1 9 0 R >> >>",
+       "/Resources 7 0 R", {tree_resources}, {{"T1", 9}}},
       // An unreadable reference does not stop the walk.
       {"unreadable reference", "/Resources 99 0 R", "/Resources 7 0 R", {tree_resources},
        {{"T1", 20}}},

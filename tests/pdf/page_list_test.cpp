@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,37 @@ TEST(FindPages, SharedKidsArrayCannotListPagesQuadratically) {
   auto doc = open_built(b);
   EXPECT_GE(doc->page_ids.size(), static_cast<size_t>(nodes));  // the first nodes are walked
   EXPECT_LE(doc->page_ids.size(), KorExtract::limits::page_tree_visit_budget(b.size()));
+}
+
+// Page dictionaries written inside /Kids, beside references: pages with their content,
+// resources and boxes; they cannot be rewritten, since no object of their own holds them.
+TEST(FindPages, DictionariesWrittenInKids) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Count 3 /Resources << /Font << /F9 9 0 R >> >> /Kids [ "
+                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+                  "/Resources << /Font << /F1 5 0 R >> >> /Annots [ (a]>>) ] >> 3 0 R "
+                  "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 100]/Contents 6 0 R>> ] >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 100] /Contents 7 0 R >>");
+  b.add_stream(4, "", to_bytes("(first) Tj"));
+  b.add_stream(6, "", to_bytes("(third) Tj"));
+  b.add_stream(7, "", to_bytes("(second) Tj"));
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = open_built(b);
+  ASSERT_EQ(doc->count_pages(), 3u);
+  EXPECT_EQ(content(*doc, 0), "(first) Tj\n");
+  EXPECT_EQ(content(*doc, 1), "(second) Tj\n");
+  EXPECT_EQ(content(*doc, 2), "(third) Tj\n");
+  EXPECT_FLOAT_EQ(doc->get_page_geometry(0).media_box.x1, 200);
+  EXPECT_FLOAT_EQ(doc->get_page_geometry(2).media_box.x1, 300);
+  EXPECT_EQ(doc->get_page_font_name_to_id(0), (std::map<std::string, int>{{"F1", 5}, {"F9", 9}}));
+  EXPECT_EQ(doc->get_page_font_name_to_id(2), (std::map<std::string, int>{{"F9", 9}}));
+  EXPECT_TRUE(doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("q Q")}}, {})
+                  .empty());
+  EXPECT_NE(doc->last_save_error().find("/Kids"), std::string::npos);
+  EXPECT_FALSE(doc->save_multiple_pages_content_incremental_to_bytes({{1, to_bytes("q Q")}}, {})
+                   .empty());
 }
 
 TEST(FallbackPages, TextStreamsStandForPagesWithoutTree) {
@@ -255,6 +287,43 @@ TEST(GetPageContent, ContentStoppedAtTheBoundIsNotWhole) {
 
 // An inline annotation's /Contents text may come before the page's own entry; a /Kids array
 // may hold comments.
+// A string or a name cut between two streams reads as one token; every other cut keeps its
+// line feed, also after a comment and around the data of an inline image.
+TEST(GetPageContent, TokensCutBetweenStreams) {
+  struct Case {
+    std::vector<std::string> streams;
+    std::string joined;
+  };
+  const std::vector<Case> cases = {
+      {{"BT (Pot", "ato) Tj ET"}, "BT (Potato) Tj ET\n"},
+      {{"(a\\", ")b) Tj"}, "(a\\)b) Tj\n"},
+      {{"(a (b", ") c) Tj"}, "(a (b) c) Tj\n"},
+      {{"<4142", "43> Tj"}, "<414243> Tj\n"},
+      {{"/Hel", "v 12 Tf"}, "/Helv 12 Tf\n"},
+      {{"<< /A 1 >> BDC", "EMC"}, "<< /A 1 >> BDC\nEMC\n"},
+      {{"(done) Tj ET", "BT"}, "(done) Tj ET\nBT\n"},
+      {{"% open ( comment", "Q"}, "% open ( comment\nQ\n"},
+      {{"BI /W 1 ID (( EI Q", "q"}, "BI /W 1 ID (( EI Q\nq\n"},
+      {{"/F1", "/F2 ("}, "/F1/F2 (\n"},
+  };
+  for (const Case& c : cases) {
+    PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    std::string refs;
+    for (size_t k = 0; k < c.streams.size(); ++k) {
+      const int num = 10 + static_cast<int>(k);
+      refs += std::to_string(num) + " 0 R ";
+      b.add_stream(num, "", to_bytes(c.streams[k]));
+    }
+    b.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents [" + refs + "] >>");
+    b.set_root(1);
+    b.write_xref_table();
+    auto doc = open_built(b);
+    EXPECT_EQ(content(*doc, 0), c.joined) << c.streams[0];
+  }
+}
+
 TEST(GetPageContent, PagesOwnContentsAndCommentedKids) {
   PdfBuilder b;
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");

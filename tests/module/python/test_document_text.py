@@ -338,3 +338,18 @@ def test_the_module_leaves_the_host_allocator_alone():
     imports = subprocess.run([nm, "-D", "--undefined-only", korvane_core.__file__],
                              capture_output=True, text=True, check=True).stdout.split()
     assert not {"malloc_trim", "mallopt"} & set(imports)
+
+
+def test_text_across_streams_and_from_glyph_names():
+    """A string cut between two content streams reads whole; /.notdef shows nothing and a
+    ligature name gives its letters."""
+    def stream(num, text):
+        return (num, f"<< /Length {len(text)} >>\nstream\n{text}\nendstream")
+    font = ("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding "
+            "/WinAnsiEncoding /Differences [ 65 /.notdef /f_f ] >> >>")
+    data = build_pdf(["/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >> "
+                      "/Contents [300 0 R 301 0 R]"],
+                     extra_objects=[(100, font), stream(300, "BT /F1 12 Tf 72 720 Td (Pot"),
+                                    stream(301, "ato) Tj 0 -20 Td (xAB) Tj ET")])
+    text = Document(data).get_text_plain(0)
+    assert "".join(text.split()) == "Potatoxff"
