@@ -26,12 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string dict = page.dict;
     Korvane::add_fonts_to_page_resources(*doc, document_mutex, result_mutex, replaced,
                                          "/AHOVCJ+F 9 0 R ", page, dict, &memo);
-    std::string text = std::to_string(page.num) + " 0 obj\n" + dict + "\nendobj\n";
     try {
-      Korvane::wrap_page_contents(*doc, text, next, next + 1, next + 2, replaced);
-    } catch (const std::invalid_argument&) {
-      // A /Contents value that is no number before its " R": the call is refused.
-    } catch (const std::out_of_range&) {
+      const std::string wrapped =
+          Korvane::wrap_page_contents(*doc, dict, next, next + 1, next + 2);
+      replaced[page.num] = std::to_string(page.num) + " 0 obj\n" + wrapped + "\nendobj\n";
+    } catch (const std::exception&) {
+      // A dictionary or /Contents entry that cannot be read: the call is refused with an error.
     }
   }
   doc->save_incremental_update(replaced, {});
