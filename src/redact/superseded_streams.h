@@ -20,9 +20,9 @@ KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
                                                 const KorExtract::PageContentMap& pages,
                                                 const KorExtract::StreamBytesMap& streams);
 
-// (offset, length) of the stream data of every "num gen obj" definition in bytes whose number
-// is in nums.
-std::vector<std::pair<uint64_t, uint64_t>> stream_data_ranges(
-    KorExtract::KorPdfDocument& doc, const uint8_t* bytes, size_t size, const std::set<int>& nums);
+// (offset, length) in the document's bytes of the stream data of every definition, in any
+// revision, of the objects of nums, as the cross-reference data of each revision places them.
+std::vector<std::pair<uint64_t, uint64_t>> stream_data_ranges(KorExtract::KorPdfDocument& doc,
+                                                              const std::set<int>& nums);
 
 }  // namespace korvane
