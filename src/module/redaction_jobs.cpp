@@ -21,12 +21,12 @@ struct PageJob {
 
 struct PageOutcome {
   std::vector<uint8_t> content;
-  StreamBytesMap forms;
+  korvane::KorRedactedForms forms;
 };
 
-// The page redacted with its display matrix; forms carries the streams to start from.
+// The page redacted with its display matrix; forms receives its form copies.
 std::vector<uint8_t> redact_with_display(KorPdfDocument& doc, const PageJob& job,
-                                         StreamBytesMap& forms) {
+                                         korvane::KorRedactedForms& forms) {
   std::vector<korvane::KorRedactZone_TopDown> zones;
   zones.reserve(job.rects.size());
   for (const auto& r : job.rects) zones.push_back({r[0], r[1], r[2], r[3]});
@@ -42,7 +42,10 @@ RedactionResult redact_one_page(KorPdfDocument& doc, int page_index,
   RedactionResult result;
   std::vector<uint8_t> content =
       redact_with_display(doc, PageJob{page_index, rects}, result.forms);
-  if (!content.empty()) result.pages[page_index] = std::move(content);
+  if (!content.empty()) {
+    result.pages[page_index] = std::move(content);
+    result.page_draws[page_index] = result.forms.top_draws;
+  }
   return result;
 }
 
@@ -64,52 +67,27 @@ RedactionResult redact_pages_on_threads(const std::shared_ptr<KorPdfDocument>& d
   std::vector<PageOutcome> outcomes =
       run_page_jobs(static_cast<int>(shared_jobs->size()), job, thread_count);
 
-  // Forms that more than one page drew must carry every page's removals.
-  std::map<int, int> drawn_by;
-  for (const PageOutcome& o : outcomes) {
-    for (const auto& [num, bytes] : o.forms) ++drawn_by[num];
-  }
-  std::set<int> shared_forms;
-  for (const auto& [num, count] : drawn_by) {
-    if (count > 1) shared_forms.insert(num);
-  }
-
   RedactionResult result;
-  std::vector<size_t> again;
   for (size_t i = 0; i < outcomes.size(); ++i) {
     PageOutcome& o = outcomes[i];
-    if (!o.content.empty()) result.pages[(*shared_jobs)[i].page] = std::move(o.content);
-    bool draws_shared = false;
-    for (auto& [num, bytes] : o.forms) {
-      if (shared_forms.count(num) > 0) {
-        draws_shared = true;
-      } else {
-        result.forms[num] = std::move(bytes);
-      }
-    }
-    if (draws_shared) again.push_back(i);
-    o.forms.clear();
+    if (o.content.empty()) continue;
+    const int page = (*shared_jobs)[i].page;
+    result.pages[page] = std::move(o.content);
+    result.page_draws[page] = korvane::merge_redacted_forms(result.forms, o.forms);
+    o.forms = {};
   }
-  // In page order, each page continuing from the forms as the pages before it left them.
-  StreamBytesMap chained;
-  for (size_t i : again) {
-    StreamBytesMap forms;
-    for (const int num : shared_forms) {
-      if (auto it = chained.find(num); it != chained.end()) forms.emplace(num, std::move(it->second));
-    }
-    redact_with_display(*doc, (*shared_jobs)[i], forms);
-    for (auto& [num, bytes] : forms) {
-      if (shared_forms.count(num) > 0) chained[num] = std::move(bytes);
-    }
-  }
-  for (auto& [num, bytes] : chained) result.forms[num] = std::move(bytes);
   return result;
 }
 
 std::vector<uint8_t> save_redaction(KorPdfDocument& doc, const RedactionResult& result) {
-  if (result.pages.empty() && result.forms.empty()) return {};
-  const SupersededData superseded = korvane::find_superseded_data(doc, result.pages, result.forms);
-  return save_pages_content_update(doc, result.pages, result.forms, superseded);
+  if (result.pages.empty()) return {};
+  std::set<int> rewritten_pages;
+  for (const auto& [page, content] : result.pages) rewritten_pages.insert(page);
+  const korvane::KorFormCopyUpdate copies =
+      korvane::form_copy_update(doc, result.forms, result.page_draws, rewritten_pages);
+  const SupersededData superseded =
+      korvane::find_superseded_data(doc, result.pages, copies.rewritten);
+  return save_pages_content_update(doc, result.pages, {}, superseded, copies.extras);
 }
 
 }  // namespace KorExtract

@@ -12,6 +12,7 @@
 #include "fonts/form_xobject.h"
 #include "fonts/resource_maps.h"
 #include "pdf/incremental_types.h"
+#include "redact/form_copies.h"
 #include "redact/glyph_hit_test.h"
 
 namespace korvane {
@@ -23,10 +24,12 @@ struct KorRedactSavedState {
   bool in_text_object = false;
 };
 
-// The rewritten stream text. Each form drawn (eight levels deep at most) is rewritten from the
-// bytes form_streams_out already holds for it, else from its content, and its result stored
-// there under its object number when that is above 0. Throws std::runtime_error when the page
-// and its form placements exceed limits::kMaxRedactWorkBytes.
+// The rewritten stream text. Each placement of a form (eight levels deep at most) rewrites the
+// form's content; a placement that loses glyphs draws a copy instead, added to forms_out and
+// named in the Do operator by KorRedactedForms::name_of (forms_out.top_draws receives the
+// names this stream draws copies by), and the forms drawn unchanged go to forms_out.kept.
+// Throws std::runtime_error when the page and its form placements exceed
+// limits::kMaxRedactWorkBytes.
 std::string redact_content_stream(const uint8_t* content, size_t size, const RedactMatrix& ctm,
                                   const std::vector<KorRedactZone>& zones,
                                   const KorExtract::PageFontWidthMaps& widths,
@@ -34,6 +37,6 @@ std::string redact_content_stream(const uint8_t* content, size_t size, const Red
                                   const KorExtract::PageFontCodespaceMap& codespaces,
                                   const KorExtract::PageFontVerticalMetricsMap& vmetrics,
                                   const std::shared_ptr<const KorExtract::PageFormXObjectMap>& forms,
-                                  KorExtract::StreamBytesMap& form_streams_out, int depth = 0);
+                                  KorRedactedForms& forms_out, int depth = 0);
 
 }  // namespace korvane

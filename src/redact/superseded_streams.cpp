@@ -106,7 +106,7 @@ std::vector<std::pair<uint64_t, uint64_t>> stream_data_ranges(KorExtract::KorPdf
 
 KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
                                                 const KorExtract::PageContentMap& pages,
-                                                const KorExtract::StreamBytesMap& streams) {
+                                                const std::set<int>& rewritten) {
   KorExtract::SupersededData out;
   std::set<int> old_contents;
   for (const auto& [index, content] : pages) {
@@ -122,13 +122,13 @@ KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
   }
   std::set<int> blank;
   for (const int num : old_contents) {
-    if (num <= 0 || still_drawn.count(num) > 0 || streams.count(num) > 0) continue;
+    if (num <= 0 || still_drawn.count(num) > 0 || rewritten.count(num) > 0) continue;
     const auto obj = doc.read_shared_obj(num);
     if (!obj->has_stream || holds_other_objects(obj->dict)) continue;
     out.null_objects.emplace_back(num, obj->gen);
     blank.insert(num);
   }
-  for (const auto& [num, bytes] : streams) {
+  for (const int num : rewritten) {
     if (num > 0) blank.insert(num);
   }
   out.blanked = stream_data_ranges(doc, blank);

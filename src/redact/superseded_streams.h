@@ -14,11 +14,12 @@
 namespace korvane {
 
 // The old content streams that no page outside the update still draws become null objects;
-// the stream data of every definition in the file of those objects and of the rewritten forms
-// is blanked. Object streams and cross-reference streams are never touched.
+// the stream data of every definition in the file of those objects and of the streams the
+// update writes over (rewritten) is blanked. Object streams and cross-reference streams are
+// never touched.
 KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
                                                 const KorExtract::PageContentMap& pages,
-                                                const KorExtract::StreamBytesMap& streams);
+                                                const std::set<int>& rewritten);
 
 // (offset, length) in the document's bytes of the stream data of every definition, in any
 // revision, of the objects of nums, as the cross-reference data of each revision places them.

@@ -56,12 +56,13 @@ TEST(PageRedaction, NothingToWrite) {
        {32, "/Filter /LZWDecode", true, "\xff\xff\xff"}});
   ASSERT_TRUE(doc);
   for (int page : {0, 1, 2, 99, -1}) {
-    KorExtract::StreamBytesMap forms{{7, {'x'}}};
+    korvane::KorRedactedForms forms;
+    forms.add({7, {'x'}, {}});
     EXPECT_TRUE(korvane::KorvanE_RedactPage(*doc, page, {{0, 0, 600, 800}}, forms, nullptr).empty())
         << page;
-    EXPECT_EQ(forms.size(), 1u) << page;
+    EXPECT_EQ(forms.copies.size(), 1u) << page;
   }
-  KorExtract::StreamBytesMap forms;
+  korvane::KorRedactedForms forms;
   const auto content = korvane::KorvanE_RedactPage(*doc, 3, {{0, 0, 600, 800}}, forms, nullptr);
   EXPECT_EQ(std::string(content.begin(), content.end()),
             "BT\n /F1 12 Tf\n 10 10 Td\n[-2278] TJ\nET\n");

@@ -103,7 +103,7 @@ TEST(SupersededStreams, UpdateBlanksAndNulls) {
   ASSERT_TRUE(doc);
   const KorExtract::PageContentMap pages{{0, {'q', ' ', 'Q'}}, {2, {'q', ' ', 'Q'}}};
   const KorExtract::StreamBytesMap forms{{40, {'Q'}}};
-  const KorExtract::SupersededData superseded = korvane::find_superseded_data(*doc, pages, forms);
+  const KorExtract::SupersededData superseded = korvane::find_superseded_data(*doc, pages, {40});
   // 30 is still drawn by page 1; 31 and 32 are no longer drawn; the form is rewritten.
   EXPECT_EQ(superseded.null_objects, (std::vector<std::pair<int, int>>{{31, 0}, {32, 0}}));
   EXPECT_EQ(superseded.blanked.size(), 3u);
