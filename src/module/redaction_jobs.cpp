@@ -6,9 +6,8 @@
 #include "module/display_matrix.h"
 #include "module/page_workers.h"
 #include "pdf/decode_budget.h"
-#include "pdf/page_content_writer.h"
 #include "redact/page_redaction.h"
-#include "redact/superseded_streams.h"
+#include "redact/redaction_update.h"
 
 namespace KorExtract {
 
@@ -80,14 +79,7 @@ RedactionResult redact_pages_on_threads(const std::shared_ptr<KorPdfDocument>& d
 }
 
 std::vector<uint8_t> save_redaction(KorPdfDocument& doc, const RedactionResult& result) {
-  if (result.pages.empty()) return {};
-  std::set<int> rewritten_pages;
-  for (const auto& [page, content] : result.pages) rewritten_pages.insert(page);
-  const korvane::KorFormCopyUpdate copies =
-      korvane::form_copy_update(doc, result.forms, result.page_draws, rewritten_pages);
-  const SupersededData superseded =
-      korvane::find_superseded_data(doc, result.pages, copies.rewritten);
-  return save_pages_content_update(doc, result.pages, {}, superseded, copies.extras);
+  return korvane::save_redaction_update(doc, result.pages, result.forms, result.page_draws);
 }
 
 }  // namespace KorExtract

@@ -14,8 +14,7 @@
 #include "extract/extract_page.h"
 #include "fonts/page_geometry.h"
 #include "pdf/document.h"
-#include "pdf/page_content_writer.h"
-#include "redact/form_copies.h"
+#include "redact/redaction_update.h"
 #include "redact/page_redaction.h"
 #include "support/corpus.h"
 #include "support/font_fixtures.h"
@@ -83,10 +82,8 @@ void check_page(std::shared_ptr<KorExtract::KorPdfDocument>& doc, int page,
   const std::vector<uint8_t> content = korvane::KorvanE_RedactPage(*doc, page, top_down, forms,
                                                                     nullptr);
   ASSERT_FALSE(content.empty()) << where;
-  const korvane::KorFormCopyUpdate copies =
-      korvane::form_copy_update(*doc, forms, {{page, forms.top_draws}}, {page});
   const std::vector<uint8_t> saved =
-      KorExtract::save_pages_content_update(*doc, {{page, content}}, {}, {}, copies.extras);
+      korvane::save_redaction_update(*doc, {{page, content}}, forms, {{page, forms.top_draws}});
   if (saved.empty()) {
     // A file the writers cannot update (no startxref, no root): nothing to compare.
     ++tally.unsaveable;
