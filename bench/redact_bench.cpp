@@ -29,14 +29,14 @@ size_t run_rewrite(const std::string& path, int& pages) {
   for (int i = 0; i < pages; ++i) {
     const KorExtract::Rect m = doc->get_page_geometry(i).media_box;
     const float width = std::fabs(m.x1 - m.x0), height = std::fabs(m.y1 - m.y0);
-    KorExtract::StreamBytesMap forms;
+    korvane::KorRedactedForms forms;
     try {
       bytes += korvane::KorvanE_RedactPage(*doc, i, {{0, 0, width, height / 2}}, forms, nullptr)
                    .size();
     } catch (const std::runtime_error&) {
       continue;  // a page that cannot be rewritten: the module's call would fail on it
     }
-    for (const auto& [num, stream] : forms) bytes += stream.size();
+    for (const auto& copy : forms.copies) bytes += copy.content.size();
   }
   return bytes;
 }

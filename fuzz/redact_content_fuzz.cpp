@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (*forms)["Y"].obj_id = 6;
   const std::vector<korvane::KorRedactZone> zones{{0, 0, 50, 50}, {100, -20, 400, 30},
                                                   {5, 5, 1, 1}};
-  KorExtract::StreamBytesMap streams;
+  korvane::KorRedactedForms streams;
   StandInPropertyLists property_lists;
   try {
     korvane::redact_content_stream(reinterpret_cast<const uint8_t*>(page_text.data()),

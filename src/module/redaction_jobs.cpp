@@ -8,9 +8,8 @@
 #include "module/display_matrix.h"
 #include "module/page_workers.h"
 #include "pdf/decode_budget.h"
-#include "pdf/page_content_writer.h"
 #include "redact/page_redaction.h"
-#include "redact/superseded_streams.h"
+#include "redact/redaction_update.h"
 
 namespace KorExtract {
 
@@ -32,7 +31,7 @@ class PageFailure : public std::runtime_error {
 
 struct PageOutcome {
   std::vector<uint8_t> content;
-  StreamBytesMap forms;
+  korvane::KorRedactedForms forms;
   std::string failure;  // empty when the page was redacted
 };
 
@@ -40,26 +39,30 @@ bool in_document(const KorPdfDocument& doc, int page) {
   return page >= 0 && static_cast<size_t>(page) < doc.count_pages();
 }
 
-// The writers pass over objects they cannot read; such a page would keep its old content.
-void check_writable(KorPdfDocument& doc, int page, const StreamBytesMap& forms) {
+// The writers pass over objects they cannot read; such a page would keep its old content, and
+// a placement would draw a copy of a form that cannot be written.
+void check_writable(KorPdfDocument& doc, int page, const korvane::KorRedactedForms& forms) {
   if (doc.page_ids.empty()) throw PageFailure(page, "its page object cannot be written");
   const auto obj = doc.read_shared_obj(doc.page_ids[static_cast<size_t>(page)]);
   if (obj->num <= 0 || obj->dict.empty()) {
     throw PageFailure(page, "its page object cannot be written");
   }
-  for (const auto& [num, bytes] : forms) {
-    const auto form = doc.read_shared_obj(num);
+  std::set<int> checked;
+  for (const korvane::KorRedactedForm& copy : forms.copies) {
+    if (!checked.insert(copy.original).second) continue;
+    const auto form = doc.read_shared_obj(copy.original);
     if (form->num <= 0 || form->dict.empty()) {
-      throw PageFailure(page, "form XObject " + std::to_string(num) + " cannot be written");
+      throw PageFailure(page,
+                        "form XObject " + std::to_string(copy.original) + " cannot be written");
     }
   }
 }
 
-// The page redacted with its display matrix; forms carries the streams to start from. Content
-// that does not decode and limits reached fail the page (PageFailure); a page of the document
+// The page redacted with its display matrix; forms receives its form copies. Content that
+// does not decode and limits reached fail the page (PageFailure); a page of the document
 // always has content to write, empty when it has none.
 std::vector<uint8_t> redact_with_display(KorPdfDocument& doc, const PageJob& job,
-                                         StreamBytesMap& forms) {
+                                         korvane::KorRedactedForms& forms) {
   std::vector<korvane::KorRedactZone_TopDown> zones;
   zones.reserve(job.rects.size());
   for (const auto& r : job.rects) zones.push_back({r[0], r[1], r[2], r[3]});
@@ -98,7 +101,10 @@ RedactionResult redact_one_page(KorPdfDocument& doc, int page_index,
   RedactionResult result;
   std::vector<uint8_t> content =
       redact_with_display(doc, PageJob{page_index, rects}, result.forms);
-  if (in_document(doc, page_index)) result.pages[page_index] = std::move(content);
+  if (in_document(doc, page_index)) {
+    result.pages[page_index] = std::move(content);
+    result.page_draws[page_index] = result.forms.top_draws;
+  }
   return result;
 }
 
@@ -130,53 +136,33 @@ RedactionResult redact_pages_on_threads(const std::shared_ptr<KorPdfDocument>& d
   }
   throw_failures(failures);
 
-  // Forms that more than one page drew must carry every page's removals.
-  std::map<int, int> drawn_by;
-  for (const PageOutcome& o : outcomes) {
-    for (const auto& [num, bytes] : o.forms) ++drawn_by[num];
-  }
-  std::set<int> shared_forms;
-  for (const auto& [num, count] : drawn_by) {
-    if (count > 1) shared_forms.insert(num);
-  }
-
   RedactionResult result;
-  std::vector<size_t> again;
   for (size_t i = 0; i < outcomes.size(); ++i) {
     PageOutcome& o = outcomes[i];
     const int page = (*shared_jobs)[i].page;
-    if (in_document(*doc, page)) result.pages[page] = std::move(o.content);
-    bool draws_shared = false;
-    for (auto& [num, bytes] : o.forms) {
-      if (shared_forms.count(num) > 0) {
-        draws_shared = true;
-      } else {
-        result.forms[num] = std::move(bytes);
-      }
-    }
-    if (draws_shared) again.push_back(i);
-    o.forms.clear();
+    if (!in_document(*doc, page)) continue;
+    result.pages[page] = std::move(o.content);
+    result.page_draws[page] = korvane::merge_redacted_forms(result.forms, o.forms);
+    o.forms = {};
   }
-  // In page order, each page continuing from the forms as the pages before it left them.
-  StreamBytesMap chained;
-  for (size_t i : again) {
-    StreamBytesMap forms;
-    for (const int num : shared_forms) {
-      if (auto it = chained.find(num); it != chained.end()) forms.emplace(num, std::move(it->second));
-    }
-    redact_with_display(*doc, (*shared_jobs)[i], forms);
-    for (auto& [num, bytes] : forms) {
-      if (shared_forms.count(num) > 0) chained[num] = std::move(bytes);
-    }
-  }
-  for (auto& [num, bytes] : chained) result.forms[num] = std::move(bytes);
   return result;
 }
 
 std::vector<uint8_t> save_redaction(KorPdfDocument& doc, const RedactionResult& result) {
-  if (result.pages.empty() && result.forms.empty()) return {};
-  const SupersededData superseded = korvane::find_superseded_data(doc, result.pages, result.forms);
-  return save_pages_content_update(doc, result.pages, result.forms, superseded);
+  try {
+    return korvane::save_redaction_update(doc, result.pages, result.forms, result.page_draws);
+  } catch (const std::runtime_error& e) {
+    // The copies could not be named: every page drawing one fails with them.
+    std::string reason = e.what();
+    const std::string prefix = "redaction: ";
+    if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
+    std::vector<std::string> failures;
+    for (const auto& [page, draws] : result.page_draws) {
+      if (!draws.empty()) failures.push_back("page " + std::to_string(page) + ": " + reason);
+    }
+    throw_failures(failures);
+    throw;
+  }
 }
 
 }  // namespace KorExtract

@@ -10,6 +10,7 @@
 
 #include "pdf/document.h"
 #include "pdf/incremental_types.h"
+#include "redact/form_copies.h"
 
 namespace KorExtract {
 
@@ -18,7 +19,8 @@ using PageRectsMap = std::map<int, std::vector<std::array<float, 4>>>;
 
 struct RedactionResult {
   PageContentMap pages;   // every page of the document named, content empty when it has none
-  StreamBytesMap forms;   // rewritten forms, each with the removals of every page drawing it
+  korvane::KorRedactedForms forms;  // the copies redacted placements draw, of every page
+  std::map<int, korvane::KorRedactDrawnCopies> page_draws;  // the copies each page draws
 };
 
 // A page that cannot be rewritten (content that does not decode, an object the writers cannot
@@ -29,16 +31,16 @@ struct RedactionResult {
 RedactionResult redact_one_page(KorPdfDocument& doc, int page_index,
                                 const std::vector<std::array<float, 4>>& rects);
 
-// Every page of the map on thread_count threads. A form drawn by several pages is rewritten
-// again afterwards, page after page in ascending order, each starting from the previous
-// result. Every page that cannot be rewritten is named in one error, thrown once all threads
+// Every page of the map on thread_count threads; the pages' form copies are merged in page
+// order. Every page that cannot be rewritten is named in one error, thrown once all threads
 // are joined; other errors (allocation) are thrown as they are.
 RedactionResult redact_pages_on_threads(const std::shared_ptr<KorPdfDocument>& doc,
                                         const PageRectsMap& page_rects, int thread_count);
 
-// The document's bytes and one update holding the result, with the superseded content streams
-// defined as null and the superseded stream data blanked in place; empty when nothing can be
-// written.
+// The document's bytes and one update holding the result: the pages' contents, the form
+// copies and the pages' resources naming them, with the superseded content streams defined as
+// null and the superseded stream data (of those and of the forms no page draws any more)
+// blanked in place; empty when nothing can be written.
 std::vector<uint8_t> save_redaction(KorPdfDocument& doc, const RedactionResult& result);
 
 }  // namespace KorExtract

@@ -136,6 +136,51 @@ std::string remove_dict_entry(const std::string& dict, const std::string& key) {
   return dict.substr(0, start) + dict.substr(end);
 }
 
+std::string set_dict_value(const std::string& dict, const std::string& key,
+                           const std::string& value) {
+  bool walked = false;
+  const size_t hit = find_top_level_key(dict, key, walked);
+  if (!walked) return dict;
+  if (hit == std::string::npos) {
+    const size_t close = dict.rfind(">>");
+    if (close == std::string::npos) return dict;
+    return dict.substr(0, close) + " " + key + " " + value + " " + dict.substr(close);
+  }
+  const size_t start = skip_text_space(dict, hit + key.size());
+  size_t end = std::string::npos;
+  if (start < dict.size()) {
+    if (dict.compare(start, 2, "<<") == 0) {
+      end = dict_end_at(dict, start);
+    } else if (dict[start] == '[') {
+      end = array_end_at(dict, start);
+    } else if (dict[start] == '(' || dict[start] == '<') {
+      end = string_end_at(dict, start);
+    } else if (dict[start] == '/') {
+      end = token_end(dict, start + 1, "/<>[]()");
+    } else if (auto r = reference_end(dict, start)) {
+      end = *r;
+    } else {
+      end = token_end(dict, start, "/<>[]()");
+    }
+  }
+  if (end == std::string::npos || end <= start) return dict;
+  return dict.substr(0, hit) + key + " " + value + dict.substr(end);
+}
+
+long long first_new_object_number(KorPdfDocument& doc, size_t count) {
+  long long first_free = static_cast<long long>(doc.get_max_obj_id()) + 1;
+  const std::optional<uint64_t> prev = find_previous_xref_offset(doc.data, doc.size);
+  if (!prev) return first_free;
+  // Numbers below the previous /Size may be in use with no entry listing them (a cross-reference
+  // stream that leaves itself out): new objects go above them, unless /Size leaves no room.
+  const long long previous_size = previous_trailer_size(doc.data, doc.size, *prev);
+  if (previous_size > first_free &&
+      previous_size < static_cast<long long>(INT_MAX) - static_cast<long long>(count)) {
+    first_free = previous_size;
+  }
+  return first_free;
+}
+
 std::vector<uint8_t> KorPdfDocument::save_multiple_pages_content_incremental_to_bytes(
     const PageContentMap& pages, const StreamBytesMap& streams) {
   return save_pages_content_update(*this, pages, streams, {});
@@ -143,7 +188,8 @@ std::vector<uint8_t> KorPdfDocument::save_multiple_pages_content_incremental_to_
 
 std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageContentMap& pages,
                                                const StreamBytesMap& streams,
-                                               const SupersededData& superseded) {
+                                               const SupersededData& superseded,
+                                               const PageUpdateExtras& extras) {
   const uint8_t* data = doc.data;
   const size_t size = doc.size;
   doc.set_save_error("");
@@ -165,12 +211,10 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
   const int root = doc.root_id;
   if (!prev || root < 1) return {};
   const long long previous_size = previous_trailer_size(data, size, *prev);
-  // Numbers below the previous /Size may be in use with no entry listing them (a cross-reference
-  // stream that leaves itself out): new objects go above them, unless /Size leaves no room.
-  long long first_free = static_cast<long long>(doc.get_max_obj_id()) + 1;
-  if (previous_size > first_free &&
-      previous_size < static_cast<long long>(INT_MAX) - static_cast<long long>(pages.size())) {
-    first_free = previous_size;
+  long long first_free = first_new_object_number(doc, pages.size() + extras.objects.size());
+  if (!extras.objects.empty()) {
+    if (extras.objects.begin()->first < 1) return {};
+    first_free = std::max<long long>(first_free, extras.objects.rbegin()->first + 1LL);
   }
   const std::string further = further_trailer_entries(data, size, *prev);
 
@@ -179,6 +223,8 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
   size_t extra = 4096;
   for (const auto& [index, content] : pages) extra += content.size() + 1024;
   for (const auto& [num, bytes] : streams) extra += bytes.size() + 1024;
+  for (const auto& [num, text] : extras.objects) extra += text.size() + 64;
+  for (const auto& [index, text] : extras.page_resources) extra += text.size() + 64;
 
   auto build = [&](bool list_all) -> std::vector<uint8_t> {
     IncrementalUpdateBuilder builder(data, size, extra);
@@ -192,6 +238,11 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
       const int content_num = static_cast<int>(next_free++);
       std::string new_dict =
           replace_contents_value(page.dict, std::to_string(content_num) + " 0 R");
+      if (auto res = extras.page_resources.find(index); res != extras.page_resources.end()) {
+        const std::string with_resources = set_dict_value(new_dict, "/Resources", res->second);
+        if (with_resources == new_dict) return {};  // never write a page without them
+        new_dict = with_resources;
+      }
 
       builder.begin_object(content_num);
       builder.append(object_header(content_num, 0));
@@ -228,6 +279,12 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
       std::string_view bytes_text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
       if (!ends_line(bytes_text)) builder.append("\n");
       builder.append("endstream\nendobj\n");
+    }
+
+    for (const auto& [num, text] : extras.objects) {
+      builder.begin_object(num, header_generation(text, num));
+      builder.append(text);
+      if (!ends_line(text)) builder.append("\n");
     }
 
     if (builder.object_count() == 0) return {};

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,11 +23,30 @@ struct SupersededData {
   std::vector<std::pair<uint64_t, uint64_t>> blanked;
 };
 
+// Further changes an update carries: complete object texts ("N G obj" ... "endobj"), new ones
+// numbered above get_max_obj_id() or existing ones written over, and for some pages a new
+// /Resources value. The new page content streams are numbered above every object given here.
+struct PageUpdateExtras {
+  ObjectTextMap objects;
+  std::map<int, std::string> page_resources;  // page index to the value text
+};
+
 // save_multiple_pages_content_incremental_to_bytes, with the superseded data handled in the
 // same update: the original bytes are then no longer an exact prefix of the result.
 std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageContentMap& pages,
                                                const StreamBytesMap& streams,
-                                               const SupersededData& superseded);
+                                               const SupersededData& superseded,
+                                               const PageUpdateExtras& extras = {});
+
+// The first number an update of doc gives a new object when it adds count of them: above
+// every object of the file and, where it leaves room, at the previous trailer's /Size.
+long long first_new_object_number(KorPdfDocument& doc, size_t count);
+
+// dict with the value of its own entry key (with its slash) replaced by value, or with
+// " key value" added before its last ">>" when it has no such entry; unchanged when it has no
+// ">>" or cannot be walked.
+std::string set_dict_value(const std::string& dict, const std::string& key,
+                           const std::string& value);
 
 // dict with " /Contents " ref " " inserted before its last ">>"; unchanged without ">>".
 std::string insert_contents_ref(const std::string& dict, const std::string& ref);

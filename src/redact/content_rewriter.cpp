@@ -77,7 +77,7 @@ struct StrippedList {
 // What every level of one page call shares.
 struct RewriteCall {
   const std::vector<KorRedactZone>& zones;
-  KorExtract::StreamBytesMap& form_streams_out;
+  KorRedactedForms& forms_out;
   MarkedContentPropertyLists* property_lists = nullptr;
   size_t work_left = limits::kMaxRedactWorkBytes;
   size_t placements_left = limits::kMaxRedactFormPlacements;
@@ -280,6 +280,8 @@ class StreamRewriter {
         outer_(outer) {}
 
   bool removed_any() const { return removed_any_; }
+  // The copies this stream now draws, by the names its Do operators give.
+  KorRedactDrawnCopies& draws() { return draws_; }
 
   std::string run(const uint8_t* data, size_t size) {
     if (size > call_.work_left) {
@@ -520,8 +522,9 @@ class StreamRewriter {
     const std::string empty;
     const std::string& name = last_is(Token::kName) ? back().name : empty;
     const KorFormXObject* form = name.empty() ? nullptr : scope_.find(name);
-    if (form == nullptr || !form->content || form->content->empty() ||
-        depth_ >= limits::kMaxRedactFormDepth) {
+    if (form == nullptr || !form->content || form->content->empty()) return;
+    if (depth_ >= limits::kMaxRedactFormDepth) {
+      if (form->obj_id > 0) call_.forms_out.kept.insert(form->obj_id);  // drawn as it is
       return;
     }
     if (call_.placements_left == 0) {
@@ -535,26 +538,24 @@ class StreamRewriter {
     const FontScope child_fonts{form->font_widths.get(), form->font_code_bytes.get(),
                                 form->font_codespaces.get(), form->font_vmetrics.get(), &fonts_};
     const FormScope child_scope{form->nested.get(), &scope_};
-    // A form placed earlier in this page's pass continues from its rewritten bytes, so it ends
-    // with the removals of every placement.
-    std::vector<uint8_t> earlier;
-    const std::vector<uint8_t>* input = form->content.get();
-    if (form->obj_id > 0) {
-      auto it = call_.form_streams_out.find(form->obj_id);
-      if (it != call_.form_streams_out.end()) {
-        // Taken out, not copied: the result replaces it below.
-        earlier = std::move(it->second);
-        call_.form_streams_out.erase(it);
-        input = &earlier;
-      }
-    }
+    // Each placement starts from the form as it is: a placement outside every zone, or on
+    // another page, keeps drawing the original.
+    const std::vector<uint8_t>& input = *form->content;
     StreamRewriter child(child_ctm, child_fonts, child_scope, call_, depth_ + 1,
                          form->obj_id > 0 ? form->obj_id : -1, this);
-    std::string result = child.run(input->data(), input->size());
-    if (child.removed_any()) note_removal();
-    if (form->obj_id > 0) {
-      call_.form_streams_out[form->obj_id].assign(result.begin(), result.end());
+    std::string result = child.run(input.data(), input.size());
+    if (!child.removed_any() || form->obj_id <= 0) {
+      if (form->obj_id > 0) call_.forms_out.kept.insert(form->obj_id);
+      return;
     }
+    note_removal();
+    const size_t index = call_.forms_out.add(
+        KorRedactedForm{form->obj_id, std::vector<uint8_t>(result.begin(), result.end()),
+                        std::move(child.draws())});
+    // This placement draws the copy, under a name of its own.
+    std::string copy_name = KorRedactedForms::name_of(index);
+    draws_[copy_name] = index;
+    stack_[count_ - 1].name = std::move(copy_name);
   }
 
   void operator_(Op op, const std::string& kw) {
@@ -715,6 +716,7 @@ class StreamRewriter {
   bool font_known_ = false;
   KorRedactWriter out_;
   bool removed_any_ = false;
+  KorRedactDrawnCopies draws_;
   struct MarkedContent {
     // The properties operand in the output (its leading space included), when it may hold
     // replacement text: an inline dictionary or a name.
@@ -737,14 +739,16 @@ std::string redact_content_stream(const uint8_t* content, size_t size, const Red
                                   const KorExtract::PageFontCodespaceMap& codespaces,
                                   const KorExtract::PageFontVerticalMetricsMap& vmetrics,
                                   const std::shared_ptr<const KorExtract::PageFormXObjectMap>& forms,
-                                  KorExtract::StreamBytesMap& form_streams_out, int depth,
+                                  KorRedactedForms& forms_out, int depth,
                                   MarkedContentPropertyLists* property_lists) {
   if (size == 0) return {};
-  RewriteCall call{zones, form_streams_out, property_lists};
+  RewriteCall call{zones, forms_out, property_lists};
   const FontScope fonts{&widths, &code_bytes, &codespaces, &vmetrics, nullptr};
   const FormScope scope{forms.get(), nullptr};
   StreamRewriter rewriter(ctm, fonts, scope, call, depth, 0, nullptr);
-  return rewriter.run(content, size);
+  std::string out = rewriter.run(content, size);
+  for (const auto& [name, index] : rewriter.draws()) forms_out.top_draws[name] = index;
+  return out;
 }
 
 }  // namespace korvane

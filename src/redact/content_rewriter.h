@@ -13,6 +13,7 @@
 #include "fonts/form_xobject.h"
 #include "fonts/resource_maps.h"
 #include "pdf/incremental_types.h"
+#include "redact/form_copies.h"
 #include "redact/glyph_hit_test.h"
 
 namespace korvane {
@@ -39,14 +40,16 @@ class MarkedContentPropertyLists {
   ~MarkedContentPropertyLists() = default;
 };
 
-// The rewritten stream text. Each form drawn (eight levels deep at most) is rewritten from the
-// bytes form_streams_out already holds for it, else from its content, and its result stored
-// there under its object number when that is above 0. A marked-content sequence that loses
-// glyphs loses its replacement text (/ActualText, /Alt, /E) too: a named property list is then
-// written inline without it, found through property_lists (the content is a page's). A text
-// object whose clipping glyphs (render modes 4 to 7) are all removed is followed by an empty
-// clip, so that nothing painted after it shows beyond what it showed before. Throws
-// std::runtime_error when the page and its form placements exceed limits::kMaxRedactWorkBytes.
+// The rewritten stream text. Each placement of a form (eight levels deep at most) rewrites the
+// form's content; a placement that loses glyphs draws a copy instead, added to forms_out and
+// named in the Do operator by KorRedactedForms::name_of (forms_out.top_draws receives the
+// names this stream draws copies by), and the forms drawn unchanged go to forms_out.kept.
+// A marked-content sequence that loses glyphs loses its replacement text (/ActualText, /Alt,
+// /E) too: a named property list is then written inline without it, found through
+// property_lists (the content is a page's). A text object whose clipping glyphs (render modes
+// 4 to 7) are all removed is followed by an empty clip, so that nothing painted after it shows
+// beyond what it showed before. Throws std::runtime_error when the page and its form
+// placements exceed limits::kMaxRedactWorkBytes.
 std::string redact_content_stream(const uint8_t* content, size_t size, const RedactMatrix& ctm,
                                   const std::vector<KorRedactZone>& zones,
                                   const KorExtract::PageFontWidthMaps& widths,
@@ -54,7 +57,7 @@ std::string redact_content_stream(const uint8_t* content, size_t size, const Red
                                   const KorExtract::PageFontCodespaceMap& codespaces,
                                   const KorExtract::PageFontVerticalMetricsMap& vmetrics,
                                   const std::shared_ptr<const KorExtract::PageFormXObjectMap>& forms,
-                                  KorExtract::StreamBytesMap& form_streams_out, int depth = 0,
+                                  KorRedactedForms& forms_out, int depth = 0,
                                   MarkedContentPropertyLists* property_lists = nullptr);
 
 }  // namespace korvane

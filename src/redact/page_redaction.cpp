@@ -58,7 +58,7 @@ std::vector<KorRedactZone> zones_in_user_space(const std::vector<KorRedactZone_T
 
 std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int page_index,
                                         const std::vector<KorRedactZone_TopDown>& zones,
-                                        KorExtract::StreamBytesMap& form_streams_out,
+                                        KorRedactedForms& forms_out,
                                         const float* display_matrix) {
   const KorExtract::PageGeometry geometry = doc.get_page_geometry(page_index);
   const std::vector<KorRedactZone> user_zones =
@@ -77,8 +77,7 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
   DocumentPropertyLists property_lists(doc, page_index);
   const std::string text = redact_content_stream(content.data(), content.size(), kRedactIdentity,
                                                  user_zones, widths, code_bytes, codespaces,
-                                                 vmetrics, forms, form_streams_out, 0,
-                                                 &property_lists);
+                                                 vmetrics, forms, forms_out, 0, &property_lists);
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 

@@ -7,6 +7,7 @@
 
 #include "pdf/document.h"
 #include "pdf/incremental_types.h"
+#include "redact/form_copies.h"
 #include "redact/glyph_hit_test.h"
 
 namespace korvane {
@@ -23,14 +24,14 @@ std::vector<KorRedactZone> zones_in_user_space(const std::vector<KorRedactZone_T
                                                const float* display_matrix,
                                                const KorExtract::Rect& media_box);
 
-// The page's new content stream; rewritten form streams go to form_streams_out by object
-// number (entries already there are read back and replaced). Empty, with form_streams_out
-// untouched, when the page has no content. Content that does not decode throws
-// std::runtime_error: a rewrite of undecoded bytes would replace the page with noise, and
-// leaving the page out would keep its text.
+// The page's new content stream; the copies of the forms its redacted placements draw go to
+// forms_out (redact_content_stream), whose top_draws then names the copies the page draws.
+// Empty, with forms_out untouched, when the page has no content. Content that does not decode
+// throws std::runtime_error: a rewrite of undecoded bytes would replace the page with noise,
+// and leaving the page out would keep its text.
 __attribute__((visibility("default"))) std::vector<uint8_t> KorvanE_RedactPage(
     KorExtract::KorPdfDocument& doc, int page_index,
-    const std::vector<KorRedactZone_TopDown>& zones, KorExtract::StreamBytesMap& form_streams_out,
+    const std::vector<KorRedactZone_TopDown>& zones, KorRedactedForms& forms_out,
     const float* display_matrix);
 
 }  // namespace korvane

@@ -1,5 +1,6 @@
 #include "redact/superseded_streams.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "pdf/dict_text.h"
 #include "pdf/dict_walk.h"
 #include "pdf/number_readers.h"
+#include "pdf/object_revisions.h"
 #include "pdf/page_content_streams.h"
 #include "pdf/ref_values.h"
 
@@ -16,19 +18,10 @@ namespace korvane {
 namespace {
 
 bool is_space(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
-bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool is_delimiter(uint8_t c) { return std::strchr("()<>[]{}/%", c) != nullptr && c != 0; }
 
 bool holds_other_objects(const std::string& dict) {
-  return dict.find("/ObjStm") != std::string::npos || dict.find("/XRef") != std::string::npos;
-}
-
-size_t find_text(const uint8_t* bytes, size_t size, size_t from, const char* text) {
-  const size_t n = std::strlen(text);
-  if (from >= size) return std::string::npos;
-  const void* hit = memmem(bytes + from, size - from, text, n);
-  return hit == nullptr ? std::string::npos
-                        : static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
+  const std::string type = KorExtract::find_name_after_key(dict, "/Type");
+  return type == "ObjStm" || type == "XRef";
 }
 
 // The object numbers a page draws as content, read from its dictionary without loading any
@@ -57,75 +50,55 @@ void page_contents_refs(KorExtract::KorPdfDocument& doc, int page_id, std::set<i
   out.insert(refs.begin(), refs.end());
 }
 
-// The stream's data length when /Length (direct or by reference) ends it just before
-// "endstream"; else the distance to the first "endstream".
-std::optional<uint64_t> data_length(KorExtract::KorPdfDocument& doc, const uint8_t* bytes,
-                                    size_t size, size_t start, const std::string& dict) {
-  std::vector<long long> candidates{KorExtract::find_int_after_key(dict, "/Length", -1)};
-  const int ref = KorExtract::KorPdfDocument::parse_ref_id_after_key(dict, "/Length");
-  if (ref > 0) {
-    const std::string body = doc.read_obj(ref).body;
-    size_t first = 0;
-    while (first < body.size() && is_space(static_cast<uint8_t>(body[first]))) ++first;
-    const char* begin = body.data() + first;
-    const char* end = nullptr;
-    const long v = KorExtract::kv_strtol_bounded(begin, body.data() + body.size(), &end);
-    if (end != begin) candidates.push_back(v);
+// Where the data of the stream object defined at offset lies: the object is read as the
+// document reads it, and its data is found again right after one of its first "stream"
+// keywords. Object and cross-reference streams are never blanked.
+std::optional<std::pair<uint64_t, uint64_t>> stream_data_at(KorExtract::KorPdfDocument& doc,
+                                                            const uint8_t* bytes, size_t size,
+                                                            int num, uint64_t offset) {
+  if (offset >= size) return std::nullopt;
+  const KorExtract::KorPdfObject obj = doc.read_obj_from_offset(num, static_cast<size_t>(offset));
+  if (obj.num != num || !obj.has_stream || obj.stream.empty() || holds_other_objects(obj.dict)) {
+    return std::nullopt;
   }
-  for (long long length : candidates) {
-    if (length < 0 || static_cast<uint64_t>(length) > size - start) continue;
-    size_t after = start + static_cast<size_t>(length);
-    while (after < size && is_space(bytes[after])) ++after;
-    if (size - after >= 9 && std::memcmp(bytes + after, "endstream", 9) == 0) {
-      return static_cast<uint64_t>(length);
+  const size_t length = obj.stream.size();
+  const void* header_end = memmem(bytes + offset, std::min<size_t>(size - offset, 160), "obj", 3);
+  if (header_end == nullptr) return std::nullopt;
+  size_t from = static_cast<size_t>(static_cast<const uint8_t*>(header_end) - bytes) + 3;
+  // A few keywords at most: the dictionary's strings may quote the word.
+  for (int tries = 0; tries < 16 && from < size; ++tries) {
+    const void* hit = memmem(bytes + from, size - from, "stream", 6);
+    if (hit == nullptr) break;
+    const size_t keyword = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
+    from = keyword + 6;
+    if (keyword >= 3 && std::memcmp(bytes + keyword - 3, "end", 3) == 0) continue;
+    size_t start = keyword + 6;
+    if (start < size && bytes[start] == '\r') {
+      ++start;
+      if (start < size && bytes[start] == '\n') ++start;
+    } else if (start < size && bytes[start] == '\n') {
+      ++start;
+    }
+    if (start <= size && length <= size - start &&
+        std::memcmp(bytes + start, obj.stream.data(), length) == 0) {
+      return std::make_pair(static_cast<uint64_t>(start), static_cast<uint64_t>(length));
     }
   }
-  const size_t end = find_text(bytes, size, start, "endstream");
-  if (end == std::string::npos) return std::nullopt;
-  return static_cast<uint64_t>(end - start);
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::vector<std::pair<uint64_t, uint64_t>> stream_data_ranges(KorExtract::KorPdfDocument& doc,
-                                                              const uint8_t* bytes, size_t size,
                                                               const std::set<int>& nums) {
   std::vector<std::pair<uint64_t, uint64_t>> ranges;
-  if (nums.empty()) return ranges;
-  for (size_t pos = find_text(bytes, size, 0, "obj"); pos != std::string::npos;
-       pos = find_text(bytes, size, pos + 3, "obj")) {
-    if (pos >= 3 && std::memcmp(bytes + pos - 3, "end", 3) == 0) continue;
-    // Back over "num gen " to the header's start.
-    size_t b = pos;
-    while (b > 0 && is_space(bytes[b - 1])) --b;
-    const size_t gen_end = b;
-    while (b > 0 && is_digit(bytes[b - 1])) --b;
-    if (b == gen_end || b == 0 || !is_space(bytes[b - 1])) continue;
-    while (b > 0 && is_space(bytes[b - 1])) --b;
-    const size_t num_end = b;
-    while (b > 0 && is_digit(bytes[b - 1]) && num_end - b < 10) --b;
-    if (b == num_end || (b > 0 && !is_space(bytes[b - 1]) && !is_delimiter(bytes[b - 1]))) {
-      continue;
-    }
-    const int num = std::stoi(std::string(reinterpret_cast<const char*>(bytes + b), num_end - b));
-    if (nums.count(num) == 0) continue;
-    // Its stream keyword, when it comes before the object's end.
-    const size_t keyword = find_text(bytes, size, pos + 3, "stream");
-    const size_t object_end = find_text(bytes, size, pos + 3, "endobj");
-    if (keyword == std::string::npos || (object_end != std::string::npos && keyword > object_end) ||
-        (keyword >= 3 && std::memcmp(bytes + keyword - 3, "end", 3) == 0)) {
-      continue;  // no stream of its own: an "endstream" came first
-    }
-    const std::string dict(reinterpret_cast<const char*>(bytes + pos + 3), keyword - pos - 3);
-    if (holds_other_objects(dict)) continue;
-    size_t start = keyword + 6;
-    if (start + 1 < size && bytes[start] == '\r' && bytes[start + 1] == '\n') {
-      start += 2;
-    } else if (start < size && (bytes[start] == '\n' || bytes[start] == '\r')) {
-      ++start;
-    }
-    if (const auto length = data_length(doc, bytes, size, start, dict)) {
-      ranges.emplace_back(start, *length);
+  const uint8_t* bytes = doc.data;
+  const size_t size = doc.size;
+  for (const auto& [num, offsets] : KorExtract::object_definition_offsets(doc, nums)) {
+    for (const uint64_t offset : offsets) {
+      if (const auto range = stream_data_at(doc, bytes, size, num, offset)) {
+        ranges.push_back(*range);
+      }
     }
   }
   return ranges;
@@ -133,7 +106,7 @@ std::vector<std::pair<uint64_t, uint64_t>> stream_data_ranges(KorExtract::KorPdf
 
 KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
                                                 const KorExtract::PageContentMap& pages,
-                                                const KorExtract::StreamBytesMap& streams) {
+                                                const std::set<int>& rewritten) {
   KorExtract::SupersededData out;
   std::set<int> old_contents;
   for (const auto& [index, content] : pages) {
@@ -149,16 +122,16 @@ KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
   }
   std::set<int> blank;
   for (const int num : old_contents) {
-    if (num <= 0 || still_drawn.count(num) > 0 || streams.count(num) > 0) continue;
+    if (num <= 0 || still_drawn.count(num) > 0 || rewritten.count(num) > 0) continue;
     const auto obj = doc.read_shared_obj(num);
     if (!obj->has_stream || holds_other_objects(obj->dict)) continue;
     out.null_objects.emplace_back(num, obj->gen);
     blank.insert(num);
   }
-  for (const auto& [num, bytes] : streams) {
+  for (const int num : rewritten) {
     if (num > 0) blank.insert(num);
   }
-  out.blanked = stream_data_ranges(doc, doc.data, doc.size, blank);
+  out.blanked = stream_data_ranges(doc, blank);
   return out;
 }
 

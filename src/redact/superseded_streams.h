@@ -14,15 +14,16 @@
 namespace korvane {
 
 // The old content streams that no page outside the update still draws become null objects;
-// the stream data of every definition in the file of those objects and of the rewritten forms
-// is blanked. Object streams and cross-reference streams are never touched.
+// the stream data of every definition in the file of those objects and of the streams the
+// update writes over (rewritten) is blanked. Object streams and cross-reference streams are
+// never touched.
 KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
                                                 const KorExtract::PageContentMap& pages,
-                                                const KorExtract::StreamBytesMap& streams);
+                                                const std::set<int>& rewritten);
 
-// (offset, length) of the stream data of every "num gen obj" definition in bytes whose number
-// is in nums.
-std::vector<std::pair<uint64_t, uint64_t>> stream_data_ranges(
-    KorExtract::KorPdfDocument& doc, const uint8_t* bytes, size_t size, const std::set<int>& nums);
+// (offset, length) in the document's bytes of the stream data of every definition, in any
+// revision, of the objects of nums, as the cross-reference data of each revision places them.
+std::vector<std::pair<uint64_t, uint64_t>> stream_data_ranges(KorExtract::KorPdfDocument& doc,
+                                                              const std::set<int>& nums);
 
 }  // namespace korvane

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ struct Page {
   KorExtract::PageFontCodespaceMap codespaces;
   KorExtract::PageFontVerticalMetricsMap vmetrics;
   std::shared_ptr<const PageFormXObjectMap> forms;
-  KorExtract::StreamBytesMap form_streams;
+  korvane::KorRedactedForms form_copies;
   korvane::MarkedContentPropertyLists* property_lists = nullptr;
 
   Page() {
@@ -33,12 +34,17 @@ struct Page {
   std::string rewrite(const std::string& content, const std::vector<KorRedactZone>& zones = {}) {
     return korvane::redact_content_stream(reinterpret_cast<const uint8_t*>(content.data()),
                                           content.size(), korvane::kRedactIdentity, zones, widths,
-                                          code_bytes, codespaces, vmetrics, forms, form_streams,
+                                          code_bytes, codespaces, vmetrics, forms, form_copies,
                                           0, property_lists);
   }
+  // The content of the one copy of form obj.
   std::string form_text(int obj) const {
-    auto it = form_streams.find(obj);
-    return it == form_streams.end() ? "<none>" : std::string(it->second.begin(), it->second.end());
+    std::vector<std::string> found;
+    for (const auto& copy : form_copies.copies) {
+      if (copy.original == obj) found.emplace_back(copy.content.begin(), copy.content.end());
+    }
+    if (found.size() > 1) return "<several>";
+    return found.empty() ? "<none>" : found[0];
   }
 };
 
@@ -135,7 +141,7 @@ TEST(ContentRewriter, ActualTextOfRemovedGlyphsGoes) {
   (*forms)["F"] = form("BT /F1 10 Tf (A) Tj ET", 4);
   page.forms = forms;
   EXPECT_EQ(page.rewrite("/Span <</ActualText (A)>> BDC /F Do EMC", {kEverything}),
-            " /Span <<>> BDC\n /F Do\n EMC\n");
+            " /Span <<>> BDC\n /KvRedacted0 Do\n EMC\n");
 }
 
 // Property lists by resource name, as the page and its forms would give them.
@@ -298,20 +304,35 @@ TEST(ContentRewriter, InlineImagesAreCopiedWhole) {
   }
 }
 
-// A form placed twice loses the glyphs under zones at both places; the Do stays.
-TEST(ContentRewriter, FormPlacedTwiceCarriesBothRemovals) {
+// Each placement of a form loses only the glyphs under zones where it is drawn: one that loses
+// glyphs draws a copy under a new name, placements with the same removals share it, and one
+// outside every zone keeps drawing the original.
+TEST(ContentRewriter, FormPlacementsDrawTheirOwnCopies) {
   Page page;
   auto forms = std::make_shared<PageFormXObjectMap>();
   (*forms)["Fm1"] = form("BT /F1 10 Tf (AB) Tj ET", 10);
   (*forms)["Fm0"] = form("BT /F1 10 Tf (AB) Tj ET", 0);
   page.forms = forms;
-  // B of the first placement (at x 105..110) and A of the second (x 0..5).
-  const std::string out = page.rewrite("q 1 0 0 1 100 0 cm /Fm1 Do Q /Fm1 Do /Fm0 Do",
-                                       {{106, 0, 109, 4}, {1, 0, 4, 4}});
-  EXPECT_EQ(out, " q\n 1 0 0 1 100 0 cm\n /Fm1 Do\n Q\n /Fm1 Do\n /Fm0 Do\n");
-  // The second placement reads the first one's result: its number stays beside the removal.
-  EXPECT_EQ(page.form_text(10), "BT\n /F1 10 Tf\n[-500 -500] TJ\nET\n");
-  EXPECT_EQ(page.form_streams.size(), 1u);  // object number 0 is rewritten but not stored
+  // B of the first placement (at x 105..110), A of the second (x 0..5), nothing of the third
+  // (x 300..310), B again of the fourth.
+  const std::string out = page.rewrite(
+      "q 1 0 0 1 100 0 cm /Fm1 Do Q /Fm1 Do q 1 0 0 1 300 0 cm /Fm1 Do Q "
+      "q 1 0 0 1 100 0 cm /Fm1 Do Q /Fm0 Do",
+      {{106, 0, 109, 4}, {1, 0, 4, 4}});
+  EXPECT_EQ(out,
+            " q\n 1 0 0 1 100 0 cm\n /KvRedacted0 Do\n Q\n /KvRedacted1 Do\n q\n"
+            " 1 0 0 1 300 0 cm\n /Fm1 Do\n Q\n q\n 1 0 0 1 100 0 cm\n /KvRedacted0 Do\n Q\n"
+            " /Fm0 Do\n");
+  ASSERT_EQ(page.form_copies.copies.size(), 2u);  // object number 0 is never copied
+  const auto text = [&](size_t i) {
+    const auto& c = page.form_copies.copies[i].content;
+    return std::string(c.begin(), c.end());
+  };
+  EXPECT_EQ(text(0), "BT\n /F1 10 Tf\n[<41> -500] TJ\nET\n");
+  EXPECT_EQ(text(1), "BT\n /F1 10 Tf\n[-500 <42>] TJ\nET\n");
+  EXPECT_EQ(page.form_copies.kept, (std::set<int>{10}));
+  EXPECT_EQ(page.form_copies.top_draws,
+            (korvane::KorRedactDrawnCopies{{"KvRedacted0", 0}, {"KvRedacted1", 1}}));
 }
 
 // The form's own font maps win over the page's for the same name, and its /Matrix places it.
@@ -350,7 +371,9 @@ TEST(ContentRewriter, FormFontsFallBackOutward) {
   const std::string out = page.rewrite(
       "BT /F1 10 Tf ET q BT /F2 10 Tf 0 50 Td (A) Tj ET Q /X Do BT 200 0 Td (AB) Tj ET",
       {{12, 0, 18, 4}, {122, 0, 138, 4}, {206, 0, 209, 4}});
-  EXPECT_EQ(page.form_text(7), "BT\n /F2 10 Tf\n[<41> -1000] TJ\nET\n /Y Do\n");
+  // X's copy draws Y's copy, which it names.
+  EXPECT_EQ(page.form_text(7), "BT\n /F2 10 Tf\n[<41> -1000] TJ\nET\n /KvRedacted0 Do\n");
+  EXPECT_EQ(page.form_copies.copies.at(1).draws, (korvane::KorRedactDrawnCopies{{"KvRedacted0", 0}}));
   EXPECT_EQ(page.form_text(8), "BT\n /F1 10 Tf\n 100 0 Td\n[<41> -2000] TJ\nET\n");
   EXPECT_EQ(out.substr(out.rfind("BT")), "BT\n 200 0 Td\n[<41> -500] TJ\nET\n");
 }
@@ -372,6 +395,7 @@ TEST(ContentRewriter, NestedFormsToTheDepthLimit) {
     EXPECT_NE(page.form_text(100 + level).find("[-500] TJ"), std::string::npos) << level;
   }
   EXPECT_EQ(page.form_text(109), "<none>");
+  EXPECT_EQ(page.form_copies.kept, (std::set<int>{109}));
 }
 
 // A form that draws itself is rewritten to the depth limit and no further.
@@ -381,7 +405,11 @@ TEST(ContentRewriter, SelfDrawingFormStops) {
   (*forms)["Me"] = form("BT /F1 10 Tf (A) Tj ET /Me Do", 5);
   page.forms = forms;
   page.rewrite("/Me Do", {kEverything});
-  EXPECT_EQ(page.form_text(5), "BT\n /F1 10 Tf\n[-500] TJ\nET\n /Me Do\n");
+  // One copy a level, the deepest drawing the original.
+  ASSERT_EQ(page.form_copies.copies.size(), 8u);
+  const auto& deepest = page.form_copies.copies[0].content;
+  EXPECT_EQ(std::string(deepest.begin(), deepest.end()), "BT\n /F1 10 Tf\n[-500] TJ\nET\n /Me Do\n");
+  EXPECT_EQ(page.form_copies.kept, (std::set<int>{5}));
 }
 
 // A form drawn again and again cannot multiply the work without end.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -84,12 +85,13 @@ TEST(PageRedaction, NothingToWrite) {
       {kHelvetica, {30, "", true, ""}, {31, "", true, "BT /F1 12 Tf 10 10 Td (Hello) Tj ET"}});
   ASSERT_TRUE(doc);
   for (int page : {0, 1, 3, 99, -1}) {
-    KorExtract::StreamBytesMap forms{{7, {'x'}}};
+    korvane::KorRedactedForms forms;
+    forms.add({7, {'x'}, {}});
     EXPECT_TRUE(korvane::KorvanE_RedactPage(*doc, page, {{0, 0, 600, 800}}, forms, nullptr).empty())
         << page;
-    EXPECT_EQ(forms.size(), 1u) << page;
+    EXPECT_EQ(forms.copies.size(), 1u) << page;
   }
-  KorExtract::StreamBytesMap forms;
+  korvane::KorRedactedForms forms;
   const auto content = korvane::KorvanE_RedactPage(*doc, 2, {{0, 0, 600, 800}}, forms, nullptr);
   EXPECT_EQ(std::string(content.begin(), content.end()),
             "BT\n /F1 12 Tf\n 10 10 Td\n[-2278] TJ\nET\n");
@@ -113,11 +115,12 @@ TEST(PageRedaction, ContentAsExtractionReadsIt) {
   ASSERT_TRUE(doc);
   EXPECT_TRUE(doc->get_page_content(3).empty());
   for (int page : {0, 1, 2, 3}) {
-    KorExtract::StreamBytesMap forms{{7, {'x'}}};
+    korvane::KorRedactedForms forms;
+    forms.add({7, {'x'}, {}});
     EXPECT_THROW(korvane::KorvanE_RedactPage(*doc, page, {{0, 0, 600, 800}}, forms, nullptr),
                  std::runtime_error)
         << page;
-    EXPECT_EQ(forms.size(), 1u) << page;
+    EXPECT_EQ(forms.copies.size(), 1u) << page;
   }
 }
 
@@ -142,8 +145,11 @@ TEST(PageRedaction, NamedPropertyListsOfPageAndForms) {
       "/Resources << /Font << /F1 10 0 R >> /XObject << /Fm 40 0 R /Fn 42 0 R >> "
       "/Properties << /P1 20 0 R /P2 << /E (EXPANDED) /Lang (en) >> >> >>");
   ASSERT_TRUE(doc);
-  KorExtract::StreamBytesMap forms;
-  const auto bytes = korvane::KorvanE_RedactPage(*doc, 0, {{0, 0, 600, 800}}, forms, nullptr);
+  korvane::KorRedactedForms copies;
+  const auto bytes = korvane::KorvanE_RedactPage(*doc, 0, {{0, 0, 600, 800}}, copies, nullptr);
+  std::map<int, std::vector<uint8_t>> forms;  // each form is drawn once: one copy of it
+  for (const auto& copy : copies.copies) forms[copy.original] = copy.content;
+  ASSERT_EQ(forms.size(), copies.copies.size());
   const std::string content(bytes.begin(), bytes.end());
   EXPECT_NE(content.find(" /Span <<  /MCID 0 >> BDC\n"), std::string::npos) << content;
   EXPECT_NE(content.find(" /Span <<  /Lang (en) >> BDC\n"), std::string::npos) << content;

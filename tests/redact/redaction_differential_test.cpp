@@ -14,6 +14,7 @@
 #include "extract/extract_page.h"
 #include "fonts/page_geometry.h"
 #include "pdf/document.h"
+#include "redact/redaction_update.h"
 #include "redact/page_redaction.h"
 #include "support/corpus.h"
 #include "support/font_fixtures.h"
@@ -77,12 +78,12 @@ void check_page(std::shared_ptr<KorExtract::KorPdfDocument>& doc, int page,
     top_down.push_back({z.x0 - geo.media_box.x0, geo.media_box.y1 - z.y1,
                         z.x1 - geo.media_box.x0, geo.media_box.y1 - z.y0});
   }
-  KorExtract::StreamBytesMap forms;
+  korvane::KorRedactedForms forms;
   const std::vector<uint8_t> content = korvane::KorvanE_RedactPage(*doc, page, top_down, forms,
                                                                     nullptr);
   ASSERT_FALSE(content.empty()) << where;
   const std::vector<uint8_t> saved =
-      doc->save_multiple_pages_content_incremental_to_bytes({{page, content}}, forms);
+      korvane::save_redaction_update(*doc, {{page, content}}, forms, {{page, forms.top_draws}});
   if (saved.empty()) {
     // A file the writers cannot update (no startxref, no root): nothing to compare.
     ++tally.unsaveable;
@@ -151,8 +152,8 @@ struct Fixture {
   const char* name;
   std::string content;
   std::string page_extra = "";  // further page dictionary entries
-  // A form drawn twice is one stream: what a zone removes at one place goes at the other too,
-  // so the zones are repeated this far below.
+  // The zones are repeated this far below (a form drawn twice loses the same glyphs at both
+  // places, which then share one copy).
   float repeat_zones_dy = 0;
 };
 

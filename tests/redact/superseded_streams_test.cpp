@@ -38,13 +38,56 @@ TEST(SupersededStreams, StreamDataOfEveryDefinition) {
   b.write_xref_table();
   auto doc = KorExtract::KorPdfDocument::open_from_memory(b.bytes());
   ASSERT_TRUE(doc);
-  const auto ranges = korvane::stream_data_ranges(*doc, doc->data, doc->size, {5, 6, 7, 8});
+  const auto ranges = korvane::stream_data_ranges(*doc, {5, 6, 7, 8});
   std::vector<std::string> found;
   std::vector<uint8_t> bytes(doc->data, doc->data + doc->size);
   for (const auto& r : ranges) found.push_back(at(bytes, r));
   // The wrong length falls back to the data up to "endstream", its line end included.
-  EXPECT_EQ(found, (std::vector<std::string>{"first endstream-free data", "indirect length",
-                                             "wrong length\n", "second revision"}));
+  EXPECT_EQ(found, (std::vector<std::string>{"first endstream-free data", "second revision",
+                                             "indirect length", "wrong length\n"}));
+}
+
+// Definitions are found through the cross-reference data only: headers quoted inside other
+// streams (an uncompressed PDF attachment reusing the outer numbers, a stream that quotes an
+// object) and numbers too large for any object are no definitions.
+TEST(SupersededStreams, OnlyCrossReferencedDefinitions) {
+  const std::string quoted = "4 0 obj\n<< /Length 12 >>\nstream\nQUOTED BYTES\nendstream\nendobj";
+  const std::string attachment =
+      "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\n4 0 obj\n<< /Length 22 >>\nstream\n"
+      "BT (INNER PAGE) Tj ET\nendstream\nendobj\n9999999999 0 obj\n<< >>\nstream\nX\nendstream"
+      "\nendobj\n%%EOF\n";
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  b.add_stream(4, "", to_bytes("first revision"));
+  b.add_stream(6, "/Type /EmbeddedFile", to_bytes(attachment));
+  b.add_stream(7, "", to_bytes(quoted + " (9999999999 0 obj) Tj"));
+  b.set_root(1);
+  b.write_xref_table();
+  b.add_stream(4, "", to_bytes("second revision"));
+  b.write_xref_table();
+  auto doc = KorExtract::KorPdfDocument::open_from_memory(b.bytes());
+  ASSERT_TRUE(doc);
+  std::vector<uint8_t> bytes(doc->data, doc->data + doc->size);
+  std::vector<std::string> found;
+  for (const auto& r : korvane::stream_data_ranges(*doc, {4})) found.push_back(at(bytes, r));
+  EXPECT_EQ(found, (std::vector<std::string>{"first revision", "second revision"}));
+}
+
+// A file whose tables are gone is read from the headers the repair scan found; those places
+// are the definitions.
+TEST(SupersededStreams, RepairedFileUsesTheScannedPlaces) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  b.add_stream(4, "", to_bytes("only definition"));
+  b.add_raw("trailer\n<< /Root 1 0 R >>\nstartxref\n999999\n%%EOF\n");
+  auto doc = KorExtract::KorPdfDocument::open_from_memory(b.bytes());
+  ASSERT_TRUE(doc);
+  std::vector<uint8_t> bytes(doc->data, doc->data + doc->size);
+  const auto ranges = korvane::stream_data_ranges(*doc, {4, 5});
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(at(bytes, ranges[0]), "only definition");
 }
 
 // The update defines the superseded objects as null and blanks the given ranges of the file's
@@ -60,7 +103,7 @@ TEST(SupersededStreams, UpdateBlanksAndNulls) {
   ASSERT_TRUE(doc);
   const KorExtract::PageContentMap pages{{0, {'q', ' ', 'Q'}}, {2, {'q', ' ', 'Q'}}};
   const KorExtract::StreamBytesMap forms{{40, {'Q'}}};
-  const KorExtract::SupersededData superseded = korvane::find_superseded_data(*doc, pages, forms);
+  const KorExtract::SupersededData superseded = korvane::find_superseded_data(*doc, pages, {40});
   // 30 is still drawn by page 1; 31 and 32 are no longer drawn; the form is rewritten.
   EXPECT_EQ(superseded.null_objects, (std::vector<std::pair<int, int>>{{31, 0}, {32, 0}}));
   EXPECT_EQ(superseded.blanked.size(), 3u);

@@ -194,9 +194,10 @@ def secret_pdf():
     page 2: a form also drawn by page 0, holding a second secret."""
     resources = ("/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> "
                  "/XObject << /X 60 0 R >> >>")
+    no_forms = "/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >>"
     form = ("BT /F1 12 Tf 72 300 Td (FORMSECRET and FORMKEPT) Tj ET")
     return build_binary_pdf(
-        [f"{resources} /Contents 50 0 R", f"{resources} /Contents 51 0 R",
+        [f"{resources} /Contents 50 0 R", f"{no_forms} /Contents 51 0 R",
          f"{resources} /Contents 52 0 R"],
         [(100, HELVETICA),
          (50, flate_stream(show("KEEPTHIS line", "SECRETWORD line", y=700) + " q /X Do Q")),
@@ -218,13 +219,15 @@ def decoded_streams(pdf):
 
 
 def redact_secrets(doc):
-    """Rectangles over SECRETWORD on page 0 and over FORMSECRET where page 2 draws it."""
+    """Rectangles over SECRETWORD on page 0 and over FORMSECRET where pages 0 and 2 draw it."""
     page0 = chars(doc, 0)
     text0 = "".join(c for c, _ in page0)
     s = text0.index("SECRETWORD")
+    f0 = text0.index("FORMSECRET")
     page2 = chars(doc, 2)
     f = "".join(c for c, _ in page2).index("FORMSECRET")
-    return {0: [rect_over(page0, s, s + 9)], 2: [rect_over(page2, f, f + 9)]}
+    return {0: [rect_over(page0, s, s + 9), rect_over(page0, f0, f0 + 9)],
+            2: [rect_over(page2, f, f + 9)]}
 
 
 def test_removed_text_is_gone_from_every_revision(tmp_path):
@@ -242,7 +245,7 @@ def test_removed_text_is_gone_from_every_revision(tmp_path):
     new = Document(out)
     text = new.get_text_plain(0)
     assert "KEEPTHIS" in text and "SECRETWORD" not in text and "FORMKEPT" in text
-    # The form drawn by pages 0 and 2 carries both pages' removals.
+    # The form drawn by pages 0 and 2 loses the secret under both pages' rectangles.
     for page in (0, 2):
         assert "FORMSECRET" not in new.get_text_plain(page)
         assert "FORMKEPT" in new.get_text_plain(page)

@@ -1,0 +1,168 @@
+#include "redact/form_copies.h"
+
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "pdf/dict_text.h"
+
+namespace korvane {
+
+namespace {
+
+uint64_t copy_hash(const KorRedactedForm& copy) {
+  uint64_t h = 1469598103934665603ull ^ static_cast<uint32_t>(copy.original);
+  for (const uint8_t b : copy.content) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+bool same_copy(const KorRedactedForm& a, const KorRedactedForm& b) {
+  return a.original == b.original && a.draws == b.draws && a.content == b.content;
+}
+
+// The form's own resources dictionary; empty when it has none.
+std::string own_resources(KorExtract::KorPdfDocument& doc, const std::string& dict) {
+  std::string own;
+  const int ref = KorExtract::KorPdfDocument::parse_ref_id_after_key(dict, "/Resources");
+  if (ref > 0) own = doc.read_obj(ref).dict;
+  if (own.empty()) KorExtract::find_dict_after_key(dict, "/Resources", own);
+  return own;
+}
+
+// Every form the resources of the given pages name, through the resources of the forms they
+// name in turn: what those pages may draw.
+std::set<int> forms_named_by_pages(KorExtract::KorPdfDocument& doc, const std::set<int>& skip) {
+  std::set<int> named;
+  std::set<std::string> seen;
+  std::vector<std::string> pending;
+  for (size_t i = 0; i < doc.page_ids.size(); ++i) {
+    if (skip.count(static_cast<int>(i)) != 0) continue;
+    std::string resources = doc.find_page_resources(static_cast<int>(i));
+    if (!resources.empty() && seen.insert(resources).second) pending.push_back(std::move(resources));
+    while (!pending.empty()) {
+      const std::string current = std::move(pending.back());
+      pending.pop_back();
+      const std::string xobjects = doc.find_resource_dict(current, "/XObject", false);
+      for (const auto& [name, id] : KorExtract::parse_resource_refs(xobjects)) {
+        if (!named.insert(id).second) continue;
+        const std::string dict = doc.read_obj_dict(id);
+        if (KorExtract::find_name_after_key(dict, "/Subtype") != "Form") continue;
+        std::string nested = own_resources(doc, dict);
+        if (!nested.empty() && seen.insert(nested).second) pending.push_back(std::move(nested));
+      }
+    }
+  }
+  return named;
+}
+
+std::string reference(int num) { return std::to_string(num) + " 0 R"; }
+
+// resources with the drawn copies added to its /XObject dictionary (a new one written in
+// place); the dictionary it had, wherever it lives, is left as it is.
+std::string resources_drawing(KorExtract::KorPdfDocument& doc, std::string resources,
+                              const KorRedactDrawnCopies& draws,
+                              const std::vector<int>& numbers) {
+  if (resources.empty()) resources = "<< >>";
+  std::string xobjects = doc.find_resource_dict(resources, "/XObject", false);
+  if (xobjects.empty()) xobjects = "<< >>";
+  std::string added;
+  for (const auto& [name, index] : draws) {
+    if (KorExtract::find_dict_key(xobjects, "/" + name) != std::string::npos) {
+      throw std::runtime_error("redaction: the resource name " + name + " is taken");
+    }
+    added += " /" + name + " " + reference(numbers.at(index));
+  }
+  xobjects.insert(xobjects.rfind(">>"), added + " ");
+  std::string out = KorExtract::set_dict_value(resources, "/XObject", xobjects);
+  if (out == resources) throw std::runtime_error("redaction: resources that cannot be rewritten");
+  return out;
+}
+
+}  // namespace
+
+size_t KorRedactedForms::add(KorRedactedForm copy) {
+  const uint64_t h = copy_hash(copy);
+  for (auto [it, end] = by_hash.equal_range(h); it != end; ++it) {
+    if (same_copy(copies[it->second], copy)) return it->second;
+  }
+  copies.push_back(std::move(copy));
+  by_hash.emplace(h, copies.size() - 1);
+  return copies.size() - 1;
+}
+
+std::string KorRedactedForms::name_of(size_t index) {
+  return "KvRedacted" + std::to_string(index);
+}
+
+KorRedactDrawnCopies merge_redacted_forms(KorRedactedForms& all, const KorRedactedForms& page) {
+  std::vector<size_t> global;
+  global.reserve(page.copies.size());
+  for (const KorRedactedForm& copy : page.copies) {
+    KorRedactedForm moved{copy.original, copy.content, {}};
+    for (const auto& [name, index] : copy.draws) moved.draws[name] = global.at(index);
+    global.push_back(all.add(std::move(moved)));
+  }
+  all.kept.insert(page.kept.begin(), page.kept.end());
+  KorRedactDrawnCopies top;
+  for (const auto& [name, index] : page.top_draws) top[name] = global.at(index);
+  return top;
+}
+
+KorFormCopyUpdate form_copy_update(KorExtract::KorPdfDocument& doc, const KorRedactedForms& forms,
+                                   const std::map<int, KorRedactDrawnCopies>& page_draws,
+                                   const std::set<int>& rewritten_pages) {
+  KorFormCopyUpdate update;
+  if (forms.copies.empty()) return update;
+  std::set<int> drawn = forms_named_by_pages(doc, rewritten_pages);
+  drawn.insert(forms.kept.begin(), forms.kept.end());
+
+  std::vector<int> numbers;
+  // Numbered as the writer numbers the update's other new objects.
+  long long next =
+      KorExtract::first_new_object_number(doc, rewritten_pages.size() + forms.copies.size());
+  for (const KorRedactedForm& copy : forms.copies) {
+    if (drawn.count(copy.original) == 0 && update.rewritten.insert(copy.original).second) {
+      numbers.push_back(copy.original);  // no page draws the original any more
+    } else {
+      if (next >= INT32_MAX) throw std::runtime_error("redaction: no object number left");
+      numbers.push_back(static_cast<int>(next++));
+    }
+  }
+
+  for (size_t i = 0; i < forms.copies.size(); ++i) {
+    const KorRedactedForm& copy = forms.copies[i];
+    const KorExtract::KorPdfObject original = doc.read_obj(copy.original);
+    if (original.dict.empty()) throw std::runtime_error("redaction: a form cannot be read");
+    std::string dict = original.dict;
+    for (const char* key : {"/Length", "/Filter", "/DecodeParms"}) {
+      dict = KorExtract::remove_dict_entry(dict, key);
+    }
+    dict = KorExtract::set_dict_value(dict, "/Length", std::to_string(copy.content.size()));
+    if (!copy.draws.empty()) {
+      const std::string own = own_resources(doc, original.dict);
+      // Its names would have to go into every resource dictionary it borrows from.
+      if (own.empty()) {
+        throw std::runtime_error(
+            "redaction: a form without resources of its own draws forms that lose text");
+      }
+      dict = KorExtract::set_dict_value(dict, "/Resources",
+                                        resources_drawing(doc, own, copy.draws, numbers));
+    }
+    const int num = numbers[i];
+    const int gen = num == copy.original ? original.gen : 0;
+    std::string text = std::to_string(num) + " " + std::to_string(gen) + " obj\n" + dict +
+                       "\nstream\n";
+    text.append(copy.content.begin(), copy.content.end());
+    text += "\nendstream\nendobj\n";
+    update.extras.objects[num] = std::move(text);
+  }
+
+  for (const auto& [page, draws] : page_draws) {
+    if (draws.empty()) continue;
+    update.extras.page_resources[page] =
+        resources_drawing(doc, doc.find_page_resources(page), draws, numbers);
+  }
+  return update;
+}
+
+}  // namespace korvane

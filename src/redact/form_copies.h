@@ -1,0 +1,60 @@
+// Forms as redacted placements draw them. A form may be drawn by pages outside the call, or
+// twice on one page with only one placement under a rectangle: a placement that loses glyphs
+// draws a copy carrying its removals, under a new resource name, and every other placement
+// keeps drawing the original.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pdf/document.h"
+#include "pdf/incremental_types.h"
+#include "pdf/page_content_writer.h"
+
+namespace korvane {
+
+// Resource name to the index of the copy drawn under it.
+using KorRedactDrawnCopies = std::map<std::string, size_t>;
+
+struct KorRedactedForm {
+  int original = 0;              // object number of the form copied
+  std::vector<uint8_t> content;  // its content with the placement's removals
+  KorRedactDrawnCopies draws;    // the copies its content draws
+};
+
+// What rewriting one or more streams produced besides their text.
+struct KorRedactedForms {
+  std::vector<KorRedactedForm> copies;  // a copy comes after every copy it draws
+  std::set<int> kept;                   // forms some placement still draws as they are
+  KorRedactDrawnCopies top_draws;       // the copies the outermost stream draws
+  std::multimap<uint64_t, size_t> by_hash;  // copies by a hash of their original and content
+
+  // Index of an identical copy already held, else of the copy added.
+  size_t add(KorRedactedForm copy);
+  // The resource name a stream draws copy index by; unique among the copies of one call.
+  static std::string name_of(size_t index);
+};
+
+// The copies of one page's call added to all; the page's drawn copies are returned with the
+// indices they have in all.
+KorRedactDrawnCopies merge_redacted_forms(KorRedactedForms& all, const KorRedactedForms& page);
+
+// What the update writes for the copies: their objects, the pages' new /Resources, and the
+// originals written over (no page draws them any more), whose earlier data is superseded.
+struct KorFormCopyUpdate {
+  KorExtract::PageUpdateExtras extras;
+  std::set<int> rewritten;
+};
+
+// Copies are numbered above the document's objects, except that the first copy of an original
+// no page still draws (pages outside `rewritten_pages` are read through their resources)
+// takes its number. Throws std::runtime_error when a copy cannot be named safely.
+KorFormCopyUpdate form_copy_update(KorExtract::KorPdfDocument& doc, const KorRedactedForms& forms,
+                                   const std::map<int, KorRedactDrawnCopies>& page_draws,
+                                   const std::set<int>& rewritten_pages);
+
+}  // namespace korvane

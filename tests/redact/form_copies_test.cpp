@@ -1,0 +1,151 @@
+#include "redact/form_copies.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "extract/extract_page.h"
+#include "redact/page_redaction.h"
+#include "redact/redaction_update.h"
+#include "support/font_fixtures.h"
+
+namespace {
+
+using korvane::KorRedactZone_TopDown;
+using Zones = std::map<int, std::vector<KorRedactZone_TopDown>>;
+
+// Over the line at y 700 (display 88..103), and over the one at y 300.
+const KorRedactZone_TopDown kUpper{0, 80, 600, 106};
+const KorRedactZone_TopDown kLower{0, 480, 600, 506};
+
+std::string page_text(std::shared_ptr<KorExtract::KorPdfDocument>& doc, int page) {
+  std::string out;
+  const ExtractedPage p = extract_page(doc, page);
+  for (const auto& block : p.page.blocks) {
+    for (const auto& line : block.lines) {
+      for (const auto& c : line.chars) {
+        if (c.unicode > 32 && c.unicode < 127) out += static_cast<char>(c.unicode);
+      }
+      out += ' ';
+    }
+  }
+  return out;
+}
+
+size_t count(const std::string& text, const std::string& word) {
+  size_t n = 0;
+  for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
+  return n;
+}
+
+// The pages redacted one call after the other, merged as the module merges them, and saved.
+std::vector<uint8_t> redact(std::shared_ptr<KorExtract::KorPdfDocument>& doc, const Zones& zones) {
+  KorExtract::PageContentMap pages;
+  korvane::KorRedactedForms all;
+  std::map<int, korvane::KorRedactDrawnCopies> draws;
+  for (const auto& [page, z] : zones) {
+    korvane::KorRedactedForms forms;
+    pages[page] = korvane::KorvanE_RedactPage(*doc, page, z, forms, nullptr);
+    draws[page] = korvane::merge_redacted_forms(all, forms);
+  }
+  return korvane::save_redaction_update(*doc, pages, all, draws);
+}
+
+// Pages 0 to 2 share the resources 40 naming form 20; page 0 draws the form at y 700 and at
+// y 300, pages 1 and 2 at y 700. Page 3 has resources of its own naming form 21, which draws
+// form 20 through its own resources.
+std::shared_ptr<KorExtract::KorPdfDocument> shared_form_doc() {
+  const std::string box = "/MediaBox [0 0 600 800] ";
+  return korvane_test::pages_doc(
+      {box + "/Resources 40 0 R /Contents 30 0 R", box + "/Resources 40 0 R /Contents 31 0 R",
+       box + "/Resources 40 0 R /Contents 31 0 R",
+       box + "/Resources << /Font << /F1 10 0 R >> /XObject << /Y 21 0 R >> >> /Contents 32 0 R"},
+      {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+       {20, "/Type /XObject /Subtype /Form /BBox [0 0 600 800] /Resources << /Font << /F1 10 0 R "
+            ">> >>", true, "BT /F1 12 Tf 100 700 Td (FORMSECRET) Tj ET"},
+       {21, "/Type /XObject /Subtype /Form /BBox [0 0 600 800] /Resources << /XObject << /X 20 "
+            "0 R >> /Font << /F1 10 0 R >> >>", true, "/X Do BT /F1 12 Tf 100 600 Td (OUTER) Tj ET",
+        true},
+       {30, "", true, "q /X Do Q q 1 0 0 1 0 -400 cm /X Do Q BT /F1 12 Tf 100 100 Td (PAGE) Tj ET"},
+       {31, "", true, "/X Do"},
+       {32, "", true, "/Y Do"},
+       {40, "<< /Font << /F1 10 0 R >> /XObject << /X 20 0 R >> >>"}});
+}
+
+// A form's placements lose only what lies under a zone where they are drawn; pages outside the
+// call and placements outside every zone keep the original, and only an original that nothing
+// draws any more is written over (its old data blanked).
+TEST(FormCopies, EachPlacementKeepsWhatNoZoneCovers) {
+  const struct {
+    const char* name;
+    Zones zones;
+    std::vector<size_t> secrets;  // FORMSECRET on pages 0 to 3 afterwards
+    bool original_written_over;
+  } cases[] = {
+      {"one page of three", {{0, {kUpper}}}, {1, 1, 1, 1}, false},
+      {"every page, one placement kept", {{0, {kUpper}}, {1, {kUpper}}, {2, {kUpper}}},
+       {1, 0, 0, 1}, false},
+      {"every placement of the original", {{0, {kUpper, kLower}}, {1, {kUpper}}, {2, {kUpper}},
+                                           {3, {kUpper}}}, {0, 0, 0, 0}, true},
+      {"through a form of another page", {{3, {kUpper}}}, {2, 1, 1, 0}, false},
+  };
+  for (const auto& c : cases) {
+    auto doc = shared_form_doc();
+    ASSERT_TRUE(doc);
+    const size_t original_size = doc->size;
+    const std::vector<uint8_t> out = redact(doc, c.zones);
+    ASSERT_FALSE(out.empty()) << c.name;
+    const std::string update(out.begin() + static_cast<long>(original_size), out.end());
+    const std::string whole(out.begin(), out.end());
+    // The shared resources are never edited; the pages that draw a copy name it in place.
+    EXPECT_EQ(update.find("\n40 0 obj"), std::string::npos) << c.name;
+    EXPECT_EQ(update.find("\n20 0 obj") != std::string::npos, c.original_written_over) << c.name;
+    EXPECT_EQ(whole.find("FORMSECRET") == std::string::npos, c.original_written_over) << c.name;
+    auto after = KorExtract::KorPdfDocument::open_from_memory(out);
+    ASSERT_TRUE(after) << c.name;
+    for (int page = 0; page < 4; ++page) {
+      const std::string text = page_text(after, page);
+      EXPECT_EQ(count(text, "FORMSECRET"), c.secrets[static_cast<size_t>(page)])
+          << c.name << " page " << page << ": " << text;
+    }
+    EXPECT_NE(page_text(after, 0).find("PAGE"), std::string::npos) << c.name;
+    EXPECT_NE(page_text(after, 3).find("OUTER"), std::string::npos) << c.name;
+  }
+}
+
+// Form 21, drawn only by page 3, is written over with resources of its own naming the copy of
+// form 20, which the other pages still draw.
+TEST(FormCopies, NestedCopyIsNamedByItsDrawer) {
+  auto doc = shared_form_doc();
+  ASSERT_TRUE(doc);
+  const size_t original_size = doc->size;
+  const std::vector<uint8_t> out = redact(doc, {{3, {kUpper}}});
+  const std::string update(out.begin() + static_cast<long>(original_size), out.end());
+  const size_t outer = update.find("\n21 0 obj");
+  ASSERT_NE(outer, std::string::npos);
+  const std::string outer_dict = update.substr(outer, update.find("stream", outer) - outer);
+  EXPECT_NE(outer_dict.find("/X 20 0 R"), std::string::npos) << outer_dict;
+  EXPECT_NE(outer_dict.find("/KvRedacted0 41 0 R"), std::string::npos) << outer_dict;
+  // The page names the copy of 21 (its original, which nothing else draws, written over).
+  EXPECT_NE(update.find("/Y 21 0 R"), std::string::npos);
+  EXPECT_NE(update.find("/KvRedacted1 21 0 R"), std::string::npos);
+  EXPECT_EQ(outer_dict.find("/Filter"), std::string::npos);
+}
+
+// A name the copies would take that the resources already use is an error, not a clash.
+TEST(FormCopies, TakenNameIsAnError) {
+  auto doc = korvane_test::pages_doc(
+      {"/MediaBox [0 0 600 800] /Resources << /Font << /F1 10 0 R >> /XObject << /X 20 0 R "
+       "/KvRedacted0 20 0 R >> >> /Contents 30 0 R"},
+      {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+       {20, "/Type /XObject /Subtype /Form /BBox [0 0 600 800]", true,
+        "BT /F1 12 Tf 100 700 Td (FORMSECRET) Tj ET"},
+       {30, "", true, "/X Do"}});
+  ASSERT_TRUE(doc);
+  EXPECT_THROW(redact(doc, {{0, {kUpper}}}), std::runtime_error);
+}
+
+}  // namespace
