@@ -46,31 +46,62 @@ size_t name_end(const std::string& text, size_t pos) {
 
 // The filter names of the chain, expanded. More than the chain limit are not collected: such a
 // chain is refused as a whole, so the caller only needs to see that the limit was passed.
-std::vector<std::string> read_filter_names(const std::string& dict) {
+// The filter names of a /Filter value at pos: one name, or an array of them.
+std::vector<std::string> filter_names_at(const std::string& text, size_t pos) {
   std::vector<std::string> names;
-  size_t pos = find_key_before_terminator(dict, "/Filter");
-  if (pos == std::string::npos) return names;
-  pos = skip_text_space(dict, pos + 7);
-  if (pos >= dict.size()) return names;
-  if (dict[pos] == '/') {
-    const size_t end = name_end(dict, pos + 1);
-    if (end > pos + 1) names.push_back(expand_filter_name(dict.substr(pos + 1, end - pos - 1)));
+  if (pos >= text.size()) return names;
+  if (text[pos] == '/') {
+    const size_t end = name_end(text, pos + 1);
+    if (end > pos + 1) names.push_back(expand_filter_name(text.substr(pos + 1, end - pos - 1)));
     return names;
   }
-  if (dict[pos] != '[') return names;
+  if (text[pos] != '[') return names;
   ++pos;
-  while (pos < dict.size() && dict[pos] != ']') {
-    if (dict[pos] != '/') {
+  while (pos < text.size() && text[pos] != ']') {
+    if (text[pos] != '/') {
       ++pos;  // white space, numbers and references inside the array are passed over
       continue;
     }
-    const size_t end = name_end(dict, pos + 1);
+    const size_t end = name_end(text, pos + 1);
     if (end > pos + 1) {
-      names.push_back(expand_filter_name(dict.substr(pos + 1, end - pos - 1)));
+      names.push_back(expand_filter_name(text.substr(pos + 1, end - pos - 1)));
       if (names.size() > limits::kDefaultMaxFilterChain) return names;
     }
     pos = end;
   }
+  return names;
+}
+
+bool read_reference_at(const std::string& text, size_t pos, long long& num, size_t* end);
+
+// Stands for a /Filter that names its filters through a reference that cannot be followed: no
+// decoder has this name, so the stream gives nothing rather than its encoded bytes as data.
+constexpr const char* kUnreadableFilter = "(unreadable /Filter)";
+
+std::vector<std::string> read_filter_names(const std::string& dict, KorPdfDocument* doc) {
+  size_t pos = find_key_before_terminator(dict, "/Filter");
+  if (pos == std::string::npos) return {};
+  pos = skip_text_space(dict, pos + 7);
+  long long num = 0;
+  size_t end = 0;
+  if (pos >= dict.size() || !read_reference_at(dict, pos, num, &end)) {
+    return filter_names_at(dict, pos);
+  }
+  // An indirect /Filter: read its object once. A filter object inside an object stream whose
+  // own /Filter is indirect would come back here; one level is all real files use.
+  static thread_local int resolving = 0;
+  if (doc == nullptr || num <= 0 || num > INT_MAX || resolving > 0) return {kUnreadableFilter};
+  ++resolving;
+  KorPdfObject obj;
+  try {
+    obj = doc->read_obj(static_cast<int>(num));
+  } catch (...) {
+    --resolving;
+    throw;
+  }
+  --resolving;
+  std::vector<std::string> names = filter_names_at(obj.body, skip_text_space(obj.body, 0));
+  if (names.empty()) return {kUnreadableFilter};
   return names;
 }
 
@@ -217,7 +248,7 @@ std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocum
 std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
                                    KorPdfDocument* doc, size_t max_output, bool* cut_at_bound) {
   if (cut_at_bound != nullptr) *cut_at_bound = false;
-  const std::vector<std::string> names = read_filter_names(dict);
+  const std::vector<std::string> names = read_filter_names(dict, doc);
   if (names.empty()) return raw;
   if (names.size() > limits::kDefaultMaxFilterChain) return {};
   // A chain that cannot be decoded to its end gives nothing, so refuse it before any work.

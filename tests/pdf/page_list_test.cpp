@@ -260,6 +260,37 @@ TEST(GetPageContent, FlateCutShortGivesWhatItHoldsAndNonFlateNothing) {
   EXPECT_FALSE(decoded);
 }
 
+// A /Filter written through a reference is followed; one that leads nowhere is a stream that
+// does not decode, never its encoded bytes read as operators.
+TEST(GetPageContent, IndirectFilterIsFollowed) {
+  const std::string ops = "BT /F1 9 Tf (indirect) Tj ET";
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 >>");
+  b.add_object(10, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
+  b.add_object(11, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>");
+  b.add_object(12, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>");
+  b.add_stream(5, "/Filter 8 0 R", korvane_test::flate_encode(to_bytes(ops)));
+  b.add_stream(6, "/Filter 9 0 R", korvane_test::flate_encode(to_bytes(ops)));
+  b.add_stream(7, "/Filter 99 0 R", korvane_test::flate_encode(to_bytes(ops)));
+  b.add_object(8, "[ /FlateDecode ]");
+  b.add_object(9, "/Fl");
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = open_built(b);
+  ASSERT_EQ(doc->count_pages(), 3u);
+  for (int page : {0, 1}) {
+    EXPECT_EQ(content(*doc, page), ops + "\n") << page;
+    bool decoded = false;
+    KorExtract::page_content_checked(*doc, page, decoded);
+    EXPECT_TRUE(decoded) << page;
+  }
+  EXPECT_EQ(content(*doc, 2), "");
+  bool decoded = true;
+  KorExtract::page_content_checked(*doc, 2, decoded);
+  EXPECT_FALSE(decoded);
+}
+
 // Content that inflates past the output bound gives its start to the text reader, and tells
 // redaction that it is not the whole page, so that no page is rewritten from part of it.
 TEST(GetPageContent, ContentStoppedAtTheBoundIsNotWhole) {

@@ -78,7 +78,7 @@ TEST(DecodeStream, FilterChainSelection) {
   const Bytes raw = bytes_of("41 42>");
   const ChainCase cases[] = {
       {"<< /Length 6 >>", raw, raw},
-      {"<< /Filter 12 0 R >>", raw, raw},
+      {"<< /Filter 12 0 R >>", raw, {}},  // a reference with no document to follow it
       {"<< /Filter [] >>", raw, raw},
       {"<< /Filter / >>", raw, raw},
       {"<< /Filter", raw, raw},
