@@ -37,6 +37,19 @@ class ShapingBuffer {
   hb_buffer_t* buffer_;
 };
 
+LogicalGlyph logical_glyph(const hb_glyph_info_t& info, const hb_glyph_position_t& pos,
+                           float scale, int32_t level) {
+  LogicalGlyph g;
+  g.glyph_id = info.codepoint;
+  g.x_advance = static_cast<float>(pos.x_advance) * scale;
+  g.y_advance = static_cast<float>(pos.y_advance) * scale;
+  g.x_offset = static_cast<float>(pos.x_offset) * scale;
+  g.y_offset = static_cast<float>(pos.y_offset) * scale;
+  g.level = level;
+  g.cluster = info.cluster;
+  return g;
+}
+
 void append_glyphs(hb_buffer_t* buffer, float scale, int32_t level,
                    std::vector<LogicalGlyph>& out) {
   unsigned int count = 0;
@@ -44,15 +57,7 @@ void append_glyphs(hb_buffer_t* buffer, float scale, int32_t level,
   const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, nullptr);
   out.reserve(out.size() + count);
   for (unsigned int i = 0; i < count; ++i) {
-    LogicalGlyph g;
-    g.glyph_id = info[i].codepoint;
-    g.x_advance = static_cast<float>(pos[i].x_advance) * scale;
-    g.y_advance = static_cast<float>(pos[i].y_advance) * scale;
-    g.x_offset = static_cast<float>(pos[i].x_offset) * scale;
-    g.y_offset = static_cast<float>(pos[i].y_offset) * scale;
-    g.level = level;
-    g.cluster = info[i].cluster;
-    out.push_back(g);
+    out.push_back(logical_glyph(info[i], pos[i], scale, level));
   }
 }
 
@@ -200,7 +205,7 @@ std::vector<ShapedLine> shape_text_lines(const std::string& text, hb_font_t* fon
   const std::vector<uint32_t> codepoints = utf8_to_codepoints(text);
   const bool bidi = needs_bidi(codepoints);
 
-  std::vector<LogicalGlyph> glyphs;
+  LineBreaker breaker(max_width);
   if (!bidi) {
     ShapingBuffer buffer;
     // Sized once: growing it glyph by glyph copies a long text's buffer again and again.
@@ -209,8 +214,21 @@ std::vector<ShapedLine> shape_text_lines(const std::string& text, hb_font_t* fon
     hb_buffer_guess_segment_properties(buffer.get());
     hb_buffer_set_direction(buffer.get(), HB_DIRECTION_LTR);
     hb_shape(font, buffer.get(), nullptr, 0);
-    append_glyphs(buffer.get(), scale, 0, glyphs);
-  } else {
+    // The glyphs go to the breaker straight from the buffer: a copy of them all would be
+    // some 32 bytes a character more to write, read and hold for a long text.
+    unsigned int count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer.get(), &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer.get(), nullptr);
+    for (unsigned int i = 0; i < count; ++i) {
+      const LogicalGlyph g = logical_glyph(info[i], pos[i], scale, 0);
+      const uint32_t ch =  // outside the text: an ordinary character
+          g.cluster < text.size() ? static_cast<unsigned char>(text[g.cluster]) : 0xFFFFFFFF;
+      breaker.add(g, ch == 0x0A, ch == 0x20);
+    }
+    return breaker.finish();
+  }
+  std::vector<LogicalGlyph> glyphs;
+  {
     BidiShapeContext context{&codepoints, &glyphs, font, scale, nullptr};
     // The thread's own MuPDF context: bidi analysis allocates through it.
     KorExtract::run_mupdf_guarded([&](fz_context* ctx) {
@@ -221,14 +239,9 @@ std::vector<ShapedLine> shape_text_lines(const std::string& text, hb_font_t* fon
     if (context.error) std::rethrow_exception(context.error);
   }
 
-  LineBreaker breaker(max_width);
   for (const LogicalGlyph& g : glyphs) {
-    uint32_t ch = 0xFFFFFFFF;  // outside the text: an ordinary character
-    if (bidi) {
-      if (g.cluster < codepoints.size()) ch = codepoints[g.cluster];
-    } else if (g.cluster < text.size()) {
-      ch = static_cast<unsigned char>(text[g.cluster]);
-    }
+    // outside the text: an ordinary character
+    const uint32_t ch = g.cluster < codepoints.size() ? codepoints[g.cluster] : 0xFFFFFFFF;
     breaker.add(g, ch == 0x0A, ch == 0x20);
   }
   return breaker.finish();
