@@ -210,7 +210,7 @@ std::shared_ptr<const KorPdfObject> KorPdfDocument::read_shared_obj(int id) {
     return it != inline_objects.end() ? it->second : std::make_shared<const KorPdfObject>();
   }
   {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
+    std::lock_guard<ShortLock> lock(object_cache_mutex);
     if (auto kept = object_cache.find(id)) return kept;
   }
   KorPdfObject obj;
@@ -221,7 +221,7 @@ std::shared_ptr<const KorPdfObject> KorPdfDocument::read_shared_obj(int id) {
     if (obj.empty()) return std::make_shared<const KorPdfObject>(std::move(obj));
   }
   auto shared = std::make_shared<const KorPdfObject>(std::move(obj));
-  std::lock_guard<std::recursive_mutex> lock(mutex);
+  std::lock_guard<ShortLock> lock(object_cache_mutex);
   object_cache.insert(id, shared);
   return shared;
 }
@@ -230,7 +230,7 @@ KorPdfObject KorPdfDocument::read_obj(int id) { return *read_shared_obj(id); }
 
 std::string KorPdfDocument::read_obj_dict(int id) {
   {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
+    std::lock_guard<ShortLock> lock(object_cache_mutex);
     if (auto kept = object_cache.find(id)) return kept->dict;
   }
   const std::optional<uint64_t> offset = object_offset(id);
