@@ -12,6 +12,7 @@
 #include "fonts/resource_frame.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
+#include "pdf/short_lock.h"
 #include "pdf/stream_decoder.h"
 
 namespace KorExtract {
@@ -61,7 +62,7 @@ PageFontCodespaceMap KorPdfDocument::get_page_font_codespace_map(int page_index)
   std::vector<Slot> slots(refs.size(), Slot::simple);
   {
     // One lock for the page's look-ups.
-    std::lock_guard<std::recursive_mutex> lock(mutex);
+    const auto lock = lock_briefly(mutex);
     size_t i = 0;
     for (const auto& ref : refs) {
       const auto it = font_codespace_cache.find(ref.second);

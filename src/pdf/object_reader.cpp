@@ -8,6 +8,7 @@
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
 #include "pdf/object_headers.h"
+#include "pdf/short_lock.h"
 
 namespace KorExtract {
 namespace {
@@ -253,7 +254,7 @@ std::optional<uint64_t> KorPdfDocument::object_offset(int id) {
   if (const uint64_t* off = xref_offsets.lookup(id)) {
     if (object_header_at(data, size, *off, id)) return *off;
   } else {
-    std::lock_guard<std::recursive_mutex> lock(objstm_mutex);
+    const auto lock = lock_briefly(objstm_mutex);
     if (objstm_entries.count(id)) return std::nullopt;
   }
   // Offsets that miss their object are common in damaged tables, and so are objects a damaged

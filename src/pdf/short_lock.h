@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 namespace KorExtract {
 
@@ -39,11 +40,7 @@ class ShortLock {
     if (state_.exchange(kFree, std::memory_order_release) == kContended) state_.notify_one();
   }
 
- private:
-  static constexpr int kFree = 0;
-  static constexpr int kLocked = 1;
-  static constexpr int kContended = 2;
-  // About a microsecond or two of waiting before sleeping.
+  // Attempts before sleeping: about a microsecond or two of waiting.
   static constexpr int kSpins = 100;
 
   static void pause() {
@@ -54,7 +51,24 @@ class ShortLock {
 #endif
   }
 
+ private:
+  static constexpr int kFree = 0;
+  static constexpr int kLocked = 1;
+  static constexpr int kContended = 2;
+
   std::atomic<int> state_{kFree};
 };
+
+// Takes a mutex that its holders keep for a look-up or a store only, the same way: a short
+// spin of attempts before sleeping in lock(). For the document mutex, whose cache look-ups
+// the page workers make a few dozen times a page.
+template <class Mutex>
+std::unique_lock<Mutex> lock_briefly(Mutex& mutex) {
+  for (int i = 0; i < ShortLock::kSpins; ++i) {
+    if (mutex.try_lock()) return std::unique_lock<Mutex>(mutex, std::adopt_lock);
+    ShortLock::pause();
+  }
+  return std::unique_lock<Mutex>(mutex);
+}
 
 }  // namespace KorExtract
