@@ -40,9 +40,10 @@ constexpr size_t kParallelFillCodePoints = size_t{1} << 20;
 // Decodes every piece to its place in out, freeing each once copied. A large str is filled by
 // the page workers, each on whole pieces: the str is not yet visible to Python, so it needs no
 // interpreter lock, and the first writes to its fresh memory (the kernel zeroing each page)
-// are spread over the cores too. Filled on the calling thread alone, this was most of
-// get_all_dicts_json's wall time: `bench/worker_scaling.py --rows get_all_dicts_json`
-// (source2e.pdf, 1221 pages, 243 MB of JSON, 8 busy cores): see the figures in the note below.
+// are spread over the cores too. Whole call, `bench/worker_scaling.py --rows
+// get_all_dicts_json --rounds 3` (8 cores, load 7 from other jobs), median wall: source2e.pdf
+// (1221 pages, 243 MB of JSON) 0.91 s against 1.79 s filled on the calling thread alone,
+// pgfmanual.pdf 1.46 s against 2.45 s.
 template <typename Unit>
 void fill(Unit* out, std::vector<Utf8Piece>& pieces, const Utf8Piece& separator,
           std::string_view prefix, std::string_view suffix, size_t length) {

@@ -98,13 +98,7 @@ std::vector<KorExtract::Utf8Piece> PyKorDocument::all_dicts_json(bool include_ch
     const KorExtract::DecodeBudgetScope in_call(budget);
     std::shared_ptr<KorExtract::KorPdfDocument> page_document = document;
     const ExtractedPage page = extract_page(page_document, i);
-    // One buffer per worker thread, gone when the thread ends with the call; each page's text
-    // is copied out of it at its exact size. Growing a fresh string per page copied and faulted
-    // in its text about twice over (a fifth of the workers' time on source2e.pdf, 200 KB a
-    // page) and left up to half of each kept text unused.
-    thread_local std::string buffer;
-    KorExtract::write_page_json(buffer, page, i, include_chars, sort);
-    return KorExtract::measure_utf8(std::string(buffer));
+    return KorExtract::measure_utf8(KorExtract::page_json_text(page, i, include_chars, sort));
   };
   return KorExtract::run_page_jobs(n, job, KorExtract::worker_thread_count(n));
 }

@@ -20,15 +20,11 @@ using korvane_test::make_block;
 using korvane_test::make_line;
 using korvane_test::make_page;
 
-// Both writers must agree, also writing into a buffer that still holds an earlier page's
-// text; the result is the direct writer's text.
+// Both writers must agree; the result is the direct writer's text.
 std::string both(const ExtractedPage& page, int index, bool chars, bool sort) {
   const std::string direct = KorExtract::page_json_text(page, index, chars, sort);
   EXPECT_EQ(direct,
             KorExtract::dump_page_json(KorExtract::build_page_json(page, index, chars, sort)));
-  std::string reused(5000, 'x');
-  KorExtract::write_page_json(reused, page, index, chars, sort);
-  EXPECT_EQ(reused, direct);
   return direct;
 }
 
