@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
-"""How well get_all_text's worker threads scale, and how often they wait on each other.
+"""How well the whole-document workers scale, and how often they wait on each other.
 
-For each file, in one process and alternating: get_text_plain page by page on one thread, then
-get_all_text on its workers, each on a freshly opened document so both start with cold caches.
-Per round it prints the wall times, the speedup (sequential / workers), the CPU time of the
+For each file and row, in one process and alternating: the single-page method page by page on
+one thread, then the whole-document method on its workers, each on a freshly opened document
+so both start with cold caches. Rows: get_all_text against get_text_plain, and
+get_all_dicts_json against get_json. Per round it prints the wall times, the speedup (sequential / workers), the CPU time of the
 workers over their wall time (near the thread count when nothing waits) and the voluntary
-context switches of the call (a thread that blocks on a lock switches voluntarily; one that the
+context switches of the call per page (a thread that blocks on a lock switches voluntarily; one that the
 loaded machine preempts does not).
 
-    bench/worker_scaling.py [--build BUILD_DIR] [--corpus DIR] [--rounds N] [FILE.pdf ...]
+    bench/worker_scaling.py [--build BUILD_DIR] [--corpus DIR] [--rounds N] [--rows A,B]
+                            [FILE.pdf ...]
 
 Run it with the interpreter the module was built for (Debian's python3 and build/py311). The
-last lines read `<file>: speedup workers/one thread: min X median Y`.
+last lines read `<file> <row>: speedup workers/one thread: min X median Y`.
 """
 import os
 import pathlib
@@ -36,6 +38,8 @@ def timed(call):
 def main():
     parser = bench_arguments(__doc__)
     parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--rows", default="get_all_text,get_all_dicts_json",
+                        help="comma-separated rows to run")
     args = parser.parse_args()
     files = bench_files(args)
     sys.path.insert(0, str(pathlib.Path(args.build) / ("py%d%d" % sys.version_info[:2])))
@@ -43,20 +47,28 @@ def main():
 
     print(f"python {sys.version.split()[0]}, {os.cpu_count()} cores, "
           f"load average {os.getloadavg()[0]:.1f}")
+    rows = {
+        "get_all_text": (lambda doc, i: doc.get_text_plain(i), lambda doc: doc.get_all_text()),
+        "get_all_dicts_json": (lambda doc, i: doc.get_json(i, False, False),
+                               lambda doc: doc.get_all_dicts_json(False, False)),
+    }
+    rows = {name: calls for name, calls in rows.items() if name in args.rows.split(",")}
     speedups = {}
     for _ in range(args.rounds):
         for path in files:
-            doc = korvane_core.Document(str(path))
-            pages = doc.page_count()
-            seq_wall, _, _ = timed(lambda: [doc.get_text_plain(i) for i in range(pages)])
-            doc = korvane_core.Document(str(path))
-            all_wall, all_cpu, switches = timed(doc.get_all_text)
-            speedups.setdefault(path.name, []).append(seq_wall / all_wall)
-            print(f"{path.name:18s} {pages:5d} pages  one thread {seq_wall:7.3f} s  "
-                  f"workers {all_wall:7.3f} s  cpu/wall {all_cpu / all_wall:5.2f}  "
-                  f"voluntary switches {switches:6d}", flush=True)
-    for name, values in speedups.items():
-        print(f"{name}: speedup workers/one thread: min {min(values):.2f} "
+            for row, (one_page, whole) in rows.items():
+                doc = korvane_core.Document(str(path))
+                pages = doc.page_count()
+                seq_wall, _, _ = timed(lambda: [one_page(doc, i) for i in range(pages)])
+                doc = korvane_core.Document(str(path))
+                all_wall, all_cpu, switches = timed(lambda: whole(doc))
+                speedups.setdefault((path.name, row), []).append(seq_wall / all_wall)
+                print(f"{path.name:18s} {row:18s} {pages:5d} pages  one thread {seq_wall:7.3f} s  "
+                      f"workers {all_wall:7.3f} s  cpu/wall {all_cpu / all_wall:5.2f}  "
+                      f"voluntary switches {switches:6d} ({switches / max(pages, 1):.2f}/page)",
+                      flush=True)
+    for (name, row), values in speedups.items():
+        print(f"{name} {row}: speedup workers/one thread: min {min(values):.2f} "
               f"median {statistics.median(values):.2f}")
 
 

@@ -12,6 +12,7 @@
 #include "fonts/resource_frame.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
+#include "pdf/short_lock.h"
 #include "pdf/stream_decoder.h"
 
 namespace KorExtract {
@@ -60,23 +61,30 @@ PageFontCodespaceMap KorPdfDocument::get_page_font_codespace_map(int page_index)
   enum class Slot : char { simple, cached, type0_to_build };
   std::vector<Slot> slots(refs.size(), Slot::simple);
   {
-    // One lock for the page: simple fonts get no entry, so they are read again on every page.
-    std::lock_guard<std::recursive_mutex> lock(mutex);
+    // One lock for the page's look-ups.
+    const auto lock = lock_briefly(mutex);
     size_t i = 0;
     for (const auto& ref : refs) {
       const auto it = font_codespace_cache.find(ref.second);
       if (it != font_codespace_cache.end()) {
         lists[i] = it->second;
         slots[i] = Slot::cached;
-      } else {
-        KorPdfObject font = read_obj(ref.second);
-        if (is_type0_font(font.dict)) {
-          type0_dicts[i] = std::move(font.dict);
-          slots[i] = Slot::type0_to_build;
-        }
       }
       ++i;
     }
+  }
+  // Simple fonts get no entry, so they are read again on every page; outside the document
+  // mutex, since a font object not yet cached is read from the file.
+  size_t k = 0;
+  for (const auto& ref : refs) {
+    if (slots[k] != Slot::cached) {
+      const std::shared_ptr<const KorPdfObject> font = read_shared_obj(ref.second);
+      if (is_type0_font(font->dict)) {
+        type0_dicts[k] = font->dict;
+        slots[k] = Slot::type0_to_build;
+      }
+    }
+    ++k;
   }
   PageFontCodespaceMap result;
   size_t i = 0;

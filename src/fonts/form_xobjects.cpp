@@ -11,6 +11,7 @@
 #include "pdf/dict_text.h"
 #include "pdf/dict_walk.h"
 #include "pdf/ref_values.h"
+#include "pdf/short_lock.h"
 #include "pdf/stream_decoder.h"
 
 namespace KorExtract {
@@ -225,13 +226,13 @@ PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string&
 std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_map(int page_index) {
   using FormMapPtr = std::shared_ptr<const PageFormXObjectMap>;
   {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
+    const auto lock = lock_briefly(mutex);
     const auto it = form_map_by_page.find(page_index);
     if (it != form_map_by_page.end()) return it->second;
   }
   // Like the font caches: built outside the document mutex, the first map stored wins.
   auto publish = [&](FormMapPtr map) {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
+    const auto lock = lock_briefly(mutex);
     return form_map_by_page.emplace(page_index, std::move(map)).first->second;
   };
   auto empty = std::make_shared<const PageFormXObjectMap>();
@@ -239,7 +240,7 @@ std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_
   const std::string resources = find_page_resources(page_index);
   if (resources.empty()) return publish(empty);
   {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
+    const auto lock = lock_briefly(mutex);
     const auto it = form_map_by_resources.find(resources);
     if (it != form_map_by_resources.end()) return publish(it->second);
   }
@@ -254,7 +255,7 @@ std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_
   FormMapPtr built = std::make_shared<const PageFormXObjectMap>(
       collect_form_xobjects(*this, resources, unicode, widths, code_bytes, codespaces, matrices,
                             vmetrics, color_spaces, visited));
-  std::lock_guard<std::recursive_mutex> lock(mutex);
+  const auto lock = lock_briefly(mutex);
   return publish(form_map_by_resources.emplace(resources, std::move(built)).first->second);
 }
 

@@ -94,8 +94,7 @@ std::shared_ptr<const HiddenPropertyNames> hidden_property_names(KorPdfDocument&
 
 std::shared_ptr<const HiddenPropertyNames> page_hidden_property_names(KorPdfDocument& doc,
                                                                       int page_index) {
-  // One lock for the walk, as the resource getters take it.
-  std::lock_guard<std::recursive_mutex> lock(doc.mutex);
+  // No document mutex: the walk only reads objects, each through the object cache's own lock.
   const std::set<int> off = groups_off(doc);
   if (off.empty()) return nullptr;
   return hidden_property_names(doc, doc.find_page_resources(page_index), off);

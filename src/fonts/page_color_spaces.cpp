@@ -13,7 +13,7 @@ PageColorSpaceMap KorPdfDocument::get_page_color_space_map(int page_index) {
   if (page_index < 0 || static_cast<size_t>(page_index) >= page_ids.size()) return result;
   std::string spaces;
   {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
+    // No document mutex: the walk only reads objects (see page_resource_refs).
     const std::string resources = find_page_resources(page_index);
     if (resources.empty()) return result;
     spaces = find_resource_dict(resources, "/ColorSpace", true);

@@ -9,6 +9,7 @@
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
 #include "pdf/ref_values.h"
+#include "pdf/short_lock.h"
 
 namespace KorExtract {
 
@@ -43,12 +44,12 @@ PageNodeAttributes read_node_attributes(KorPdfDocument& doc, int node) {
 
 PageNodeAttributes cached_node_attributes(KorPdfDocument& doc, int node) {
   {
-    std::lock_guard<std::recursive_mutex> lock(doc.mutex);
+    const auto lock = lock_briefly(doc.mutex);
     auto it = doc.page_node_attributes.find(node);
     if (it != doc.page_node_attributes.end()) return it->second;
   }
   const PageNodeAttributes a = read_node_attributes(doc, node);
-  std::lock_guard<std::recursive_mutex> lock(doc.mutex);
+  const auto lock = lock_briefly(doc.mutex);
   doc.page_node_attributes.emplace(node, a);
   return a;
 }

@@ -1,5 +1,5 @@
 #include <map>
-#include <mutex>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,13 +20,13 @@ std::string KorPdfDocument::find_page_resources(int page_index) {
   // A page written in its parent's /Kids has a negative number; parents are references.
   for (bool first = true; first ? node != 0 : node > 0; first = false) {
     if (!visited.insert(node).second) break;  // a /Parent cycle
-    const KorPdfObject obj = read_obj(node);
-    const int ref = parse_ref_id_after_key(obj.dict, "/Resources");
-    if (ref > 0) resources = read_obj(ref).dict;
+    const std::shared_ptr<const KorPdfObject> obj = read_shared_obj(node);
+    const int ref = parse_ref_id_after_key(obj->dict, "/Resources");
+    if (ref > 0) resources = read_shared_obj(ref)->dict;
     // An unreadable reference leaves this empty, so the walk goes on to the parent.
-    if (resources.empty()) find_dict_after_key(obj.dict, "/Resources", resources);
+    if (resources.empty()) find_dict_after_key(obj->dict, "/Resources", resources);
     if (!resources.empty()) break;
-    node = parse_ref_id_after_key(obj.dict, "/Parent");
+    node = parse_ref_id_after_key(obj->dict, "/Parent");
   }
   return resources;
 }
@@ -36,9 +36,9 @@ std::string KorPdfDocument::find_resource_dict(const std::string& resources,
   std::string text;
   const int ref = parse_ref_id_after_key(resources, key);
   if (ref > 0) {
-    const KorPdfObject obj = read_obj(ref);
-    text = obj.dict;
-    if (body_fallback && text.empty()) text = extract_first_dict(obj.body);
+    const std::shared_ptr<const KorPdfObject> obj = read_shared_obj(ref);
+    text = obj->dict;
+    if (body_fallback && text.empty()) text = extract_first_dict(obj->body);
   }
   if (text.empty()) find_dict_after_key(resources, key, text);
   return text;
@@ -80,28 +80,26 @@ std::shared_ptr<const std::map<std::string, int>> inherited_fonts(KorPdfDocument
 
 std::map<std::string, int> page_resource_refs(KorPdfDocument& doc, int page_index,
                                               const std::string& key, bool body_fallback) {
-  std::string category;
-  std::shared_ptr<const std::map<std::string, int>> inherited;
-  {
-    // The objects read here are nearly always cached; one lock for the walk rather than one
-    // per object read, since every getter of every worker's page walks it.
-    std::lock_guard<std::recursive_mutex> lock(doc.mutex);
-    const std::string resources = doc.find_page_resources(page_index);
-    if (resources.empty()) return {};
-    category = doc.find_resource_dict(resources, key, body_fallback);
-    // A font that the page's own resources lack but an ancestor's hold is shown by readers
-    // all the same; such fonts come after the page's own, whose names win.
-    // (The parent's chain may repeat the resources the page uses; their names are there.)
-    if (key == "/Font") {
-      const auto page = doc.read_shared_obj(doc.page_ids[static_cast<size_t>(page_index)]);
-      inherited = inherited_fonts(doc, KorPdfDocument::parse_ref_id_after_key(page->dict, "/Parent"));
-    }
-  }
+  // No document mutex around the walk: it only reads objects, and each read takes the object
+  // cache's own lock just for its look-up. Held around the walk, that mutex made every getter of
+  // every worker's page queue behind the others.
+  const std::string resources = doc.find_page_resources(page_index);
+  if (resources.empty()) return {};
+  const std::string category = doc.find_resource_dict(resources, key, body_fallback);
   if (key != "/Font") {
     return category.empty() ? std::map<std::string, int>{} : parse_resource_refs(category);
   }
   std::map<std::string, int> refs;
   if (!category.empty()) refs = font_resource_refs(doc, category);
+  // A font that the page's own resources lack but an ancestor's hold is shown by readers all
+  // the same; such fonts come after the page's own, whose names win.
+  std::shared_ptr<const std::map<std::string, int>> inherited;
+  {
+    const auto lock = lock_briefly(doc.mutex);  // guards the per-node table
+    const auto page = doc.read_shared_obj(doc.page_ids[static_cast<size_t>(page_index)]);
+    inherited =
+        inherited_fonts(doc, KorPdfDocument::parse_ref_id_after_key(page->dict, "/Parent"));
+  }
   if (inherited) refs.insert(inherited->begin(), inherited->end());
   return refs;
 }

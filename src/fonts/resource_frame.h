@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pdf/document.h"
+#include "pdf/short_lock.h"
 
 namespace KorExtract {
 
@@ -24,7 +25,7 @@ std::map<std::string, int> page_resource_refs(KorPdfDocument& doc, int page_inde
 template <class Cache>
 bool find_cached_font_value(KorPdfDocument& doc, const Cache& cache, int font_id,
                             typename Cache::mapped_type& out) {
-  std::lock_guard<std::recursive_mutex> lock(doc.mutex);
+  const auto lock = lock_briefly(doc.mutex);
   auto it = cache.find(font_id);
   if (it == cache.end()) return false;
   out = it->second;
@@ -36,7 +37,7 @@ bool find_cached_font_value(KorPdfDocument& doc, const Cache& cache, int font_id
 template <class Cache>
 typename Cache::mapped_type publish_font_value(KorPdfDocument& doc, Cache& cache, int font_id,
                                                typename Cache::mapped_type value) {
-  std::lock_guard<std::recursive_mutex> lock(doc.mutex);
+  const auto lock = lock_briefly(doc.mutex);
   return cache.emplace(font_id, std::move(value)).first->second;
 }
 
@@ -73,7 +74,7 @@ std::unordered_map<std::string, typename Cache::mapped_type> page_font_values(
   std::vector<Value> values(refs.size());
   std::vector<bool> found(refs.size(), false);
   {
-    std::lock_guard<std::recursive_mutex> lock(doc.mutex);
+    const auto lock = lock_briefly(doc.mutex);
     size_t i = 0;
     for (const auto& ref : refs) {
       const auto it = cache.find(ref.second);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "module/page_workers.h"
 #include "module/py_values.h"
@@ -32,16 +33,48 @@ void prefer_huge_pages(void* data, size_t bytes) {
 #endif
 }
 
+// Below this many code points the str is filled on the calling thread: starting the workers
+// would cost more than they save.
+constexpr size_t kParallelFillCodePoints = size_t{1} << 20;
+
+// Decodes every piece to its place in out, freeing each once copied. A large str is filled by
+// the page workers, each on whole pieces: the str is not yet visible to Python, so it needs no
+// interpreter lock, and the first writes to its fresh memory (the kernel zeroing each page)
+// are spread over the cores too. Whole call, `bench/worker_scaling.py --rows
+// get_all_dicts_json --rounds 3` (8 cores, load 7 from other jobs), median wall: source2e.pdf
+// (1221 pages, 243 MB of JSON) 0.91 s against 1.79 s filled on the calling thread alone,
+// pgfmanual.pdf 1.46 s against 2.45 s.
 template <typename Unit>
-void fill(Unit* out, std::vector<Utf8Piece>& pieces, std::string_view separator,
-          std::string_view prefix, std::string_view suffix) {
+void fill(Unit* out, std::vector<Utf8Piece>& pieces, const Utf8Piece& separator,
+          std::string_view prefix, std::string_view suffix, size_t length) {
   out = decode_utf8(prefix, out);
+  if (length < kParallelFillCodePoints || pieces.size() < 2) {
+    for (size_t i = 0; i < pieces.size(); ++i) {
+      if (i > 0) out = decode_utf8(separator.text, out);
+      out = decode_utf8(pieces[i].text, out);
+      std::string().swap(pieces[i].text);
+    }
+    decode_utf8(suffix, out);
+    return;
+  }
+  // Where each piece starts, the separator before it included.
+  std::vector<Unit*> starts(pieces.size());
   for (size_t i = 0; i < pieces.size(); ++i) {
-    if (i > 0) out = decode_utf8(separator, out);
-    out = decode_utf8(pieces[i].text, out);
-    std::string().swap(pieces[i].text);
+    if (i > 0) out += separator.code_points;
+    starts[i] = out;
+    out += pieces[i].code_points;
   }
   decode_utf8(suffix, out);
+  auto job = [&pieces, &starts, &separator](int i) {
+    const size_t k = static_cast<size_t>(i);
+    if (k > 0) decode_utf8(separator.text, starts[k] - separator.code_points);
+    decode_utf8(pieces[k].text, starts[k]);
+    std::string().swap(pieces[k].text);
+    return char{0};
+  };
+  const int n = static_cast<int>(pieces.size());
+  pybind11::gil_scoped_release unlocked;
+  run_page_jobs(n, job, worker_thread_count(n));
 }
 
 }  // namespace
@@ -74,13 +107,13 @@ pybind11::object joined_str(std::vector<Utf8Piece> pieces, std::string_view sepa
   prefer_huge_pages(PyUnicode_DATA(str.ptr()), length * PyUnicode_KIND(str.ptr()));
   switch (PyUnicode_KIND(str.ptr())) {
     case PyUnicode_1BYTE_KIND:
-      fill(PyUnicode_1BYTE_DATA(str.ptr()), pieces, separator, prefix, suffix);
+      fill(PyUnicode_1BYTE_DATA(str.ptr()), pieces, sep, prefix, suffix, length);
       break;
     case PyUnicode_2BYTE_KIND:
-      fill(PyUnicode_2BYTE_DATA(str.ptr()), pieces, separator, prefix, suffix);
+      fill(PyUnicode_2BYTE_DATA(str.ptr()), pieces, sep, prefix, suffix, length);
       break;
     default:
-      fill(PyUnicode_4BYTE_DATA(str.ptr()), pieces, separator, prefix, suffix);
+      fill(PyUnicode_4BYTE_DATA(str.ptr()), pieces, sep, prefix, suffix, length);
       break;
   }
   return str;

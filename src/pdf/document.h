@@ -26,6 +26,7 @@
 #include "pdf/object_cache.h"
 #include "pdf/object_offsets.h"
 #include "pdf/pdf_object.h"
+#include "pdf/short_lock.h"
 
 namespace KorExtract {
 
@@ -207,8 +208,12 @@ class KorPdfDocument {
   // serves them like objects. Under mutex.
   std::map<int, std::shared_ptr<const KorPdfObject>> inline_objects;
   std::map<std::string, int> inline_object_ids;
-  std::recursive_mutex mutex;         // object_cache and the per-font / per-page caches
+  std::recursive_mutex mutex;         // the per-font / per-page caches
   std::recursive_mutex objstm_mutex;  // leaf lock: objstm_cache and objstm_entries
+  // Leaf lock: object_cache, held only for one look-up or one store. Apart from the document
+  // mutex because every page job reads dozens of objects: behind that mutex the workers of
+  // get_all_text queued on each other about once per page.
+  ShortLock object_cache_mutex;
   // Header scan of the whole file, made once on the first offset that does not hold its object.
   std::once_flag header_scan_once;
   ObjectOffsets header_scan_offsets;

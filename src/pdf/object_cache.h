@@ -1,6 +1,7 @@
 // Objects already read, kept for reuse up to a number of bytes: a file of millions of objects
 // read one after another must not keep them all. Past the bound the least recently used go;
-// whoever still holds one keeps it alive. Not locked itself: the document mutex guards it.
+// whoever still holds one keeps it alive. Not locked itself: the document's object_cache_mutex
+// guards it.
 #pragma once
 
 #include <cstddef>

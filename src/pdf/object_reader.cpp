@@ -8,6 +8,7 @@
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
 #include "pdf/object_headers.h"
+#include "pdf/short_lock.h"
 
 namespace KorExtract {
 namespace {
@@ -210,7 +211,7 @@ std::shared_ptr<const KorPdfObject> KorPdfDocument::read_shared_obj(int id) {
     return it != inline_objects.end() ? it->second : std::make_shared<const KorPdfObject>();
   }
   {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
+    std::lock_guard<ShortLock> lock(object_cache_mutex);
     if (auto kept = object_cache.find(id)) return kept;
   }
   KorPdfObject obj;
@@ -221,7 +222,7 @@ std::shared_ptr<const KorPdfObject> KorPdfDocument::read_shared_obj(int id) {
     if (obj.empty()) return std::make_shared<const KorPdfObject>(std::move(obj));
   }
   auto shared = std::make_shared<const KorPdfObject>(std::move(obj));
-  std::lock_guard<std::recursive_mutex> lock(mutex);
+  std::lock_guard<ShortLock> lock(object_cache_mutex);
   object_cache.insert(id, shared);
   return shared;
 }
@@ -230,7 +231,7 @@ KorPdfObject KorPdfDocument::read_obj(int id) { return *read_shared_obj(id); }
 
 std::string KorPdfDocument::read_obj_dict(int id) {
   {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
+    std::lock_guard<ShortLock> lock(object_cache_mutex);
     if (auto kept = object_cache.find(id)) return kept->dict;
   }
   const std::optional<uint64_t> offset = object_offset(id);
@@ -253,7 +254,7 @@ std::optional<uint64_t> KorPdfDocument::object_offset(int id) {
   if (const uint64_t* off = xref_offsets.lookup(id)) {
     if (object_header_at(data, size, *off, id)) return *off;
   } else {
-    std::lock_guard<std::recursive_mutex> lock(objstm_mutex);
+    const auto lock = lock_briefly(objstm_mutex);
     if (objstm_entries.count(id)) return std::nullopt;
   }
   // Offsets that miss their object are common in damaged tables, and so are objects a damaged

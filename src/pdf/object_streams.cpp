@@ -8,6 +8,7 @@
 #include "pdf/document.h"
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
+#include "pdf/short_lock.h"
 #include "pdf/stream_decoder.h"
 
 namespace KorExtract {
@@ -27,7 +28,7 @@ struct LoadingGuard {
 
 void KorPdfDocument::load_objstm(int stream_id) {
   {
-    std::lock_guard<std::recursive_mutex> lock(objstm_mutex);
+    const auto lock = lock_briefly(objstm_mutex);
     if (objstm_cache.count(stream_id)) return;
   }
   if (std::find(t_loading_objstms.begin(), t_loading_objstms.end(), stream_id) !=
@@ -86,7 +87,7 @@ void KorPdfDocument::load_objstm(int stream_id) {
   // first_position is filled by the first read that needs it: the index in objstm_entries
   // names the pair directly on almost every read.
 
-  std::lock_guard<std::recursive_mutex> lock(objstm_mutex);
+  const auto lock = lock_briefly(objstm_mutex);
   if (objstm_cache.count(stream_id)) return;
   // Past the document's budget the stream is stored without its objects, so that they read
   // as missing instead of being decoded again on every read.
@@ -116,7 +117,7 @@ KorPdfObject KorPdfDocument::read_obj_from_objstm(int id) {
   int stream_id = 0;
   bool loaded = false;
   {
-    std::lock_guard<std::recursive_mutex> lock(objstm_mutex);
+    const auto lock = lock_briefly(objstm_mutex);
     auto it = objstm_entries.find(id);
     if (it == objstm_entries.end()) return obj;
     stream_id = it->second.stream_obj;
@@ -127,7 +128,7 @@ KorPdfObject KorPdfDocument::read_obj_from_objstm(int id) {
   ObjStreamInfo* info = nullptr;
   long long offset = -1;
   {
-    std::lock_guard<std::recursive_mutex> lock(objstm_mutex);
+    const auto lock = lock_briefly(objstm_mutex);
     auto cached = objstm_cache.find(stream_id);
     if (cached == objstm_cache.end()) return obj;
     info = &cached->second;
@@ -158,7 +159,7 @@ KorPdfObject KorPdfDocument::read_obj_from_objstm(int id) {
     end = std::min(end, static_cast<long long>(info->first) + *next);
   if (start >= end) return obj;
   {
-    std::lock_guard<std::recursive_mutex> lock(objstm_mutex);
+    const auto lock = lock_briefly(objstm_mutex);
     const size_t length = static_cast<size_t>(end - start);
     if (info->text_handed_out + length > limits::objstm_text_budget(info->data.size())) return obj;
     info->text_handed_out += length;

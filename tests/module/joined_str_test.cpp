@@ -60,4 +60,40 @@ TEST(JoinedStr, SameAsDecodingTheJoinedText) {
   }
 }
 
+// A text of more than a million code points is filled by worker threads, each piece at its own
+// place: the same str as one decoding of the joined text, in every storage width, with the
+// separators, the prefix and the suffix where they belong.
+TEST(JoinedStr, LargeTextSameAsDecodingTheJoinedText) {
+  struct Case {
+    std::string unit;  // repeated to make each piece
+    std::string separator, prefix, suffix;
+  };
+  const Case cases[] = {
+      {"ascii text ", "\f", "", ""},
+      {"caf\xC3\xA9 ", ",", "[", "]"},          // latin-1 width
+      {"\xE2\x82\xAC euro ", "\f", "", ""},      // two bytes per character
+      {"\xF0\x9F\x98\x80 smile ", ",", "[", "]"},  // four bytes per character
+  };
+  constexpr int kPieces = 37;
+  for (const Case& c : cases) {
+    std::string joined = c.prefix;
+    std::vector<KorExtract::Utf8Piece> pieces;
+    for (int i = 0; i < kPieces; ++i) {
+      // Pieces of different lengths, one of them empty, so that no place is a multiple of another.
+      std::string piece = std::to_string(i) + ":";
+      for (int k = 0; k < (i == 5 ? 0 : 6000 + 97 * i); ++k) piece += c.unit;
+      if (i == 5) piece.clear();
+      if (i > 0) joined += c.separator;
+      joined += piece;
+      pieces.push_back(KorExtract::measure_utf8(piece));
+    }
+    joined += c.suffix;
+    const py::object expected = KorExtract::py_values::str_value(joined);
+    ASSERT_GT(py::len(expected), size_t{1} << 20) << c.unit;
+    const py::object got = KorExtract::joined_str(pieces, c.separator, c.prefix, c.suffix);
+    EXPECT_EQ(PyUnicode_KIND(got.ptr()), PyUnicode_KIND(expected.ptr())) << c.unit;
+    EXPECT_TRUE(got.equal(expected)) << c.unit;
+  }
+}
+
 }  // namespace
