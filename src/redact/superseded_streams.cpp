@@ -65,9 +65,12 @@ std::optional<std::pair<uint64_t, uint64_t>> stream_data_at(KorExtract::KorPdfDo
   const void* header_end = memmem(bytes + offset, std::min<size_t>(size - offset, 160), "obj", 3);
   if (header_end == nullptr) return std::nullopt;
   size_t from = static_cast<size_t>(static_cast<const uint8_t*>(header_end) - bytes) + 3;
+  // The keyword follows the dictionary, so the search never runs on into the rest of the file:
+  // each definition costs its own size, not the file's.
+  const size_t limit = std::min(size, from + obj.dict.size() + 256);
   // A few keywords at most: the dictionary's strings may quote the word.
-  for (int tries = 0; tries < 16 && from < size; ++tries) {
-    const void* hit = memmem(bytes + from, size - from, "stream", 6);
+  for (int tries = 0; tries < 16 && from < limit; ++tries) {
+    const void* hit = memmem(bytes + from, limit - from, "stream", 6);
     if (hit == nullptr) break;
     const size_t keyword = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
     from = keyword + 6;
