@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "module/display_matrix.h"
-#include "module/page_workers.h"
+#include "pdf/page_workers.h"
 #include "pdf/decode_budget.h"
 #include "redact/page_redaction.h"
 #include "redact/redaction_update.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "module/document_self.h"
-#include "module/page_workers.h"
+#include "pdf/page_workers.h"
 #include "module/py_kor_document.h"
 #include "pdf/decode_budget.h"
 #include "module/redaction_jobs.h"
