@@ -9,7 +9,6 @@
 #include <set>
 #include <stdexcept>
 #include <string_view>
-#include <thread>
 
 #include "insert_text/box_checks.h"
 #include "insert_text/embedded_font.h"
@@ -20,6 +19,7 @@
 #include "pdf/dict_walk.h"
 #include "pdf/lexers.h"
 #include "pdf/page_content_writer.h"
+#include "pdf/page_workers.h"
 
 namespace Korvane {
 namespace {
@@ -142,30 +142,21 @@ struct CallStateReset {
   }
 };
 
-// Runs the workers and joins them all before any error leaves.
-void run_workers(InsertionContext& context, int threads) {
-  int count = threads >= 1 ? threads : static_cast<int>(std::thread::hardware_concurrency());
-  if (count <= 0) count = 4;
-  count = static_cast<int>(std::min<size_t>(static_cast<size_t>(count), context.jobs.size()));
+// Every job's page, in job order, on `threads` workers (the hardware's count when below 1);
+// the first error is thrown once all of them have been joined, and no page starts after it.
+std::vector<std::optional<PageOutput>> run_page_work(InsertionContext& context, int threads) {
+  const int jobs = static_cast<int>(context.jobs.size());
+  const int count = threads >= 1 ? std::min(threads, jobs) : KorExtract::worker_thread_count(jobs);
+  auto job = [&context](int i) { return insert_text_page(context, static_cast<size_t>(i)); };
   // One worker runs on the calling thread: a thread started for a single page costs more than
   // the page on a busy machine.
   if (count <= 1) {
-    insert_text_worker(context);
-    if (context.error) std::rethrow_exception(context.error);
-    return;
+    std::vector<std::optional<PageOutput>> outputs;
+    outputs.reserve(context.jobs.size());
+    for (int i = 0; i < jobs; ++i) outputs.push_back(job(i));
+    return outputs;
   }
-  std::vector<std::thread> workers;
-  try {
-    for (int t = 0; t < count; ++t) {
-      workers.emplace_back([&context] { insert_text_worker(context); });
-    }
-  } catch (...) {
-    context.failed.store(true);
-    for (std::thread& worker : workers) worker.join();
-    throw;
-  }
-  for (std::thread& worker : workers) worker.join();
-  if (context.error) std::rethrow_exception(context.error);
+  return KorExtract::run_page_jobs(jobs, job, count);
 }
 
 }  // namespace
@@ -312,15 +303,18 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
   context.document = document;
   context.progress = std::move(progress);
   context.page_count = static_cast<int>(context.jobs.size());
-  run_workers(context, threads);
+  std::vector<std::optional<PageOutput>> outputs = run_page_work(context, threads);
   const Clock::time_point t3 = Clock::now();
 
   const int q = next_number, Q = next_number + 1;
   added_objects[q] = wrapper_stream(q, 'q');
   added_objects[Q] = wrapper_stream(Q, 'Q');
   int k = next_number + 2;
-  for (const auto& [page, content] : context.page_contents) {
-    const PageObjectText& page_object = context.page_objects.at(page);
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (!outputs[i]) continue;
+    const int page = context.jobs[i].first;
+    const PageObjectText& page_object = outputs[i]->object;
+    const StreamData& content = outputs[i]->content;
     added_objects[k] = content_object(k, content.bytes, content.deflated);
     std::string dict;
     try {

@@ -160,15 +160,15 @@ void write_page_content(const std::vector<KorInsertTextTask>& tasks,
   content += "Q\n";
 }
 
-void process_page(InsertionContext& context, int page,
-                  const std::vector<KorInsertTextTask>& tasks) {
+std::optional<PageOutput> process_page(InsertionContext& context, int page,
+                                       const std::vector<KorInsertTextTask>& tasks) {
   KorExtract::KorPdfObject page_object;
   KorExtract::PageGeometry geometry;
   {
     std::lock_guard<std::mutex> lock(context.document_mutex);
     KorExtract::KorPdfDocument& document = *context.document;
     // The driver checked every page index; a page list that disagrees is left alone.
-    if (page < 0 || static_cast<size_t>(page) >= document.page_ids.size()) return;
+    if (page < 0 || static_cast<size_t>(page) >= document.page_ids.size()) return std::nullopt;
     page_object = document.read_obj(document.page_ids[static_cast<size_t>(page)]);
     geometry = document.get_page_geometry(page);
   }
@@ -204,14 +204,10 @@ void process_page(InsertionContext& context, int page,
     throw std::invalid_argument("page " + std::to_string(page) + ", " + e.what());
   }
   compressor.add(content.data(), content.size());
-  StreamData compressed = compressor.finish();
-  {
-    std::lock_guard<std::mutex> lock(context.result_mutex);
-    context.page_objects[page] = {page_object.num, page_object.gen, std::move(page_dict)};
-    context.page_contents[page] = std::move(compressed);
-  }
+  PageOutput output{{page_object.num, page_object.gen, std::move(page_dict)}, compressor.finish()};
   const int done = context.pages_done.fetch_add(1) + 1;
   if (context.progress) context.progress(done, context.page_count);
+  return output;
 }
 
 }  // namespace
@@ -254,19 +250,9 @@ std::string page_content_text(const std::vector<KorInsertTextTask>& tasks,
   return content;
 }
 
-void insert_text_worker(InsertionContext& context) {
-  try {
-    while (!context.failed.load()) {
-      const uint64_t i = context.next_job.fetch_add(1);
-      if (i >= context.jobs.size()) return;
-      const auto& [page, tasks] = context.jobs[i];
-      process_page(context, page, tasks);
-    }
-  } catch (...) {
-    std::lock_guard<std::mutex> lock(context.result_mutex);
-    if (!context.error) context.error = std::current_exception();
-    context.failed.store(true);
-  }
+std::optional<PageOutput> insert_text_page(InsertionContext& context, size_t job) {
+  const auto& [page, tasks] = context.jobs.at(job);
+  return process_page(context, page, tasks);
 }
 
 }  // namespace Korvane

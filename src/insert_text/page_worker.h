@@ -4,11 +4,12 @@
 
 #include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,8 +30,14 @@ struct PageObjectText {
   std::string dict;
 };
 
+// A page as its job leaves it: its object, and its new content stream, compressed unless zlib
+// could not start.
+struct PageOutput {
+  PageObjectText object;  // /Contents unchanged
+  StreamData content;
+};
+
 struct InsertionContext {
-  std::atomic<uint64_t> next_job{0};
   std::vector<std::pair<int, std::vector<KorInsertTextTask>>> jobs;  // ascending page order
   std::mutex document_mutex;
   KorExtract::KorPdfDocument* document = nullptr;
@@ -38,16 +45,10 @@ struct InsertionContext {
   std::mutex result_mutex;
   KorExtract::ObjectTextMap replaced_objects;
   std::map<int, std::vector<FontSlot*>> page_font_slots;  // read only while workers run
-  // The new content stream per page, compressed unless zlib could not start.
-  std::map<int, StreamData> page_contents;
-  std::map<int, PageObjectText> page_objects;  // page index to its object, /Contents unchanged
   ResourceWalkMemo resource_walks;  // what the pages' resource walks learnt of shared nodes
   std::atomic<int> pages_done{0};
   std::function<void(int, int)> progress;
   int page_count = 0;
-  // The first error of any worker; the others then stop taking pages. Under result_mutex.
-  std::exception_ptr error;
-  std::atomic<bool> failed{false};
 };
 
 // Maps the page's top-down space (origin at the top-left corner of the displayed crop box, y
@@ -61,8 +62,8 @@ std::string page_content_text(const std::vector<KorInsertTextTask>& tasks,
                               const std::vector<FontSlot*>& slots,
                               const std::array<float, 6>& matrix);
 
-// Takes pages from the context until none is left. Never throws: an error is kept in the
-// context for the driver.
-void insert_text_worker(InsertionContext& context);
+// The page of context.jobs[job] written; none for a page the document does not list. Throws
+// what the page's work throws; the driver runs the jobs on the page workers.
+std::optional<PageOutput> insert_text_page(InsertionContext& context, size_t job);
 
 }  // namespace Korvane

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "module/page_workers.h"
 #include "module/py_values.h"
+#include "pdf/page_workers.h"
 
 namespace KorExtract {
 namespace {

@@ -8,8 +8,8 @@
 #include "module/output_values.h"
 #include "module/page_json.h"
 #include "module/page_text.h"
-#include "module/page_workers.h"
 #include "pdf/decode_budget.h"
+#include "pdf/page_workers.h"
 
 std::unique_ptr<PyKorDocument> PyKorDocument::from_bytes(const char* bytes, size_t size) {
   // No bytes hold no PDF. Refused here, a document from bytes always keeps some: the services

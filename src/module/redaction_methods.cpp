@@ -1,5 +1,5 @@
 // Document.redact_pages_bytes, redact_pages and redact_rects: argument conversion, the
-// interpreter lock and errors. The work is in redaction_jobs and the redaction core.
+// interpreter lock and errors. The work is in redact/ (redaction_jobs and the redaction core).
 #include "module/redaction_methods.h"
 
 #include <pybind11/pybind11.h>
@@ -14,12 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "module/display_matrix.h"
 #include "module/document_self.h"
-#include "module/page_workers.h"
 #include "module/py_kor_document.h"
-#include "pdf/decode_budget.h"
-#include "module/redaction_jobs.h"
 #include "pdf/atomic_file_write.h"
+#include "redact/redaction_jobs.h"
 
 namespace py = pybind11;
 using py::literals::operator""_a;
@@ -63,8 +62,8 @@ Rects checked_rects(int page, const PyRects& rects) {
   return out;
 }
 
-KorExtract::PageRectsMap checked_page_rects(const PyPageRectsMap& page_rects) {
-  KorExtract::PageRectsMap out;
+korvane::PageRectsMap checked_page_rects(const PyPageRectsMap& page_rects) {
+  korvane::PageRectsMap out;
   for (const auto& [page, rects] : page_rects) out.emplace(page, checked_rects(page, rects));
   return out;
 }
@@ -76,15 +75,10 @@ void refuse_nul(const std::string& path) {
   }
 }
 
-// Every page of the map on worker threads, then the save; the caller holds no lock.
-std::vector<uint8_t> redacted_bytes(const PyKorDocument& self,
-                                    const KorExtract::PageRectsMap& page_rects) {
-  std::shared_ptr<KorExtract::KorPdfDocument> doc = self.doc;
-  const KorExtract::CallDecodeBudget decode_budget(doc->size);
-  const int threads = KorExtract::worker_thread_count(static_cast<int>(page_rects.size()));
-  const KorExtract::RedactionResult result =
-      KorExtract::redact_pages_on_threads(doc, page_rects, threads);
-  return KorExtract::save_redaction(*doc, result);
+// The rectangles are in the display space of the page outputs.
+std::array<float, 6> display_matrix(const KorExtract::PageGeometry& geometry) {
+  const KorExtract::DisplayMatrix m = KorExtract::page_display_matrix(geometry);
+  return {m.a, m.b, m.c, m.d, m.e, m.f};
 }
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -101,12 +95,12 @@ void init_redaction_methods(py::module_& m) {
           "redact_pages_bytes",
           [](DocumentSelf self, const PyPageRectsMap& page_rects_map,
              double /*min_overlap_ratio*/) {
-            const KorExtract::PageRectsMap page_rects = checked_page_rects(page_rects_map);
+            const korvane::PageRectsMap page_rects = checked_page_rects(page_rects_map);
             refuse_encrypted(*self);
             std::vector<uint8_t> bytes;
             {
               py::gil_scoped_release unlocked;
-              bytes = redacted_bytes(*self, page_rects);
+              bytes = korvane::redact_pages(self->doc, page_rects, display_matrix);
             }
             if (bytes.empty()) throw std::runtime_error(kBytesSaveFailed);
             return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -119,12 +113,13 @@ void init_redaction_methods(py::module_& m) {
           [](DocumentSelf self, const std::string& output_pdf,
              const PyPageRectsMap& page_rects_map, double /*min_overlap_ratio*/) {
             refuse_nul(output_pdf);
-            const KorExtract::PageRectsMap page_rects = checked_page_rects(page_rects_map);
+            const korvane::PageRectsMap page_rects = checked_page_rects(page_rects_map);
             refuse_encrypted(*self);
             bool written = false;
             {
               py::gil_scoped_release unlocked;
-              written = write_file(output_pdf, redacted_bytes(*self, page_rects));
+              written = write_file(output_pdf,
+                                   korvane::redact_pages(self->doc, page_rects, display_matrix));
             }
             if (!written) throw std::runtime_error(kFileSaveFailed);
             return py::dict();
@@ -141,10 +136,8 @@ void init_redaction_methods(py::module_& m) {
             refuse_nul(output_pdf);
             const Rects rects = checked_rects(page_index, py_rects);
             refuse_encrypted(*self);
-            const KorExtract::CallDecodeBudget decode_budget(self->doc->size);
-            const KorExtract::RedactionResult result =
-                KorExtract::redact_one_page(*self->doc, page_index, rects);
-            if (!write_file(output_pdf, KorExtract::save_redaction(*self->doc, result))) {
+            if (!write_file(output_pdf,
+                            korvane::redact_page(*self->doc, page_index, rects, display_matrix))) {
               throw std::runtime_error(kFileSaveFailed);
             }
             py::dict counts;

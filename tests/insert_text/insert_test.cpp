@@ -416,6 +416,19 @@ TEST_F(InsertWithFonts, RefusedCalls) {
                         if (done == 2) throw std::runtime_error("progress failed");
                       }),
                std::runtime_error);
+  // On one thread the first page that fails ends the call: its error is the one raised and no
+  // later page is worked.
+  int calls = 0;
+  try {
+    insert(*many, tasks, 1, [&calls](int done, int) {
+      ++calls;
+      if (done >= 2) throw std::runtime_error("page " + std::to_string(done) + " failed");
+    });
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "page 2 failed");
+  }
+  EXPECT_EQ(calls, 2);
   // The fonts are usable again afterwards.
   EXPECT_FALSE(insert(*many, tasks, 3).empty());
 }

@@ -1,6 +1,7 @@
-// Whole-document fan-out: one job per page on worker threads started and joined inside one
-// call, each result in its page's slot. Pure C++: the caller releases the interpreter lock
-// around run_page_jobs and makes Python objects only from what it returns.
+// The worker threads of every many-page call (whole-document outputs, redaction, text
+// insertion): one job per page on threads started and joined inside the call, each result in
+// its page's slot. Pure C++: a caller from Python releases the interpreter lock around
+// run_page_jobs and makes Python objects only from what it returns.
 #pragma once
 
 #include <atomic>

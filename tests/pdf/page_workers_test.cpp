@@ -1,4 +1,4 @@
-#include "module/page_workers.h"
+#include "pdf/page_workers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,23 +1,33 @@
-#include "module/redaction_jobs.h"
+#include "redact/redaction_jobs.h"
 
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
-#include "module/display_matrix.h"
-#include "module/page_workers.h"
 #include "pdf/decode_budget.h"
+#include "pdf/incremental_types.h"
+#include "pdf/page_workers.h"
+#include "redact/form_copies.h"
 #include "redact/page_redaction.h"
 #include "redact/redaction_update.h"
 
-namespace KorExtract {
+namespace korvane {
 
 namespace {
+
+using KorExtract::KorPdfDocument;
 
 struct PageJob {
   int page = 0;
   std::vector<std::array<float, 4>> rects;
+};
+
+struct RedactionResult {
+  // Every page of the document named, content empty when it has none.
+  KorExtract::PageContentMap pages;
+  KorRedactedForms forms;  // the copies redacted placements draw, of every page
+  std::map<int, KorRedactDrawnCopies> page_draws;  // the copies each page draws
 };
 
 // A page of the call that cannot be redacted, and why.
@@ -31,7 +41,7 @@ class PageFailure : public std::runtime_error {
 
 struct PageOutcome {
   std::vector<uint8_t> content;
-  korvane::KorRedactedForms forms;
+  KorRedactedForms forms;
   std::string failure;  // empty when the page was redacted
 };
 
@@ -41,14 +51,14 @@ bool in_document(const KorPdfDocument& doc, int page) {
 
 // The writers pass over objects they cannot read; such a page would keep its old content, and
 // a placement would draw a copy of a form that cannot be written.
-void check_writable(KorPdfDocument& doc, int page, const korvane::KorRedactedForms& forms) {
+void check_writable(KorPdfDocument& doc, int page, const KorRedactedForms& forms) {
   if (doc.page_ids.empty()) throw PageFailure(page, "its page object cannot be written");
   const auto obj = doc.read_shared_obj(doc.page_ids[static_cast<size_t>(page)]);
   if (obj->num <= 0 || obj->dict.empty()) {
     throw PageFailure(page, "its page object cannot be written");
   }
   std::set<int> checked;
-  for (const korvane::KorRedactedForm& copy : forms.copies) {
+  for (const KorRedactedForm& copy : forms.copies) {
     if (!checked.insert(copy.original).second) continue;
     const auto form = doc.read_shared_obj(copy.original);
     if (form->num <= 0 || form->dict.empty()) {
@@ -58,18 +68,18 @@ void check_writable(KorPdfDocument& doc, int page, const korvane::KorRedactedFor
   }
 }
 
-// The page redacted with its display matrix; forms receives its form copies. Content that
-// does not decode and limits reached fail the page (PageFailure); a page of the document
+// The page redacted in the caller's display space; forms receives its form copies. Content
+// that does not decode and limits reached fail the page (PageFailure); a page of the document
 // always has content to write, empty when it has none.
 std::vector<uint8_t> redact_with_display(KorPdfDocument& doc, const PageJob& job,
-                                         korvane::KorRedactedForms& forms) {
-  std::vector<korvane::KorRedactZone_TopDown> zones;
+                                         PageDisplayMatrix display_matrix,
+                                         KorRedactedForms& forms) {
+  std::vector<KorRedactZone_TopDown> zones;
   zones.reserve(job.rects.size());
   for (const auto& r : job.rects) zones.push_back({r[0], r[1], r[2], r[3]});
-  const DisplayMatrix m = page_display_matrix(doc.get_page_geometry(job.page));
-  const float matrix[6] = {m.a, m.b, m.c, m.d, m.e, m.f};
+  const std::array<float, 6> matrix = display_matrix(doc.get_page_geometry(job.page));
   try {
-    std::vector<uint8_t> content = korvane::KorvanE_RedactPage(doc, job.page, zones, forms, matrix);
+    std::vector<uint8_t> content = KorvanE_RedactPage(doc, job.page, zones, forms, matrix.data());
     if (in_document(doc, job.page)) check_writable(doc, job.page, forms);
     return content;
   } catch (const PageFailure&) {
@@ -94,13 +104,12 @@ void throw_failures(const std::vector<std::string>& failures) {
   throw std::runtime_error(message);
 }
 
-}  // namespace
-
 RedactionResult redact_one_page(KorPdfDocument& doc, int page_index,
-                                const std::vector<std::array<float, 4>>& rects) {
+                                const std::vector<std::array<float, 4>>& rects,
+                                PageDisplayMatrix display_matrix) {
   RedactionResult result;
   std::vector<uint8_t> content =
-      redact_with_display(doc, PageJob{page_index, rects}, result.forms);
+      redact_with_display(doc, PageJob{page_index, rects}, display_matrix, result.forms);
   if (in_document(doc, page_index)) {
     result.pages[page_index] = std::move(content);
     result.page_draws[page_index] = result.forms.top_draws;
@@ -109,19 +118,21 @@ RedactionResult redact_one_page(KorPdfDocument& doc, int page_index,
 }
 
 RedactionResult redact_pages_on_threads(const std::shared_ptr<KorPdfDocument>& doc,
-                                        const PageRectsMap& page_rects, int thread_count) {
+                                        const PageRectsMap& page_rects, int thread_count,
+                                        PageDisplayMatrix display_matrix) {
   std::vector<PageJob> jobs;
   for (const auto& [page, rects] : page_rects) jobs.push_back(PageJob{page, rects});
   const std::shared_ptr<const std::vector<PageJob>> shared_jobs =
       std::make_shared<const std::vector<PageJob>>(std::move(jobs));
   // Each thread holds its own share of the document and the jobs while it runs.
   // The workers spend the budget of the call that started them.
-  auto job = [doc, shared_jobs, budget = thread_decode_budget()](int i) {
-    const DecodeBudgetScope in_call(budget);
+  auto job = [doc, shared_jobs, display_matrix,
+              budget = KorExtract::thread_decode_budget()](int i) {
+    const KorExtract::DecodeBudgetScope in_call(budget);
     PageOutcome outcome;
     try {
       outcome.content = redact_with_display(*doc, (*shared_jobs)[static_cast<size_t>(i)],
-                                            outcome.forms);
+                                            display_matrix, outcome.forms);
     } catch (const PageFailure& failure) {
       outcome = PageOutcome{};
       outcome.failure = failure.item;
@@ -129,7 +140,7 @@ RedactionResult redact_pages_on_threads(const std::shared_ptr<KorPdfDocument>& d
     return outcome;
   };
   std::vector<PageOutcome> outcomes =
-      run_page_jobs(static_cast<int>(shared_jobs->size()), job, thread_count);
+      KorExtract::run_page_jobs(static_cast<int>(shared_jobs->size()), job, thread_count);
   std::vector<std::string> failures;
   for (const PageOutcome& o : outcomes) {
     if (!o.failure.empty()) failures.push_back(o.failure);
@@ -142,7 +153,7 @@ RedactionResult redact_pages_on_threads(const std::shared_ptr<KorPdfDocument>& d
     const int page = (*shared_jobs)[i].page;
     if (!in_document(*doc, page)) continue;
     result.pages[page] = std::move(o.content);
-    result.page_draws[page] = korvane::merge_redacted_forms(result.forms, o.forms);
+    result.page_draws[page] = merge_redacted_forms(result.forms, o.forms);
     o.forms = {};
   }
   return result;
@@ -150,7 +161,7 @@ RedactionResult redact_pages_on_threads(const std::shared_ptr<KorPdfDocument>& d
 
 std::vector<uint8_t> save_redaction(KorPdfDocument& doc, const RedactionResult& result) {
   try {
-    return korvane::save_redaction_update(doc, result.pages, result.forms, result.page_draws);
+    return save_redaction_update(doc, result.pages, result.forms, result.page_draws);
   } catch (const std::runtime_error& e) {
     // The copies could not be named: every page drawing one fails with them.
     std::string reason = e.what();
@@ -165,4 +176,24 @@ std::vector<uint8_t> save_redaction(KorPdfDocument& doc, const RedactionResult& 
   }
 }
 
-}  // namespace KorExtract
+}  // namespace
+
+std::vector<uint8_t> redact_page(KorPdfDocument& doc, int page_index,
+                                 const std::vector<std::array<float, 4>>& rects,
+                                 PageDisplayMatrix display_matrix) {
+  const KorExtract::CallDecodeBudget decode_budget(doc.size);
+  const RedactionResult result = redact_one_page(doc, page_index, rects, display_matrix);
+  return save_redaction(doc, result);
+}
+
+std::vector<uint8_t> redact_pages(std::shared_ptr<KorPdfDocument> doc,
+                                  const PageRectsMap& page_rects,
+                                  PageDisplayMatrix display_matrix) {
+  const KorExtract::CallDecodeBudget decode_budget(doc->size);
+  const int threads = KorExtract::worker_thread_count(static_cast<int>(page_rects.size()));
+  const RedactionResult result =
+      redact_pages_on_threads(doc, page_rects, threads, display_matrix);
+  return save_redaction(*doc, result);
+}
+
+}  // namespace korvane
