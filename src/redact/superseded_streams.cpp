@@ -33,7 +33,9 @@ void page_contents_refs(KorExtract::KorPdfDocument& doc, int page_id, std::set<i
   if (at == std::string::npos) return;
   const std::string value = dict.substr(at + 9);
   size_t first = 0;
-  while (first < value.size() && KorExtract::is_pdf_space(static_cast<uint8_t>(value[first]))) ++first;
+  while (first < value.size() && KorExtract::is_pdf_space(static_cast<uint8_t>(value[first]))) {
+    ++first;
+  }
   std::vector<int> refs;
   if (first < value.size() && value[first] == '[') {
     KorExtract::parse_ref_array_text(value, refs);
