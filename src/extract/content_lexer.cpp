@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "pdf/byte_classes.h"
 #include "pdf/lexers.h"
 #include "pdf/limits.h"
 
@@ -12,17 +13,7 @@ namespace {
 
 constexpr size_t kStringStartCapacity = 64;
 
-bool is_content_delimiter(uint8_t c) {
-  switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']':
-    case '{': case '}': case '/': case '%':
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool is_space_or_delimiter(uint8_t c) { return is_pdf_space(c) || is_content_delimiter(c); }
+bool is_space_or_delimiter(uint8_t c) { return is_pdf_space(c) || is_pdf_delimiter(c); }
 
 void skip_space(const std::vector<uint8_t>& content, size_t& pos) {
   const char* begin = reinterpret_cast<const char*>(content.data());
@@ -232,7 +223,7 @@ bool read_operator_keyword(const std::vector<uint8_t>& content, size_t& pos,
                            std::string_view& keyword) {
   skip_space(content, pos);
   if (pos >= content.size()) return false;
-  if (is_content_delimiter(content[pos])) {
+  if (is_pdf_delimiter(content[pos])) {
     ++pos;
     return false;
   }

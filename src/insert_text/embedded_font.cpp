@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <limits>
+#include <optional>
 #include <stdexcept>
 
-#include <zlib.h>
+#include "pdf/deflate.h"
 
 namespace Korvane {
 namespace {
@@ -102,110 +102,68 @@ StreamData compress_stream_data(const std::vector<uint8_t>& input) {
 
 StreamData compress_stream_data(const uint8_t* data, size_t size) {
   StreamData out;
-  // zlib counts in 32 bits; an empty input needs no compression.
-  if (size == 0 || size > std::numeric_limits<uInt>::max()) {
+  // An empty input needs no compression.
+  if (size == 0) return out;
+  try {
+    out.bytes = KorExtract::deflate_bytes(data, size, KorExtract::kDeflateDefaultLevel);
+    out.deflated = true;
+  } catch (const KorExtract::DeflateError&) {
     out.bytes.assign(data, data + size);
-    return out;
   }
-  // Written in pieces into a buffer that grows with the output: a buffer of the worst-case
-  // size, zero-filled, costs as much as the input again.
-  constexpr size_t kPiece = size_t(1) << 16;
-  z_stream stream{};
-  stream.next_in = const_cast<Bytef*>(data);
-  stream.avail_in = static_cast<uInt>(size);
-  if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK) {
-    out.bytes.assign(data, data + size);
-    return out;
-  }
-  std::vector<uint8_t> buffer;
-  int status = Z_OK;
-  while (status == Z_OK) {
-    const size_t used = buffer.size();
-    buffer.resize(used + kPiece);
-    stream.next_out = buffer.data() + used;
-    stream.avail_out = static_cast<uInt>(kPiece);
-    status = deflate(&stream, Z_FINISH);
-    buffer.resize(buffer.size() - stream.avail_out);
-  }
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END) {
-    out.bytes.assign(data, data + size);
-    return out;
-  }
-  out.bytes = std::move(buffer);
-  out.deflated = true;
   return out;
 }
 
 struct StreamCompressor::State {
-  z_stream stream{};
-  bool started = false;  // zlib started; else the pieces are kept as they are
-  bool failed = false;   // zlib stopped midway
+  std::optional<KorExtract::Deflater> deflater;  // none when zlib did not start
+  bool failed = false;                           // zlib stopped midway
   size_t added = 0;
-  std::vector<uint8_t> out;  // compressed, or the pieces themselves when zlib did not start
+  std::vector<uint8_t> pieces;  // the pieces as they are, when zlib did not start
 };
 
 StreamCompressor::StreamCompressor() : state_(std::make_unique<State>()) {
-  state_->started = deflateInit(&state_->stream, Z_DEFAULT_COMPRESSION) == Z_OK;
-}
-
-StreamCompressor::~StreamCompressor() {
-  if (state_->started) deflateEnd(&state_->stream);
-}
-
-void StreamCompressor::run(const char* data, size_t size, int flush) {
-  constexpr size_t kPiece = size_t(1) << 16;
-  z_stream& stream = state_->stream;
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
-  stream.avail_in = static_cast<uInt>(size);
-  while (true) {
-    std::vector<uint8_t>& out = state_->out;
-    const size_t used = out.size();
-    out.resize(used + kPiece);
-    stream.next_out = out.data() + used;
-    stream.avail_out = static_cast<uInt>(kPiece);
-    const int status = deflate(&stream, flush);
-    out.resize(out.size() - stream.avail_out);
-    if (status == Z_STREAM_END) return;
-    if (status != Z_OK && status != Z_BUF_ERROR) {
-      state_->failed = true;
-      return;
-    }
-    // Without Z_FINISH, zlib is done with the piece once it has input left to take and
-    // output room to spare.
-    if (flush != Z_FINISH && stream.avail_in == 0 && stream.avail_out != 0) return;
+  try {
+    state_->deflater.emplace(KorExtract::kDeflateDefaultLevel);
+  } catch (const KorExtract::DeflateError&) {
+    // The pieces are kept and written as they are.
   }
 }
+
+StreamCompressor::~StreamCompressor() = default;
 
 void StreamCompressor::add(const char* data, size_t size) {
   if (size == 0) return;
   state_->added += size;
-  if (!state_->started) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(data);
-    state_->out.insert(state_->out.end(), bytes, bytes + size);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(data);
+  if (!state_->deflater) {
+    state_->pieces.insert(state_->pieces.end(), bytes, bytes + size);
     return;
   }
   if (state_->failed) return;
-  // zlib counts in 32 bits.
-  constexpr size_t kMaxRun = size_t(1) << 30;
-  for (size_t at = 0; at < size && !state_->failed; at += kMaxRun) {
-    run(data + at, std::min(kMaxRun, size - at), Z_NO_FLUSH);
+  try {
+    state_->deflater->add(bytes, size);
+  } catch (const KorExtract::DeflateError&) {
+    state_->failed = true;
   }
 }
 
 StreamData StreamCompressor::finish() {
   StreamData result;
   if (state_->added == 0) return result;
-  if (state_->started && !state_->failed) run(nullptr, 0, Z_FINISH);
+  if (!state_->deflater) {
+    result.bytes = std::move(state_->pieces);
+    return result;
+  }
+  if (!state_->failed) {
+    try {
+      result.bytes = state_->deflater->finish();
+      result.deflated = true;
+      return result;
+    } catch (const KorExtract::DeflateError&) {
+      state_->failed = true;
+    }
+  }
   // The pieces are not kept, so a stream that zlib gave up midway cannot be written.
-  if (state_->failed) throw std::runtime_error("content could not be compressed");
-  result.bytes = std::move(state_->out);
-  result.deflated = state_->started;
-  return result;
-}
-
-std::vector<uint8_t> deflate_bytes(const std::vector<uint8_t>& input) {
-  return compress_stream_data(input).bytes;
+  throw std::runtime_error("content could not be compressed");
 }
 
 std::string create_hex_string_single(uint32_t glyph_id) {

@@ -21,10 +21,8 @@ struct EmbeddedFontObjects {
   std::map<int, std::string> objects;  // numbers N..N+4, complete object texts
 };
 
-// zlib-format compression in one call; the input itself when zlib cannot start.
-std::vector<uint8_t> deflate_bytes(const std::vector<uint8_t>& input);
-
-// Stream data as written: compressed when zlib could compress it, else the input as it is.
+// Stream data as written: compressed at zlib's default level when zlib could compress it, else
+// the input as it is.
 struct StreamData {
   std::vector<uint8_t> bytes;
   bool deflated = false;
@@ -45,7 +43,6 @@ class StreamCompressor {
   StreamData finish();
 
  private:
-  void run(const char* data, size_t size, int flush);
   struct State;
   std::unique_ptr<State> state_;
 };

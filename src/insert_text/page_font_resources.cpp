@@ -1,5 +1,6 @@
 #include "insert_text/page_font_resources.h"
 
+#include "pdf/byte_classes.h"
 #include "pdf/dict_text.h"
 
 #include <algorithm>
@@ -14,11 +15,12 @@ namespace {
 
 using KorExtract::KorPdfObject;
 
-bool is_white(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
 // Position of the first non-white character at or after from, or npos.
 size_t first_non_white(const std::string& text, size_t from) {
-  while (from < text.size() && is_white(text[from])) ++from;
+  while (from < text.size() &&
+         KorExtract::is_resource_walk_space(static_cast<unsigned char>(text[from]))) {
+    ++from;
+  }
   return from < text.size() ? from : std::string::npos;
 }
 

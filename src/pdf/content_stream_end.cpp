@@ -2,20 +2,11 @@
 
 #include <cstddef>
 
+#include "pdf/byte_classes.h"
 #include "pdf/lexers.h"
 
 namespace KorExtract {
 namespace {
-
-bool is_delimiter(uint8_t c) {
-  switch (c) {
-    case '%': case '(': case ')': case '/': case '<': case '>': case '[': case ']': case '{':
-    case '}':
-      return true;
-    default:
-      return false;
-  }
-}
 
 // Past the inline image data that follows "ID" at pos: up to the next "EI" standing between
 // white space (or at the end), which is taken too.
@@ -23,7 +14,7 @@ size_t skip_inline_image(const std::vector<uint8_t>& b, size_t pos) {
   const size_t n = b.size();
   for (size_t i = pos; i + 1 < n; ++i) {
     if (b[i] == 'E' && b[i + 1] == 'I' && is_pdf_space(b[i - 1]) &&
-        (i + 2 == n || is_pdf_space(b[i + 2]) || is_delimiter(b[i + 2]))) {
+        (i + 2 == n || is_pdf_space(b[i + 2]) || is_pdf_delimiter(b[i + 2]))) {
       return i + 2;
     }
   }
@@ -62,13 +53,13 @@ bool content_ends_inside_token(const std::vector<uint8_t>& b) {
       ++i;
     } else if (c == '/') {
       ++i;
-      while (i < n && !is_pdf_space(b[i]) && !is_delimiter(b[i])) ++i;
+      while (i < n && !is_pdf_space(b[i]) && !is_pdf_delimiter(b[i])) ++i;
       if (i == n) return true;
-    } else if (is_delimiter(c)) {
+    } else if (is_pdf_delimiter(c)) {
       ++i;
     } else {
       const size_t start = i;
-      while (i < n && !is_pdf_space(b[i]) && !is_delimiter(b[i])) ++i;
+      while (i < n && !is_pdf_space(b[i]) && !is_pdf_delimiter(b[i])) ++i;
       if (i - start == 2 && b[start] == 'I' && b[start + 1] == 'D' && i < n) {
         i = skip_inline_image(b, i + 1);
       }

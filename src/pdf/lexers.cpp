@@ -5,16 +5,6 @@
 
 namespace KorExtract {
 
-bool is_token_delimiter(unsigned char c) {
-  switch (c) {
-    case '%': case '(': case ')': case '/': case '<': case '>':
-    case '[': case ']': case '{': case '}':
-      return true;
-    default:
-      return is_text_space(c);
-  }
-}
-
 namespace {
 
 // White space of the given set and comments within [pos, len) of s.

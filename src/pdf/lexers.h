@@ -7,14 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace KorExtract {
+#include "pdf/byte_classes.h"
 
-// PDF white space: NUL, HT, LF, FF, CR, SP (no VT).
-inline bool is_pdf_space(unsigned char c) {
-  return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
-// Text white space or one of % ( ) / < > [ ] { }.
-bool is_token_delimiter(unsigned char c);
+namespace KorExtract {
 
 // Moves pos over PDF white space and comments in [begin, end).
 void skip_whitespace_and_comments(const char* begin, const char* end, size_t& pos);

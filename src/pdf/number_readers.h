@@ -1,17 +1,14 @@
 // Locale-independent readers of integers and object references from NUL-terminated text,
-// plus bounded forms for the file's bytes, which carry no terminator, and the byte classes
-// they share.
+// plus bounded forms for the file's bytes, which carry no terminator.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
+#include "pdf/byte_classes.h"
+
 namespace KorExtract {
 
-// "C"-locale isspace: SP, HT, LF, VT, FF, CR.
-inline bool is_text_space(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
 // The first position at or after pos that is not text white space; s.size() when none.
 inline size_t skip_text_space(std::string_view s, size_t pos) {
   while (pos < s.size() && is_text_space(static_cast<unsigned char>(s[pos]))) ++pos;
@@ -23,11 +20,6 @@ inline int hex_digit_value(unsigned char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-// Text white space or one of ( ) / < > [ ].
-inline bool is_name_terminator(unsigned char c) {
-  return is_text_space(c) || c == '(' || c == ')' || c == '/' || c == '<' || c == '>' ||
-         c == '[' || c == ']';
 }
 
 // Optional white space, optional sign directly followed by digits. Saturates at the range of

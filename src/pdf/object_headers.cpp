@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "pdf/byte_classes.h"
 #include "pdf/number_readers.h"
 
 namespace KorExtract {
@@ -33,8 +34,7 @@ void for_each_header_line(const char* data, size_t size, OnLine&& on_line) {
     p = static_cast<size_t>(static_cast<const char*>(hit) - data);
     if (data[p + 1] == 'b' && data[p + 2] == 'j') {
       const unsigned char before = static_cast<unsigned char>(data[p - 1]);
-      if (before == 0 || before == '\t' || before == '\n' || before == '\f' || before == '\r' ||
-          before == ' ') {
+      if (is_pdf_space(before)) {
         for (size_t q = p; q > eol_scanned; --q) {
           if (data[q - 1] == '\r' || data[q - 1] == '\n') {
             line_start = q;

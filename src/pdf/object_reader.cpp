@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "pdf/byte_classes.h"
 #include "pdf/dict_text.h"
 #include "pdf/limits.h"
 #include "pdf/document.h"
@@ -307,13 +308,7 @@ KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
   if (mark.kind == FirstMark::kStream) {
     const size_t stream_kw = mark.pos;
     obj.dict = extract_first_dict(std::string(bytes.substr(body_start, stream_kw - body_start)));
-    size_t start = stream_kw + 6;
-    if (start < size && bytes[start] == '\r') {
-      ++start;
-      if (start < size && bytes[start] == '\n') ++start;
-    } else if (start < size && bytes[start] == '\n') {
-      ++start;
-    }
+    const size_t start = past_end_of_line(data, size, stream_kw + 6);
 
     size_t remaining = size - start;  // start <= size always
     long long length = declared_length(*this, id, obj.dict);

@@ -1,6 +1,4 @@
 // Changing a page: objects taken off and put on, new images, and the content written anew.
-#include <zlib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/deflate.h"
 #include "pdfium/fpdf_internal.h"
 
 using KvFpdf::guarded;
@@ -109,17 +108,6 @@ FPDF_BOOL FPDFImageObj_SetBitmap(FPDF_PAGE*, int, FPDF_PAGEOBJECT image, FPDF_BI
 }
 
 namespace {
-
-bool deflate_bytes(const std::vector<unsigned char>& data, std::vector<unsigned char>& out) {
-  uLongf size = compressBound(static_cast<uLong>(data.size()));
-  out.resize(size);
-  if (compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()),
-                Z_DEFAULT_COMPRESSION) != Z_OK) {
-    return false;
-  }
-  out.resize(size);
-  return true;
-}
 
 // A value that is not finite has no PDF form and is refused.
 void append_number(std::string& text, float value) {
@@ -235,15 +223,16 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
         ++kept_from_content;
       } else if (object->type == FPDF_PAGEOBJ_IMAGE && object->image_width > 0) {
         ImageStreams image{object.get(), {}, {}, {}};
-        if (!deflate_bytes(object->rgb, image.rgb) || !deflate_bytes(object->alpha, image.alpha)) {
-          return 0;
-        }
+        image.rgb = KorExtract::deflate_bytes(object->rgb, KorExtract::kDeflateDefaultLevel);
+        image.alpha = KorExtract::deflate_bytes(object->alpha, KorExtract::kDeflateDefaultLevel);
         images.push_back(std::move(image));
       } else {
         return 0;  // only new images are written; other new objects have no content of ours
       }
     }
   } catch (const std::bad_alloc&) {
+    return 0;
+  } catch (const KorExtract::DeflateError&) {
     return 0;
   }
   // The content is kept whole or replaced whole: objects moved or taken out of the middle of

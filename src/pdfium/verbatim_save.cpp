@@ -1,7 +1,5 @@
 #include "pdfium/verbatim_save.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -9,6 +7,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+
+#include "pdf/byte_classes.h"
+#include "pdf/deflate.h"
 
 namespace KvFpdf {
 namespace {
@@ -36,12 +37,8 @@ struct TrailerText {
   fz_buffer* id = nullptr;
 };
 
-bool is_pdf_space(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-}
-
 size_t skip_space(const unsigned char* data, size_t size, size_t pos) {
-  while (pos < size && is_pdf_space(data[pos])) ++pos;
+  while (pos < size && KorExtract::is_pdf_space(data[pos])) ++pos;
   return pos;
 }
 
@@ -287,10 +284,10 @@ bool append_xref_stream(std::vector<unsigned char>& out, const std::vector<Objec
     }
   }
   put(self, 1, section, 0);
-  uLongf packed_size = compressBound(static_cast<uLong>(rows.size()));
-  std::vector<unsigned char> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, rows.data(), static_cast<uLong>(rows.size()),
-                Z_BEST_SPEED) != Z_OK) {
+  std::vector<unsigned char> packed;
+  try {
+    packed = KorExtract::deflate_bytes(rows, KorExtract::kDeflateFastestLevel);
+  } catch (const KorExtract::DeflateError&) {
     return false;
   }
   append_number(out, self);
@@ -301,9 +298,9 @@ bool append_xref_stream(std::vector<unsigned char>& out, const std::vector<Objec
   append(out, " 2]");
   append(out, entries);
   append(out, " /Filter /FlateDecode /Length ");
-  append_number(out, packed_size);
+  append_number(out, packed.size());
   append(out, " >>\nstream\n");
-  out.insert(out.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packed_size));
+  out.insert(out.end(), packed.begin(), packed.end());
   append(out, "\nendstream\nendobj\nstartxref\n");
   append_number(out, section);
   append(out, "\n%%EOF\n");

@@ -92,7 +92,7 @@ size_t token_items(const Token& t) {
   return n;
 }
 
-bool is_white(uint8_t c) { return is_pdf_white_space(c); }
+bool is_white(uint8_t c) { return is_rewriter_space(c); }
 
 // The operators the rewriter acts on; every other keyword is only written back.
 enum class Op { kOther, BT, ET, Tstar, Tj, TJ, Quote, DoubleQuote, Tf, Td, TD, Tm, TL, Tc, Tw, Tz,

@@ -29,7 +29,7 @@ int hex_value(uint8_t c) { return kHexDigits.value[c]; }
 
 size_t skip_space_and_comments(const uint8_t* data, size_t pos, size_t end) {
   while (pos < end) {
-    if (is_pdf_white_space(data[pos])) {
+    if (is_rewriter_space(data[pos])) {
       ++pos;
     } else if (data[pos] == '%') {
       while (pos < end && data[pos] != '\r' && data[pos] != '\n') ++pos;
@@ -41,7 +41,7 @@ size_t skip_space_and_comments(const uint8_t* data, size_t pos, size_t end) {
 }
 
 size_t regular_run_end(const uint8_t* data, size_t pos, size_t end) {
-  while (pos < end && !is_pdf_white_space(data[pos]) && !is_pdf_delimiter(data[pos])) ++pos;
+  while (pos < end && !is_rewriter_space(data[pos]) && !is_pdf_delimiter(data[pos])) ++pos;
   return pos;
 }
 
@@ -313,9 +313,9 @@ size_t past_reference(const uint8_t* data, size_t pos, size_t end) {
   if (!parse_content_token(data, p, end, generation) || generation.type != Token::kNumber) {
     return pos;
   }
-  while (p < end && is_pdf_white_space(data[p])) ++p;
+  while (p < end && is_rewriter_space(data[p])) ++p;
   if (p < end && data[p] == 'R' &&
-      (p + 1 == end || is_pdf_white_space(data[p + 1]) || is_pdf_delimiter(data[p + 1]))) {
+      (p + 1 == end || is_rewriter_space(data[p + 1]) || is_pdf_delimiter(data[p + 1]))) {
     return p + 1;
   }
   return pos;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "pdf/byte_classes.h"
+
 namespace korvane {
 
 struct Token {
@@ -23,19 +25,9 @@ struct Token {
   void clear();
 };
 
-inline bool is_pdf_delimiter(uint8_t c) {
-  switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']':
-    case '{': case '}': case '/': case '%':
-      return true;
-    default:
-      return false;
-  }
-}
-
-inline bool is_pdf_white_space(uint8_t c) {
-  return c == 9 || c == 10 || c == 12 || c == 13 || c == 32;
-}
+// The lexer's byte classes: the PDF delimiters, and PDF white space without NUL.
+using KorExtract::is_pdf_delimiter;
+using KorExtract::is_rewriter_space;
 
 // Skips white space and comments, then reads one token into out (cleared first) and returns
 // the position after it: an operand, else a one-byte stray delimiter (type 0), else an operator

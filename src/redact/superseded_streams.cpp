@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "pdf/byte_classes.h"
 #include "pdf/dict_text.h"
 #include "pdf/dict_walk.h"
 #include "pdf/number_readers.h"
@@ -16,8 +17,6 @@
 namespace korvane {
 
 namespace {
-
-bool is_space(uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 
 bool holds_other_objects(const std::string& dict) {
   const std::string type = KorExtract::find_name_after_key(dict, "/Type");
@@ -34,7 +33,9 @@ void page_contents_refs(KorExtract::KorPdfDocument& doc, int page_id, std::set<i
   if (at == std::string::npos) return;
   const std::string value = dict.substr(at + 9);
   size_t first = 0;
-  while (first < value.size() && is_space(static_cast<uint8_t>(value[first]))) ++first;
+  while (first < value.size() && KorExtract::is_pdf_space(static_cast<uint8_t>(value[first]))) {
+    ++first;
+  }
   std::vector<int> refs;
   if (first < value.size() && value[first] == '[') {
     KorExtract::parse_ref_array_text(value, refs);
@@ -75,13 +76,7 @@ std::optional<std::pair<uint64_t, uint64_t>> stream_data_at(KorExtract::KorPdfDo
     const size_t keyword = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
     from = keyword + 6;
     if (keyword >= 3 && std::memcmp(bytes + keyword - 3, "end", 3) == 0) continue;
-    size_t start = keyword + 6;
-    if (start < size && bytes[start] == '\r') {
-      ++start;
-      if (start < size && bytes[start] == '\n') ++start;
-    } else if (start < size && bytes[start] == '\n') {
-      ++start;
-    }
+    const size_t start = KorExtract::past_end_of_line(bytes, size, keyword + 6);
     if (start <= size && length <= size - start &&
         std::memcmp(bytes + start, obj.stream.data(), length) == 0) {
       return std::make_pair(static_cast<uint64_t>(start), static_cast<uint64_t>(length));

@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include "pdf/deflate.h"
 #include "support/corpus.h"
 #include "support/dejavu_fonts.h"
 
@@ -48,7 +49,7 @@ TEST(EmbeddedFont, StreamCompression) {
   EXPECT_LT(packed.bytes.size(), input.size());
   EXPECT_EQ(inflate_all(std::string(packed.bytes.begin(), packed.bytes.end()), input.size()),
             input);
-  EXPECT_EQ(Korvane::deflate_bytes(input), packed.bytes);
+  EXPECT_EQ(KorExtract::deflate_bytes(input, KorExtract::kDeflateDefaultLevel), packed.bytes);
   // Nothing to compress: no data and no filter.
   const auto empty = Korvane::compress_stream_data({});
   EXPECT_FALSE(empty.deflated);

@@ -20,10 +20,10 @@ std::string xref_entry_line(size_t offset, int gen) {
          std::string(5 - gen_digits.size(), '0') + gen_digits + " n \n";
 }
 
-Bytes flate_encode(const Bytes& data) {
+Bytes flate_encode(const Bytes& data, int level) {
   uLongf len = compressBound(static_cast<uLong>(data.size()));
   Bytes out(len);
-  if (compress(out.data(), &len, data.data(), static_cast<uLong>(data.size())) != Z_OK)
+  if (compress2(out.data(), &len, data.data(), static_cast<uLong>(data.size()), level) != Z_OK)
     throw std::runtime_error("compress failed");
   out.resize(len);
   return out;

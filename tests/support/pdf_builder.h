@@ -27,7 +27,8 @@ std::string to_string(const Bytes& b);
 std::string xref_entry_line(size_t offset, int gen = 0);
 
 // Encoders for filter chains. Each produces what the matching decoder reads back.
-Bytes flate_encode(const Bytes& data);               // zlib wrapper, default level
+// zlib wrapper in one call of zlib, at its default level unless level says otherwise.
+Bytes flate_encode(const Bytes& data, int level = -1);
 // The same data flushed but never finished, as some producers leave it: every byte is there,
 // the final block is not.
 Bytes flate_encode_unfinished(const Bytes& data);
