@@ -1,8 +1,7 @@
 #include "fonts/font_differences.h"
 
-#include <cctype>
-
 #include "cmap/glyph_names.h"
+#include "pdf/byte_classes.h"
 #include "pdf/dict_text.h"
 
 namespace KorExtract {
@@ -12,9 +11,11 @@ namespace {
 // number here keeps the count from overflowing without changing which names land in 0..255.
 constexpr long long kCodeClamp = 1LL << 62;
 
+// Byte sets that do not follow the process locale (std::isspace would).
+bool is_space(char c) { return is_text_space(static_cast<unsigned char>(c)); }
+
 bool ends_name(char c) {
-  return std::isspace(static_cast<unsigned char>(c)) || c == '/' || c == '<' || c == '>' ||
-         c == '[' || c == ']';
+  return is_space(c) || c == '/' || c == '<' || c == '>' || c == '[' || c == ']';
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -31,7 +32,7 @@ void parse_differences(const std::string& text, std::map<int, int>& values,
   long long code = -1;
   while (pos < text.size()) {
     const char c = text[pos];
-    if (std::isspace(static_cast<unsigned char>(c))) {
+    if (is_space(c)) {
       ++pos;
     } else if (c == ']') {
       return;

@@ -3,16 +3,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "pdf/byte_classes.h"
 #include "pdf/dict_text.h"
 #include "pdf/lexers.h"
 
 namespace KorExtract {
 namespace {
 
-bool ends_name(char c) {
-  return std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == ')' || c == '/' ||
-         c == '<' || c == '>' || c == '[' || c == ']';
-}
+// The set does not follow the process locale (std::isspace would).
+bool ends_name(char c) { return is_name_terminator(static_cast<unsigned char>(c)); }
 
 }  // namespace
 

@@ -44,7 +44,6 @@ TEST(ReadObj, WrongOffsetsAreRepairedByTheHeaderScan) {
   b.add_raw("garbage here\n");
   b.add_object(6, "(six)");
   const uint64_t five = b.offsets().at(5);
-  const uint64_t six = b.offsets().at(6);
   const uint64_t garbage = five + std::string("5 0 obj\n(five)\nendobj\n").size();
   struct Case {
     int id;
