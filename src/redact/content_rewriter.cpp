@@ -384,6 +384,18 @@ class StreamRewriter {
   // Render modes 4 to 7 add the glyphs' outlines to the clip that ET applies.
   bool clips() const { return render_mode_ >= 4 && render_mode_ <= 7; }
 
+  void begin_text_object() {
+    text_.text_matrix = kRedactIdentity;
+    text_.line_matrix = kRedactIdentity;
+    // A BT inside a text object does not end it: its glyphs still make one clip.
+    if (!in_text_) {
+      clip_lost_glyphs_ = false;
+      clip_kept_glyphs_ = false;
+    }
+    in_text_ = true;
+    append_line(out_, "BT");
+  }
+
   // At ET: the clip of a text object whose clipping glyphs were all removed would be no clip
   // at all, and what the page paints next would show outside the glyphs it was clipped to.
   // An empty clip keeps it hidden.
@@ -559,113 +571,133 @@ class StreamRewriter {
   }
 
   void operator_(Op op, const std::string& kw) {
-    if (op == Op::BT) {
-      text_.text_matrix = kRedactIdentity;
-      text_.line_matrix = kRedactIdentity;
-      // A BT inside a text object does not end it: its glyphs still make one clip.
-      if (!in_text_) {
-        clip_lost_glyphs_ = false;
-        clip_kept_glyphs_ = false;
-      }
-      in_text_ = true;
-      append_line(out_, "BT");
-    } else if (op == Op::ET) {
-      end_text_object();
-    } else if (op == Op::Tstar) {
-      next_line();
-      append_line(out_, "T*");
-    } else if (op == Op::Tj) {
-      if (last_is(Token::kString)) {
-        show_alone(back().bytes);
-      } else {
-        write_operator(kw);
-      }
-    } else if (op == Op::TJ) {
-      if (last_is(Token::kArray)) {
-        show_array(back());
-      } else {
-        write_operator(kw);
-      }
-    } else if (op == Op::Quote) {
-      next_line();
-      if (last_is(Token::kString)) {
+    switch (op) {
+      case Op::BT:
+        begin_text_object();
+        return;
+      case Op::ET:
+        end_text_object();
+        return;
+      case Op::Tstar:
+        next_line();
         append_line(out_, "T*");
-        show_alone(back().bytes);
-      } else {
-        write_operator(kw);
-      }
-    } else if (op == Op::DoubleQuote) {
-      quote_show(kw);
-    } else if (op == Op::Tf) {
-      if (count_ >= 2) {
-        if (last_is(Token::kNumber)) text_.font_size = narrow_to_float(back().number);
-        const Token* name = last(2, 0);
-        if (name->type == Token::kName) text_.font_name = name->name;
-      }
-      write_operator(kw);
-    } else if (op == Op::Td || op == Op::TD) {
-      if (last_numbers(2)) {
-        const float tx = number_at(2, 0), ty = number_at(2, 1);
-        if (op == Op::TD) text_.leading = -ty;
-        translate_line_matrix(text_, tx, ty);
-      }
-      write_operator(kw);
-    } else if (op == Op::Tm) {
-      if (last_numbers(6)) {
-        for (size_t i = 0; i < 6; ++i) text_.text_matrix[i] = number_at(6, i);
-        text_.line_matrix = text_.text_matrix;
-      }
-      write_operator(kw);
-    } else if (op == Op::TL || op == Op::Tc || op == Op::Tw || op == Op::Tz || op == Op::Ts) {
-      if (last_is(Token::kNumber)) {
-        const float v = narrow_to_float(back().number);
-        if (op == Op::TL) text_.leading = v;
-        else if (op == Op::Tc) text_.char_spacing = v;
-        else if (op == Op::Tw) text_.word_spacing = v;
-        else if (op == Op::Tz) text_.horizontal_scale = v;
-        else text_.rise = v;
-      }
-      write_operator(kw);
-    } else if (op == Op::Tr) {
-      if (last_is(Token::kNumber)) {
-        const double mode = back().number;
-        render_mode_ = mode >= 0 && mode <= 7 ? static_cast<int>(mode) : 0;
-      }
-      write_operator(kw);
-    } else if (op == Op::cm) {
-      if (last_numbers(6)) {
-        RedactMatrix m;
-        for (size_t i = 0; i < 6; ++i) m[i] = number_at(6, i);
-        concat_matrix(m, ctm_, ctm_);
-      }
-      write_operator(kw);
-    } else if (op == Op::q) {
-      if (saved_.size() < limits::kMaxRedactSavedStates) {
-        saved_.push_back(KorRedactSavedState{ctm_, text_, in_text_, render_mode_});
-      } else {
-        ++unsaved_q_;
-      }
-      write_operator(kw);
-    } else if (op == Op::Q) {
-      if (unsaved_q_ > 0) {
-        --unsaved_q_;
-      } else if (!saved_.empty()) {
-        ctm_ = saved_.back().ctm;
-        text_ = std::move(saved_.back().text);
-        in_text_ = saved_.back().in_text_object;
-        render_mode_ = saved_.back().render_mode;
-        saved_.pop_back();
-      }
-      write_operator(kw);
-    } else if (op == Op::BDC || op == Op::BMC) {
-      open_marked_content(kw);
-    } else if (op == Op::EMC) {
-      close_marked_content(kw);
-    } else if (op == Op::Do) {
-      draw_form();
-      write_operator(kw);
+        return;
+      case Op::Tj:
+        if (last_is(Token::kString)) {
+          show_alone(back().bytes);
+        } else {
+          write_operator(kw);
+        }
+        return;
+      case Op::TJ:
+        if (last_is(Token::kArray)) {
+          show_array(back());
+        } else {
+          write_operator(kw);
+        }
+        return;
+      case Op::Quote:
+        next_line();
+        if (last_is(Token::kString)) {
+          append_line(out_, "T*");
+          show_alone(back().bytes);
+        } else {
+          write_operator(kw);
+        }
+        return;
+      case Op::DoubleQuote:
+        quote_show(kw);
+        return;
+      case Op::Tf:
+        if (count_ >= 2) {
+          if (last_is(Token::kNumber)) text_.font_size = narrow_to_float(back().number);
+          const Token* name = last(2, 0);
+          if (name->type == Token::kName) text_.font_name = name->name;
+        }
+        break;
+      case Op::Td:
+      case Op::TD:
+        if (last_numbers(2)) {
+          const float tx = number_at(2, 0), ty = number_at(2, 1);
+          if (op == Op::TD) text_.leading = -ty;
+          translate_line_matrix(text_, tx, ty);
+        }
+        break;
+      case Op::Tm:
+        if (last_numbers(6)) {
+          for (size_t i = 0; i < 6; ++i) text_.text_matrix[i] = number_at(6, i);
+          text_.line_matrix = text_.text_matrix;
+        }
+        break;
+      case Op::TL:
+        if (last_is(Token::kNumber)) text_.leading = narrow_to_float(back().number);
+        break;
+      case Op::Tc:
+        if (last_is(Token::kNumber)) text_.char_spacing = narrow_to_float(back().number);
+        break;
+      case Op::Tw:
+        if (last_is(Token::kNumber)) text_.word_spacing = narrow_to_float(back().number);
+        break;
+      case Op::Tz:
+        if (last_is(Token::kNumber)) text_.horizontal_scale = narrow_to_float(back().number);
+        break;
+      case Op::Ts:
+        if (last_is(Token::kNumber)) text_.rise = narrow_to_float(back().number);
+        break;
+      case Op::Tr:
+        if (last_is(Token::kNumber)) {
+          const double mode = back().number;
+          render_mode_ = mode >= 0 && mode <= 7 ? static_cast<int>(mode) : 0;
+        }
+        break;
+      case Op::cm:
+        if (last_numbers(6)) {
+          RedactMatrix m;
+          for (size_t i = 0; i < 6; ++i) m[i] = number_at(6, i);
+          concat_matrix(m, ctm_, ctm_);
+        }
+        break;
+      case Op::q:
+        save_state();
+        break;
+      case Op::Q:
+        restore_state();
+        break;
+      case Op::BDC:
+      case Op::BMC:
+        open_marked_content(kw);
+        return;
+      case Op::EMC:
+        close_marked_content(kw);
+        return;
+      case Op::Do:
+        draw_form();
+        break;
+      case Op::BI:  // the run loop copies inline images through
+      case Op::kOther:
+        break;
+    }
+    // The operator goes out as it came, after what it changed in the state.
+    write_operator(kw);
+  }
+
+  void save_state() {
+    if (saved_.size() < limits::kMaxRedactSavedStates) {
+      saved_.push_back(KorRedactSavedState{ctm_, text_, in_text_, render_mode_});
     } else {
-      write_operator(kw);
+      ++unsaved_q_;
+    }
+  }
+
+  void restore_state() {
+    if (unsaved_q_ > 0) {
+      --unsaved_q_;
+    } else if (!saved_.empty()) {
+      ctm_ = saved_.back().ctm;
+      text_ = std::move(saved_.back().text);
+      in_text_ = saved_.back().in_text_object;
+      render_mode_ = saved_.back().render_mode;
+      saved_.pop_back();
     }
   }
 
@@ -701,6 +733,8 @@ class StreamRewriter {
   const int form_id_;  // below 0: a form whose object is unknown
   const StreamRewriter* outer_;
   KorRedactTextState text_;
+  // Inside BT ... ET: a nested BT keeps the object's clip going, and only an open object's
+  // ET can owe an empty clip.
   bool in_text_ = false;
   int render_mode_ = 0;
   // Whether the current text object removed, and kept, glyphs shown in a clipping mode.
