@@ -570,117 +570,117 @@ class StreamRewriter {
     stack_[count_ - 1].name = std::move(copy_name);
   }
 
+  // The operator table. The showing and marked-content operators write their own output;
+  // every other operator goes out as it came, after what it changes in the state.
   void operator_(Op op, const std::string& kw) {
     switch (op) {
-      case Op::BT:
-        begin_text_object();
-        return;
-      case Op::ET:
-        end_text_object();
-        return;
-      case Op::Tstar:
-        next_line();
-        append_line(out_, "T*");
-        return;
-      case Op::Tj:
-        if (last_is(Token::kString)) {
-          show_alone(back().bytes);
-        } else {
-          write_operator(kw);
-        }
-        return;
-      case Op::TJ:
-        if (last_is(Token::kArray)) {
-          show_array(back());
-        } else {
-          write_operator(kw);
-        }
-        return;
-      case Op::Quote:
-        next_line();
-        if (last_is(Token::kString)) {
-          append_line(out_, "T*");
-          show_alone(back().bytes);
-        } else {
-          write_operator(kw);
-        }
-        return;
-      case Op::DoubleQuote:
-        quote_show(kw);
-        return;
-      case Op::Tf:
-        if (count_ >= 2) {
-          if (last_is(Token::kNumber)) text_.font_size = narrow_to_float(back().number);
-          const Token* name = last(2, 0);
-          if (name->type == Token::kName) text_.font_name = name->name;
-        }
-        break;
-      case Op::Td:
-      case Op::TD:
-        if (last_numbers(2)) {
-          const float tx = number_at(2, 0), ty = number_at(2, 1);
-          if (op == Op::TD) text_.leading = -ty;
-          translate_line_matrix(text_, tx, ty);
-        }
-        break;
-      case Op::Tm:
-        if (last_numbers(6)) {
-          for (size_t i = 0; i < 6; ++i) text_.text_matrix[i] = number_at(6, i);
-          text_.line_matrix = text_.text_matrix;
-        }
-        break;
-      case Op::TL:
-        if (last_is(Token::kNumber)) text_.leading = narrow_to_float(back().number);
-        break;
-      case Op::Tc:
-        if (last_is(Token::kNumber)) text_.char_spacing = narrow_to_float(back().number);
-        break;
-      case Op::Tw:
-        if (last_is(Token::kNumber)) text_.word_spacing = narrow_to_float(back().number);
-        break;
-      case Op::Tz:
-        if (last_is(Token::kNumber)) text_.horizontal_scale = narrow_to_float(back().number);
-        break;
-      case Op::Ts:
-        if (last_is(Token::kNumber)) text_.rise = narrow_to_float(back().number);
-        break;
-      case Op::Tr:
-        if (last_is(Token::kNumber)) {
-          const double mode = back().number;
-          render_mode_ = mode >= 0 && mode <= 7 ? static_cast<int>(mode) : 0;
-        }
-        break;
-      case Op::cm:
-        if (last_numbers(6)) {
-          RedactMatrix m;
-          for (size_t i = 0; i < 6; ++i) m[i] = number_at(6, i);
-          concat_matrix(m, ctm_, ctm_);
-        }
-        break;
-      case Op::q:
-        save_state();
-        break;
-      case Op::Q:
-        restore_state();
-        break;
-      case Op::BDC:
-      case Op::BMC:
-        open_marked_content(kw);
-        return;
-      case Op::EMC:
-        close_marked_content(kw);
-        return;
-      case Op::Do:
-        draw_form();
-        break;
+      case Op::BT: begin_text_object(); return;
+      case Op::ET: end_text_object(); return;
+      case Op::Tstar: next_line(); append_line(out_, "T*"); return;
+      case Op::Tj: show_string_operator(kw); return;
+      case Op::TJ: show_array_operator(kw); return;
+      case Op::Quote: next_line_show(kw); return;
+      case Op::DoubleQuote: quote_show(kw); return;
+      case Op::BDC: case Op::BMC: open_marked_content(kw); return;
+      case Op::EMC: close_marked_content(kw); return;
+      case Op::Tf: set_font(); break;
+      case Op::Td: move_text(false); break;
+      case Op::TD: move_text(true); break;
+      case Op::Tm: set_text_matrix(); break;
+      case Op::TL: set_text_number(&KorRedactTextState::leading); break;
+      case Op::Tc: set_text_number(&KorRedactTextState::char_spacing); break;
+      case Op::Tw: set_text_number(&KorRedactTextState::word_spacing); break;
+      case Op::Tz: set_text_number(&KorRedactTextState::horizontal_scale); break;
+      case Op::Ts: set_text_number(&KorRedactTextState::rise); break;
+      case Op::Tr: set_render_mode(); break;
+      case Op::cm: concat_ctm(); break;
+      case Op::q: save_state(); break;
+      case Op::Q: restore_state(); break;
+      case Op::Do: draw_form(); break;
       case Op::BI:  // the run loop copies inline images through
-      case Op::kOther:
-        break;
+      case Op::kOther: break;
     }
-    // The operator goes out as it came, after what it changed in the state.
     write_operator(kw);
   }
 
+  // Tj
+  void show_string_operator(const std::string& kw) {
+    if (last_is(Token::kString)) {
+      show_alone(back().bytes);
+    } else {
+      write_operator(kw);
+    }
+  }
+
+  // TJ
+  void show_array_operator(const std::string& kw) {
+    if (last_is(Token::kArray)) {
+      show_array(back());
+    } else {
+      write_operator(kw);
+    }
+  }
+
+  // '
+  void next_line_show(const std::string& kw) {
+    next_line();
+    if (last_is(Token::kString)) {
+      append_line(out_, "T*");
+      show_alone(back().bytes);
+    } else {
+      write_operator(kw);
+    }
+  }
+
+  // Tf
+  void set_font() {
+    if (count_ >= 2) {
+      if (last_is(Token::kNumber)) text_.font_size = narrow_to_float(back().number);
+      const Token* name = last(2, 0);
+      if (name->type == Token::kName) text_.font_name = name->name;
+    }
+  }
+
+  // Td, and TD, which also sets the leading.
+  void move_text(bool sets_leading) {
+    if (last_numbers(2)) {
+      const float tx = number_at(2, 0), ty = number_at(2, 1);
+      if (sets_leading) text_.leading = -ty;
+      translate_line_matrix(text_, tx, ty);
+    }
+  }
+
+  // Tm
+  void set_text_matrix() {
+    if (last_numbers(6)) {
+      for (size_t i = 0; i < 6; ++i) text_.text_matrix[i] = number_at(6, i);
+      text_.line_matrix = text_.text_matrix;
+    }
+  }
+
+  // TL, Tc, Tw, Tz, Ts: one number of the text state.
+  void set_text_number(float KorRedactTextState::*field) {
+    if (last_is(Token::kNumber)) text_.*field = narrow_to_float(back().number);
+  }
+
+  // Tr
+  void set_render_mode() {
+    if (last_is(Token::kNumber)) {
+      const double mode = back().number;
+      render_mode_ = mode >= 0 && mode <= 7 ? static_cast<int>(mode) : 0;
+    }
+  }
+
+  // cm
+  void concat_ctm() {
+    if (last_numbers(6)) {
+      RedactMatrix m;
+      for (size_t i = 0; i < 6; ++i) m[i] = number_at(6, i);
+      concat_matrix(m, ctm_, ctm_);
+    }
+  }
+
+  // q
   void save_state() {
     if (saved_.size() < limits::kMaxRedactSavedStates) {
       saved_.push_back(KorRedactSavedState{ctm_, text_, in_text_, render_mode_});
@@ -689,6 +689,7 @@ class StreamRewriter {
     }
   }
 
+  // Q
   void restore_state() {
     if (unsaved_q_ > 0) {
       --unsaved_q_;
