@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "redact/content_tokens.h"
+#include "redact/dict_text_entries.h"
 #include "redact/redact_limits.h"
 #include "redact/redact_writer.h"
 
@@ -159,34 +160,13 @@ bool may_hold_replacement_text(const std::string& raw) {
 // The dictionary text without its top-level replacement-text entries (/ActualText, /Alt, /E),
 // whose values may be references; unchanged when it has none.
 std::string without_replacement_text(const std::string& raw) {
-  if (raw.size() < 4 || raw.compare(0, 2, "<<") != 0) return raw;
-  const auto* data = reinterpret_cast<const uint8_t*>(raw.data());
-  const size_t end = raw.size() - 2;  // before the closing ">>"
   std::string out;
   size_t copied = 0;  // raw before this is in out
-  size_t pos = 2;
-  Token key, value;
-  while (pos < end) {
-    key.clear();
-    if (!parse_content_token(data, pos, end, key)) {
-      ++pos;  // a byte that starts no value: step over it
-      continue;
-    }
-    if (key.type != Token::kName) continue;
-    value.clear();
-    size_t value_end = pos;
-    if (parse_content_token(data, value_end, end, value)) {
-      if (value.type == Token::kNumber) value_end = past_reference(data, value_end, end);
-    } else {
-      value_end = pos;
-    }
-    if (is_replacement_text_key(key.name)) {
-      const size_t entry_start = pos - key.name.size() - 1;  // the key's slash
-      out.append(raw, copied, entry_start - copied);
-      copied = value_end;
-    }
-    pos = value_end;
-  }
+  for_each_dict_text_entry(raw, [&](const DictTextEntry& entry) {
+    if (!is_replacement_text_key(entry.key.name)) return;
+    out.append(raw, copied, entry.key_start - copied);
+    copied = entry.value_end;
+  });
   if (copied == 0) return raw;
   out.append(raw, copied, std::string::npos);
   return out;
@@ -767,20 +747,13 @@ class StreamRewriter {
 
 }  // namespace
 
-std::string redact_content_stream(const uint8_t* content, size_t size, const RedactMatrix& ctm,
-                                  const std::vector<KorRedactZone>& zones,
-                                  const KorExtract::PageFontWidthMaps& widths,
-                                  const KorExtract::PageFontCodeBytesMap& code_bytes,
-                                  const KorExtract::PageFontCodespaceMap& codespaces,
-                                  const KorExtract::PageFontVerticalMetricsMap& vmetrics,
-                                  const std::shared_ptr<const KorExtract::PageFormXObjectMap>& forms,
-                                  KorRedactedForms& forms_out, int depth,
-                                  MarkedContentPropertyLists* property_lists) {
+std::string redact_content_stream(const uint8_t* content, size_t size,
+                                  const RedactStreamInputs& in, KorRedactedForms& forms_out) {
   if (size == 0) return {};
-  RewriteCall call{zones, forms_out, property_lists};
-  const FontScope fonts{&widths, &code_bytes, &codespaces, &vmetrics, nullptr};
-  const FormScope scope{forms.get(), nullptr};
-  StreamRewriter rewriter(ctm, fonts, scope, call, depth, 0, nullptr);
+  RewriteCall call{in.zones, forms_out, in.property_lists};
+  const FontScope fonts{&in.widths, &in.code_bytes, &in.codespaces, &in.vmetrics, nullptr};
+  const FormScope scope{in.forms, nullptr};
+  StreamRewriter rewriter(in.ctm, fonts, scope, call, in.depth, 0, nullptr);
   std::string out = rewriter.run(content, size);
   for (const auto& [name, index] : rewriter.draws()) forms_out.top_draws[name] = index;
   return out;
