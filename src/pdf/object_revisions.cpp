@@ -11,8 +11,8 @@
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
 #include "pdf/object_headers.h"
-#include "pdf/stream_decoder.h"
 #include "pdf/xref_stream_rows.h"
+#include "pdf/xref_table_lines.h"
 
 namespace KorExtract {
 
@@ -75,35 +75,18 @@ class RevisionWalker {
   }
 
   size_t read_classic_entries(size_t pos) {
-    const std::string_view bytes(data_, size_);
-    for (;;) {
-      pos = skip_text_space(bytes, pos);
-      if (pos >= size_) return size_;
-      if (pos + 7 <= size_ && std::memcmp(data_ + pos, "trailer", 7) == 0) return pos + 7;
-      const char* end = nullptr;
-      const long first = kv_strtol_bounded(data_ + pos, data_ + size_, &end);
-      if (end == data_ + pos) return pos;
-      const size_t after_first = static_cast<size_t>(end - data_);
-      const long count = kv_strtol_bounded(data_ + after_first, data_ + size_, &end);
-      if (end == data_ + after_first || count < 0) return pos;
-      pos = static_cast<size_t>(end - data_);
-      for (long i = 0; i < count; ++i) {
-        pos = skip_text_space(bytes, pos);
-        if (pos >= size_) return size_;
-        size_t line_end = pos;
-        while (line_end < size_ && data_[line_end] != '\r' && data_[line_end] != '\n') ++line_end;
-        long offset = 0;
-        int gen = 0;
-        char type = 0;
-        if (first >= 0 && first <= INT_MAX &&
-            kv_parse_xref_line_bounded(data_ + pos, data_ + line_end, offset, gen, type) &&
-            type == 'n' && offset >= 0) {
-          record(static_cast<long long>(first) + i, static_cast<uint64_t>(offset));
-        }
-        pos = line_end;
-        while (pos < size_ && (data_[pos] == '\r' || data_[pos] == '\n')) ++pos;
-      }
-    }
+    return for_each_xref_table_line(
+        data_, size_, pos, [&](long first, long i, size_t line_begin, size_t line_end) {
+          long offset = 0;
+          int gen = 0;
+          char type = 0;
+          if (first >= 0 && first <= INT_MAX &&
+              kv_parse_xref_line_bounded(data_ + line_begin, data_ + line_end, offset, gen,
+                                         type) &&
+              type == 'n' && offset >= 0) {
+            record(static_cast<long long>(first) + i, static_cast<uint64_t>(offset));
+          }
+        });
   }
 
   bool read_xref_stream(size_t offset, std::string& dict_out) {
@@ -115,8 +98,7 @@ class RevisionWalker {
     spend(obj.body.size());
     XrefStreamLayout layout;
     if (!read_xref_stream_layout(dict, layout)) return true;
-    std::vector<uint8_t> d =
-        decode_stream(obj.stream, dict, nullptr, xref_stream_decode_bound(layout, size_));
+    std::vector<uint8_t> d = decode_xref_stream_rows(obj.stream, dict, layout, size_);
     if (d.empty()) d.swap(obj.stream);
     spend(d.size());
     for_each_xref_stream_row(layout, d, [&](const XrefStreamRow& row) {

@@ -12,8 +12,8 @@
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
 #include "pdf/object_headers.h"
-#include "pdf/stream_decoder.h"
 #include "pdf/xref_stream_rows.h"
+#include "pdf/xref_table_lines.h"
 
 namespace KorExtract {
 
@@ -96,29 +96,13 @@ class XrefReader {
 
   // Reads the subsections of a classic table; returns where the trailer is looked for.
   size_t read_classic_entries(size_t pos) {
-    for (;;) {
-      pos = skip_text_space(std::string_view(data_, size_), pos);
-      if (pos >= size_) return size_;
-      if (pos + 7 <= size_ && std::memcmp(data_ + pos, "trailer", 7) == 0) return pos + 7;
-      const char* end = nullptr;
-      const long first = kv_strtol_bounded(data_ + pos, data_ + size_, &end);
-      if (end == data_ + pos) return pos;
-      const size_t after_first = static_cast<size_t>(end - data_);
-      const long count = kv_strtol_bounded(data_ + after_first, data_ + size_, &end);
-      if (end == data_ + after_first || count < 0) return pos;
-      pos = static_cast<size_t>(end - data_);
-      for (long i = 0; i < count; ++i) {
-        pos = skip_text_space(std::string_view(data_, size_), pos);
-        if (pos >= size_) return size_;
-        size_t line_end = pos;
-        while (line_end < size_ && data_[line_end] != '\r' && data_[line_end] != '\n') ++line_end;
-        // Numbers count up in 64 bits; past INT_MAX an entry has no usable number.
-        const long long number = first > INT_MAX ? static_cast<long long>(INT_MAX) + 1 : first + i;
-        record_classic_entry(pos, line_end, number);
-        pos = line_end;
-        while (pos < size_ && (data_[pos] == '\r' || data_[pos] == '\n')) ++pos;
-      }
-    }
+    return for_each_xref_table_line(
+        data_, size_, pos, [&](long first, long i, size_t line_begin, size_t line_end) {
+          // Numbers count up in 64 bits; past INT_MAX an entry has no usable number.
+          const long long number =
+              first > INT_MAX ? static_cast<long long>(INT_MAX) + 1 : first + i;
+          record_classic_entry(line_begin, line_end, number);
+        });
   }
 
   void record_classic_entry(size_t begin, size_t end, long long number) {
@@ -147,8 +131,7 @@ class XrefReader {
     spend(obj.body.size());
     XrefStreamLayout layout;
     if (!read_xref_stream_layout(dict, layout)) return true;
-    std::vector<uint8_t> decoded =
-        decode_stream(obj.stream, dict, nullptr, xref_stream_decode_bound(layout, size_));
+    std::vector<uint8_t> decoded = decode_xref_stream_rows(obj.stream, dict, layout, size_);
     if (decoded.empty()) {
       doc_.xref_damaged = true;
       decoded.swap(obj.stream);

@@ -2,6 +2,7 @@
 
 #include "pdf/dict_text.h"
 #include "pdf/limits.h"
+#include "pdf/stream_decoder.h"
 
 namespace KorExtract {
 
@@ -22,10 +23,13 @@ bool read_xref_stream_layout(const std::string& dict, XrefStreamLayout& out) {
   return true;
 }
 
-size_t xref_stream_decode_bound(const XrefStreamLayout& layout, size_t file_size) {
+std::vector<uint8_t> decode_xref_stream_rows(const std::vector<uint8_t>& stream,
+                                             const std::string& dict,
+                                             const XrefStreamLayout& layout, size_t file_size) {
   const int64_t row_width = layout.widths[0] + layout.widths[1] + layout.widths[2];
-  return limits::xref_stream_output_bound(layout.declared_rows, static_cast<size_t>(row_width),
-                                          file_size);
+  const size_t bound = limits::xref_stream_output_bound(
+      layout.declared_rows, static_cast<size_t>(row_width), file_size);
+  return decode_stream(stream, dict, nullptr, bound);
 }
 
 uint64_t read_be_field(const std::vector<uint8_t>& d, size_t& pos, int64_t width) {

@@ -21,8 +21,11 @@ struct XrefStreamLayout {
 // stream then has no rows to read.
 bool read_xref_stream_layout(const std::string& dict, XrefStreamLayout& out);
 
-// The most bytes decoding the stream may give, for a file of file_size bytes.
-size_t xref_stream_decode_bound(const XrefStreamLayout& layout, size_t file_size);
+// The stream's data decoded, no more of it than its declared rows (within what a file of
+// file_size bytes may hold) take; empty when it does not decode.
+std::vector<uint8_t> decode_xref_stream_rows(const std::vector<uint8_t>& stream,
+                                             const std::string& dict,
+                                             const XrefStreamLayout& layout, size_t file_size);
 
 // One row: the object number /Index gives it and its three fields, big-endian. A type field
 // of no bytes means type 1; a field the data's end cuts short holds the bytes there were.
