@@ -60,10 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const KorExtract::Rect media{612, 792, 0, 0};
   KorExtract::KorTextExtractor extractor;
   extractor.begin_page(612, 792);
-  KorExtract::KorPdfInterpreter::run(content, extractor, maps.unicode, maps.widths,
-                                     maps.code_bytes, maps.codespaces, maps.matrices,
-                                     maps.vmetrics, maps.color_spaces, forms, nullptr, 0, &media,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  KorExtract::KorPdfInterpreter::run(content, extractor, maps.inputs(forms.get(), &media));
   const KorExtract::KorPage page = extractor.finish_page();
   (void)extractor.get_text(page);
   forms->clear();  // the forms name their own map

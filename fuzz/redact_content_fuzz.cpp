@@ -63,9 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   StandInPropertyLists property_lists;
   try {
     korvane::redact_content_stream(reinterpret_cast<const uint8_t*>(page_text.data()),
-                                   page_text.size(), korvane::kRedactIdentity, zones, maps.widths,
-                                   maps.code_bytes, maps.codespaces, maps.vmetrics, forms,
-                                   streams, 0, &property_lists);
+                                   page_text.size(),
+                                   {korvane::kRedactIdentity, zones, maps.widths, maps.code_bytes,
+                                    maps.codespaces, maps.vmetrics, forms.get(), 0,
+                                    &property_lists},
+                                   streams);
   } catch (const std::runtime_error&) {
   }
   forms->clear();  // the forms name their own map

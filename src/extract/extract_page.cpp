@@ -39,10 +39,17 @@ ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document
   KorExtract::KorTextExtractor extractor;
   const KorExtract::Rect& media = geometry.media_box;
   extractor.begin_page(media.x1 - media.x0, media.y1 - media.y0);
-  KorExtract::KorPdfInterpreter::run(content, extractor, unicode, widths, code_bytes, codespaces,
-                                     matrices, vmetrics, color_spaces, forms, nullptr, 0, &media,
-                                     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                     hidden.get());
+  KorExtract::KorPdfInterpreter::run(content, extractor,
+                                     {.unicode_maps = unicode,
+                                      .width_maps = widths,
+                                      .code_bytes_map = code_bytes,
+                                      .codespace_map = codespaces,
+                                      .matrix_map = matrices,
+                                      .vmetrics_map = vmetrics,
+                                      .color_space_map = color_spaces,
+                                      .forms = forms.get(),
+                                      .page_clip = &media,
+                                      .hidden_properties = hidden.get()});
   ExtractedPage result;
   result.page = extractor.take_finished_page();
   result.geometry = geometry;

@@ -62,21 +62,9 @@ void multiply_matrix(const float a[6], const float b[6], float out[6]) {
 
 namespace {
 
-// What one call reads besides its state: the resource maps and the page-level parameters
-// that a form call passes on.
-struct Resources {
-  const PageFontUnicodeMaps& unicode_maps;
-  const PageFontWidthMaps& width_maps;
-  const PageFontCodeBytesMap& code_bytes_map;
-  const PageFontCodespaceMap& codespace_map;
-  const PageFontMatrixMap& matrix_map;
-  const PageFontVerticalMetricsMap& vmetrics_map;
-  const PageColorSpaceMap& color_space_map;
-  const PageFormXObjectMap* forms;
-  int depth;
-  const Rect* page_clip;
-  const HiddenPropertyNames* hidden_properties;  // may be null
-};
+// What one call reads besides its state: its maps, and the depth and page clip (normalised)
+// that a form call passes on. The starting state in it has been taken by then.
+using Resources = InterpreterInputs;
 
 std::shared_ptr<const KorColorSpaceDef> device_space(int family) {
   auto make = [](int fam, int components) {
@@ -328,309 +316,363 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
   inner.gs.fill_space = gs.fill_space;
   inner.gs.stroke_space = gs.stroke_space;
   inner.gs.render_mode = gs.render_mode;
-  const Resources form_res{map_or_empty(form.font_unicode),    map_or_empty(form.font_widths),
-                           map_or_empty(form.font_code_bytes), map_or_empty(form.font_codespaces),
-                           map_or_empty(form.font_matrices),   map_or_empty(form.font_vmetrics),
-                           map_or_empty(form.color_spaces),    form.nested.get(),
-                           res.depth + 1,                      res.page_clip,
-                           form.hidden_properties.get()};
+  const Resources form_res{.unicode_maps = map_or_empty(form.font_unicode),
+                           .width_maps = map_or_empty(form.font_widths),
+                           .code_bytes_map = map_or_empty(form.font_code_bytes),
+                           .codespace_map = map_or_empty(form.font_codespaces),
+                           .matrix_map = map_or_empty(form.font_matrices),
+                           .vmetrics_map = map_or_empty(form.font_vmetrics),
+                           .color_space_map = map_or_empty(form.color_spaces),
+                           .forms = form.nested.get(),
+                           .depth = res.depth + 1,
+                           .page_clip = res.page_clip,
+                           .hidden_properties = form.hidden_properties.get()};
   // The form's content is shared and immutable; holding it keeps it alive for the call.
   const std::shared_ptr<const std::vector<uint8_t>> bytes = form.content;
   run_content(*bytes, inner, form_res);
 }
 
-void execute(InterpreterState& st, const Resources& res, std::string_view op) {
-  if (op.empty()) return;
-  GraphicsTextState& gs = st.gs;
-  std::vector<ContentOperand>& ops = st.operands;
+// Which colour an operator sets: the lower-case operators fill, the upper-case ones stroke.
+enum class Paint { kFill, kStroke };
+
+uint32_t& color_of(GraphicsTextState& gs, Paint paint) {
+  return paint == Paint::kFill ? gs.fill_color : gs.stroke_color;
+}
+
+std::shared_ptr<const KorColorSpaceDef>& space_of(GraphicsTextState& gs, Paint paint) {
+  return paint == Paint::kFill ? gs.fill_space : gs.stroke_space;
+}
+
+// q: past the depth limit a save is only counted, so that its Q restores nothing.
+void save_state(InterpreterState& st) {
+  if (st.saved_states.size() >= limits::kMaxSavedStates) {
+    ++st.ignored_saves;
+  } else {
+    st.saved_states.push_back(st.gs);
+  }
+}
+
+// Q
+void restore_state(InterpreterState& st) {
+  if (st.ignored_saves > 0) {
+    --st.ignored_saves;
+  } else if (!st.saved_states.empty()) {
+    st.gs = std::move(st.saved_states.back());
+    st.saved_states.pop_back();
+  }
+}
+
+// cm
+void concat_ctm(InterpreterState& st) {
   float n[6];
-  const size_t len = op.size();
-  const char c0 = op[0];
-  const char c1 = len > 1 ? op[1] : 0;
+  if (top_numbers(st.operands, 6, n)) {
+    float out[6];
+    multiply_matrix(n, st.gs.ctm, out);
+    std::copy(out, out + 6, st.gs.ctm);
+  }
+}
 
-  if (len == 1) {
-    switch (c0) {
-      case 'q':
-        if (st.saved_states.size() >= limits::kMaxSavedStates) {
-          ++st.ignored_saves;
-        } else {
-          st.saved_states.push_back(gs);
-        }
-        return;
-      case 'Q':
-        if (st.ignored_saves > 0) {
-          --st.ignored_saves;
-        } else if (!st.saved_states.empty()) {
-          gs = std::move(st.saved_states.back());
-          st.saved_states.pop_back();
-        }
-        return;
-      case 'm':
-      case 'l':
-        if (top_numbers(ops, 2, n)) {
-          float x, y;
-          path_point(st, n[0], n[1], x, y);
-          st.current_point[0] = x;
-          st.current_point[1] = y;
-          st.has_current_point = true;
-          if (c0 == 'm') {
-            st.subpath_start[0] = x;
-            st.subpath_start[1] = y;
-          }
-        }
-        return;
-      case 'c':
-        if (top_numbers(ops, 6, n)) {
-          float x = 0, y = 0;
-          for (int k = 0; k < 3; ++k) path_point(st, n[2 * k], n[2 * k + 1], x, y);
-          st.current_point[0] = x;
-          st.current_point[1] = y;
-          st.has_current_point = true;
-        }
-        return;
-      case 'v':
-      case 'y':
-        if (top_numbers(ops, 4, n)) {
-          float x = 0, y = 0;
-          for (int k = 0; k < 2; ++k) path_point(st, n[2 * k], n[2 * k + 1], x, y);
-          st.current_point[0] = x;
-          st.current_point[1] = y;
-          st.has_current_point = true;
-        }
-        return;
-      case 'h':
-        if (st.has_current_point) {
-          grow_bbox(st, st.subpath_start[0], st.subpath_start[1]);
-          st.current_point[0] = st.subpath_start[0];
-          st.current_point[1] = st.subpath_start[1];
-        }
-        return;
-      case 'W':
-        st.clip_pending = true;
-        return;
-      case 'S': case 's': case 'f': case 'F': case 'B': case 'b': case 'n':
-        end_path(st);
-        return;
-      case 'g':
-      case 'G':
-        if (top_numbers(ops, 1, n)) {
-          (c0 == 'g' ? gs.fill_color : gs.stroke_color) = gray_to_rgb(n[0]);
-          (c0 == 'g' ? gs.fill_space : gs.stroke_space) = device_space(1);
-        }
-        return;
-      case 'k':
-      case 'K':
-        if (top_numbers(ops, 4, n)) {
-          (c0 == 'k' ? gs.fill_color : gs.stroke_color) = cmyk_to_rgb(n[0], n[1], n[2], n[3]);
-          (c0 == 'k' ? gs.fill_space : gs.stroke_space) = device_space(3);
-        }
-        return;
-      case '\'':
-        apply_td(gs, 0, -gs.leading);
-        if (const ContentOperand* s = top_of_kind(ops, 2)) show_text_string(st, s->bytes);
-        return;
-      case '"':
-        if (ops.size() >= 3 && ops[ops.size() - 3].kind == 0 && ops[ops.size() - 2].kind == 0) {
-          gs.word_spacing = static_cast<float>(ops[ops.size() - 3].number);
-          gs.char_spacing = static_cast<float>(ops[ops.size() - 2].number);
-          apply_td(gs, 0, -gs.leading);
-          if (ops.back().kind == 2) show_text_string(st, ops.back().bytes);
-        }
-        return;
-      default:
-        return;
+// m (starts a subpath) and l.
+void path_to(InterpreterState& st, bool starts_subpath) {
+  float n[2];
+  if (top_numbers(st.operands, 2, n)) {
+    float x, y;
+    path_point(st, n[0], n[1], x, y);
+    st.current_point[0] = x;
+    st.current_point[1] = y;
+    st.has_current_point = true;
+    if (starts_subpath) {
+      st.subpath_start[0] = x;
+      st.subpath_start[1] = y;
     }
   }
+}
 
-  if (len == 2) {
-    switch (c0) {
-      case 'B':
-        if (c1 == 'I') {
-          // Handled by the main loop, which owns the position.
-        } else if (c1 == 'T') {
-          gs.bidi_carry = 0;
-          set_identity(gs.text_matrix);
-          set_identity(gs.line_matrix);
-          st.sink.hint_new_text_obj();
-        } else if (c1 == '*') {
-          end_path(st);
-        }
-        return;
-      case 'c':
-        if (c1 == 'm') {
-          if (top_numbers(ops, 6, n)) {
-            float out[6];
-            multiply_matrix(n, gs.ctm, out);
-            std::copy(out, out + 6, gs.ctm);
-          }
-        } else if (c1 == 's') {
-          if (const ContentOperand* name = top_of_kind(ops, 1)) {
-            gs.fill_space = std::make_shared<const KorColorSpaceDef>(
-                resolve_color_space(name->name, res.color_space_map, *gs.fill_space));
-          }
-        }
-        return;
-      case 'C':
-        if (c1 == 'S') {
-          if (const ContentOperand* name = top_of_kind(ops, 1)) {
-            gs.stroke_space = std::make_shared<const KorColorSpaceDef>(
-                resolve_color_space(name->name, res.color_space_map, *gs.stroke_space));
-          }
-        }
-        return;
-      case 'r':
-        if (c1 == 'e') {
-          if (top_numbers(ops, 4, n)) {
-            const float x = n[0], y = n[1];
-            const float x1 = n[0] + n[2], y1 = n[1] + n[3];
-            float ux, uy, sx, sy;
-            path_point(st, x, y, sx, sy);
-            path_point(st, x1, y, ux, uy);
-            path_point(st, x1, y1, ux, uy);
-            path_point(st, x, y1, ux, uy);
-            st.current_point[0] = st.subpath_start[0] = sx;
-            st.current_point[1] = st.subpath_start[1] = sy;
-            st.has_current_point = true;
-          }
-        } else if (c1 == 'g') {
-          if (top_numbers(ops, 3, n)) {
-            gs.fill_color = (component_byte(n[0]) << 16) | (component_byte(n[1]) << 8) |
-                            component_byte(n[2]);
-            gs.fill_space = device_space(2);
-          }
-        }
-        return;
-      case 'R':
-        if (c1 == 'G' && top_numbers(ops, 3, n)) {
-          gs.stroke_color = (component_byte(n[0]) << 16) | (component_byte(n[1]) << 8) |
-                            component_byte(n[2]);
-          gs.stroke_space = device_space(2);
-        }
-        return;
-      case 'W':
-        if (c1 == '*') st.clip_pending = true;
-        return;
-      case 'f':
-        if (c1 == '*') end_path(st);
-        return;
-      case 'b':
-        if (c1 == '*') end_path(st);
-        return;
-      case 'D':
-        if (c1 == 'o') {
-          if (const ContentOperand* name = top_of_kind(ops, 1); name && !st.hidden) {
-            const std::string form_name = name->name;
-            // The nested call may take long; it need not keep this level's operands alive.
-            ops.clear();
-            invoke_form(st, res, form_name);
-          }
-        } else if (c1 == 'P') {
-          flush_innermost_pending(st);
-          std::vector<int> text = decode_actual_text(ops);
-          flush_actual_text(st, text);
-        }
-        return;
-      case 'M':
-        return;  // MP: nothing
-      case 's':
-        if (c1 == 'c') color_to_rgb(*gs.fill_space, ops, gs.fill_color);
-        return;
-      case 'S':
-        if (c1 == 'C') color_to_rgb(*gs.stroke_space, ops, gs.stroke_color);
-        return;
-      case 'T':
-        switch (c1) {
-          case 'f':
-            if (ops.size() >= 2 && ops[ops.size() - 2].kind == 1 && ops.back().kind == 0) {
-              select_font(st, res, ops[ops.size() - 2].name,
-                          static_cast<float>(ops.back().number));
-            }
-            return;
-          case 'c':
-            if (top_numbers(ops, 1, n)) gs.char_spacing = n[0];
-            return;
-          case 'w':
-            if (top_numbers(ops, 1, n)) gs.word_spacing = n[0];
-            return;
-          case 'z':
-            if (top_numbers(ops, 1, n)) gs.horizontal_scaling = n[0];
-            return;
-          case 'L':
-            if (top_numbers(ops, 1, n)) gs.leading = n[0];
-            return;
-          case 's':
-            if (top_numbers(ops, 1, n)) gs.text_rise = n[0];
-            return;
-          case 'r':
-            if (top_numbers(ops, 1, n)) {
-              const double mode = std::round(static_cast<double>(n[0]));
-              gs.render_mode = mode > 7 ? 7 : mode > 0 ? static_cast<int>(mode) : 0;
-            }
-            return;
-          case 'm':
-            if (top_numbers(ops, 6, n)) {
-              std::copy(n, n + 6, gs.text_matrix);
-              std::copy(n, n + 6, gs.line_matrix);
-            }
-            return;
-          case 'd':
-            if (top_numbers(ops, 2, n)) apply_td(gs, n[0], n[1]);
-            return;
-          case 'D':
-            if (top_numbers(ops, 2, n)) {
-              gs.leading = -n[1];
-              apply_td(gs, n[0], n[1]);
-            }
-            return;
-          case '*':
-            apply_td(gs, 0, -gs.leading);
-            return;
-          // Outside BT ... ET too: readers show such text with the text state as it stands.
-          case 'j':
-            if (const ContentOperand* s = top_of_kind(ops, 2)) show_text_string(st, s->bytes);
-            return;
-          case 'J':
-            if (const ContentOperand* a = top_of_kind(ops, 3)) show_tj_array(st, *a);
-            return;
-          default:
-            return;
-        }
-      default:
-        return;
-    }
+// c (three points) and v, y (two): the control points only grow the box.
+void curve_to(InterpreterState& st, int points) {
+  float n[6];
+  if (top_numbers(st.operands, static_cast<size_t>(2 * points), n)) {
+    float x = 0, y = 0;
+    for (int k = 0; k < points; ++k) path_point(st, n[2 * k], n[2 * k + 1], x, y);
+    st.current_point[0] = x;
+    st.current_point[1] = y;
+    st.has_current_point = true;
   }
+}
 
-  if (len == 3) {
-    if (op == "BDC") {
-      flush_innermost_pending(st);
-      if (st.actual_text_stack.size() >= limits::kMaxMarkedContentDepth) {
-        ++st.ignored_marked;
-      } else {
-        if (!st.hidden && hides_content(res, ops)) {
-          st.hidden = true;
-          st.hidden_depth = st.actual_text_stack.size();
-        }
-        st.actual_text_stack.push(decode_actual_text(ops));
-      }
-    } else if (op == "BMC") {
-      if (st.actual_text_stack.size() >= limits::kMaxMarkedContentDepth) {
-        ++st.ignored_marked;
-      } else {
-        st.actual_text_stack.push({});
-      }
-    } else if (op == "EMC") {
-      if (st.ignored_marked > 0) {
-        --st.ignored_marked;
-      } else if (!st.actual_text_stack.empty()) {
-        std::vector<int> entry = st.actual_text_stack.pop();
-        flush_actual_text(st, entry);
-        if (st.hidden && st.actual_text_stack.size() == st.hidden_depth) st.hidden = false;
-      }
-    } else if (op == "scn") {
-      color_to_rgb(*gs.fill_space, ops, gs.fill_color);
-    } else if (op == "SCN") {
-      color_to_rgb(*gs.stroke_space, ops, gs.stroke_color);
+// h
+void close_subpath(InterpreterState& st) {
+  if (st.has_current_point) {
+    grow_bbox(st, st.subpath_start[0], st.subpath_start[1]);
+    st.current_point[0] = st.subpath_start[0];
+    st.current_point[1] = st.subpath_start[1];
+  }
+}
+
+// re
+void rectangle(InterpreterState& st) {
+  float n[4];
+  if (top_numbers(st.operands, 4, n)) {
+    const float x = n[0], y = n[1];
+    const float x1 = n[0] + n[2], y1 = n[1] + n[3];
+    float ux, uy, sx, sy;
+    path_point(st, x, y, sx, sy);
+    path_point(st, x1, y, ux, uy);
+    path_point(st, x1, y1, ux, uy);
+    path_point(st, x, y1, ux, uy);
+    st.current_point[0] = st.subpath_start[0] = sx;
+    st.current_point[1] = st.subpath_start[1] = sy;
+    st.has_current_point = true;
+  }
+}
+
+// g, G
+void set_gray(InterpreterState& st, Paint paint) {
+  float n[1];
+  if (top_numbers(st.operands, 1, n)) {
+    color_of(st.gs, paint) = gray_to_rgb(n[0]);
+    space_of(st.gs, paint) = device_space(1);
+  }
+}
+
+// rg, RG
+void set_rgb(InterpreterState& st, Paint paint) {
+  float n[3];
+  if (top_numbers(st.operands, 3, n)) {
+    color_of(st.gs, paint) =
+        (component_byte(n[0]) << 16) | (component_byte(n[1]) << 8) | component_byte(n[2]);
+    space_of(st.gs, paint) = device_space(2);
+  }
+}
+
+// k, K
+void set_cmyk(InterpreterState& st, Paint paint) {
+  float n[4];
+  if (top_numbers(st.operands, 4, n)) {
+    color_of(st.gs, paint) = cmyk_to_rgb(n[0], n[1], n[2], n[3]);
+    space_of(st.gs, paint) = device_space(3);
+  }
+}
+
+// cs, CS
+void set_color_space(InterpreterState& st, const Resources& res, Paint paint) {
+  if (const ContentOperand* name = top_of_kind(st.operands, 1)) {
+    std::shared_ptr<const KorColorSpaceDef>& space = space_of(st.gs, paint);
+    space = std::make_shared<const KorColorSpaceDef>(
+        resolve_color_space(name->name, res.color_space_map, *space));
+  }
+}
+
+// sc, SC, scn, SCN: the components in the current space.
+void set_color(InterpreterState& st, Paint paint) {
+  color_to_rgb(*space_of(st.gs, paint), st.operands, color_of(st.gs, paint));
+}
+
+// BT
+void begin_text(InterpreterState& st) {
+  st.gs.bidi_carry = 0;
+  set_identity(st.gs.text_matrix);
+  set_identity(st.gs.line_matrix);
+  st.sink.hint_new_text_obj();
+}
+
+// Tf
+void set_font(InterpreterState& st, const Resources& res) {
+  const std::vector<ContentOperand>& ops = st.operands;
+  if (ops.size() >= 2 && ops[ops.size() - 2].kind == 1 && ops.back().kind == 0) {
+    select_font(st, res, ops[ops.size() - 2].name, static_cast<float>(ops.back().number));
+  }
+}
+
+// Tc, Tw, Tz, TL, Ts: one number of the text state.
+void set_text_number(InterpreterState& st, float GraphicsTextState::*field) {
+  float n[1];
+  if (top_numbers(st.operands, 1, n)) st.gs.*field = n[0];
+}
+
+// Tr: rounded and held to 0..7.
+void set_render_mode(InterpreterState& st) {
+  float n[1];
+  if (top_numbers(st.operands, 1, n)) {
+    const double mode = std::round(static_cast<double>(n[0]));
+    st.gs.render_mode = mode > 7 ? 7 : mode > 0 ? static_cast<int>(mode) : 0;
+  }
+}
+
+// Tm
+void set_text_matrix(InterpreterState& st) {
+  float n[6];
+  if (top_numbers(st.operands, 6, n)) {
+    std::copy(n, n + 6, st.gs.text_matrix);
+    std::copy(n, n + 6, st.gs.line_matrix);
+  }
+}
+
+// Td, and TD, which also sets the leading.
+void move_text(InterpreterState& st, bool sets_leading) {
+  float n[2];
+  if (top_numbers(st.operands, 2, n)) {
+    if (sets_leading) st.gs.leading = -n[1];
+    apply_td(st.gs, n[0], n[1]);
+  }
+}
+
+// T*
+void next_line(InterpreterState& st) { apply_td(st.gs, 0, -st.gs.leading); }
+
+// The showing operators act outside BT ... ET too: readers show such text with the text state
+// as it stands.
+
+// Tj
+void show_string(InterpreterState& st) {
+  if (const ContentOperand* s = top_of_kind(st.operands, 2)) show_text_string(st, s->bytes);
+}
+
+// TJ
+void show_array(InterpreterState& st) {
+  if (const ContentOperand* a = top_of_kind(st.operands, 3)) show_tj_array(st, *a);
+}
+
+// '
+void next_line_show(InterpreterState& st) {
+  next_line(st);
+  show_string(st);
+}
+
+// "
+void spaced_next_line_show(InterpreterState& st) {
+  const std::vector<ContentOperand>& ops = st.operands;
+  GraphicsTextState& gs = st.gs;
+  if (ops.size() >= 3 && ops[ops.size() - 3].kind == 0 && ops[ops.size() - 2].kind == 0) {
+    gs.word_spacing = static_cast<float>(ops[ops.size() - 3].number);
+    gs.char_spacing = static_cast<float>(ops[ops.size() - 2].number);
+    next_line(st);
+    if (ops.back().kind == 2) show_text_string(st, ops.back().bytes);
+  }
+}
+
+// Do
+void draw_form(InterpreterState& st, const Resources& res) {
+  if (const ContentOperand* name = top_of_kind(st.operands, 1); name && !st.hidden) {
+    const std::string form_name = name->name;
+    // The nested call may take long; it need not keep this level's operands alive.
+    st.operands.clear();
+    invoke_form(st, res, form_name);
+  }
+}
+
+// DP: a point's /ActualText stands for no glyphs, so it is emitted where it stands.
+void marked_point(InterpreterState& st) {
+  flush_innermost_pending(st);
+  std::vector<int> text = decode_actual_text(st.operands);
+  flush_actual_text(st, text);
+}
+
+// BDC: past the depth limit a sequence is only counted, so that its EMC closes nothing.
+void begin_marked_content_with_properties(InterpreterState& st, const Resources& res) {
+  flush_innermost_pending(st);
+  if (st.actual_text_stack.size() >= limits::kMaxMarkedContentDepth) {
+    ++st.ignored_marked;
+  } else {
+    if (!st.hidden && hides_content(res, st.operands)) {
+      st.hidden = true;
+      st.hidden_depth = st.actual_text_stack.size();
     }
+    st.actual_text_stack.push(decode_actual_text(st.operands));
+  }
+}
+
+// BMC
+void begin_marked_content(InterpreterState& st) {
+  if (st.actual_text_stack.size() >= limits::kMaxMarkedContentDepth) {
+    ++st.ignored_marked;
+  } else {
+    st.actual_text_stack.push({});
+  }
+}
+
+// EMC
+void end_marked_content(InterpreterState& st) {
+  if (st.ignored_marked > 0) {
+    --st.ignored_marked;
+  } else if (!st.actual_text_stack.empty()) {
+    std::vector<int> entry = st.actual_text_stack.pop();
+    flush_actual_text(st, entry);
+    if (st.hidden && st.actual_text_stack.size() == st.hidden_depth) st.hidden = false;
+  }
+}
+
+// An operator keyword of one to three bytes as one number, its length in the top byte, so that
+// the operators can be one switch. Longer keywords name no operator: 0.
+constexpr uint32_t keyword_code(std::string_view keyword) {
+  if (keyword.empty() || keyword.size() > 3) return 0;
+  uint32_t code = static_cast<uint32_t>(keyword.size()) << 24;
+  for (size_t i = 0; i < keyword.size(); ++i) {
+    code |= static_cast<uint32_t>(static_cast<uint8_t>(keyword[i])) << (8 * i);
+  }
+  return code;
+}
+
+constexpr uint32_t kw(std::string_view keyword) { return keyword_code(keyword); }
+
+// The operator table. Operators not listed (ET, w, J, j, M, d, ri, i, gs, sh, d0, d1, MP, BX,
+// EX, ...) change nothing this interpreter keeps; BI is the main loop's, which owns the
+// position.
+void execute(InterpreterState& st, const Resources& res, std::string_view keyword) {
+  switch (keyword_code(keyword)) {
+    // Graphics state
+    case kw("q"): save_state(st); return;
+    case kw("Q"): restore_state(st); return;
+    case kw("cm"): concat_ctm(st); return;
+    // Path construction
+    case kw("m"): path_to(st, true); return;
+    case kw("l"): path_to(st, false); return;
+    case kw("c"): curve_to(st, 3); return;
+    case kw("v"): curve_to(st, 2); return;
+    case kw("y"): curve_to(st, 2); return;
+    case kw("h"): close_subpath(st); return;
+    case kw("re"): rectangle(st); return;
+    // Clipping, and the painting operators that end a path
+    case kw("W"): st.clip_pending = true; return;
+    case kw("W*"): st.clip_pending = true; return;
+    case kw("S"): case kw("s"): case kw("f"): case kw("F"): case kw("f*"): case kw("B"):
+    case kw("B*"): case kw("b"): case kw("b*"): case kw("n"): end_path(st); return;
+    // Colour
+    case kw("g"): set_gray(st, Paint::kFill); return;
+    case kw("G"): set_gray(st, Paint::kStroke); return;
+    case kw("rg"): set_rgb(st, Paint::kFill); return;
+    case kw("RG"): set_rgb(st, Paint::kStroke); return;
+    case kw("k"): set_cmyk(st, Paint::kFill); return;
+    case kw("K"): set_cmyk(st, Paint::kStroke); return;
+    case kw("cs"): set_color_space(st, res, Paint::kFill); return;
+    case kw("CS"): set_color_space(st, res, Paint::kStroke); return;
+    case kw("sc"): case kw("scn"): set_color(st, Paint::kFill); return;
+    case kw("SC"): case kw("SCN"): set_color(st, Paint::kStroke); return;
+    // Text objects and text state
+    case kw("BT"): begin_text(st); return;
+    case kw("Tf"): set_font(st, res); return;
+    case kw("Tc"): set_text_number(st, &GraphicsTextState::char_spacing); return;
+    case kw("Tw"): set_text_number(st, &GraphicsTextState::word_spacing); return;
+    case kw("Tz"): set_text_number(st, &GraphicsTextState::horizontal_scaling); return;
+    case kw("TL"): set_text_number(st, &GraphicsTextState::leading); return;
+    case kw("Ts"): set_text_number(st, &GraphicsTextState::text_rise); return;
+    case kw("Tr"): set_render_mode(st); return;
+    // Text positioning and showing
+    case kw("Tm"): set_text_matrix(st); return;
+    case kw("Td"): move_text(st, false); return;
+    case kw("TD"): move_text(st, true); return;
+    case kw("T*"): next_line(st); return;
+    case kw("Tj"): show_string(st); return;
+    case kw("TJ"): show_array(st); return;
+    case kw("'"): next_line_show(st); return;
+    case kw("\""): spaced_next_line_show(st); return;
+    // Forms and marked content
+    case kw("Do"): draw_form(st, res); return;
+    case kw("DP"): marked_point(st); return;
+    case kw("BDC"): begin_marked_content_with_properties(st, res); return;
+    case kw("BMC"): begin_marked_content(st); return;
+    case kw("EMC"): end_marked_content(st); return;
+    default: return;
   }
 }
 
@@ -701,49 +743,37 @@ void run_content(const std::vector<uint8_t>& content, InterpreterState& st, cons
 }  // namespace
 
 void KorPdfInterpreter::run_to_sink(const std::vector<uint8_t>& content, GlyphSink& sink,
-                            const PageFontUnicodeMaps& unicode_maps,
-                            const PageFontWidthMaps& width_maps,
-                            const PageFontCodeBytesMap& code_bytes_map,
-                            const PageFontCodespaceMap& codespace_map,
-                            const PageFontMatrixMap& matrix_map,
-                            const PageFontVerticalMetricsMap& vmetrics_map,
-                            const PageColorSpaceMap& color_space_map,
-                            std::shared_ptr<const PageFormXObjectMap> forms, const float* ctm,
-                            int depth, const Rect* page_clip, const Rect* clip,
-                            const uint32_t* fill_color, const uint32_t* stroke_color,
-                            const KorColorSpaceDef* fill_space,
-                            const KorColorSpaceDef* stroke_space, const int* render_mode,
-                            const HiddenPropertyNames* hidden_properties) {
-  if (depth > limits::kMaxFormDepth) return;
+                                    const InterpreterInputs& in) {
+  if (in.depth > limits::kMaxFormDepth) return;
   PageBudget budget{limits::kMaxFormInvocationsPerPage, limits::kMaxFormContentBytesPerPage,
                     limits::kMaxCharsPerPage};
   InterpreterState st(sink, budget);
   const ThreadBufferLoan buffers(st);
   GraphicsTextState& gs = st.gs;
-  if (ctm) std::copy(ctm, ctm + 6, gs.ctm);
+  if (in.ctm) std::copy(in.ctm, in.ctm + 6, gs.ctm);
 
   // PDF allows any two opposite corners for a page box; the clip test needs x0 <= x1.
   Rect page_rect;
   const Rect* normalized_page = nullptr;
-  if (page_clip) {
-    page_rect = Rect{std::min(page_clip->x0, page_clip->x1),
-                     std::min(page_clip->y0, page_clip->y1),
-                     std::max(page_clip->x0, page_clip->x1),
-                     std::max(page_clip->y0, page_clip->y1)};
+  if (in.page_clip) {
+    page_rect = Rect{std::min(in.page_clip->x0, in.page_clip->x1),
+                     std::min(in.page_clip->y0, in.page_clip->y1),
+                     std::max(in.page_clip->x0, in.page_clip->x1),
+                     std::max(in.page_clip->y0, in.page_clip->y1)};
     normalized_page = &page_rect;
   }
-  set_initial_clip(gs, normalized_page, clip);
-  gs.fill_color = fill_color ? *fill_color : 0;
-  gs.stroke_color = stroke_color ? *stroke_color : 0;
+  set_initial_clip(gs, normalized_page, in.clip);
+  gs.fill_color = in.fill_color ? *in.fill_color : 0;
+  gs.stroke_color = in.stroke_color ? *in.stroke_color : 0;
   gs.fill_space =
-      fill_space ? std::make_shared<const KorColorSpaceDef>(*fill_space) : device_space(1);
+      in.fill_space ? std::make_shared<const KorColorSpaceDef>(*in.fill_space) : device_space(1);
   gs.stroke_space =
-      stroke_space ? std::make_shared<const KorColorSpaceDef>(*stroke_space) : device_space(1);
-  gs.render_mode = render_mode ? std::clamp(*render_mode, 0, 7) : 0;
+      in.stroke_space ? std::make_shared<const KorColorSpaceDef>(*in.stroke_space)
+                      : device_space(1);
+  gs.render_mode = in.render_mode ? std::clamp(*in.render_mode, 0, 7) : 0;
 
-  const Resources res{unicode_maps, width_maps,    code_bytes_map, codespace_map,
-                      matrix_map,   vmetrics_map,  color_space_map, forms.get(),
-                      depth,        normalized_page, hidden_properties};
+  Resources res = in;
+  res.page_clip = normalized_page;
   run_content(content, st, res);
 }
 
@@ -770,23 +800,9 @@ class ExtractorSink final : public GlyphSink {
 }  // namespace
 
 void KorPdfInterpreter::run(const std::vector<uint8_t>& content, KorTextExtractor& extractor,
-                            const PageFontUnicodeMaps& unicode_maps,
-                            const PageFontWidthMaps& width_maps,
-                            const PageFontCodeBytesMap& code_bytes_map,
-                            const PageFontCodespaceMap& codespace_map,
-                            const PageFontMatrixMap& matrix_map,
-                            const PageFontVerticalMetricsMap& vmetrics_map,
-                            const PageColorSpaceMap& color_space_map,
-                            std::shared_ptr<const PageFormXObjectMap> forms, const float* ctm,
-                            int depth, const Rect* page_clip, const Rect* clip,
-                            const uint32_t* fill_color, const uint32_t* stroke_color,
-                            const KorColorSpaceDef* fill_space,
-                            const KorColorSpaceDef* stroke_space, const int* render_mode,
-                            const HiddenPropertyNames* hidden_properties) {
+                            const InterpreterInputs& inputs) {
   ExtractorSink sink(extractor);
-  run_to_sink(content, sink, unicode_maps, width_maps, code_bytes_map, codespace_map, matrix_map,
-              vmetrics_map, color_space_map, std::move(forms), ctm, depth, page_clip, clip,
-              fill_color, stroke_color, fill_space, stroke_space, render_mode, hidden_properties);
+  run_to_sink(content, sink, inputs);
 }
 
 }  // namespace KorExtract

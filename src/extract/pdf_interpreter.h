@@ -15,39 +15,40 @@
 
 namespace KorExtract {
 
+// What one content stream runs with: the resource maps, and the state the call starts from.
+// Null pointers mean: identity ctm, no page clip, no inherited clip, black colours, gray
+// spaces, rendering mode 0 and no hidden optional content. hidden_properties names the
+// marked-content properties whose /OC sequences draw nothing. A depth above 32 returns at
+// once.
+struct InterpreterInputs {
+  const PageFontUnicodeMaps& unicode_maps;
+  const PageFontWidthMaps& width_maps;
+  const PageFontCodeBytesMap& code_bytes_map;
+  const PageFontCodespaceMap& codespace_map;
+  const PageFontMatrixMap& matrix_map;
+  const PageFontVerticalMetricsMap& vmetrics_map;
+  const PageColorSpaceMap& color_space_map;
+  const PageFormXObjectMap* forms = nullptr;
+  const float* ctm = nullptr;
+  int depth = 0;
+  const Rect* page_clip = nullptr;
+  const Rect* clip = nullptr;
+  const uint32_t* fill_color = nullptr;
+  const uint32_t* stroke_color = nullptr;
+  const KorColorSpaceDef* fill_space = nullptr;
+  const KorColorSpaceDef* stroke_space = nullptr;
+  const int* render_mode = nullptr;
+  const HiddenPropertyNames* hidden_properties = nullptr;
+};
+
 class KorPdfInterpreter {
  public:
-  // Null pointers mean: identity ctm, no page clip, no inherited clip, black colours, gray
-  // spaces, rendering mode 0 and no hidden optional content. hidden_properties names the
-  // marked-content properties whose /OC sequences draw nothing. A depth above 32 returns at
-  // once.
   static void run(const std::vector<uint8_t>& content, KorTextExtractor& extractor,
-                  const PageFontUnicodeMaps& unicode_maps, const PageFontWidthMaps& width_maps,
-                  const PageFontCodeBytesMap& code_bytes_map,
-                  const PageFontCodespaceMap& codespace_map, const PageFontMatrixMap& matrix_map,
-                  const PageFontVerticalMetricsMap& vmetrics_map,
-                  const PageColorSpaceMap& color_space_map,
-                  std::shared_ptr<const PageFormXObjectMap> forms, const float* ctm, int depth,
-                  const Rect* page_clip, const Rect* clip, const uint32_t* fill_color,
-                  const uint32_t* stroke_color, const KorColorSpaceDef* fill_space,
-                  const KorColorSpaceDef* stroke_space, const int* render_mode,
-                  const HiddenPropertyNames* hidden_properties = nullptr);
+                  const InterpreterInputs& inputs);
 
   // The same, with the glyphs sent to any sink.
   static void run_to_sink(const std::vector<uint8_t>& content, GlyphSink& sink,
-                          const PageFontUnicodeMaps& unicode_maps,
-                          const PageFontWidthMaps& width_maps,
-                          const PageFontCodeBytesMap& code_bytes_map,
-                          const PageFontCodespaceMap& codespace_map,
-                          const PageFontMatrixMap& matrix_map,
-                          const PageFontVerticalMetricsMap& vmetrics_map,
-                          const PageColorSpaceMap& color_space_map,
-                          std::shared_ptr<const PageFormXObjectMap> forms, const float* ctm,
-                          int depth, const Rect* page_clip, const Rect* clip,
-                          const uint32_t* fill_color, const uint32_t* stroke_color,
-                          const KorColorSpaceDef* fill_space, const KorColorSpaceDef* stroke_space,
-                          const int* render_mode,
-                          const HiddenPropertyNames* hidden_properties = nullptr);
+                          const InterpreterInputs& inputs);
 };
 
 }  // namespace KorExtract

@@ -11,17 +11,12 @@
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
 #include "pdf/object_headers.h"
-#include "pdf/stream_decoder.h"
+#include "pdf/xref_stream_rows.h"
+#include "pdf/xref_table_lines.h"
 
 namespace KorExtract {
 
 namespace {
-
-uint64_t read_be_field(const std::vector<uint8_t>& d, size_t& pos, int64_t width) {
-  uint64_t v = 0;
-  for (int64_t i = 0; i < width && pos < d.size(); ++i) v = (v << 8) | d[pos++];
-  return v;
-}
 
 // Follows the chain of sections as opening does, but keeps every in-use entry of the wanted
 // numbers instead of the newest one only.
@@ -80,35 +75,18 @@ class RevisionWalker {
   }
 
   size_t read_classic_entries(size_t pos) {
-    const std::string_view bytes(data_, size_);
-    for (;;) {
-      pos = skip_text_space(bytes, pos);
-      if (pos >= size_) return size_;
-      if (pos + 7 <= size_ && std::memcmp(data_ + pos, "trailer", 7) == 0) return pos + 7;
-      const char* end = nullptr;
-      const long first = kv_strtol_bounded(data_ + pos, data_ + size_, &end);
-      if (end == data_ + pos) return pos;
-      const size_t after_first = static_cast<size_t>(end - data_);
-      const long count = kv_strtol_bounded(data_ + after_first, data_ + size_, &end);
-      if (end == data_ + after_first || count < 0) return pos;
-      pos = static_cast<size_t>(end - data_);
-      for (long i = 0; i < count; ++i) {
-        pos = skip_text_space(bytes, pos);
-        if (pos >= size_) return size_;
-        size_t line_end = pos;
-        while (line_end < size_ && data_[line_end] != '\r' && data_[line_end] != '\n') ++line_end;
-        long offset = 0;
-        int gen = 0;
-        char type = 0;
-        if (first >= 0 && first <= INT_MAX &&
-            kv_parse_xref_line_bounded(data_ + pos, data_ + line_end, offset, gen, type) &&
-            type == 'n' && offset >= 0) {
-          record(static_cast<long long>(first) + i, static_cast<uint64_t>(offset));
-        }
-        pos = line_end;
-        while (pos < size_ && (data_[pos] == '\r' || data_[pos] == '\n')) ++pos;
-      }
-    }
+    return for_each_xref_table_line(
+        data_, size_, pos, [&](long first, long i, size_t line_begin, size_t line_end) {
+          long offset = 0;
+          int gen = 0;
+          char type = 0;
+          if (first >= 0 && first <= INT_MAX &&
+              kv_parse_xref_line_bounded(data_ + line_begin, data_ + line_end, offset, gen,
+                                         type) &&
+              type == 'n' && offset >= 0) {
+            record(static_cast<long long>(first) + i, static_cast<uint64_t>(offset));
+          }
+        });
   }
 
   bool read_xref_stream(size_t offset, std::string& dict_out) {
@@ -118,35 +96,15 @@ class RevisionWalker {
     if (find_name_after_key(dict, "/Type") != "XRef") return false;
     dict_out = dict;
     spend(obj.body.size());
-    const std::vector<int> widths = find_int_array_after_key(dict, "/W");
-    if (widths.size() < 3) return true;
-    const int64_t w0 = std::max(widths[0], 0), w1 = std::max(widths[1], 0),
-                  w2 = std::max(widths[2], 0);
-    if (w0 + w1 + w2 == 0) return true;
-    std::vector<int> index = find_int_array_after_key(dict, "/Index");
-    if (index.empty()) {
-      const int count = find_int_after_key(dict, "/Size", -1);
-      if (count > 0) index = {0, count};
-    }
-    size_t declared_rows = 0;
-    for (size_t k = 0; k + 1 < index.size(); k += 2)
-      if (index[k + 1] > 0) declared_rows += static_cast<size_t>(index[k + 1]);
-    const size_t bound = limits::xref_stream_output_bound(
-        declared_rows, static_cast<size_t>(w0 + w1 + w2), size_);
-    std::vector<uint8_t> d = decode_stream(obj.stream, dict, nullptr, bound);
+    XrefStreamLayout layout;
+    if (!read_xref_stream_layout(dict, layout)) return true;
+    std::vector<uint8_t> d = decode_xref_stream_rows(obj.stream, dict, layout, size_);
     if (d.empty()) d.swap(obj.stream);
     spend(d.size());
-    size_t pos = 0;
-    for (size_t k = 0; k + 1 < index.size() && pos < d.size(); k += 2) {
-      const long long first = index[k];
-      const long long count = index[k + 1];
-      for (long long i = 0; i < count && pos < d.size(); ++i) {
-        const uint64_t type = w0 == 0 ? 1 : read_be_field(d, pos, w0);
-        const uint64_t f2 = read_be_field(d, pos, w1);
-        read_be_field(d, pos, w2);
-        if (type == 1) record(first + i, f2);
-      }
-    }
+    for_each_xref_stream_row(layout, d, [&](const XrefStreamRow& row) {
+      if (row.type == 1) record(row.number, row.f2);
+      return true;
+    });
     return true;
   }
 

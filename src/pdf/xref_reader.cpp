@@ -12,7 +12,8 @@
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
 #include "pdf/object_headers.h"
-#include "pdf/stream_decoder.h"
+#include "pdf/xref_stream_rows.h"
+#include "pdf/xref_table_lines.h"
 
 namespace KorExtract {
 
@@ -35,13 +36,6 @@ std::string first_dict_in_bytes(const char* data, size_t size, size_t from, size
   }
   scanned = window;
   return std::string();
-}
-
-// Big-endian field of width bytes starting at pos; stops early at the end of the data.
-uint64_t read_be_field(const std::vector<uint8_t>& d, size_t& pos, int64_t width) {
-  uint64_t v = 0;
-  for (int64_t i = 0; i < width && pos < d.size(); ++i) v = (v << 8) | d[pos++];
-  return v;
 }
 
 class XrefReader {
@@ -102,29 +96,13 @@ class XrefReader {
 
   // Reads the subsections of a classic table; returns where the trailer is looked for.
   size_t read_classic_entries(size_t pos) {
-    for (;;) {
-      pos = skip_text_space(std::string_view(data_, size_), pos);
-      if (pos >= size_) return size_;
-      if (pos + 7 <= size_ && std::memcmp(data_ + pos, "trailer", 7) == 0) return pos + 7;
-      const char* end = nullptr;
-      const long first = kv_strtol_bounded(data_ + pos, data_ + size_, &end);
-      if (end == data_ + pos) return pos;
-      const size_t after_first = static_cast<size_t>(end - data_);
-      const long count = kv_strtol_bounded(data_ + after_first, data_ + size_, &end);
-      if (end == data_ + after_first || count < 0) return pos;
-      pos = static_cast<size_t>(end - data_);
-      for (long i = 0; i < count; ++i) {
-        pos = skip_text_space(std::string_view(data_, size_), pos);
-        if (pos >= size_) return size_;
-        size_t line_end = pos;
-        while (line_end < size_ && data_[line_end] != '\r' && data_[line_end] != '\n') ++line_end;
-        // Numbers count up in 64 bits; past INT_MAX an entry has no usable number.
-        const long long number = first > INT_MAX ? static_cast<long long>(INT_MAX) + 1 : first + i;
-        record_classic_entry(pos, line_end, number);
-        pos = line_end;
-        while (pos < size_ && (data_[pos] == '\r' || data_[pos] == '\n')) ++pos;
-      }
-    }
+    return for_each_xref_table_line(
+        data_, size_, pos, [&](long first, long i, size_t line_begin, size_t line_end) {
+          // Numbers count up in 64 bits; past INT_MAX an entry has no usable number.
+          const long long number =
+              first > INT_MAX ? static_cast<long long>(INT_MAX) + 1 : first + i;
+          record_classic_entry(line_begin, line_end, number);
+        });
   }
 
   void record_classic_entry(size_t begin, size_t end, long long number) {
@@ -151,64 +129,40 @@ class XrefReader {
     note_structure_number(obj.num);
     dict_out = dict;
     spend(obj.body.size());
-    const std::vector<int> widths = find_int_array_after_key(dict, "/W");
-    if (widths.size() < 3) return true;
-    const int64_t w0 = widths[0] < 0 ? 0 : widths[0];
-    const int64_t w1 = widths[1] < 0 ? 0 : widths[1];
-    const int64_t w2 = widths[2] < 0 ? 0 : widths[2];
-    // Entries of no bytes would never exhaust the data: a huge /Size would spin for nothing.
-    if (w0 + w1 + w2 == 0) return true;
-    std::vector<int> index = find_int_array_after_key(dict, "/Index");
-    if (index.empty()) {
-      const int count = find_int_after_key(dict, "/Size", -1);
-      if (count > 0) index = {0, count};
-    }
-    size_t declared_rows = 0;
-    for (size_t k = 0; k + 1 < index.size(); k += 2)
-      if (index[k + 1] > 0) declared_rows += static_cast<size_t>(index[k + 1]);
-    const size_t bound = limits::xref_stream_output_bound(
-        declared_rows, static_cast<size_t>(w0 + w1 + w2), size_);
-    std::vector<uint8_t> decoded = decode_stream(obj.stream, dict, nullptr, bound);
+    XrefStreamLayout layout;
+    if (!read_xref_stream_layout(dict, layout)) return true;
+    std::vector<uint8_t> decoded = decode_xref_stream_rows(obj.stream, dict, layout, size_);
     if (decoded.empty()) {
       doc_.xref_damaged = true;
       decoded.swap(obj.stream);
     }
     spend(decoded.size());
-    if (!decoded.empty()) read_stream_entries(index, w0, w1, w2, decoded);
+    if (!decoded.empty()) read_stream_entries(layout, decoded);
     return true;
   }
 
-  void read_stream_entries(const std::vector<int>& index, int64_t w0, int64_t w1, int64_t w2,
-                           const std::vector<uint8_t>& d) {
-    size_t pos = 0;
-    for (size_t k = 0; k + 1 < index.size(); k += 2) {
-      const long long first = index[k];
-      const long long count = index[k + 1];
-      if (count <= 0) continue;
-      for (long long i = 0; i < count && pos < d.size() && room_for_entry(); ++i) {
-        const long long number = first + i;
-        const uint64_t type = w0 == 0 ? 1 : (read_be_field(d, pos, w0) & 0xFFFFFFFFu);
-        const uint64_t f2 = read_be_field(d, pos, w1);
-        const uint64_t f3 = read_be_field(d, pos, w2);
-        if (number > 0 && number <= INT_MAX) {
-          const int num = static_cast<int>(number);
-          // Rows come in ascending number, so the end is the usual place of a new entry; an
-          // existing entry is kept either way. An object has one place, the one the newest
-          // section gives, whichever kind of entry an older section used for it.
-          if (type == 1) {
-            if (!doc_.objstm_entries.count(num))
-              doc_.xref_offsets.emplace_hint(doc_.xref_offsets.end(), num, f2);
-          } else if (type == 2 && f2 < (1ull << 31) && f3 < (1ull << 31) &&
-                     !doc_.xref_offsets.count(num)) {
-            note_structure_number(static_cast<int>(f2));
-            doc_.objstm_entries.emplace_hint(
-                doc_.objstm_entries.end(), num,
-                KorPdfDocument::ObjStreamEntry{static_cast<int>(f2), static_cast<int>(f3)});
-          }
+  void read_stream_entries(const XrefStreamLayout& layout, const std::vector<uint8_t>& d) {
+    for_each_xref_stream_row(layout, d, [&](const XrefStreamRow& row) {
+      if (!room_for_entry()) return false;
+      const uint64_t type = row.type & 0xFFFFFFFFu;  // a wider type field counts its low bytes
+      if (row.number > 0 && row.number <= INT_MAX) {
+        const int num = static_cast<int>(row.number);
+        // Rows come in ascending number, so the end is the usual place of a new entry; an
+        // existing entry is kept either way. An object has one place, the one the newest
+        // section gives, whichever kind of entry an older section used for it.
+        if (type == 1) {
+          if (!doc_.objstm_entries.count(num))
+            doc_.xref_offsets.emplace_hint(doc_.xref_offsets.end(), num, row.f2);
+        } else if (type == 2 && row.f2 < (1ull << 31) && row.f3 < (1ull << 31) &&
+                   !doc_.xref_offsets.count(num)) {
+          note_structure_number(static_cast<int>(row.f2));
+          doc_.objstm_entries.emplace_hint(
+              doc_.objstm_entries.end(), num,
+              KorPdfDocument::ObjStreamEntry{static_cast<int>(row.f2), static_cast<int>(row.f3)});
         }
-        if (pos >= d.size()) break;
       }
-    }
+      return true;
+    });
   }
 
   void apply_dictionary(const std::string& dict, std::vector<size_t>& pending) {

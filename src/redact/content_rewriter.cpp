@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "redact/content_tokens.h"
+#include "redact/dict_text_entries.h"
 #include "redact/redact_limits.h"
 #include "redact/redact_writer.h"
 
@@ -159,34 +160,13 @@ bool may_hold_replacement_text(const std::string& raw) {
 // The dictionary text without its top-level replacement-text entries (/ActualText, /Alt, /E),
 // whose values may be references; unchanged when it has none.
 std::string without_replacement_text(const std::string& raw) {
-  if (raw.size() < 4 || raw.compare(0, 2, "<<") != 0) return raw;
-  const auto* data = reinterpret_cast<const uint8_t*>(raw.data());
-  const size_t end = raw.size() - 2;  // before the closing ">>"
   std::string out;
   size_t copied = 0;  // raw before this is in out
-  size_t pos = 2;
-  Token key, value;
-  while (pos < end) {
-    key.clear();
-    if (!parse_content_token(data, pos, end, key)) {
-      ++pos;  // a byte that starts no value: step over it
-      continue;
-    }
-    if (key.type != Token::kName) continue;
-    value.clear();
-    size_t value_end = pos;
-    if (parse_content_token(data, value_end, end, value)) {
-      if (value.type == Token::kNumber) value_end = past_reference(data, value_end, end);
-    } else {
-      value_end = pos;
-    }
-    if (is_replacement_text_key(key.name)) {
-      const size_t entry_start = pos - key.name.size() - 1;  // the key's slash
-      out.append(raw, copied, entry_start - copied);
-      copied = value_end;
-    }
-    pos = value_end;
-  }
+  for_each_dict_text_entry(raw, [&](const DictTextEntry& entry) {
+    if (!is_replacement_text_key(entry.key.name)) return;
+    out.append(raw, copied, entry.key_start - copied);
+    copied = entry.value_end;
+  });
   if (copied == 0) return raw;
   out.append(raw, copied, std::string::npos);
   return out;
@@ -384,6 +364,18 @@ class StreamRewriter {
   // Render modes 4 to 7 add the glyphs' outlines to the clip that ET applies.
   bool clips() const { return render_mode_ >= 4 && render_mode_ <= 7; }
 
+  void begin_text_object() {
+    text_.text_matrix = kRedactIdentity;
+    text_.line_matrix = kRedactIdentity;
+    // A BT inside a text object does not end it: its glyphs still make one clip.
+    if (!in_text_) {
+      clip_lost_glyphs_ = false;
+      clip_kept_glyphs_ = false;
+    }
+    in_text_ = true;
+    append_line(out_, "BT");
+  }
+
   // At ET: the clip of a text object whose clipping glyphs were all removed would be no clip
   // at all, and what the page paints next would show outside the glyphs it was clipped to.
   // An empty clip keeps it hidden.
@@ -558,114 +550,135 @@ class StreamRewriter {
     stack_[count_ - 1].name = std::move(copy_name);
   }
 
+  // The operator table. The showing and marked-content operators write their own output;
+  // every other operator goes out as it came, after what it changes in the state.
   void operator_(Op op, const std::string& kw) {
-    if (op == Op::BT) {
-      text_.text_matrix = kRedactIdentity;
-      text_.line_matrix = kRedactIdentity;
-      // A BT inside a text object does not end it: its glyphs still make one clip.
-      if (!in_text_) {
-        clip_lost_glyphs_ = false;
-        clip_kept_glyphs_ = false;
-      }
-      in_text_ = true;
-      append_line(out_, "BT");
-    } else if (op == Op::ET) {
-      end_text_object();
-    } else if (op == Op::Tstar) {
-      next_line();
-      append_line(out_, "T*");
-    } else if (op == Op::Tj) {
-      if (last_is(Token::kString)) {
-        show_alone(back().bytes);
-      } else {
-        write_operator(kw);
-      }
-    } else if (op == Op::TJ) {
-      if (last_is(Token::kArray)) {
-        show_array(back());
-      } else {
-        write_operator(kw);
-      }
-    } else if (op == Op::Quote) {
-      next_line();
-      if (last_is(Token::kString)) {
-        append_line(out_, "T*");
-        show_alone(back().bytes);
-      } else {
-        write_operator(kw);
-      }
-    } else if (op == Op::DoubleQuote) {
-      quote_show(kw);
-    } else if (op == Op::Tf) {
-      if (count_ >= 2) {
-        if (last_is(Token::kNumber)) text_.font_size = narrow_to_float(back().number);
-        const Token* name = last(2, 0);
-        if (name->type == Token::kName) text_.font_name = name->name;
-      }
-      write_operator(kw);
-    } else if (op == Op::Td || op == Op::TD) {
-      if (last_numbers(2)) {
-        const float tx = number_at(2, 0), ty = number_at(2, 1);
-        if (op == Op::TD) text_.leading = -ty;
-        translate_line_matrix(text_, tx, ty);
-      }
-      write_operator(kw);
-    } else if (op == Op::Tm) {
-      if (last_numbers(6)) {
-        for (size_t i = 0; i < 6; ++i) text_.text_matrix[i] = number_at(6, i);
-        text_.line_matrix = text_.text_matrix;
-      }
-      write_operator(kw);
-    } else if (op == Op::TL || op == Op::Tc || op == Op::Tw || op == Op::Tz || op == Op::Ts) {
-      if (last_is(Token::kNumber)) {
-        const float v = narrow_to_float(back().number);
-        if (op == Op::TL) text_.leading = v;
-        else if (op == Op::Tc) text_.char_spacing = v;
-        else if (op == Op::Tw) text_.word_spacing = v;
-        else if (op == Op::Tz) text_.horizontal_scale = v;
-        else text_.rise = v;
-      }
-      write_operator(kw);
-    } else if (op == Op::Tr) {
-      if (last_is(Token::kNumber)) {
-        const double mode = back().number;
-        render_mode_ = mode >= 0 && mode <= 7 ? static_cast<int>(mode) : 0;
-      }
-      write_operator(kw);
-    } else if (op == Op::cm) {
-      if (last_numbers(6)) {
-        RedactMatrix m;
-        for (size_t i = 0; i < 6; ++i) m[i] = number_at(6, i);
-        concat_matrix(m, ctm_, ctm_);
-      }
-      write_operator(kw);
-    } else if (op == Op::q) {
-      if (saved_.size() < limits::kMaxRedactSavedStates) {
-        saved_.push_back(KorRedactSavedState{ctm_, text_, in_text_, render_mode_});
-      } else {
-        ++unsaved_q_;
-      }
-      write_operator(kw);
-    } else if (op == Op::Q) {
-      if (unsaved_q_ > 0) {
-        --unsaved_q_;
-      } else if (!saved_.empty()) {
-        ctm_ = saved_.back().ctm;
-        text_ = std::move(saved_.back().text);
-        in_text_ = saved_.back().in_text_object;
-        render_mode_ = saved_.back().render_mode;
-        saved_.pop_back();
-      }
-      write_operator(kw);
-    } else if (op == Op::BDC || op == Op::BMC) {
-      open_marked_content(kw);
-    } else if (op == Op::EMC) {
-      close_marked_content(kw);
-    } else if (op == Op::Do) {
-      draw_form();
-      write_operator(kw);
+    switch (op) {
+      case Op::BT: begin_text_object(); return;
+      case Op::ET: end_text_object(); return;
+      case Op::Tstar: next_line(); append_line(out_, "T*"); return;
+      case Op::Tj: show_string_operator(kw); return;
+      case Op::TJ: show_array_operator(kw); return;
+      case Op::Quote: next_line_show(kw); return;
+      case Op::DoubleQuote: quote_show(kw); return;
+      case Op::BDC: case Op::BMC: open_marked_content(kw); return;
+      case Op::EMC: close_marked_content(kw); return;
+      case Op::Tf: set_font(); break;
+      case Op::Td: move_text(false); break;
+      case Op::TD: move_text(true); break;
+      case Op::Tm: set_text_matrix(); break;
+      case Op::TL: set_text_number(&KorRedactTextState::leading); break;
+      case Op::Tc: set_text_number(&KorRedactTextState::char_spacing); break;
+      case Op::Tw: set_text_number(&KorRedactTextState::word_spacing); break;
+      case Op::Tz: set_text_number(&KorRedactTextState::horizontal_scale); break;
+      case Op::Ts: set_text_number(&KorRedactTextState::rise); break;
+      case Op::Tr: set_render_mode(); break;
+      case Op::cm: concat_ctm(); break;
+      case Op::q: save_state(); break;
+      case Op::Q: restore_state(); break;
+      case Op::Do: draw_form(); break;
+      case Op::BI:  // the run loop copies inline images through
+      case Op::kOther: break;
+    }
+    write_operator(kw);
+  }
+
+  // Tj
+  void show_string_operator(const std::string& kw) {
+    if (last_is(Token::kString)) {
+      show_alone(back().bytes);
     } else {
       write_operator(kw);
+    }
+  }
+
+  // TJ
+  void show_array_operator(const std::string& kw) {
+    if (last_is(Token::kArray)) {
+      show_array(back());
+    } else {
+      write_operator(kw);
+    }
+  }
+
+  // '
+  void next_line_show(const std::string& kw) {
+    next_line();
+    if (last_is(Token::kString)) {
+      append_line(out_, "T*");
+      show_alone(back().bytes);
+    } else {
+      write_operator(kw);
+    }
+  }
+
+  // Tf
+  void set_font() {
+    if (count_ >= 2) {
+      if (last_is(Token::kNumber)) text_.font_size = narrow_to_float(back().number);
+      const Token* name = last(2, 0);
+      if (name->type == Token::kName) text_.font_name = name->name;
+    }
+  }
+
+  // Td, and TD, which also sets the leading.
+  void move_text(bool sets_leading) {
+    if (last_numbers(2)) {
+      const float tx = number_at(2, 0), ty = number_at(2, 1);
+      if (sets_leading) text_.leading = -ty;
+      translate_line_matrix(text_, tx, ty);
+    }
+  }
+
+  // Tm
+  void set_text_matrix() {
+    if (last_numbers(6)) {
+      for (size_t i = 0; i < 6; ++i) text_.text_matrix[i] = number_at(6, i);
+      text_.line_matrix = text_.text_matrix;
+    }
+  }
+
+  // TL, Tc, Tw, Tz, Ts: one number of the text state.
+  void set_text_number(float KorRedactTextState::*field) {
+    if (last_is(Token::kNumber)) text_.*field = narrow_to_float(back().number);
+  }
+
+  // Tr
+  void set_render_mode() {
+    if (last_is(Token::kNumber)) {
+      const double mode = back().number;
+      render_mode_ = mode >= 0 && mode <= 7 ? static_cast<int>(mode) : 0;
+    }
+  }
+
+  // cm
+  void concat_ctm() {
+    if (last_numbers(6)) {
+      RedactMatrix m;
+      for (size_t i = 0; i < 6; ++i) m[i] = number_at(6, i);
+      concat_matrix(m, ctm_, ctm_);
+    }
+  }
+
+  // q
+  void save_state() {
+    if (saved_.size() < limits::kMaxRedactSavedStates) {
+      saved_.push_back(KorRedactSavedState{ctm_, text_, in_text_, render_mode_});
+    } else {
+      ++unsaved_q_;
+    }
+  }
+
+  // Q
+  void restore_state() {
+    if (unsaved_q_ > 0) {
+      --unsaved_q_;
+    } else if (!saved_.empty()) {
+      ctm_ = saved_.back().ctm;
+      text_ = std::move(saved_.back().text);
+      in_text_ = saved_.back().in_text_object;
+      render_mode_ = saved_.back().render_mode;
+      saved_.pop_back();
     }
   }
 
@@ -701,6 +714,8 @@ class StreamRewriter {
   const int form_id_;  // below 0: a form whose object is unknown
   const StreamRewriter* outer_;
   KorRedactTextState text_;
+  // Inside BT ... ET: a nested BT keeps the object's clip going, and only an open object's
+  // ET can owe an empty clip.
   bool in_text_ = false;
   int render_mode_ = 0;
   // Whether the current text object removed, and kept, glyphs shown in a clipping mode.
@@ -732,20 +747,13 @@ class StreamRewriter {
 
 }  // namespace
 
-std::string redact_content_stream(const uint8_t* content, size_t size, const RedactMatrix& ctm,
-                                  const std::vector<KorRedactZone>& zones,
-                                  const KorExtract::PageFontWidthMaps& widths,
-                                  const KorExtract::PageFontCodeBytesMap& code_bytes,
-                                  const KorExtract::PageFontCodespaceMap& codespaces,
-                                  const KorExtract::PageFontVerticalMetricsMap& vmetrics,
-                                  const std::shared_ptr<const KorExtract::PageFormXObjectMap>& forms,
-                                  KorRedactedForms& forms_out, int depth,
-                                  MarkedContentPropertyLists* property_lists) {
+std::string redact_content_stream(const uint8_t* content, size_t size,
+                                  const RedactStreamInputs& in, KorRedactedForms& forms_out) {
   if (size == 0) return {};
-  RewriteCall call{zones, forms_out, property_lists};
-  const FontScope fonts{&widths, &code_bytes, &codespaces, &vmetrics, nullptr};
-  const FormScope scope{forms.get(), nullptr};
-  StreamRewriter rewriter(ctm, fonts, scope, call, depth, 0, nullptr);
+  RewriteCall call{in.zones, forms_out, in.property_lists};
+  const FontScope fonts{&in.widths, &in.code_bytes, &in.codespaces, &in.vmetrics, nullptr};
+  const FormScope scope{in.forms, nullptr};
+  StreamRewriter rewriter(in.ctm, fonts, scope, call, in.depth, 0, nullptr);
   std::string out = rewriter.run(content, size);
   for (const auto& [name, index] : rewriter.draws()) forms_out.top_draws[name] = index;
   return out;

@@ -40,6 +40,21 @@ class MarkedContentPropertyLists {
   ~MarkedContentPropertyLists() = default;
 };
 
+// What a stream is rewritten with: where its user space lies on the page (ctm), the zones,
+// the font maps and forms of its resources, how deep in form placements it is, and the
+// property lists its marked content may name (null: none are looked up).
+struct RedactStreamInputs {
+  const RedactMatrix& ctm;
+  const std::vector<KorRedactZone>& zones;
+  const KorExtract::PageFontWidthMaps& widths;
+  const KorExtract::PageFontCodeBytesMap& code_bytes;
+  const KorExtract::PageFontCodespaceMap& codespaces;
+  const KorExtract::PageFontVerticalMetricsMap& vmetrics;
+  const KorExtract::PageFormXObjectMap* forms = nullptr;
+  int depth = 0;
+  MarkedContentPropertyLists* property_lists = nullptr;
+};
+
 // The rewritten stream text. Each placement of a form (eight levels deep at most) rewrites the
 // form's content; a placement that loses glyphs draws a copy instead, added to forms_out and
 // named in the Do operator by KorRedactedForms::name_of (forms_out.top_draws receives the
@@ -50,14 +65,7 @@ class MarkedContentPropertyLists {
 // 4 to 7) are all removed is followed by an empty clip, so that nothing painted after it shows
 // beyond what it showed before. Throws std::runtime_error when the page and its form
 // placements exceed limits::kMaxRedactWorkBytes.
-std::string redact_content_stream(const uint8_t* content, size_t size, const RedactMatrix& ctm,
-                                  const std::vector<KorRedactZone>& zones,
-                                  const KorExtract::PageFontWidthMaps& widths,
-                                  const KorExtract::PageFontCodeBytesMap& code_bytes,
-                                  const KorExtract::PageFontCodespaceMap& codespaces,
-                                  const KorExtract::PageFontVerticalMetricsMap& vmetrics,
-                                  const std::shared_ptr<const KorExtract::PageFormXObjectMap>& forms,
-                                  KorRedactedForms& forms_out, int depth = 0,
-                                  MarkedContentPropertyLists* property_lists = nullptr);
+std::string redact_content_stream(const uint8_t* content, size_t size,
+                                  const RedactStreamInputs& inputs, KorRedactedForms& forms_out);
 
 }  // namespace korvane

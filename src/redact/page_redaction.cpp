@@ -75,9 +75,16 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
       doc.get_page_font_vertical_metrics_map(page_index);
   const auto forms = doc.get_page_form_xobject_map(page_index);
   DocumentPropertyLists property_lists(doc, page_index);
-  const std::string text = redact_content_stream(content.data(), content.size(), kRedactIdentity,
-                                                 user_zones, widths, code_bytes, codespaces,
-                                                 vmetrics, forms, forms_out, 0, &property_lists);
+  const std::string text = redact_content_stream(content.data(), content.size(),
+                                                 {.ctm = kRedactIdentity,
+                                                  .zones = user_zones,
+                                                  .widths = widths,
+                                                  .code_bytes = code_bytes,
+                                                  .codespaces = codespaces,
+                                                  .vmetrics = vmetrics,
+                                                  .forms = forms.get(),
+                                                  .property_lists = &property_lists},
+                                                 forms_out);
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 

@@ -4,45 +4,30 @@
 #include <mutex>
 
 #include "pdf/dict_text.h"
-#include "redact/content_tokens.h"
+#include "redact/dict_text_entries.h"
 
 namespace korvane {
 
 void DocumentPropertyLists::read_entries(const std::string& dict, Entries& out) {
-  if (dict.size() < 4 || dict.compare(0, 2, "<<") != 0) return;
-  const auto* data = reinterpret_cast<const uint8_t*>(dict.data());
-  const size_t end = dict.size() - 2;  // before the closing ">>"
-  size_t pos = 2;
-  Token key, value;
-  while (pos < end) {
-    key.clear();
-    if (!parse_content_token(data, pos, end, key)) {
-      ++pos;  // a byte that starts no value: step over it
-      continue;
-    }
-    if (key.type != Token::kName) continue;
-    value.clear();
-    if (!parse_content_token(data, pos, end, value)) continue;
+  for_each_dict_text_entry(dict, [&](DictTextEntry& found) {
+    if (found.value == nullptr) return;
+    const Token& value = *found.value;
     Entry entry;
     if (value.type == Token::kDict) {
-      entry.dict = std::move(value.raw);
-    } else if (value.type == Token::kNumber) {
-      const size_t after = past_reference(data, pos, end);
-      if (after == pos) continue;
-      pos = after;
+      entry.dict = std::move(found.value->raw);
+    } else if (found.reference) {
       // Object numbers are whole and fit in int; anything else names no object.
       if (!(value.number >= 1 && value.number <= INT_MAX) ||
           value.number != static_cast<double>(static_cast<int>(value.number))) {
-        continue;
+        return;
       }
       entry.ref = static_cast<int>(value.number);
     } else {
-      continue;
+      return;
     }
-    out.emplace(key.name, std::move(entry));
-  }
+    out.emplace(found.key.name, std::move(entry));
+  });
 }
-
 
 std::shared_ptr<const DocumentPropertyLists::Entries> DocumentPropertyLists::entries(int form_id) {
   auto it = entries_.find(form_id);

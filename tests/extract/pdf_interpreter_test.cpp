@@ -610,10 +610,7 @@ size_t heap_at_first_text_object(const std::string& content) {
   const StandInMaps maps;
   const std::vector<uint8_t> bytes(content.begin(), content.end());
   const size_t before = korvane_test::live_heap_bytes();
-  KorExtract::KorPdfInterpreter::run_to_sink(
-      bytes, probe, maps.unicode, maps.widths, maps.code_bytes, maps.codespaces, maps.matrices,
-      maps.vmetrics, maps.color_spaces, maps.forms, nullptr, 0, nullptr, nullptr, nullptr,
-      nullptr, nullptr, nullptr, nullptr);
+  KorExtract::KorPdfInterpreter::run_to_sink(bytes, probe, maps.inputs(maps.forms.get()));
   return korvane_test::heap_growth(before, probe.at_bt);
 }
 

@@ -33,9 +33,10 @@ struct Page {
 
   std::string rewrite(const std::string& content, const std::vector<KorRedactZone>& zones = {}) {
     return korvane::redact_content_stream(reinterpret_cast<const uint8_t*>(content.data()),
-                                          content.size(), korvane::kRedactIdentity, zones, widths,
-                                          code_bytes, codespaces, vmetrics, forms, form_copies,
-                                          0, property_lists);
+                                          content.size(),
+                                          {korvane::kRedactIdentity, zones, widths, code_bytes,
+                                           codespaces, vmetrics, forms.get(), 0, property_lists},
+                                          form_copies);
   }
   // The content of the one copy of form obj.
   std::string form_text(int obj) const {

@@ -54,6 +54,19 @@ void StandInMaps::set_codespaces(const std::string& font,
   codespaces[font] = std::make_shared<const KorExtract::CodespaceList>(ranges);
 }
 
+KorExtract::InterpreterInputs StandInMaps::inputs(const KorExtract::PageFormXObjectMap* form_map,
+                                                 const KorExtract::Rect* page_clip) const {
+  return {.unicode_maps = unicode,
+          .width_maps = widths,
+          .code_bytes_map = code_bytes,
+          .codespace_map = codespaces,
+          .matrix_map = matrices,
+          .vmetrics_map = vmetrics,
+          .color_space_map = color_spaces,
+          .forms = form_map,
+          .page_clip = page_clip};
+}
+
 KorExtract::KorFormXObject make_form(const std::string& content, const StandInMaps& maps,
                                      std::shared_ptr<const KorExtract::PageFormXObjectMap> nested) {
   KorExtract::KorFormXObject form;
@@ -74,10 +87,11 @@ GlyphRecorder run_content(const std::string& content, const StandInMaps& maps,
   GlyphRecorder recorder;
   recorder.keep_chars = options.keep_chars;
   const std::vector<uint8_t> bytes(content.begin(), content.end());
-  KorExtract::KorPdfInterpreter::run_to_sink(
-      bytes, recorder, maps.unicode, maps.widths, maps.code_bytes, maps.codespaces, maps.matrices,
-      maps.vmetrics, maps.color_spaces, maps.forms, options.ctm, options.depth, options.page_clip,
-      options.clip, nullptr, nullptr, nullptr, nullptr, nullptr);
+  KorExtract::InterpreterInputs inputs = maps.inputs(maps.forms.get(), options.page_clip);
+  inputs.ctm = options.ctm;
+  inputs.depth = options.depth;
+  inputs.clip = options.clip;
+  KorExtract::KorPdfInterpreter::run_to_sink(bytes, recorder, inputs);
   return recorder;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "extract/glyph_sink.h"
+#include "extract/pdf_interpreter.h"
 #include "fonts/color_space_def.h"
 #include "fonts/form_xobject.h"
 #include "fonts/page_geometry.h"
@@ -61,6 +62,10 @@ struct StandInMaps {
   void set_unicode(const std::string& font, const KorExtract::CodeToUnicodeMap& map);
   void set_widths(const std::string& font, const KorExtract::FontWidthMap& map);
   void set_codespaces(const std::string& font, const std::vector<KorExtract::KorCodeSpaceRange>& r);
+
+  // The interpreter's inputs with these maps, the given forms and page clip.
+  KorExtract::InterpreterInputs inputs(const KorExtract::PageFormXObjectMap* form_map,
+                                       const KorExtract::Rect* page_clip = nullptr) const;
 };
 
 // A form for a StandInMaps' form map whose own maps are copies of maps.
