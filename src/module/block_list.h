@@ -6,7 +6,7 @@
 #include <string>
 
 #include "extract/extracted_page.h"
-#include "module/display_matrix.h"
+#include "fonts/display_matrix.h"
 
 namespace KorExtract {
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "fonts/display_matrix.h"
 #include "fonts/page_geometry.h"
-#include "module/display_matrix.h"
 
 namespace KorExtract {
 

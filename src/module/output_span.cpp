@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "module/display_matrix.h"
+#include "fonts/display_matrix.h"
 
 namespace KorExtract {
 

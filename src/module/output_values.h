@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "extract/kor_page.h"
-#include "module/display_matrix.h"
+#include "fonts/display_matrix.h"
 #include "module/output_span.h"
 
 namespace KorExtract {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "module/display_matrix.h"
+#include "fonts/display_matrix.h"
 #include "module/output_span.h"
 #include "module/output_values.h"
 #include "module/py_values.h"

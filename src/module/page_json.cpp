@@ -1,6 +1,6 @@
 #include "module/page_json.h"
 
-#include "module/display_matrix.h"
+#include "fonts/display_matrix.h"
 #include "module/output_span.h"
 #include "module/output_values.h"
 #include "extract/utf8_text.h"

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "fonts/display_matrix.h"
 #include "module/block_order.h"
-#include "module/display_matrix.h"
 #include "module/output_values.h"
 #include "extract/extract_page.h"
 #include "extract/utf8_text.h"

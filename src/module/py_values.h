@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fonts/display_matrix.h"
 #include "fonts/page_geometry.h"
-#include "module/display_matrix.h"
 
 namespace KorExtract {
 namespace py_values {

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "module/display_matrix.h"
 #include "module/document_self.h"
 #include "module/py_kor_document.h"
 #include "pdf/atomic_file_write.h"
@@ -75,12 +74,6 @@ void refuse_nul(const std::string& path) {
   }
 }
 
-// The rectangles are in the display space of the page outputs.
-std::array<float, 6> display_matrix(const KorExtract::PageGeometry& geometry) {
-  const KorExtract::DisplayMatrix m = KorExtract::page_display_matrix(geometry);
-  return {m.a, m.b, m.c, m.d, m.e, m.f};
-}
-
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
   return !bytes.empty() && !path.empty() &&
          KorExtract::write_file_atomically(path, bytes.data(), bytes.size());
@@ -100,7 +93,7 @@ void init_redaction_methods(py::module_& m) {
             std::vector<uint8_t> bytes;
             {
               py::gil_scoped_release unlocked;
-              bytes = korvane::redact_pages(self->doc, page_rects, display_matrix);
+              bytes = korvane::redact_pages(self->doc, page_rects);
             }
             if (bytes.empty()) throw std::runtime_error(kBytesSaveFailed);
             return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -118,8 +111,7 @@ void init_redaction_methods(py::module_& m) {
             bool written = false;
             {
               py::gil_scoped_release unlocked;
-              written = write_file(output_pdf,
-                                   korvane::redact_pages(self->doc, page_rects, display_matrix));
+              written = write_file(output_pdf, korvane::redact_pages(self->doc, page_rects));
             }
             if (!written) throw std::runtime_error(kFileSaveFailed);
             return py::dict();
@@ -136,8 +128,7 @@ void init_redaction_methods(py::module_& m) {
             refuse_nul(output_pdf);
             const Rects rects = checked_rects(page_index, py_rects);
             refuse_encrypted(*self);
-            if (!write_file(output_pdf,
-                            korvane::redact_page(*self->doc, page_index, rects, display_matrix))) {
+            if (!write_file(output_pdf, korvane::redact_page(*self->doc, page_index, rects))) {
               throw std::runtime_error(kFileSaveFailed);
             }
             py::dict counts;

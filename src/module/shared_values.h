@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "fonts/display_matrix.h"
 #include "fonts/page_geometry.h"
-#include "module/display_matrix.h"
 
 namespace KorExtract {
 namespace py_values {

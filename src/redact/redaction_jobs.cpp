@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "fonts/display_matrix.h"
 #include "pdf/decode_budget.h"
 #include "pdf/incremental_types.h"
 #include "pdf/page_workers.h"
@@ -68,16 +69,17 @@ void check_writable(KorPdfDocument& doc, int page, const KorRedactedForms& forms
   }
 }
 
-// The page redacted in the caller's display space; forms receives its form copies. Content
-// that does not decode and limits reached fail the page (PageFailure); a page of the document
-// always has content to write, empty when it has none.
+// The page redacted with its rectangles in the display space of the page outputs; forms
+// receives its form copies. Content that does not decode and limits reached fail the page
+// (PageFailure); a page of the document always has content to write, empty when it has none.
 std::vector<uint8_t> redact_with_display(KorPdfDocument& doc, const PageJob& job,
-                                         PageDisplayMatrix display_matrix,
                                          KorRedactedForms& forms) {
   std::vector<KorRedactZone_TopDown> zones;
   zones.reserve(job.rects.size());
   for (const auto& r : job.rects) zones.push_back({r[0], r[1], r[2], r[3]});
-  const std::array<float, 6> matrix = display_matrix(doc.get_page_geometry(job.page));
+  const KorExtract::DisplayMatrix m =
+      KorExtract::page_display_matrix(doc.get_page_geometry(job.page));
+  const std::array<float, 6> matrix{m.a, m.b, m.c, m.d, m.e, m.f};
   try {
     std::vector<uint8_t> content = KorvanE_RedactPage(doc, job.page, zones, forms, matrix.data());
     if (in_document(doc, job.page)) check_writable(doc, job.page, forms);
@@ -105,11 +107,9 @@ void throw_failures(const std::vector<std::string>& failures) {
 }
 
 RedactionResult redact_one_page(KorPdfDocument& doc, int page_index,
-                                const std::vector<std::array<float, 4>>& rects,
-                                PageDisplayMatrix display_matrix) {
+                                const std::vector<std::array<float, 4>>& rects) {
   RedactionResult result;
-  std::vector<uint8_t> content =
-      redact_with_display(doc, PageJob{page_index, rects}, display_matrix, result.forms);
+  std::vector<uint8_t> content = redact_with_display(doc, PageJob{page_index, rects}, result.forms);
   if (in_document(doc, page_index)) {
     result.pages[page_index] = std::move(content);
     result.page_draws[page_index] = result.forms.top_draws;
@@ -118,21 +118,19 @@ RedactionResult redact_one_page(KorPdfDocument& doc, int page_index,
 }
 
 RedactionResult redact_pages_on_threads(const std::shared_ptr<KorPdfDocument>& doc,
-                                        const PageRectsMap& page_rects, int thread_count,
-                                        PageDisplayMatrix display_matrix) {
+                                        const PageRectsMap& page_rects, int thread_count) {
   std::vector<PageJob> jobs;
   for (const auto& [page, rects] : page_rects) jobs.push_back(PageJob{page, rects});
   const std::shared_ptr<const std::vector<PageJob>> shared_jobs =
       std::make_shared<const std::vector<PageJob>>(std::move(jobs));
   // Each thread holds its own share of the document and the jobs while it runs.
   // The workers spend the budget of the call that started them.
-  auto job = [doc, shared_jobs, display_matrix,
-              budget = KorExtract::thread_decode_budget()](int i) {
+  auto job = [doc, shared_jobs, budget = KorExtract::thread_decode_budget()](int i) {
     const KorExtract::DecodeBudgetScope in_call(budget);
     PageOutcome outcome;
     try {
-      outcome.content = redact_with_display(*doc, (*shared_jobs)[static_cast<size_t>(i)],
-                                            display_matrix, outcome.forms);
+      outcome.content =
+          redact_with_display(*doc, (*shared_jobs)[static_cast<size_t>(i)], outcome.forms);
     } catch (const PageFailure& failure) {
       outcome = PageOutcome{};
       outcome.failure = failure.item;
@@ -179,20 +177,17 @@ std::vector<uint8_t> save_redaction(KorPdfDocument& doc, const RedactionResult& 
 }  // namespace
 
 std::vector<uint8_t> redact_page(KorPdfDocument& doc, int page_index,
-                                 const std::vector<std::array<float, 4>>& rects,
-                                 PageDisplayMatrix display_matrix) {
+                                 const std::vector<std::array<float, 4>>& rects) {
   const KorExtract::CallDecodeBudget decode_budget(doc.size);
-  const RedactionResult result = redact_one_page(doc, page_index, rects, display_matrix);
+  const RedactionResult result = redact_one_page(doc, page_index, rects);
   return save_redaction(doc, result);
 }
 
 std::vector<uint8_t> redact_pages(std::shared_ptr<KorPdfDocument> doc,
-                                  const PageRectsMap& page_rects,
-                                  PageDisplayMatrix display_matrix) {
+                                  const PageRectsMap& page_rects) {
   const KorExtract::CallDecodeBudget decode_budget(doc->size);
   const int threads = KorExtract::worker_thread_count(static_cast<int>(page_rects.size()));
-  const RedactionResult result =
-      redact_pages_on_threads(doc, page_rects, threads, display_matrix);
+  const RedactionResult result = redact_pages_on_threads(doc, page_rects, threads);
   return save_redaction(*doc, result);
 }
 

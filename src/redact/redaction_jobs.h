@@ -8,17 +8,13 @@
 #include <memory>
 #include <vector>
 
-#include "fonts/page_geometry.h"
 #include "pdf/document.h"
 
 namespace korvane {
 
-// Page index to rectangles x0, top, x1, bottom in display coordinates.
+// Page index to rectangles x0, top, x1, bottom in the display coordinates of the page outputs
+// (page_display_matrix).
 using PageRectsMap = std::map<int, std::vector<std::array<float, 4>>>;
-
-// The display space the caller's rectangles are given in: the matrix a b c d e f from a page's
-// user space to it, as KorvanE_RedactPage takes it.
-using PageDisplayMatrix = std::array<float, 6> (*)(const KorExtract::PageGeometry& geometry);
 
 // Both return the document's bytes and one update holding the result: the pages' contents,
 // the form copies and the pages' resources naming them, with the superseded content streams
@@ -31,15 +27,13 @@ using PageDisplayMatrix = std::array<float, 6> (*)(const KorExtract::PageGeometr
 
 // One page, on the calling thread.
 std::vector<uint8_t> redact_page(KorExtract::KorPdfDocument& doc, int page_index,
-                                 const std::vector<std::array<float, 4>>& rects,
-                                 PageDisplayMatrix display_matrix);
+                                 const std::vector<std::array<float, 4>>& rects);
 
 // Every page of the map on the page workers (one thread per hardware thread); the pages' form
 // copies are merged in page order. Every page that cannot be rewritten is named in one error,
 // thrown once all threads are joined; other errors (allocation) are thrown as they are. The
 // call holds its own share of the document while it runs.
 std::vector<uint8_t> redact_pages(std::shared_ptr<KorExtract::KorPdfDocument> doc,
-                                  const PageRectsMap& page_rects,
-                                  PageDisplayMatrix display_matrix);
+                                  const PageRectsMap& page_rects);
 
 }  // namespace korvane

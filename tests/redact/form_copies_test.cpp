@@ -2,24 +2,20 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "extract/extract_page.h"
-#include "redact/page_redaction.h"
-#include "redact/redaction_update.h"
+#include "redact/redaction_jobs.h"
 #include "support/font_fixtures.h"
 
 namespace {
 
-using korvane::KorRedactZone_TopDown;
-using Zones = std::map<int, std::vector<KorRedactZone_TopDown>>;
-
 // Over the line at y 700 (display 88..103), and over the one at y 300.
-const KorRedactZone_TopDown kUpper{0, 80, 600, 106};
-const KorRedactZone_TopDown kLower{0, 480, 600, 506};
+const std::array<float, 4> kUpper{0, 80, 600, 106};
+const std::array<float, 4> kLower{0, 480, 600, 506};
 
 std::string page_text(std::shared_ptr<KorExtract::KorPdfDocument>& doc, int page) {
   std::string out;
@@ -39,19 +35,6 @@ size_t count(const std::string& text, const std::string& word) {
   size_t n = 0;
   for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++n;
   return n;
-}
-
-// The pages redacted one call after the other, merged as the module merges them, and saved.
-std::vector<uint8_t> redact(std::shared_ptr<KorExtract::KorPdfDocument>& doc, const Zones& zones) {
-  KorExtract::PageContentMap pages;
-  korvane::KorRedactedForms all;
-  std::map<int, korvane::KorRedactDrawnCopies> draws;
-  for (const auto& [page, z] : zones) {
-    korvane::KorRedactedForms forms;
-    pages[page] = korvane::KorvanE_RedactPage(*doc, page, z, forms, nullptr);
-    draws[page] = korvane::merge_redacted_forms(all, forms);
-  }
-  return korvane::save_redaction_update(*doc, pages, all, draws);
 }
 
 // Pages 0 to 2 share the resources 40 naming form 20; page 0 draws the form at y 700 and at
@@ -81,7 +64,7 @@ std::shared_ptr<KorExtract::KorPdfDocument> shared_form_doc() {
 TEST(FormCopies, EachPlacementKeepsWhatNoZoneCovers) {
   const struct {
     const char* name;
-    Zones zones;
+    korvane::PageRectsMap zones;
     std::vector<size_t> secrets;  // FORMSECRET on pages 0 to 3 afterwards
     bool original_written_over;
   } cases[] = {
@@ -96,7 +79,7 @@ TEST(FormCopies, EachPlacementKeepsWhatNoZoneCovers) {
     auto doc = shared_form_doc();
     ASSERT_TRUE(doc);
     const size_t original_size = doc->size;
-    const std::vector<uint8_t> out = redact(doc, c.zones);
+    const std::vector<uint8_t> out = korvane::redact_pages(doc, c.zones);
     ASSERT_FALSE(out.empty()) << c.name;
     const std::string update(out.begin() + static_cast<long>(original_size), out.end());
     const std::string whole(out.begin(), out.end());
@@ -122,7 +105,7 @@ TEST(FormCopies, NestedCopyIsNamedByItsDrawer) {
   auto doc = shared_form_doc();
   ASSERT_TRUE(doc);
   const size_t original_size = doc->size;
-  const std::vector<uint8_t> out = redact(doc, {{3, {kUpper}}});
+  const std::vector<uint8_t> out = korvane::redact_pages(doc, {{3, {kUpper}}});
   const std::string update(out.begin() + static_cast<long>(original_size), out.end());
   const size_t outer = update.find("\n21 0 obj");
   ASSERT_NE(outer, std::string::npos);
@@ -145,7 +128,7 @@ TEST(FormCopies, TakenNameIsAnError) {
         "BT /F1 12 Tf 100 700 Td (FORMSECRET) Tj ET"},
        {30, "", true, "/X Do"}});
   ASSERT_TRUE(doc);
-  EXPECT_THROW(redact(doc, {{0, {kUpper}}}), std::runtime_error);
+  EXPECT_THROW(korvane::redact_pages(doc, {{0, {kUpper}}}), std::runtime_error);
 }
 
 }  // namespace

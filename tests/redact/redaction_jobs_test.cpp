@@ -18,12 +18,8 @@ const std::string kPage =
 // Numbered above the page objects (3, 4, ...) of every fixture here.
 const korvane_test::FixtureObject kFont{200,
                                        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-// Over the line at y 700 when display space is the page turned upside down (display y 100).
+// Over the line at y 700 of an uncropped page (display y 100).
 const std::vector<std::array<float, 4>> kOverLine = {{0, 80, 600, 106}};
-
-std::array<float, 6> upright(const KorExtract::PageGeometry&) { return {1, 0, 0, -1, 0, 800}; }
-// Display space a page height lower: the same rectangle lies above the line.
-std::array<float, 6> lowered(const KorExtract::PageGeometry&) { return {1, 0, 0, -1, 0, 1600}; }
 
 std::string page_text(const std::vector<uint8_t>& bytes, int page) {
   auto doc = KorExtract::KorPdfDocument::open_from_memory(bytes);
@@ -39,17 +35,20 @@ std::string page_text(const std::vector<uint8_t>& bytes, int page) {
   return out;
 }
 
-// The rectangles are read in the display space the caller gives; one page on the calling
-// thread and the same page among the workers write the same update.
-TEST(RedactionJobs, RectanglesInTheCallersDisplaySpace) {
+// The rectangles are read in the display space of the page outputs, here that of a page cropped
+// to its lower half (display y 100 is user y 300); one page on the calling thread and the same
+// page among the workers write the same update.
+TEST(RedactionJobs, RectanglesInThePagesDisplaySpace) {
   auto doc = korvane_test::pages_doc(
-      {kPage + "201 0 R"}, {kFont, {201, "", true, "BT /F1 12 Tf 100 700 Td (SECRET) Tj ET"}});
+      {"/CropBox [0 0 600 400] " + kPage + "201 0 R"},
+      {kFont, {201, "", true, "BT /F1 12 Tf 100 300 Td (SECRET) Tj ET"}});
   ASSERT_TRUE(doc);
-  const std::vector<uint8_t> one = korvane::redact_page(*doc, 0, kOverLine, upright);
+  const std::vector<uint8_t> one = korvane::redact_page(*doc, 0, kOverLine);
   ASSERT_FALSE(one.empty());
   EXPECT_EQ(page_text(one, 0), "");
-  EXPECT_EQ(korvane::redact_pages(doc, {{0, kOverLine}}, upright), one);
-  EXPECT_EQ(page_text(korvane::redact_pages(doc, {{0, kOverLine}}, lowered), 0), "SECRET");
+  EXPECT_EQ(korvane::redact_pages(doc, {{0, kOverLine}}), one);
+  // Over the line only if measured from the media box's top.
+  EXPECT_EQ(page_text(korvane::redact_pages(doc, {{0, {{0, 480, 600, 506}}}}), 0), "SECRET");
 }
 
 // Every page that fails is named in one error in page order, the first twenty in full, and
@@ -73,19 +72,19 @@ TEST(RedactionJobs, FailedPagesNamedInOneError) {
   }
   expected += "; and 1 more pages";
   try {
-    korvane::redact_pages(doc, rects, upright);
+    korvane::redact_pages(doc, rects);
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()), expected);
   }
   // One page alone: its own message.
   try {
-    korvane::redact_page(*doc, 3, kOverLine, upright);
+    korvane::redact_page(*doc, 3, kOverLine);
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "cannot redact page 3: its content does not decode");
   }
-  EXPECT_FALSE(korvane::redact_pages(doc, {{0, kOverLine}, {22, kOverLine}}, upright).empty());
+  EXPECT_FALSE(korvane::redact_pages(doc, {{0, kOverLine}, {22, kOverLine}}).empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "module/display_matrix.h"
+#include "fonts/display_matrix.h"
 
 #include <gtest/gtest.h>
 
