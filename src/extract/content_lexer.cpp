@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "extract/extract_limits.h"
 #include "pdf/lexers.h"
-#include "pdf/limits.h"
 
 namespace KorExtract {
 

@@ -16,6 +16,7 @@
 #include "fonts/color_conversion.h"
 #include "fonts/base_encodings.h"
 #include "fonts/color_space.h"
+#include "fonts/font_limits.h"
 #include "fonts/font_subset_prefix.h"
 #include "pdf/dict_text.h"
 #include "pdf/lexers.h"
@@ -310,7 +311,7 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
   if (it == res.forms->end()) return;
   const KorFormXObject& form = it->second;
   if (!form.content || form.content->empty() || form.hidden) return;
-  if (res.depth + 1 > limits::kMaxFormDepth) return;
+  if (res.depth + 1 > kMaxFormDepth) return;
   PageBudget& budget = st.budget;
   if (budget.forms_left == 0 || form.content->size() > budget.form_bytes_left) return;
   --budget.forms_left;
@@ -714,7 +715,7 @@ void KorPdfInterpreter::run_to_sink(const std::vector<uint8_t>& content, GlyphSi
                             const KorColorSpaceDef* fill_space,
                             const KorColorSpaceDef* stroke_space, const int* render_mode,
                             const HiddenPropertyNames* hidden_properties) {
-  if (depth > limits::kMaxFormDepth) return;
+  if (depth > kMaxFormDepth) return;
   PageBudget budget{limits::kMaxFormInvocationsPerPage, limits::kMaxFormContentBytesPerPage,
                     limits::kMaxCharsPerPage};
   InterpreterState st(sink, budget);
