@@ -12,6 +12,7 @@
 #include "extract/extract_limits.h"
 #include "extract/interpreter_buffers.h"
 #include "extract/interpreter_state.h"
+#include "extract/operand_color.h"
 #include "extract/text_showing.h"
 #include "fonts/color_conversion.h"
 #include "fonts/base_encodings.h"

@@ -4,6 +4,7 @@
 
 #include "extract/extract_page.h"
 #include "extract/text_extractor.h"
+#include "fonts/font_vertical_metrics.h"
 #include "module/display_matrix.h"
 #include "module/output_values.h"
 #include "module/page_json.h"
