@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "extract/content_operand.h"
+#include "extract/operand_color.h"
 #include "fonts/color_conversion.h"
 #include "fonts/color_space.h"
 #include "fonts/dict_entries.h"

@@ -1,4 +1,5 @@
-// The CMap entry budget of limits.h, kept beside the parser that spends it.
+// The setter of the ToUnicode CMap budget of pdf/limits.h (which lists every limits file),
+// kept beside the parser that spends it.
 #include <atomic>
 
 #include "pdf/limits.h"

@@ -2,14 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
-#include <vector>
+
+#include "pdf/font_value_maps.h"  // CodeToUnicodeMap
 
 namespace KorExtract {
-
-// Character code -> the code points it stands for (one or more), stored as read; consumers
-// clean the values when they use them.
-using CodeToUnicodeMap = std::unordered_map<int, std::vector<int>>;
 
 // One codespace range. Lists are ordered by num_bytes descending, then low, then high.
 struct KorCodeSpaceRange {

@@ -3,9 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "extract/extract_limits.h"
 #include "pdf/byte_classes.h"
 #include "pdf/lexers.h"
-#include "pdf/limits.h"
 
 namespace KorExtract {
 

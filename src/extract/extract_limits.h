@@ -1,4 +1,5 @@
-// Limits that keep one page's interpretation bounded in time and memory on hostile content.
+// Limits that keep one page's interpretation bounded in time and memory on hostile content;
+// redaction reads content under the same ones (every limits file is listed in pdf/limits.h).
 // Past a limit the excess is ignored; real pages stay far below every value.
 #pragma once
 
@@ -7,11 +8,10 @@
 namespace KorExtract {
 namespace limits {
 
-// Form XObjects nest at most this deep below the page (the page runs at depth 0).
-inline constexpr int kMaxFormDepth = 32;
-
-// Form XObject calls on one page, over all nesting levels. Forms that each draw the next form
-// twice reach 2^32 calls within the depth rule; past the budget Do is ignored.
+// Form XObject calls on one page, over all nesting levels (redaction: form placements one page
+// call may rewrite). Forms that each draw the next form twice reach 2^32 calls within the depth
+// rule; past the budget Do is ignored, and redaction fails the page rather than keep text under
+// a zone.
 inline constexpr size_t kMaxFormInvocationsPerPage = 100000;
 
 // Decoded form content that one page may interpret, over all its form calls: a large form
@@ -22,12 +22,20 @@ inline constexpr size_t kMaxFormContentBytesPerPage = size_t(256) << 20;
 inline constexpr size_t kMaxCharsPerPage = size_t(1) << 21;
 
 // Saved graphics states (q) open at once in one content stream; a q past it and its matching
-// Q are ignored.
+// Q are ignored (redaction: they save and restore nothing).
 inline constexpr size_t kMaxSavedStates = 4096;
 
 // Open marked-content sequences (BDC, BMC) in one content stream; past it they and their
-// matching EMC are ignored.
+// matching EMC are ignored (redaction: not tracked).
 inline constexpr size_t kMaxMarkedContentDepth = 4096;
+
+// Content operands: arrays nest at most this deep (a deeper array is read over and left out
+// of its parent; redaction's reader takes a deeper "[" for a stray delimiter), and one operand
+// holds at most this many array elements over all its levels (further elements are read over
+// and dropped). Keeps a hostile stream from exhausting the stack through nested reads or
+// memory through records far larger than their bytes.
+inline constexpr int kMaxContentArrayDepth = 64;
+inline constexpr size_t kMaxContentArrayItems = size_t(1) << 18;
 
 // Operands kept before an operator. No operator reads more than the colour components of a
 // DeviceN space, so older operands are dropped when the stack is full.

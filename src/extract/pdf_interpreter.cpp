@@ -12,10 +12,12 @@
 #include "extract/extract_limits.h"
 #include "extract/interpreter_buffers.h"
 #include "extract/interpreter_state.h"
+#include "extract/operand_color.h"
 #include "extract/text_showing.h"
 #include "fonts/color_conversion.h"
 #include "fonts/base_encodings.h"
 #include "fonts/color_space.h"
+#include "fonts/font_limits.h"
 #include "fonts/font_subset_prefix.h"
 #include "pdf/dict_text.h"
 #include "pdf/lexers.h"
@@ -298,7 +300,7 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
   if (it == res.forms->end()) return;
   const KorFormXObject& form = it->second;
   if (!form.content || form.content->empty() || form.hidden) return;
-  if (res.depth + 1 > limits::kMaxFormDepth) return;
+  if (res.depth + 1 > kMaxFormDepth) return;
   PageBudget& budget = st.budget;
   if (budget.forms_left == 0 || form.content->size() > budget.form_bytes_left) return;
   --budget.forms_left;
@@ -744,7 +746,7 @@ void run_content(const std::vector<uint8_t>& content, InterpreterState& st, cons
 
 void KorPdfInterpreter::run_to_sink(const std::vector<uint8_t>& content, GlyphSink& sink,
                                     const InterpreterInputs& in) {
-  if (in.depth > limits::kMaxFormDepth) return;
+  if (in.depth > kMaxFormDepth) return;
   PageBudget budget{limits::kMaxFormInvocationsPerPage, limits::kMaxFormContentBytesPerPage,
                     limits::kMaxCharsPerPage};
   InterpreterState st(sink, budget);

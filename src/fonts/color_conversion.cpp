@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "fonts/pdf_function.h"
-#include "pdf/number_readers.h"
 
 namespace KorExtract {
 
@@ -194,13 +193,8 @@ bool components_to_rgb(int family, const std::vector<float>& c, const KorColorSp
   }
 }
 
-void color_to_rgb(const KorColorSpaceDef& cs, const std::vector<ContentOperand>& operands,
-                  uint32_t& rgb) {
-  std::vector<float> comps;
-  for (const ContentOperand& op : operands) {
-    // Numbers beyond float's range become infinities instead of an undefined narrowing.
-    if (op.kind == 0) comps.push_back(saturating_float(op.number));
-  }
+void space_color_to_rgb(const KorColorSpaceDef& cs, const std::vector<float>& comps,
+                        uint32_t& rgb) {
   if (comps.empty()) return;
 
   int f = cs.family;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "extract/content_operand.h"
 #include "fonts/color_space_def.h"
 
 namespace KorExtract {
@@ -15,10 +14,11 @@ uint32_t gray_to_rgb(float g);
 // Pure black ink gives the rich black 0x231F20, not 0x000000.
 uint32_t cmyk_to_rgb(float c, float m, float y, float k);
 
-// The number operands of sc, scn, SC or SCN in the space cs; rgb is left alone when there is
-// no number (scn with only a pattern name keeps the colour in force).
-void color_to_rgb(const KorColorSpaceDef& cs, const std::vector<ContentOperand>& operands,
-                  uint32_t& rgb);
+// A colour given by its components in the space cs (the numbers of sc, scn, SC or SCN:
+// extract/operand_color.h); rgb is left alone when there are none (scn with only a pattern
+// name keeps the colour in force).
+void space_color_to_rgb(const KorColorSpaceDef& cs, const std::vector<float>& comps,
+                        uint32_t& rgb);
 
 // components as colour values of family; cs gives the Lab white point and the ICC data. False
 // with rgb untouched when the family cannot convert that many components.

@@ -7,6 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "pdf/font_value_maps.h"  // PageColorSpaceMap
+
 namespace KorExtract {
 
 // Family codes of KorColorSpaceDef::family and alt_family.
@@ -58,8 +60,5 @@ struct KorColorSpaceDef {
   std::array<float, 9> icc_matrix{1, 0, 0, 0, 1, 0, 0, 0, 1};
   std::array<IccToneCurve, 3> tone_curves{};
 };
-
-// A page's or form's colour spaces by resource name without the slash.
-using PageColorSpaceMap = std::unordered_map<std::string, KorColorSpaceDef>;
 
 }  // namespace KorExtract

@@ -1,4 +1,5 @@
-// Limits of the font readers that guard against hostile files.
+// Limits of the font readers and of a page's form resources against hostile files (every
+// limits file is listed in pdf/limits.h).
 #pragma once
 
 #include <cstddef>
@@ -25,8 +26,6 @@ inline constexpr int kMaxCharmapsPerFace = 32;
 // largest, with its bases, about 40,000); an embedded one may claim the whole 32-bit space.
 inline constexpr size_t kMaxEncodingCMapCodes = size_t(1) << 18;
 
-}  // namespace KorExtract
-
 // Widths one /W array may store, over all its entries: four times the 16-bit CID space, which
 // a real array covers at most once; a hostile one could repeat a full range forever.
 inline constexpr size_t kMaxCidWidthStores = size_t(1) << 18;
@@ -43,3 +42,5 @@ inline constexpr size_t kMaxFormEntriesPerPage = size_t(1) << 14;
 // name of a page may name such a dictionary, so the page's cost is bounded by this times the
 // names.
 inline constexpr size_t kMaxMembershipGroups = 64;
+
+}  // namespace KorExtract

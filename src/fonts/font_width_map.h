@@ -1,12 +1,5 @@
-// Advance widths of one font, by character code.
+// Advance widths of one font, by character code: FontWidthMap, named with the other font
+// values that a document hands out in pdf/font_value_maps.h.
 #pragma once
 
-#include <unordered_map>
-
-namespace KorExtract {
-
-// Character code -> advance width in em (text-space units per unit of font size). Key -1 holds
-// the default width; key -2 marks an italic style found in the name of a simple font.
-using FontWidthMap = std::unordered_map<int, float>;
-
-}  // namespace KorExtract
+#include "pdf/font_value_maps.h"

@@ -11,13 +11,9 @@
 #include "fonts/color_space_def.h"
 #include "fonts/optional_content.h"
 #include "fonts/resource_maps.h"
+#include "pdf/font_value_maps.h"
 
 namespace KorExtract {
-
-struct KorFormXObject;
-
-// XObject resource name (no slash) to form; handed around as a shared immutable map.
-using PageFormXObjectMap = std::unordered_map<std::string, KorFormXObject>;
 
 // A form whose resources add nothing to a map shares its parent's, so that forms reached along
 // many paths cost an entry each, not a copy of every font of the page. The collector sets all

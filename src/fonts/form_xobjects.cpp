@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fonts/color_space.h"
+#include "fonts/font_caches.h"
 #include "fonts/font_limits.h"
 #include "fonts/page_geometry.h"
 #include "fonts/resource_frame.h"
@@ -43,7 +44,7 @@ ParentMaps maps_of(const KorFormXObject& f) {
 std::shared_ptr<const std::vector<uint8_t>> form_content(KorPdfDocument& doc, int id,
                                                          const KorPdfObject& obj,
                                                          const std::string& dict) {
-  return cached_font_value(doc, doc.form_content_cache, id, [&] {
+  return cached_font_value(doc, doc.font_caches->form_content_cache, id, [&] {
     std::vector<uint8_t> bytes = decode_stream(obj.stream, dict, &doc);
     if (bytes.empty()) bytes = obj.stream;
     return std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
@@ -227,13 +228,13 @@ std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_
   using FormMapPtr = std::shared_ptr<const PageFormXObjectMap>;
   {
     const auto lock = lock_briefly(mutex);
-    const auto it = form_map_by_page.find(page_index);
-    if (it != form_map_by_page.end()) return it->second;
+    const auto it = font_caches->form_map_by_page.find(page_index);
+    if (it != font_caches->form_map_by_page.end()) return it->second;
   }
   // Like the font caches: built outside the document mutex, the first map stored wins.
   auto publish = [&](FormMapPtr map) {
     const auto lock = lock_briefly(mutex);
-    return form_map_by_page.emplace(page_index, std::move(map)).first->second;
+    return font_caches->form_map_by_page.emplace(page_index, std::move(map)).first->second;
   };
   auto empty = std::make_shared<const PageFormXObjectMap>();
   if (page_index < 0 || static_cast<size_t>(page_index) >= page_ids.size()) return publish(empty);
@@ -241,8 +242,8 @@ std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_
   if (resources.empty()) return publish(empty);
   {
     const auto lock = lock_briefly(mutex);
-    const auto it = form_map_by_resources.find(resources);
-    if (it != form_map_by_resources.end()) return publish(it->second);
+    const auto it = font_caches->form_map_by_resources.find(resources);
+    if (it != font_caches->form_map_by_resources.end()) return publish(it->second);
   }
   const PageFontUnicodeMaps unicode = get_page_font_unicode_map(page_index);
   const PageFontWidthMaps widths = get_page_font_width_map(page_index);
@@ -256,7 +257,8 @@ std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_
       collect_form_xobjects(*this, resources, unicode, widths, code_bytes, codespaces, matrices,
                             vmetrics, color_spaces, visited));
   const auto lock = lock_briefly(mutex);
-  return publish(form_map_by_resources.emplace(resources, std::move(built)).first->second);
+  return publish(
+      font_caches->form_map_by_resources.emplace(resources, std::move(built)).first->second);
 }
 
 }  // namespace KorExtract

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "fonts/font_caches.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/limits.h"
@@ -45,12 +46,12 @@ PageNodeAttributes read_node_attributes(KorPdfDocument& doc, int node) {
 PageNodeAttributes cached_node_attributes(KorPdfDocument& doc, int node) {
   {
     const auto lock = lock_briefly(doc.mutex);
-    auto it = doc.page_node_attributes.find(node);
-    if (it != doc.page_node_attributes.end()) return it->second;
+    auto it = doc.font_caches->page_node_attributes.find(node);
+    if (it != doc.font_caches->page_node_attributes.end()) return it->second;
   }
   const PageNodeAttributes a = read_node_attributes(doc, node);
   const auto lock = lock_briefly(doc.mutex);
-  doc.page_node_attributes.emplace(node, a);
+  doc.font_caches->page_node_attributes.emplace(node, a);
   return a;
 }
 

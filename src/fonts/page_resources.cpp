@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fonts/font_caches.h"
 #include "fonts/inline_fonts.h"
 #include "fonts/resource_frame.h"
 #include "pdf/dict_text.h"
@@ -50,8 +51,8 @@ namespace {
 // built once per node of the page tree. Called with the document mutex held.
 std::shared_ptr<const std::map<std::string, int>> inherited_fonts(KorPdfDocument& doc, int node) {
   if (node <= 0) return nullptr;
-  if (const auto found = doc.inherited_fonts_by_node.find(node);
-      found != doc.inherited_fonts_by_node.end()) {
+  if (const auto found = doc.font_caches->inherited_fonts_by_node.find(node);
+      found != doc.font_caches->inherited_fonts_by_node.end()) {
     return found->second;
   }
   std::map<std::string, int> fonts;
@@ -72,7 +73,7 @@ std::shared_ptr<const std::map<std::string, int>> inherited_fonts(KorPdfDocument
     at = KorPdfDocument::parse_ref_id_after_key(obj.dict, "/Parent");
   }
   auto shared = std::make_shared<const std::map<std::string, int>>(std::move(fonts));
-  doc.inherited_fonts_by_node.emplace(node, shared);
+  doc.font_caches->inherited_fonts_by_node.emplace(node, shared);
   return shared;
 }
 

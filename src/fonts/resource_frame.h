@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "fonts/font_caches.h"
 #include "pdf/document.h"
 #include "pdf/short_lock.h"
 
@@ -53,7 +54,7 @@ typename Cache::mapped_type cached_font_value(KorPdfDocument& doc, Cache& cache,
   typename Cache::mapped_type value;
   for (;;) {
     if (find_cached_font_value(doc, cache, font_id, value)) return value;
-    FontBuilds::Claim claim(doc.font_builds, {&cache, font_id});
+    FontBuilds::Claim claim(doc.font_caches->font_builds, {&cache, font_id});
     if (!claim.owns()) continue;
     // Stored by a build that ended between the look-up and the claim.
     if (find_cached_font_value(doc, cache, font_id, value)) return value;

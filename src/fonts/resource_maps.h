@@ -1,5 +1,5 @@
-// Per-page font maps, keyed by resource name without its slash ("F1" for /F1). Large values
-// are shared read-only, so a result can be copied to other threads without copying the maps.
+// Per-font values and the document's caches of them. The per-page maps are named in
+// pdf/font_value_maps.h.
 #pragma once
 
 #include <array>
@@ -11,22 +11,11 @@
 #include "cmap/code_to_unicode_map.h"
 #include "fonts/font_vertical_metrics.h"
 #include "fonts/font_width_map.h"
+#include "pdf/font_value_maps.h"
 
 namespace KorExtract {
 
-// a b c d e f, in the order of the PDF array.
-using FontMatrix = std::array<float, 6>;
 inline constexpr FontMatrix kIdentityFontMatrix{1, 0, 0, 1, 0, 0};
-
-using CodespaceList = std::vector<KorCodeSpaceRange>;
-
-using PageFontUnicodeMaps =
-    std::unordered_map<std::string, std::shared_ptr<const CodeToUnicodeMap>>;
-using PageFontWidthMaps = std::unordered_map<std::string, std::shared_ptr<const FontWidthMap>>;
-using PageFontCodeBytesMap = std::unordered_map<std::string, int>;
-using PageFontCodespaceMap = std::unordered_map<std::string, std::shared_ptr<const CodespaceList>>;
-using PageFontMatrixMap = std::unordered_map<std::string, FontMatrix>;
-using PageFontVerticalMetricsMap = std::unordered_map<std::string, KorFontVerticalMetrics>;
 
 // The document's per-font caches, keyed by font object number.
 using FontUnicodeCache = std::unordered_map<int, std::shared_ptr<const CodeToUnicodeMap>>;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "fonts/font_caches.h"
 #include "fonts/font_objects.h"
 #include "fonts/font_program_face.h"
 #include "fonts/font_subset_prefix.h"
@@ -178,7 +179,7 @@ KorFontVerticalMetrics build_font_vertical_metrics(KorPdfDocument& doc, int font
 PageFontVerticalMetricsMap KorPdfDocument::get_page_font_vertical_metrics_map(int page_index) {
   const PageFontMatrixMap matrices = get_page_font_matrix_map(page_index);
   return page_font_values(
-      *this, font_vmetrics_cache, page_resource_refs(*this, page_index, "/Font"),
+      *this, font_caches->font_vmetrics_cache, page_resource_refs(*this, page_index, "/Font"),
       [&](const std::string& name, int font_id) {
         const auto m = matrices.find(name);
         return build_font_vertical_metrics(*this, font_id,

@@ -1,4 +1,5 @@
-// Limits of text insertion that guard against hostile or damaged inputs.
+// Limits of text insertion that guard against hostile or damaged inputs (every limits file is
+// listed in pdf/limits.h).
 #pragma once
 
 #include <cstddef>

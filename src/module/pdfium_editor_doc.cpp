@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "module/constructed_arg.h"
 #include "pdf/atomic_file_write.h"
 
 namespace py = pybind11;
@@ -47,43 +48,17 @@ struct BitmapDestroyer {
 
 std::once_flag editor_once;
 
-// A PdfiumEditorDoc argument (self or a source). PdfiumEditorDoc.__new__ alone makes an
-// instance whose constructor never ran, whose storage holds no object: such an instance
-// raises RuntimeError instead of reaching the methods.
-struct EditorArg {
-  PyPdfiumEditorDoc* object = nullptr;
-  PyPdfiumEditorDoc* operator->() const { return object; }
-  PyPdfiumEditorDoc& operator*() const { return *object; }
-};
-
 }  // namespace
 
-namespace pybind11::detail {
-
+// A PdfiumEditorDoc argument (self or a source) whose constructor ran.
 template <>
-struct type_caster<EditorArg> {
-  PYBIND11_TYPE_CASTER(EditorArg, const_name("korvane_core.PdfiumEditorDoc"));
-
-  bool load(handle src, bool) {
-    if (!isinstance<PyPdfiumEditorDoc>(src)) return false;
-    value_and_holder v_h = reinterpret_cast<instance*>(src.ptr())
-                               ->get_value_and_holder(get_type_info(typeid(PyPdfiumEditorDoc)));
-    if (!v_h.holder_constructed()) {
-      throw std::runtime_error("PdfiumEditorDoc is not initialised: its constructor never ran");
-    }
-    value.object = v_h.value_ptr<PyPdfiumEditorDoc>();
-    return true;
-  }
-
-  // Only ever an argument.
-  static handle cast(const EditorArg&, return_value_policy, handle) {
-    throw cast_error("EditorArg is not returned to Python");
-  }
+struct BoundClassName<PyPdfiumEditorDoc> {
+  static constexpr char text[] = "PdfiumEditorDoc";
 };
 
-}  // namespace pybind11::detail
-
 namespace {
+
+using EditorArg = ConstructedArg<PyPdfiumEditorDoc>;
 
 // A failure of the layer: memory exhaustion as such (MemoryError in Python), anything else
 // with the operation's text.

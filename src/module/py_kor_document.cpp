@@ -5,6 +5,7 @@
 #include "extract/extract_page.h"
 #include "extract/text_extractor.h"
 #include "fonts/display_matrix.h"
+#include "fonts/font_vertical_metrics.h"
 #include "module/output_values.h"
 #include "module/page_json.h"
 #include "module/page_text.h"

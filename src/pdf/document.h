@@ -14,12 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "fonts/color_space_def.h"
-#include "fonts/font_builds.h"
-#include "fonts/form_font_values.h"
-#include "fonts/form_xobject.h"
-#include "fonts/page_geometry.h"
-#include "fonts/resource_maps.h"
+#include "pdf/font_value_maps.h"
 #include "pdf/incremental_types.h"
 #include "pdf/limits.h"
 #include "pdf/mapped_file.h"
@@ -30,7 +25,7 @@
 
 namespace KorExtract {
 
-struct GlyphShapeReadings;  // fonts/glyph_shape_readings.h
+struct FontCaches;  // fonts/font_caches.h
 struct PageGeometry;  // fonts/page_geometry.h
 
 // A composite font's CID-to-glyph mapping as the lazy Unicode patching reads it.
@@ -60,10 +55,11 @@ class KorPdfDocument {
     size_t text_handed_out = 0;  // bytes of object text read so far, under objstm_mutex
   };
 
-  KorPdfDocument() = default;
+  // Made and destroyed where FontCaches is complete (fonts/font_caches.cpp).
+  KorPdfDocument();
   KorPdfDocument(const KorPdfDocument&) = delete;
   KorPdfDocument& operator=(const KorPdfDocument&) = delete;
-  ~KorPdfDocument() = default;
+  ~KorPdfDocument();
 
   // Opening (open_document.cpp).
   static std::shared_ptr<KorPdfDocument> open(const std::string& path);
@@ -181,29 +177,9 @@ class KorPdfDocument {
   // entry that did not parse, a chain that loops, or offsets taken from the object headers.
   // An update of such a file lists every object itself (xref_reader.cpp, incremental_writer.cpp).
   bool xref_damaged = false;
-  // Per-font results by font object number (fonts/resource_maps.h). Entries are added, never
-  // removed; their shared values are immutable once stored.
-  FontUnicodeCache font_unicode_cache;
-  FontWidthCache font_width_cache;
-  FontCodeBytesCache font_code_bytes_cache;
-  FontCodespaceCache font_codespace_cache;
-  FontMatrixCache font_matrix_cache;
-  FontVerticalMetricsCache font_vmetrics_cache;
-  // The per-font values being built now, one build each (fonts/font_builds.h).
-  FontBuilds font_builds;
-  // Form XObjects (fonts/form_xobjects.cpp): decoded contents by form object number and the
-  // page form maps by page index and by resources text.
-  FormContentCache form_content_cache;
-  std::unordered_map<int, std::shared_ptr<const PageFormXObjectMap>> form_map_by_page;
-  std::unordered_map<std::string, std::shared_ptr<const PageFormXObjectMap>> form_map_by_resources;
-  // Colour resources by object number, each decoded once per document (fonts/color_space.cpp,
-  // fonts/pdf_function.cpp): an RGB ICC profile as read, a sampled function's samples.
-  std::unordered_map<int, std::shared_ptr<const KorColorSpaceDef>> icc_profile_cache;
-  std::unordered_map<int, std::shared_ptr<const std::vector<uint8_t>>> function_samples_cache;
-  // The glyph-shape recogniser's readings by font program, and the renderings this document
-  // spent on them (fonts/glyph_shape_readings.cpp). Under mutex.
-  std::map<std::string, std::shared_ptr<GlyphShapeReadings>> glyph_shape_readings;
-  size_t glyph_shape_renderings = 0;
+  // The per-font and per-page values of the fonts layer (fonts/font_caches.h), under mutex;
+  // made with the document and never replaced.
+  const std::unique_ptr<FontCaches> font_caches;
   // Font dictionaries written in place, by their negative numbers and by their text; read_obj
   // serves them like objects. Under mutex.
   std::map<int, std::shared_ptr<const KorPdfObject>> inline_objects;
@@ -225,12 +201,6 @@ class KorPdfDocument {
   std::atomic<size_t> decoded_bytes{0};
   // Decoded bytes of the object streams kept in objstm_cache, under objstm_mutex.
   size_t objstm_kept_bytes = 0;
-  // What page geometry found at each page-tree node above a page, by node number, under
-  // mutex: inherited values are looked up once per parent (fonts/page_geometry.cpp).
-  std::map<int, PageNodeAttributes> page_node_attributes;
-  // The fonts of the /Resources of a page tree node and its ancestors, nearest first, by node
-  // (fonts/page_resources.cpp): pages that lack a font find it there. Under mutex.
-  std::map<int, std::shared_ptr<const std::map<std::string, int>>> inherited_fonts_by_node;
 };
 
 }  // namespace KorExtract

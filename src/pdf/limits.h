@@ -1,4 +1,14 @@
-// Every limit that protects the reader against hostile files, in one place.
+// Limits of reading a file: objects, streams, cross-reference data and the page tree.
+// Every value that bounds work on hostile input is defined once, in the lowest layer that
+// needs it; one file a layer:
+//   pdf/limits.h                 reading the file (this one)
+//   cmap/cmap_limits.cpp         the setter of the ToUnicode CMap budget declared here
+//   fonts/font_limits.h          font programs, colour and form resources of a page
+//   extract/extract_limits.h     one page's interpretation: the content operands, graphics
+//                                states, marked content and form calls that redaction shares
+//   redact/redact_limits.h       one redaction call, beyond what it shares with extraction
+//   insert_text/insert_limits.h  text insertion: font files and their charmaps
+//   pdfium/pdfium_limits.h       page services: documents, bitmaps, page objects, drawings
 // Tests may lower a limit through its setter; the defaults are what production uses.
 #pragma once
 
@@ -91,46 +101,15 @@ inline size_t page_tree_visit_budget(size_t file_size) {
 // run to the end of it.
 inline constexpr size_t kMaxHiddenObjectEnd = 1024;
 
-}  // namespace limits
-}  // namespace KorExtract
-
-namespace KorExtract {
-namespace limits {
-
-// Content operands: arrays nest at most this deep (a deeper array is read over and left out
-// of its parent), and one operand holds at most this many array elements over all its levels
-// (further elements are read over and dropped). Keeps a hostile stream from exhausting the
-// stack through nested reads or memory through records far larger than their bytes.
-inline constexpr int kMaxContentArrayDepth = 64;
-inline constexpr size_t kMaxContentArrayItems = size_t(1) << 18;
-
-}  // namespace limits
-}  // namespace KorExtract
-
-namespace KorExtract {
-namespace limits {
-
 // Colour-space descriptions that name one another (by resource name or by reference) are
 // followed this many levels deep; past it the space is unrecognised, so a description that
 // refers to itself ends instead of recursing forever.
 inline constexpr int kMaxColorSpaceDepth = 11;
 
-}  // namespace limits
-}  // namespace KorExtract
-
-namespace KorExtract {
-namespace limits {
-
 // Inputs or outputs a colour space may ask of its tint function. The counts come from the file
 // (an ICC stream's /N, a DeviceN name list) and size the function's default arrays; a space
 // asking for more gets no function and is converted by its component count.
 inline constexpr int kMaxFunctionArity = 256;
-
-}  // namespace limits
-}  // namespace KorExtract
-
-namespace KorExtract {
-namespace limits {
 
 // Entries the cross-reference sections of one file may record, over all sections: a stream of
 // a few kilobytes can declare millions of rows, and no file holds more objects than it has

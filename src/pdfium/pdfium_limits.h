@@ -1,4 +1,5 @@
-// Bounds of the page-services layer against hostile input and absurd requests.
+// Bounds of the page-services layer against hostile input and absurd requests (every limits
+// file is listed in pdf/limits.h).
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "extract/extract_limits.h"
 #include "redact/content_tokens.h"
 #include "redact/dict_text_entries.h"
 #include "redact/redact_limits.h"
@@ -81,7 +82,7 @@ struct RewriteCall {
   KorRedactedForms& forms_out;
   MarkedContentPropertyLists* property_lists = nullptr;
   size_t work_left = limits::kMaxRedactWorkBytes;
-  size_t placements_left = limits::kMaxRedactFormPlacements;
+  size_t placements_left = KorExtract::limits::kMaxFormInvocationsPerPage;
   size_t copies_left = limits::kMaxRedactPropertyCopyBytes;
   // By form object (0 the page) and name; each read and stripped once per call.
   std::map<std::pair<int, std::string>, StrippedList> lists{};
@@ -415,7 +416,7 @@ class StreamRewriter {
     } else {
       entry.operand_start = std::string::npos;
     }
-    if (marked_.size() < limits::kMaxRedactMarkedContentDepth) {
+    if (marked_.size() < KorExtract::limits::kMaxMarkedContentDepth) {
       marked_.push_back(std::move(entry));
     } else {
       ++untracked_marked_;
@@ -662,7 +663,7 @@ class StreamRewriter {
 
   // q
   void save_state() {
-    if (saved_.size() < limits::kMaxRedactSavedStates) {
+    if (saved_.size() < KorExtract::limits::kMaxSavedStates) {
       saved_.push_back(KorRedactSavedState{ctm_, text_, in_text_, render_mode_});
     } else {
       ++unsaved_q_;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "extract/extract_limits.h"
 #include "redact/redact_limits.h"
 
 namespace korvane {
@@ -253,7 +254,7 @@ bool parse_token_at_depth(const uint8_t* data, size_t& pos, size_t end, Token& o
     return true;
   }
   if (c == '[') {
-    if (depth >= limits::kMaxTokenArrayDepth) return false;
+    if (depth >= KorExtract::limits::kMaxContentArrayDepth) return false;
     read_array(data, pos, end, out, depth, items_left);
     return true;
   }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "fonts/page_geometry.h"
 #include "pdf/document.h"
 #include "pdf/incremental_types.h"
 #include "redact/form_copies.h"

@@ -1,15 +1,12 @@
-// Limits that keep one redaction call bounded in time and memory on hostile content. Real pages
-// stay far below every value.
+// Limits that keep one redaction call bounded in time and memory on hostile content, besides
+// the content limits it shares with extraction in extract/extract_limits.h (every limits file
+// is listed in pdf/limits.h). Real pages stay far below every value.
 #pragma once
 
 #include <cstddef>
 
 namespace korvane {
 namespace limits {
-
-// Arrays nest at most this deep in one operand; a deeper "[" is read as a stray delimiter, so
-// a run of brackets cannot exhaust a worker thread's stack.
-inline constexpr int kMaxTokenArrayDepth = 64;
 
 // Dictionary operands nest at most this deep; a deeper one is read as unterminated. Each "<<"
 // of a dictionary that never closes is read again from the next byte, and the unclosed depth
@@ -25,19 +22,6 @@ inline constexpr size_t kMaxOperandItems = size_t(1) << 18;
 // Form XObjects are rewritten this many levels below the page stream; a Do met at this depth
 // is written unchanged.
 inline constexpr int kMaxRedactFormDepth = 8;
-
-// Form placements one page call may rewrite, over all nesting levels: forms that each draw
-// the next one many times multiply their placements level by level. Past it the page fails
-// rather than keep text under a zone.
-inline constexpr size_t kMaxRedactFormPlacements = 100000;
-
-// Saved graphics states (q) open at once; a q past it and its matching Q save and restore
-// nothing.
-inline constexpr size_t kMaxRedactSavedStates = 4096;
-
-// Marked-content sequences (BDC, BMC) open at once; past it they and their matching EMC are
-// not tracked.
-inline constexpr size_t kMaxRedactMarkedContentDepth = 4096;
 
 // Bytes of property lists one page call may copy inline into marked content that names them:
 // one large list named by many sequences would multiply its size. Past it the page fails

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/limits.h"
+#include "extract/extract_limits.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/operand_color.h"
 #include "fonts/pdf_function.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "fonts/font_caches.h"
 #include "fonts/resource_frame.h"
 #include "support/font_fixtures.h"
 
@@ -42,7 +43,7 @@ TEST(FontBuilds, WorkersAskingForOneValueShareOneBuild) {
   }
   for (std::thread& w : workers) w.join();
   EXPECT_EQ(builds.load(), 1);
-  EXPECT_EQ(doc->font_builds.builds_run(), 1u);
+  EXPECT_EQ(doc->font_caches->font_builds.builds_run(), 1u);
   for (const auto& value : got) EXPECT_EQ(value.get(), cache.at(5).get());
 }
 
@@ -56,7 +57,7 @@ TEST(FontBuilds, AFailedBuildLeavesTheValueToTheNextWorker) {
                std::runtime_error);
   const auto value = cached_font_value(*doc, cache, 5, [] { return std::make_shared<const int>(3); });
   EXPECT_EQ(*value, 3);
-  EXPECT_EQ(doc->font_builds.builds_run(), 2u);
+  EXPECT_EQ(doc->font_caches->font_builds.builds_run(), 2u);
 }
 
 TEST(FontBuilds, ABuildThatAsksForItsOwnValueGoesOn) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fonts/font_dict.h"
+#include "fonts/form_xobject.h"
 #include "fonts/type3_fonts.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "fonts/form_xobject.h"
 #include "pdf/document.h"
 #include "support/corpus.h"
 

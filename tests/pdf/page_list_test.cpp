@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fonts/page_geometry.h"
 #include "pdf/document.h"
 #include "pdf/limits.h"
 #include "pdf/page_content_streams.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/extract_limits.h"
 #include "redact/redact_limits.h"
 
 namespace {
@@ -132,7 +133,7 @@ TEST(ContentTokens, DeepArraysAreCapped) {
   ASSERT_EQ(t.type, Token::kArray);
   int depth = 1;
   for (const Token* cur = &t; !cur->items.empty(); cur = &cur->items[0]) ++depth;
-  EXPECT_EQ(depth, korvane::limits::kMaxTokenArrayDepth);
+  EXPECT_EQ(depth, KorExtract::limits::kMaxContentArrayDepth);
 
   // Within the cap nothing is lost.
   const std::string ok = std::string(10, '[') + "1" + std::string(10, ']');
