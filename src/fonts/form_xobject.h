@@ -19,9 +19,9 @@ struct KorFormXObject;
 // XObject resource name (no slash) to form; handed around as a shared immutable map.
 using PageFormXObjectMap = std::unordered_map<std::string, KorFormXObject>;
 
-// The resource maps content runs with. A form whose resources add nothing to a map shares its
-// parent's, so that forms reached along many paths cost an entry each, not a copy of every font
-// of the page. The collector sets all seven; a map left null reads as empty (map_or_empty).
+// A form whose resources add nothing to a map shares its parent's, so that forms reached along
+// many paths cost an entry each, not a copy of every font of the page. The collector sets all
+// seven; a map left null reads as empty (map_or_empty).
 struct FormResourceMaps {
   std::shared_ptr<const PageFontUnicodeMaps> font_unicode;
   std::shared_ptr<const PageFontWidthMaps> font_widths;
