@@ -175,14 +175,7 @@ void KorTextExtractor::finish_blocks() {
     block.bbox = Rect{};
     for (size_t i = 0; i < block.lines.size(); ++i) {
       const Rect& b = block.lines[i].bbox;
-      if (i == 0) {
-        block.bbox = b;
-        continue;
-      }
-      block.bbox.x0 = std::min(block.bbox.x0, b.x0);
-      block.bbox.y0 = std::min(block.bbox.y0, b.y0);
-      block.bbox.x1 = std::max(block.bbox.x1, b.x1);
-      block.bbox.y1 = std::max(block.bbox.y1, b.y1);
+      block.bbox = i == 0 ? b : rect_union(block.bbox, b);
     }
   }
   std::erase_if(blocks_, [](const KorBlock& block) { return block.lines.empty(); });

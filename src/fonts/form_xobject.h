@@ -18,8 +18,7 @@ namespace KorExtract {
 // A form whose resources add nothing to a map shares its parent's, so that forms reached along
 // many paths cost an entry each, not a copy of every font of the page. The collector sets all
 // seven; a map left null reads as empty (map_or_empty).
-struct KorFormXObject {
-  std::shared_ptr<const std::vector<uint8_t>> content;  // shared with the document's cache
+struct FormResourceMaps {
   std::shared_ptr<const PageFontUnicodeMaps> font_unicode;
   std::shared_ptr<const PageFontWidthMaps> font_widths;
   std::shared_ptr<const PageFontCodeBytesMap> font_code_bytes;
@@ -27,6 +26,10 @@ struct KorFormXObject {
   std::shared_ptr<const PageFontMatrixMap> font_matrices;
   std::shared_ptr<const PageFontVerticalMetricsMap> font_vmetrics;
   std::shared_ptr<const PageColorSpaceMap> color_spaces;
+};
+
+struct KorFormXObject : FormResourceMaps {
+  std::shared_ptr<const std::vector<uint8_t>> content;  // shared with the document's cache
   float matrix[6] = {1, 0, 0, 1, 0, 0};  // /Matrix
   bool has_bbox = false;
   float bbox[4] = {0, 0, 0, 0};  // /BBox x0 y0 x1 y1, when has_bbox

@@ -24,22 +24,6 @@ struct Collection {
   std::set<int> groups_off;  // the document's optional content groups that are off
 };
 
-// What a form inherits: the maps of what draws it, shared.
-struct ParentMaps {
-  std::shared_ptr<const PageFontUnicodeMaps> unicode;
-  std::shared_ptr<const PageFontWidthMaps> widths;
-  std::shared_ptr<const PageFontCodeBytesMap> code_bytes;
-  std::shared_ptr<const PageFontCodespaceMap> codespaces;
-  std::shared_ptr<const PageFontMatrixMap> matrices;
-  std::shared_ptr<const PageFontVerticalMetricsMap> vmetrics;
-  std::shared_ptr<const PageColorSpaceMap> color_spaces;
-};
-
-ParentMaps maps_of(const KorFormXObject& f) {
-  return {f.font_unicode,    f.font_widths,   f.font_code_bytes, f.font_codespaces,
-          f.font_matrices,   f.font_vmetrics, f.color_spaces};
-}
-
 // Decoded once per form object; an empty result is cached too and means "no content".
 std::shared_ptr<const std::vector<uint8_t>> form_content(KorPdfDocument& doc, int id,
                                                          const KorPdfObject& obj,
@@ -108,7 +92,7 @@ void add_own_color_spaces(KorPdfDocument& doc, const std::string& own, KorFormXO
 // One form ready to run, its nested forms not yet collected. False when the object is no form
 // with content.
 bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
-               const ParentMaps& parent, const Collection& collection, KorFormXObject& form,
+               const FormResourceMaps& parent, const Collection& collection, KorFormXObject& form,
                std::string& resources) {
   // Most XObjects are images: their dictionary says so, and their data is never read here.
   const std::string peek = doc.read_obj_dict(id);
@@ -130,13 +114,7 @@ bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
   }
   form.content = form_content(doc, id, obj, dict);
   if (!form.content || form.content->empty()) return false;
-  form.font_unicode = parent.unicode;
-  form.font_widths = parent.widths;
-  form.font_code_bytes = parent.code_bytes;
-  form.font_codespaces = parent.codespaces;
-  form.font_matrices = parent.matrices;
-  form.font_vmetrics = parent.vmetrics;
-  form.color_spaces = parent.color_spaces;
+  static_cast<FormResourceMaps&>(form) = parent;
   form.obj_id = id;
 
   // Without resources of its own a form uses those of what draws it, whose maps already hold
@@ -174,7 +152,7 @@ bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
 // nested forms, so a deep or wide subtree cannot spend the budget that the forms next to it
 // need to appear at all.
 PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
-                           const ParentMaps& parent, std::set<int>& visited,
+                           const FormResourceMaps& parent, std::set<int>& visited,
                            Collection& collection) {
   PageFormXObjectMap result;
   if (resources.empty() || visited.size() >= static_cast<size_t>(kMaxFormDepth)) return result;
@@ -195,7 +173,7 @@ PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
     KorFormXObject& form = result.at(name);
     visited.insert(form.obj_id);
     form.nested = std::make_shared<const PageFormXObjectMap>(
-        collect(doc, form_res, maps_of(form), visited, collection));
+        collect(doc, form_res, form, visited, collection));
     visited.erase(form.obj_id);
   }
   return result;
@@ -204,24 +182,11 @@ PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
 }  // namespace
 
 PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string& resources,
-                                         const PageFontUnicodeMaps& unicode,
-                                         const PageFontWidthMaps& widths,
-                                         const PageFontCodeBytesMap& code_bytes,
-                                         const PageFontCodespaceMap& codespaces,
-                                         const PageFontMatrixMap& matrices,
-                                         const PageFontVerticalMetricsMap& vmetrics,
-                                         const PageColorSpaceMap& color_spaces,
+                                         const FormResourceMaps& page_maps,
                                          std::set<int>& visited) {
   Collection collection;
   collection.groups_off = groups_off(doc);
-  const ParentMaps parent{std::make_shared<const PageFontUnicodeMaps>(unicode),
-                          std::make_shared<const PageFontWidthMaps>(widths),
-                          std::make_shared<const PageFontCodeBytesMap>(code_bytes),
-                          std::make_shared<const PageFontCodespaceMap>(codespaces),
-                          std::make_shared<const PageFontMatrixMap>(matrices),
-                          std::make_shared<const PageFontVerticalMetricsMap>(vmetrics),
-                          std::make_shared<const PageColorSpaceMap>(color_spaces)};
-  return collect(doc, resources, parent, visited, collection);
+  return collect(doc, resources, page_maps, visited, collection);
 }
 
 std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_map(int page_index) {
@@ -245,17 +210,24 @@ std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_
     const auto it = font_caches->form_map_by_resources.find(resources);
     if (it != font_caches->form_map_by_resources.end()) return publish(it->second);
   }
-  const PageFontUnicodeMaps unicode = get_page_font_unicode_map(page_index);
-  const PageFontWidthMaps widths = get_page_font_width_map(page_index);
-  const PageFontCodeBytesMap code_bytes = get_page_font_code_bytes_map(page_index);
-  const PageFontCodespaceMap codespaces = get_page_font_codespace_map(page_index);
-  const PageFontMatrixMap matrices = get_page_font_matrix_map(page_index);
-  const PageFontVerticalMetricsMap vmetrics = get_page_font_vertical_metrics_map(page_index);
-  const PageColorSpaceMap color_spaces = get_page_color_space_map(page_index);
+  FormResourceMaps page_maps;
+  page_maps.font_unicode =
+      std::make_shared<const PageFontUnicodeMaps>(get_page_font_unicode_map(page_index));
+  page_maps.font_widths =
+      std::make_shared<const PageFontWidthMaps>(get_page_font_width_map(page_index));
+  page_maps.font_code_bytes =
+      std::make_shared<const PageFontCodeBytesMap>(get_page_font_code_bytes_map(page_index));
+  page_maps.font_codespaces =
+      std::make_shared<const PageFontCodespaceMap>(get_page_font_codespace_map(page_index));
+  page_maps.font_matrices =
+      std::make_shared<const PageFontMatrixMap>(get_page_font_matrix_map(page_index));
+  page_maps.font_vmetrics = std::make_shared<const PageFontVerticalMetricsMap>(
+      get_page_font_vertical_metrics_map(page_index));
+  page_maps.color_spaces =
+      std::make_shared<const PageColorSpaceMap>(get_page_color_space_map(page_index));
   std::set<int> visited;
   FormMapPtr built = std::make_shared<const PageFormXObjectMap>(
-      collect_form_xobjects(*this, resources, unicode, widths, code_bytes, codespaces, matrices,
-                            vmetrics, color_spaces, visited));
+      collect_form_xobjects(*this, resources, page_maps, visited));
   const auto lock = lock_briefly(mutex);
   return publish(
       font_caches->form_map_by_resources.emplace(resources, std::move(built)).first->second);

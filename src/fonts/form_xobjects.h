@@ -10,18 +10,13 @@
 
 namespace KorExtract {
 
-// The forms of the /XObject dictionary of `resources` (the page's), each with the parent maps overridden by
-// its own resources and with its nested forms. `visited` holds the forms on the current path,
-// which are left out. The page getters must have built the maps of the page's fonts. Nesting stops kMaxFormDepth levels below the page and one call enters at
-// most kMaxFormEntriesPerPage forms (fonts/font_limits.h).
+// The forms of the /XObject dictionary of `resources` (the page's), each with the page's maps
+// overridden by its own resources and with its nested forms. `visited` holds the forms on the
+// current path, which are left out. The page getters must have built the maps of the page's
+// fonts. Nesting stops kMaxFormDepth levels below the page and one call enters at most
+// kMaxFormEntriesPerPage forms (fonts/font_limits.h).
 PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string& resources,
-                                         const PageFontUnicodeMaps& unicode,
-                                         const PageFontWidthMaps& widths,
-                                         const PageFontCodeBytesMap& code_bytes,
-                                         const PageFontCodespaceMap& codespaces,
-                                         const PageFontMatrixMap& matrices,
-                                         const PageFontVerticalMetricsMap& vmetrics,
-                                         const PageColorSpaceMap& color_spaces,
+                                         const FormResourceMaps& page_maps,
                                          std::set<int>& visited);
 
 // Writes the fonts of the /Font dictionary of `resources` into the six maps, each name's

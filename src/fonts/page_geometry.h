@@ -2,6 +2,7 @@
 // KorPdfDocument::get_page_geometry (document.h) returns it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -13,6 +14,12 @@ struct Rect {
   float x1 = 0;
   float y1 = 0;
 };
+
+// The smallest rectangle holding both.
+inline Rect rect_union(const Rect& a, const Rect& b) {
+  return Rect{std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1),
+              std::max(a.y1, b.y1)};
+}
 
 struct PageGeometry {
   Rect media_box{0, 0, 595, 842};

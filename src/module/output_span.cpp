@@ -51,14 +51,7 @@ OutputSpan start_span(const KorChar& c, int32_t line_wmode, bool marker) {
 void add_char(OutputSpan& span, const KorChar& c) {
   span.chars.push_back(&c);
   const Rect box = quad_bbox(c.quad);
-  if (span.chars.size() == 1) {
-    span.bbox = box;
-    return;
-  }
-  span.bbox.x0 = std::min(span.bbox.x0, box.x0);
-  span.bbox.y0 = std::min(span.bbox.y0, box.y0);
-  span.bbox.x1 = std::max(span.bbox.x1, box.x1);
-  span.bbox.y1 = std::max(span.bbox.y1, box.y1);
+  span.bbox = span.chars.size() == 1 ? box : rect_union(span.bbox, box);
 }
 
 }  // namespace

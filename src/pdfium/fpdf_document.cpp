@@ -55,13 +55,16 @@ const char* password_text(FPDF_BYTESTRING password) {
   return password != nullptr ? password : "";
 }
 
-// A document with its own context, not yet holding a PDF; null when no context can be made
-// (memory ran out).
+// A document with its own context, not yet holding a PDF; null with FPDF_ERR_MEMORY set when
+// no context can be made.
 std::unique_ptr<KvFpdfDocument> new_document_shell() {
   auto document = std::make_unique<KvFpdfDocument>();
   document->library = KvFpdf::current_library();
   document->ctx = fz_clone_context(document->library->base);
-  if (document->ctx == nullptr) return nullptr;
+  if (document->ctx == nullptr) {
+    set_last_error(FPDF_ERR_MEMORY);
+    return nullptr;
+  }
   return document;
 }
 
@@ -212,10 +215,7 @@ FPDF_DOCUMENT FPDF_LoadDocument(FPDF_BYTESTRING file_path, FPDF_BYTESTRING passw
     }
     candidate.reset();
     std::unique_ptr<KvFpdfDocument> document = new_document_shell();
-    if (!document) {
-      set_last_error(FPDF_ERR_MEMORY);
-      return nullptr;
-    }
+    if (!document) return nullptr;
     document->file_bytes = std::move(bytes);
     document->password = password_text(password);
     document->has_file_stamp = read.has_stamp;
@@ -246,10 +246,7 @@ FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size,
     }
     candidate.reset();
     std::unique_ptr<KvFpdfDocument> document = new_document_shell();
-    if (!document) {
-      set_last_error(FPDF_ERR_MEMORY);
-      return nullptr;
-    }
+    if (!document) return nullptr;
     // An own copy: the document may then be kept for reopening after the caller's bytes are
     // gone.
     document->file_bytes.assign(data, data + size);
@@ -272,10 +269,7 @@ FPDF_DOCUMENT FPDF_LoadMemDocument(const void* data_buf, int size, FPDF_BYTESTRI
 FPDF_DOCUMENT FPDF_CreateNewDocument() {
   try {
     std::unique_ptr<KvFpdfDocument> document = new_document_shell();
-    if (!document) {
-      set_last_error(FPDF_ERR_MEMORY);
-      return nullptr;
-    }
+    if (!document) return nullptr;
     document->modified = true;  // no bytes of its own to compare with
     KvFpdfDocument* d = document.get();
     const int code = guarded(d->ctx, [&](fz_context* ctx) { d->doc = pdf_create_document(ctx); });

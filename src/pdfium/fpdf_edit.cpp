@@ -125,6 +125,17 @@ struct ImageStreams {
   char name[32];
 };
 
+// The keys of an 8-bit Flate-compressed image stream of w x h pixels in `color_space`.
+void put_image_keys(fz_context* ctx, pdf_obj* dict, int w, int h, pdf_obj* color_space) {
+  pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(XObject));
+  pdf_dict_put(ctx, dict, PDF_NAME(Subtype), PDF_NAME(Image));
+  pdf_dict_put_int(ctx, dict, PDF_NAME(Width), w);
+  pdf_dict_put_int(ctx, dict, PDF_NAME(Height), h);
+  pdf_dict_put(ctx, dict, PDF_NAME(ColorSpace), color_space);
+  pdf_dict_put_int(ctx, dict, PDF_NAME(BitsPerComponent), 8);
+  pdf_dict_put(ctx, dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+}
+
 // Puts one image XObject with its soft mask under a free name of the page's resources.
 void add_image_xobject(fz_context* ctx, pdf_document* doc, pdf_obj* xobjects,
                        ImageStreams& image) {
@@ -148,26 +159,14 @@ void add_image_xobject(fz_context* ctx, pdf_document* doc, pdf_obj* xobjects,
   fz_var(data);
   fz_try(ctx) {
     mask_dict = pdf_new_dict(ctx, doc, 8);
-    pdf_dict_put(ctx, mask_dict, PDF_NAME(Type), PDF_NAME(XObject));
-    pdf_dict_put(ctx, mask_dict, PDF_NAME(Subtype), PDF_NAME(Image));
-    pdf_dict_put_int(ctx, mask_dict, PDF_NAME(Width), w);
-    pdf_dict_put_int(ctx, mask_dict, PDF_NAME(Height), h);
-    pdf_dict_put(ctx, mask_dict, PDF_NAME(ColorSpace), PDF_NAME(DeviceGray));
-    pdf_dict_put_int(ctx, mask_dict, PDF_NAME(BitsPerComponent), 8);
-    pdf_dict_put(ctx, mask_dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+    put_image_keys(ctx, mask_dict, w, h, PDF_NAME(DeviceGray));
     data = fz_new_buffer_from_copied_data(ctx, image.alpha.data(), image.alpha.size());
     mask = pdf_add_stream(ctx, doc, data, mask_dict, 1);
     fz_drop_buffer(ctx, data);
     data = nullptr;
 
     image_dict = pdf_new_dict(ctx, doc, 9);
-    pdf_dict_put(ctx, image_dict, PDF_NAME(Type), PDF_NAME(XObject));
-    pdf_dict_put(ctx, image_dict, PDF_NAME(Subtype), PDF_NAME(Image));
-    pdf_dict_put_int(ctx, image_dict, PDF_NAME(Width), w);
-    pdf_dict_put_int(ctx, image_dict, PDF_NAME(Height), h);
-    pdf_dict_put(ctx, image_dict, PDF_NAME(ColorSpace), PDF_NAME(DeviceRGB));
-    pdf_dict_put_int(ctx, image_dict, PDF_NAME(BitsPerComponent), 8);
-    pdf_dict_put(ctx, image_dict, PDF_NAME(Filter), PDF_NAME(FlateDecode));
+    put_image_keys(ctx, image_dict, w, h, PDF_NAME(DeviceRGB));
     pdf_dict_put(ctx, image_dict, PDF_NAME(SMask), mask);
     data = fz_new_buffer_from_copied_data(ctx, image.rgb.data(), image.rgb.size());
     xobject = pdf_add_stream(ctx, doc, data, image_dict, 1);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #include "pdfium/fpdf_internal.h"
 #include "pdfium/pdfium_limits.h"
@@ -461,6 +462,14 @@ void hook_SC_pattern(fz_context* ctx, pdf_processor* proc, const char* name, pdf
   running->run_SC_pattern(ctx, proc, name, pat, n, color);
 }
 
+// Puts `hook` in place of the processor's handler of an operator, which is kept in `kept` for
+// the hook to run.
+template <typename Handler>
+void install_hook(Handler& handler, Handler& kept, std::type_identity_t<Handler> hook) {
+  kept = handler;
+  handler = hook;
+}
+
 }  // namespace
 
 void collect_page_objects(KvFpdfPage* page) {
@@ -499,30 +508,18 @@ void collect_page_objects(KvFpdfPage* page) {
       // Page space: PDF user space, y up, no page transform.
       proc = pdf_new_run_processor(ctx, &c->super, fz_identity, "View", nullptr, nullptr,
                                    nullptr);
-      c->run_Do_form = proc->op_Do_form;
-      c->run_B = proc->op_B;
-      c->run_Bstar = proc->op_Bstar;
-      c->run_b = proc->op_b;
-      c->run_bstar = proc->op_bstar;
-      c->run_S = proc->op_S;
-      c->run_s = proc->op_s;
-      c->run_F = proc->op_F;
-      c->run_f = proc->op_f;
-      c->run_fstar = proc->op_fstar;
-      c->run_sc_pattern = proc->op_sc_pattern;
-      c->run_SC_pattern = proc->op_SC_pattern;
-      proc->op_S = hook_S;
-      proc->op_s = hook_s;
-      proc->op_F = hook_F;
-      proc->op_f = hook_f;
-      proc->op_fstar = hook_fstar;
-      proc->op_sc_pattern = hook_sc_pattern;
-      proc->op_SC_pattern = hook_SC_pattern;
-      proc->op_Do_form = hook_Do_form;
-      proc->op_B = hook_B;
-      proc->op_Bstar = hook_Bstar;
-      proc->op_b = hook_b;
-      proc->op_bstar = hook_bstar;
+      install_hook(proc->op_Do_form, c->run_Do_form, hook_Do_form);
+      install_hook(proc->op_B, c->run_B, hook_B);
+      install_hook(proc->op_Bstar, c->run_Bstar, hook_Bstar);
+      install_hook(proc->op_b, c->run_b, hook_b);
+      install_hook(proc->op_bstar, c->run_bstar, hook_bstar);
+      install_hook(proc->op_S, c->run_S, hook_S);
+      install_hook(proc->op_s, c->run_s, hook_s);
+      install_hook(proc->op_F, c->run_F, hook_F);
+      install_hook(proc->op_f, c->run_f, hook_f);
+      install_hook(proc->op_fstar, c->run_fstar, hook_fstar);
+      install_hook(proc->op_sc_pattern, c->run_sc_pattern, hook_sc_pattern);
+      install_hook(proc->op_SC_pattern, c->run_SC_pattern, hook_SC_pattern);
       running = c;
       pdf_obj* resources = pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(Resources));
       pdf_obj* contents = pdf_dict_get(ctx, page->obj, PDF_NAME(Contents));
