@@ -52,7 +52,10 @@ std::string wrapper_stream(int number, char op) {
 }
 
 std::string content_object(int number, const std::vector<uint8_t>& data, bool deflated) {
-  std::string text = std::to_string(number) + " 0 obj\n<<";
+  std::string text;
+  // Sized once: a long text's stream is megabytes, and growing past it copied it all again.
+  text.reserve(data.size() + 96);
+  text += std::to_string(number) + " 0 obj\n<<";
   if (deflated) text += " /Filter /FlateDecode";
   text += " /Length " + std::to_string(data.size()) + " >>\nstream\n";
   text.append(reinterpret_cast<const char*>(data.data()), data.size());
