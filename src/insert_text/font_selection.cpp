@@ -48,6 +48,20 @@ std::vector<uint32_t> utf8_to_codepoints(const std::string& text) {
   return out;
 }
 
+std::vector<uint32_t> distinct_codepoints(const std::string& text) {
+  std::vector<uint32_t> out;
+  std::array<bool, 128> ascii_seen{};
+  std::unordered_set<uint32_t> seen;
+  size_t i = 0;
+  uint32_t value = 0;
+  while (i < text.size() && (i = decode_utf8_at(text, i, value)) != std::string::npos) {
+    const bool first = value < 128 ? !std::exchange(ascii_seen[value], true)
+                                   : seen.insert(value).second;
+    if (first) out.push_back(value);
+  }
+  return out;
+}
+
 namespace {
 
 bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {

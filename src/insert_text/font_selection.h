@@ -16,6 +16,10 @@ namespace Korvane {
 // sequence cut short by the end of the text ends the decoding.
 std::vector<uint32_t> utf8_to_codepoints(const std::string& text);
 
+// The code points of utf8_to_codepoints, each once, in the order of their first appearance:
+// what font choice needs of a text, however long.
+std::vector<uint32_t> distinct_codepoints(const std::string& text);
+
 // The character that starts at byte i (< text.size()) as utf8_to_codepoints reads it: its code
 // point into value, and the byte after it; std::string::npos when the end of the text cuts it
 // short.

@@ -294,7 +294,7 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
   for (const auto& [page, list] : pages) {
     for (size_t i = 0; i < list.size(); ++i) {
       const KorInsertTextTask& task = list[i];
-      const std::vector<uint32_t> codepoints = utf8_to_codepoints(task.text);
+      const std::vector<uint32_t> codepoints = distinct_codepoints(task.text);
       FontSlot* slot = select_font_slot(task, codepoints);
       if (slot == nullptr && !codepoints.empty()) {
         throw std::invalid_argument(
