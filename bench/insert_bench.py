@@ -14,8 +14,8 @@ runs all files in one child process; a file either side refuses (encrypted, unsa
 out of the row, and the ratio printed is the median of the per-file ratios.
 
 The row "long text" times one box of 100 KB and one of 1 MB of words (multiline, on a blank
-page) in one child process and prints how many times longer the 1 MB box takes (linear
-cost: about 10), with the peak memory of the child and a hash of each size's output; over
+page) in one child process, each the fastest of three turns after a small box has loaded the
+fonts, and prints how many times longer the 1 MB box takes (linear cost: about 10), with the peak memory of the child and a hash of each size's output; over
 several rounds, the median of the ratios.
 
     bench/insert_bench.py [--build BUILD_DIR] [--corpus DIR] [--rounds N] [--no-per-file]
@@ -141,9 +141,13 @@ import korvane_core
 build_pdf_source, fonts_dir = sys.argv[1:3]
 source = open(build_pdf_source, "rb").read()
 words = "lorem ipsum dolor sit amet, consectetur adipiscing elit "
+# The fonts are loaded by a first small box, outside the figures.
+warm = json.dumps({"0": [{"text": "warm", "rect": [36, 36, 576, 756], "color": [0, 0, 0],
+                          "size": 8, "multiline": True}]})
+korvane_core.Document(source).insert_text_to_pages_json(warm, fonts_dir)
 seconds = {}
 digests = {}
-for size in (100_000, 1_000_000, 100_000, 1_000_000):
+for size in (100_000, 1_000_000) * 3:
     text = (words * (size // len(words) + 1))[:size]
     tasks = json.dumps({"0": [{"text": text, "rect": [36, 36, 576, 756], "color": [0, 0, 0],
                                "size": 8, "multiline": True}]})

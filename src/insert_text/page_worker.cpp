@@ -6,10 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "extract/bidi_levels.h"
 #include "insert_text/embedded_font.h"
 #include "insert_text/font_discovery.h"
-#include "insert_text/font_selection.h"
 #include "insert_text/graphics_state_depth.h"
 #include "insert_text/page_font_resources.h"
 #include "insert_text/text_shaping.h"
