@@ -57,7 +57,10 @@ struct BidiShapeContext {
 // Receives each line once it is complete; the line is only valid during the call.
 using LineSink = std::function<void(const ShapedLine&)>;
 
-// Bytes of left-to-right text shaped at a time.
+// Bytes of left-to-right text shaped at a time: HarfBuzz then holds some 1.3 MB of glyph
+// records, where 1 MB of text shaped whole held 40 MB (with the lines written as they are
+// complete, the call's own peak went from 65 to 25 MB and 1 MB of text from 12.5 to 9.7 times
+// the cost of 100 KB, same run).
 inline constexpr size_t kShapingPiece = size_t(32) << 10;
 
 // Hands the lines to sink from top to bottom; "\n" forces a line. font_mutex, when given, is
