@@ -14,11 +14,12 @@ runs all files in one child process; a file either side refuses (encrypted, unsa
 out of the row, and the ratio printed is the median of the per-file ratios.
 
 The row "long text" times one box of 100 KB and one of 1 MB of words (multiline, on a blank
-page) in one child process and prints how many times longer the 1 MB box takes (linear
-cost: about 10).
+page) in one child process, each the fastest of three turns after a small box has loaded the
+fonts, and prints how many times longer the 1 MB box takes (linear cost: about 10), with the peak memory of the child and a hash of each size's output; over
+several rounds, the median of the ratios.
 
     bench/insert_bench.py [--build BUILD_DIR] [--corpus DIR] [--rounds N] [--no-per-file]
-                          [FILE.pdf ...]
+                          [--long-text-only] [FILE.pdf ...]
 
 Run it with the interpreter the module was built for and that has PyMuPDF (Debian's python3 with
 python3-fitz and build/py311). The last lines read
@@ -135,21 +136,29 @@ def per_file_row(corpus, fonts_dir, font_file, env, rounds, ratios):
 
 
 LONG_TEXT_CHILD = r"""
-import json, sys, time
+import hashlib, json, resource, sys, time
 import korvane_core
 build_pdf_source, fonts_dir = sys.argv[1:3]
 source = open(build_pdf_source, "rb").read()
 words = "lorem ipsum dolor sit amet, consectetur adipiscing elit "
+# The fonts are loaded by a first small box, outside the figures.
+warm = json.dumps({"0": [{"text": "warm", "rect": [36, 36, 576, 756], "color": [0, 0, 0],
+                          "size": 8, "multiline": True}]})
+korvane_core.Document(source).insert_text_to_pages_json(warm, fonts_dir)
 seconds = {}
-for size in (100_000, 1_000_000, 100_000, 1_000_000):
+digests = {}
+for size in (100_000, 1_000_000) * 3:
     text = (words * (size // len(words) + 1))[:size]
     tasks = json.dumps({"0": [{"text": text, "rect": [36, 36, 576, 756], "color": [0, 0, 0],
                                "size": 8, "multiline": True}]})
     doc = korvane_core.Document(source)
     start = time.perf_counter()
-    doc.insert_text_to_pages_json(tasks, fonts_dir)
+    out = doc.insert_text_to_pages_json(tasks, fonts_dir)
     seconds[size] = min(seconds.get(size, 1e9), time.perf_counter() - start)
-print(json.dumps(seconds))
+    digests[size] = hashlib.sha256(out).hexdigest()[:16]
+    del out, doc
+peak_kib = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
+print(json.dumps({"seconds": seconds, "digests": digests, "peak_kib": peak_kib}))
 """
 
 BLANK_PAGE = (b"%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
@@ -157,7 +166,7 @@ BLANK_PAGE = (b"%PDF-1.7\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
               b"3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n")
 
 
-def long_text_row(fonts_dir, env):
+def long_text_row(fonts_dir, env, rounds):
     source = bytearray(BLANK_PAGE)
     offsets = [source.find(b"%d 0 obj" % n) for n in (1, 2, 3)]
     xref = len(source)
@@ -166,16 +175,26 @@ def long_text_row(fonts_dir, env):
     source += b"trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % xref
     with tempfile.NamedTemporaryFile(suffix=".pdf", delete=False) as blank:
         blank.write(source)
+    ratios = []
     try:
-        out = subprocess.run([sys.executable, "-c", LONG_TEXT_CHILD, blank.name, fonts_dir],
-                             env=env, capture_output=True, text=True)
+        for _ in range(rounds):
+            out = subprocess.run([sys.executable, "-c", LONG_TEXT_CHILD, blank.name, fonts_dir],
+                                 env=env, capture_output=True, text=True)
+            if out.returncode != 0:
+                sys.exit(f"long text failed ({out.returncode}):\n{out.stderr}")
+            result = json.loads(out.stdout.strip().splitlines()[-1])
+            seconds, digests = result["seconds"], result["digests"]
+            ratios.append(seconds["1000000"] / seconds["100000"])
+            print(f"long text: 100 KB {seconds['100000']:.3f} s, 1 MB {seconds['1000000']:.3f} s: "
+                  f"1 MB takes {ratios[-1]:.1f} times 100 KB (linear: 10); peak "
+                  f"{result['peak_kib'] / 1024:.0f} MiB; output sha256 100 KB "
+                  f"{digests['100000']}, 1 MB {digests['1000000']}", flush=True)
     finally:
         os.unlink(blank.name)
-    if out.returncode != 0:
-        sys.exit(f"long text failed ({out.returncode}):\n{out.stderr}")
-    seconds = json.loads(out.stdout.strip().splitlines()[-1])
-    print(f"long text: 100 KB {seconds['100000']:.3f} s, 1 MB {seconds['1000000']:.3f} s: "
-          f"1 MB takes {seconds['1000000'] / seconds['100000']:.1f} times 100 KB (linear: 10)")
+    if len(ratios) > 1:
+        import statistics
+        print(f"long text: ratio over {len(ratios)} rounds: min {min(ratios):.1f} "
+              f"median {statistics.median(ratios):.1f} max {max(ratios):.1f}")
 
 
 def run_child(side, path, fonts_dir, font_file, env):
@@ -192,8 +211,10 @@ def main():
                         help="repeat the whole comparison; the ratio printed is the median")
     parser.add_argument("--no-per-file", action="store_true",
                         help="leave out the row \"one box per file\"")
+    parser.add_argument("--long-text-only", action="store_true",
+                        help="run the row \"long text\" alone")
     args = parser.parse_args()
-    files = bench_files(args)
+    files = [] if args.long_text_only else bench_files(args)
     font_file = DEJAVU_DIR / "DejaVuSans.ttf"
     if not font_file.is_file():
         sys.exit(f"font missing: {font_file} (fonts-dejavu-core)")
@@ -211,9 +232,10 @@ def main():
                       f"pymupdf {theirs['seconds']:7.3f} s {theirs['bytes'] / 2**20:7.1f} MiB",
                       flush=True)
                 ratios.setdefault(path.name, []).append(theirs["seconds"] / ours["seconds"])
-        if not args.no_per_file:
+        if not args.no_per_file and not args.long_text_only:
             per_file_row(args.corpus, fonts_dir, str(font_file), env, args.rounds, ratios)
-            long_text_row(fonts_dir, env)
+        if not args.no_per_file or args.long_text_only:
+            long_text_row(fonts_dir, env, args.rounds)
     print_ratios(ratios, "insertion speed ratio ours/pymupdf")
 
 

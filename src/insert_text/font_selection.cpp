@@ -11,36 +11,53 @@
 
 namespace Korvane {
 
+size_t decode_utf8_at(const std::string& text, size_t i, uint32_t& value) {
+  const size_t n = text.size();
+  auto byte = [&](size_t k) { return static_cast<uint32_t>(static_cast<unsigned char>(text[k])); };
+  const uint32_t lead = byte(i);
+  size_t length = 1;
+  if (lead < 0x80) {
+    value = lead;
+    return i + 1;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    value = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    value = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    value = lead & 0x07;
+  } else {
+    value = 0;
+    return i + 1;
+  }
+  if (length > n - i) return std::string::npos;
+  for (size_t k = 1; k < length; ++k) value = (value << 6) | (byte(i + k) & 0x3F);
+  return i + length;
+}
+
 std::vector<uint32_t> utf8_to_codepoints(const std::string& text) {
   std::vector<uint32_t> out;
   out.reserve(text.size());
-  const size_t n = text.size();
-  auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text[i])); };
   size_t i = 0;
-  while (i < n) {
-    const uint32_t lead = byte(i);
-    size_t length = 1;
-    uint32_t value = 0;
-    if (lead < 0x80) {
-      value = lead;
-    } else if ((lead & 0xE0) == 0xC0) {
-      length = 2;
-      value = lead & 0x1F;
-    } else if ((lead & 0xF0) == 0xE0) {
-      length = 3;
-      value = lead & 0x0F;
-    } else if ((lead & 0xF8) == 0xF0) {
-      length = 4;
-      value = lead & 0x07;
-    } else {
-      out.push_back(0);
-      ++i;
-      continue;
-    }
-    if (length > n - i) break;
-    for (size_t k = 1; k < length; ++k) value = (value << 6) | (byte(i + k) & 0x3F);
+  uint32_t value = 0;
+  while (i < text.size() && (i = decode_utf8_at(text, i, value)) != std::string::npos) {
     out.push_back(value);
-    i += length;
+  }
+  return out;
+}
+
+std::vector<uint32_t> distinct_codepoints(const std::string& text) {
+  std::vector<uint32_t> out;
+  std::array<bool, 128> ascii_seen{};
+  std::unordered_set<uint32_t> seen;
+  size_t i = 0;
+  uint32_t value = 0;
+  while (i < text.size() && (i = decode_utf8_at(text, i, value)) != std::string::npos) {
+    const bool first = value < 128 ? !std::exchange(ascii_seen[value], true)
+                                   : seen.insert(value).second;
+    if (first) out.push_back(value);
   }
   return out;
 }

@@ -52,7 +52,10 @@ std::string wrapper_stream(int number, char op) {
 }
 
 std::string content_object(int number, const std::vector<uint8_t>& data, bool deflated) {
-  std::string text = std::to_string(number) + " 0 obj\n<<";
+  std::string text;
+  // Sized once: a long text's stream is megabytes, and growing past it copied it all again.
+  text.reserve(data.size() + 96);
+  text += std::to_string(number) + " 0 obj\n<<";
   if (deflated) text += " /Filter /FlateDecode";
   text += " /Length " + std::to_string(data.size()) + " >>\nstream\n";
   text.append(reinterpret_cast<const char*>(data.data()), data.size());
@@ -282,7 +285,7 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
   for (const auto& [page, list] : pages) {
     for (size_t i = 0; i < list.size(); ++i) {
       const KorInsertTextTask& task = list[i];
-      const std::vector<uint32_t> codepoints = utf8_to_codepoints(task.text);
+      const std::vector<uint32_t> codepoints = distinct_codepoints(task.text);
       FontSlot* slot = select_font_slot(task, codepoints);
       if (slot == nullptr && !codepoints.empty()) {
         throw std::invalid_argument(

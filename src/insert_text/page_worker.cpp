@@ -6,10 +6,8 @@
 #include <functional>
 #include <stdexcept>
 
-#include "extract/bidi_levels.h"
 #include "insert_text/embedded_font.h"
 #include "insert_text/font_discovery.h"
-#include "insert_text/font_selection.h"
 #include "insert_text/graphics_state_depth.h"
 #include "insert_text/page_font_resources.h"
 #include "insert_text/text_shaping.h"
@@ -54,18 +52,7 @@ void append_rgb(std::string& out, const int32_t color[3], const char* op) {
   out += '\n';
 }
 
-bool has_right_to_left(const std::string& text) {
-  for (uint32_t c : utf8_to_codepoints(text)) {
-    if (c <= 0x7FFFFFFF && KorExtract::is_strong_rtl(static_cast<int32_t>(c))) return true;
-  }
-  return false;
-}
-
-std::vector<ShapedLine> shape_locked(const std::string& text, hb_font_t* font, float size,
-                                     float max_width) {
-  std::lock_guard<std::mutex> lock(insertion_font_state().shaping_mutex);
-  return shape_text_lines(text, font, size, max_width);
-}
+std::mutex& shaping_mutex() { return insertion_font_state().shaping_mutex; }
 
 void append_task(std::string& content, const KorInsertTextTask& task, const FontSlot& slot,
                  const std::array<float, 6>& m, const ContentFlush* flush) {
@@ -78,46 +65,36 @@ void append_task(std::string& content, const KorInsertTextTask& task, const Font
   std::string text = task.text;
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
 
-  std::vector<ShapedLine> lines;
-  if (task.multiline) {
-    lines = shape_locked(text, font, size, w);
-  } else {
-    lines = shape_locked(text, font, size, kUnlimitedWidth);
-    // Shrunk so that the forced lines, laid end to end, would fit the width.
-    float total = 0;
-    for (const ShapedLine& line : lines) total += line.width;
-    if (total > w && total > 0) {
-      size = size * w / total;
-      lines = shape_locked(text, font, size, kUnlimitedWidth);
-    }
-  }
-  if (lines.empty()) return;
-
-  // Room for every glyph's lines at once: the text of a long box is tens of megabytes, and
-  // growing it step by step copied it again at each step.
-  size_t glyphs = 0;
-  for (const ShapedLine& line : lines) glyphs += line.glyphs.size();
-  const size_t glyph_bytes = glyphs * kBytesPerGlyph;
-  const size_t needed = content.size() + 256 + slot.resource_name.size() +
-                        (flush != nullptr ? std::min(glyph_bytes, kContentPiece) : glyph_bytes);
-  if (needed > content.capacity()) content.reserve(std::max(needed, 2 * content.capacity()));
-  float y = std::min(y0 + kBaselineFromTop * size, y1);
-  content += "BT\n";
-  content += slot.resource_name;
-  content += ' ';
-  append_fixed(content, size, 3);
-  content += " Tf\n";
-  append_rgb(content, task.color, "rg");
   const float shear = task.italic && !slot.is_italic ? kSyntheticItalicShear : 0.0f;
   const bool synthetic_bold = task.bold && !slot.is_bold;
-  if (synthetic_bold) {
-    content += "2 Tr\n";
-    append_rgb(content, task.color, "RG");
-    append_fixed(content, size * kSyntheticBoldStroke, 4);
-    content += " w\n";
-  }
-  const bool rtl = has_right_to_left(text);
-  for (const ShapedLine& line : lines) {
+  const bool rtl = has_strong_rtl(text);
+  bool started = false;  // the box's text object is open
+  float y = 0;
+  // Each line is written as the shaper hands it on, so that a long box never holds the glyphs
+  // of all its lines.
+  const LineSink write_line = [&](const ShapedLine& line) {
+    if (!started) {
+      // Room for the glyphs at once (a long box's content goes to flush in pieces): growing
+      // the text step by step copied it again at each step.
+      const size_t glyph_bytes = text.size() * kBytesPerGlyph;
+      const size_t needed = content.size() + 256 + slot.resource_name.size() +
+                            (flush != nullptr ? std::min(glyph_bytes, kContentPiece) : glyph_bytes);
+      if (needed > content.capacity()) content.reserve(std::max(needed, 2 * content.capacity()));
+      y = std::min(y0 + kBaselineFromTop * size, y1);
+      content += "BT\n";
+      content += slot.resource_name;
+      content += ' ';
+      append_fixed(content, size, 3);
+      content += " Tf\n";
+      append_rgb(content, task.color, "rg");
+      if (synthetic_bold) {
+        content += "2 Tr\n";
+        append_rgb(content, task.color, "RG");
+        append_fixed(content, size * kSyntheticBoldStroke, 4);
+        content += " w\n";
+      }
+      started = true;
+    }
     float x = x0;
     if (rtl && w > line.width) x = x1 - line.width;
     for (const ShapedGlyph& g : line.glyphs) {
@@ -138,7 +115,26 @@ void append_task(std::string& content, const KorInsertTextTask& task, const Font
       if (flush != nullptr && content.size() >= kContentPiece) (*flush)(content);
     }
     y += kLineAdvance * size;
+  };
+
+  if (task.multiline) {
+    shape_text_lines(text, font, size, w, write_line, &shaping_mutex());
+  } else {
+    // Shrunk so that the forced lines, laid end to end, would fit the width: all the lines
+    // are measured before any is written.
+    std::vector<ShapedLine> lines;
+    const LineSink keep = [&lines](const ShapedLine& line) { lines.push_back(line); };
+    shape_text_lines(text, font, size, kUnlimitedWidth, keep, &shaping_mutex());
+    float total = 0;
+    for (const ShapedLine& line : lines) total += line.width;
+    if (total > w && total > 0) {
+      size = size * w / total;
+      lines.clear();
+      shape_text_lines(text, font, size, kUnlimitedWidth, keep, &shaping_mutex());
+    }
+    for (const ShapedLine& line : lines) write_line(line);
   }
+  if (!started) return;
   if (synthetic_bold) content += "0 Tr\n";
   content += "ET\n";
 }

@@ -1,11 +1,15 @@
 // A box's text as lines of positioned glyphs of one font at one size: shaped with HarfBuzz
 // (fragment by fragment through the bidi algorithm when the text holds right-to-left
-// characters), broken greedily at spaces to a width, each line in visual order.
+// characters), broken greedily at spaces to a width, each line in visual order. Left-to-right
+// text is shaped in bounded pieces and its lines handed on as they are complete, so that a long
+// text never has all its glyphs held at once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -50,10 +54,29 @@ struct BidiShapeContext {
   std::exception_ptr error;
 };
 
-// Lines from top to bottom; "\n" forces a line. The HarfBuzz font's face must not be used by
-// another thread meanwhile.
+// Receives each line once it is complete; the line is only valid during the call.
+using LineSink = std::function<void(const ShapedLine&)>;
+
+// Bytes of left-to-right text shaped at a time: HarfBuzz then holds some 1.3 MB of glyph
+// records, where 1 MB of text shaped whole held 40 MB (with the lines written as they are
+// complete, the call's own peak went from 65 to 25 MB and 1 MB of text from 12.5 to 9.7 times
+// the cost of 100 KB, same run).
+inline constexpr size_t kShapingPiece = size_t(32) << 10;
+
+// Hands the lines to sink from top to bottom; "\n" forces a line. font_mutex, when given, is
+// held while HarfBuzz uses the font (never while sink runs); else the font's face must not be
+// used by another thread meanwhile. piece is the bytes shaped at a time (larger when no safe
+// place to cut is found): the lines are those of the text shaped whole.
+void shape_text_lines(const std::string& text, hb_font_t* font, float size, float max_width,
+                      const LineSink& sink, std::mutex* font_mutex = nullptr,
+                      size_t piece = kShapingPiece);
+
+// All the lines at once.
 std::vector<ShapedLine> shape_text_lines(const std::string& text, hb_font_t* font, float size,
                                          float max_width);
+
+// Whether text holds a strong right-to-left character (and so takes the bidi path).
+bool has_strong_rtl(const std::string& text);
 
 // MuPDF's fragment callback; context is a BidiShapeContext*. Never throws.
 void shape_bidi_fragment(const uint32_t* fragment, size_t fragment_len, int level, int script,

@@ -36,6 +36,9 @@ TEST(FontSelection, Utf8Decoding) {
     SCOPED_TRACE(c.bytes);
     EXPECT_EQ(utf8_to_codepoints(c.bytes), c.codepoints);
   }
+  // Each once, in the order of first appearance.
+  EXPECT_EQ(Korvane::distinct_codepoints("abca\xC3\xA9\n\xC3\xA9" "b\n\x80\xFF\xE2\x82"),
+            (std::vector<uint32_t>{0x61, 0x62, 0x63, 0xE9, 0x0A, 0}));
 }
 
 TEST(FontSelection, NameKeys) {

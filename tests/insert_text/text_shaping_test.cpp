@@ -260,3 +260,56 @@ TEST(TextShaping, ArabicAndHebrewOnEightThreads) {
 }
 
 }  // namespace
+
+// Left-to-right text is shaped piece by piece; whatever the piece, the lines are those of the
+// text shaped whole: kerning, ligatures and marks across a cut, the script of the whole text,
+// text without spaces, bytes that are not UTF-8 and a NUL byte that ends the text.
+TEST(TextShaping, TextInPiecesShapesAsWhole) {
+  KORVANE_REQUIRE_DEJAVU();
+  const std::vector<std::string> samples = {
+      "1234 567 -- ",
+      "AVAWAY To Ta Ty fi ffi ffl official waffle, AV. \"LT\" ",
+      "\xCE\x91\xCE\xB2\xCE\xB3 \xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C ",
+      "Vie\xCC\xA3\xCC\x82t Nam e\xCC\x81 a\xCC\x80\xCC\x83 n\xCC\x83 ",
+      "nospacesatallforquitealongwhileAVAVAVffiffiffi",
+      "\nline\n\n",
+      "bad \xE2\x41 \x80 \xFF \xC3 bytes ",
+  };
+  std::string text;
+  for (size_t round = 0; text.size() < 6000; ++round) {
+    for (size_t i = 0; i < samples.size(); ++i) text += samples[(i + round) % samples.size()];
+  }
+  const std::string with_nul = text.substr(0, 3000) + std::string(1, '\0') + text.substr(3000);
+
+  using Signature = std::vector<std::vector<float>>;  // per line: width, then each glyph
+  auto shape = [](const std::string& t, hb_font_t* font, float max_width, size_t piece) {
+    Signature lines;
+    Korvane::shape_text_lines(
+        t, font, 11, max_width,
+        [&lines](const ShapedLine& line) {
+          std::vector<float> out = {line.width};
+          for (const auto& g : line.glyphs) {
+            out.insert(out.end(), {static_cast<float>(g.glyph_id), g.x_advance, g.y_advance,
+                                   g.x_offset, g.y_offset});
+          }
+          lines.push_back(std::move(out));
+        },
+        nullptr, piece);
+    return lines;
+  };
+  for (const char* name : {"DejaVuSans.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSansMono.ttf"}) {
+    TestFont font(name);
+    ASSERT_NE(font.font(), nullptr) << name;
+    for (const std::string* t : std::vector<const std::string*>{&text, &with_nul}) {
+      for (float max_width : {150.0f, 1e9f}) {
+        const Signature whole = shape(*t, font.font(), max_width, t->size() + 1);
+        ASSERT_GT(whole.size(), 10u);
+        for (size_t piece : {40, 256, 1500}) {
+          SCOPED_TRACE(std::string(name) + " piece " + std::to_string(piece) + " width " +
+                       std::to_string(max_width) + (t == &with_nul ? " with NUL" : ""));
+          EXPECT_EQ(shape(*t, font.font(), max_width, piece), whole);
+        }
+      }
+    }
+  }
+}
