@@ -10,6 +10,7 @@
 #include "module/page_text.h"
 #include "module/page_workers.h"
 #include "pdf/decode_budget.h"
+#include "pdf/object_memo.h"
 
 std::unique_ptr<PyKorDocument> PyKorDocument::from_bytes(const char* bytes, size_t size) {
   // No bytes hold no PDF. Refused here, a document from bytes always keeps some: the services
@@ -86,8 +87,9 @@ std::vector<KorExtract::Utf8Piece> PyKorDocument::all_text() const {
   const KorExtract::CallDecodeBudget decode_budget(doc->size);
   const int n = page_count();
   // Each worker holds its own copy of the job and so of the document pointer.
-  auto job = [document = doc, budget = decode_budget.get()](int i) {
+  auto job = [document = doc, budget = decode_budget.get(), memo = KorExtract::ObjectMemo()](int i) {
     const KorExtract::DecodeBudgetScope in_call(budget);
+    const KorExtract::ObjectMemo::Scope reads(memo, *document);
     std::shared_ptr<KorExtract::KorPdfDocument> page_document = document;
     return KorExtract::measure_utf8(KorExtract::page_plain_text(page_document, i, false));
   };
@@ -102,9 +104,10 @@ std::vector<KorExtract::Utf8Piece> PyKorDocument::all_dicts_json(
   // blocks, not in a string of its own: page faults per call on source2e.pdf (1221 pages)
   // 40,000 -> 3,400, and median wall 0.63 -> 0.45 s, CPU 2.9 -> 1.95 s (8 cores, load 7-11,
   // alternating with the previous build, 8 calls each).
-  auto job = [document = doc, budget = decode_budget.get(), include_chars, sort,
-              &store](int i) {
+  auto job = [document = doc, budget = decode_budget.get(), include_chars, sort, &store,
+              memo = KorExtract::ObjectMemo()](int i) {
     const KorExtract::DecodeBudgetScope in_call(budget);
+    const KorExtract::ObjectMemo::Scope reads(memo, *document);
     std::shared_ptr<KorExtract::KorPdfDocument> page_document = document;
     const ExtractedPage page = extract_page(page_document, i);
     std::string scratch = store.borrow();
