@@ -95,11 +95,13 @@ std::map<std::string, int> page_resource_refs(KorPdfDocument& doc, int page_inde
   // A font that the page's own resources lack but an ancestor's hold is shown by readers all
   // the same; such fonts come after the page's own, whose names win.
   std::shared_ptr<const std::map<std::string, int>> inherited;
+  // The page is read before the lock: held around the read, the lock was where the workers
+  // of get_all_text waited most.
+  const int parent = KorPdfDocument::parse_ref_id_after_key(
+      doc.read_shared_obj(doc.page_ids[static_cast<size_t>(page_index)])->dict, "/Parent");
   {
     const auto lock = lock_briefly(doc.mutex);  // guards the per-node table
-    const auto page = doc.read_shared_obj(doc.page_ids[static_cast<size_t>(page_index)]);
-    inherited =
-        inherited_fonts(doc, KorPdfDocument::parse_ref_id_after_key(page->dict, "/Parent"));
+    inherited = inherited_fonts(doc, parent);
   }
   if (inherited) refs.insert(inherited->begin(), inherited->end());
   return refs;

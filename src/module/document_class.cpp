@@ -145,8 +145,9 @@ void init_document(py::module_& m) {
           "get_all_dicts_json",
           [](Self self, bool include_chars, bool sort) {
             const PyKorDocument& doc = *self;
-            return joined_unlocked([&] { return doc.all_dicts_json(include_chars, sort); }, ",",
-                                   "[", "]");
+            KorExtract::PieceStore store;  // holds the pages' JSON until the str is made
+            return joined_unlocked(
+                [&] { return doc.all_dicts_json(include_chars, sort, store); }, ",", "[", "]");
           },
           "include_chars"_a = false, "sort"_a = false)
       .def(

@@ -1,37 +1,17 @@
 #include "module/joined_str.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "module/huge_pages.h"
 #include "module/py_values.h"
 #include "pdf/page_workers.h"
 
 namespace KorExtract {
 namespace {
-
-// Writing a few hundred MiB of fresh memory page by page faulted once per 4 KiB, which took
-// most of the conversion; huge pages where the system allows them. Whole job,
-// `bench/extract_bench.py --rows get_all_dicts_json --rounds 3 source2e.pdf` (1221 pages, 8
-// busy cores): 202-231 pages/s with the advice, 143-182 without; ratio to PyMuPDF median 3.15
-// against 1.98.
-void prefer_huge_pages(void* data, size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
-  const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHugePage - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
-}
 
 // Below this many code points the str is filled on the calling thread: starting the workers
 // would cost more than they save.
@@ -51,7 +31,7 @@ void fill(Unit* out, std::vector<Utf8Piece>& pieces, const Utf8Piece& separator,
   if (length < kParallelFillCodePoints || pieces.size() < 2) {
     for (size_t i = 0; i < pieces.size(); ++i) {
       if (i > 0) out = decode_utf8(separator.text, out);
-      out = decode_utf8(pieces[i].text, out);
+      out = decode_utf8(pieces[i].bytes(), out);
       std::string().swap(pieces[i].text);
     }
     decode_utf8(suffix, out);
@@ -68,7 +48,7 @@ void fill(Unit* out, std::vector<Utf8Piece>& pieces, const Utf8Piece& separator,
   auto job = [&pieces, &starts, &separator](int i) {
     const size_t k = static_cast<size_t>(i);
     if (k > 0) decode_utf8(separator.text, starts[k] - separator.code_points);
-    decode_utf8(pieces[k].text, starts[k]);
+    decode_utf8(pieces[k].bytes(), starts[k]);
     std::string().swap(pieces[k].text);
     return char{0};
   };
@@ -98,12 +78,19 @@ pybind11::object joined_str(std::vector<Utf8Piece> pieces, std::string_view sepa
     // Decoding the joined text raises the error at the same position as before.
     std::vector<std::string> texts;
     texts.reserve(pieces.size());
-    for (Utf8Piece& piece : pieces) texts.push_back(std::move(piece.text));
+    for (Utf8Piece& piece : pieces) {
+      texts.push_back(piece.stored.data() != nullptr ? std::string(piece.stored)
+                                                     : std::move(piece.text));
+    }
     return py_values::str_value(join_page_results(std::move(texts), std::string(separator),
                                                   std::string(prefix), std::string(suffix)));
   }
   pybind11::object str = py_values::checked(
       PyUnicode_New(static_cast<Py_ssize_t>(length), static_cast<Py_UCS4>(max_code_point)));
+  // Writing a few hundred MiB of fresh memory page by page faulted once per 4 KiB, which took
+  // most of the conversion. Whole job, `bench/extract_bench.py --rows get_all_dicts_json
+  // --rounds 3 source2e.pdf` (1221 pages, 8 busy cores): 202-231 pages/s with the advice,
+  // 143-182 without; ratio to PyMuPDF median 3.15 against 1.98.
   prefer_huge_pages(PyUnicode_DATA(str.ptr()), length * PyUnicode_KIND(str.ptr()));
   switch (PyUnicode_KIND(str.ptr())) {
     case PyUnicode_1BYTE_KIND:

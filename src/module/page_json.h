@@ -21,5 +21,8 @@ std::string dump_page_json(const nlohmann::json& value);
 // writer takes 0.13x the time of tree and dump without characters, 0.09x with them.
 std::string page_json_text(const ExtractedPage& page, int page_index, bool include_chars,
                            bool sort);
+// The same text appended to out.
+void append_page_json(std::string& out, const ExtractedPage& page, int page_index,
+                      bool include_chars, bool sort);
 
 }  // namespace KorExtract

@@ -106,11 +106,10 @@ void write_line(std::string& out, const KorLine& line, bool include_chars,
 
 }  // namespace
 
-std::string page_json_text(const ExtractedPage& page, int page_index, bool include_chars,
-                           bool sort) {
+void append_page_json(std::string& out, const ExtractedPage& page, int page_index,
+                      bool include_chars, bool sort) {
   const DisplayMatrix m = page_display_matrix(page.geometry);
   const DisplaySize size = display_size(page.geometry, m);
-  std::string out;
   out += "{\"blocks\":[";
   bool first_block = true;
   for (const KorBlock* block : blocks_in_reading_order(page.page, m, sort)) {
@@ -134,6 +133,12 @@ std::string page_json_text(const ExtractedPage& page, int page_index, bool inclu
   out += ",\"width\":";
   append_json_double(out, size.width);
   out.push_back('}');
+}
+
+std::string page_json_text(const ExtractedPage& page, int page_index, bool include_chars,
+                           bool sort) {
+  std::string out;
+  append_page_json(out, page, page_index, include_chars, sort);
   return out;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "extract/extracted_page.h"
+#include "module/piece_store.h"
 #include "module/utf8_pieces.h"
 #include "pdf/document.h"
 
@@ -38,9 +39,11 @@ class PyKorDocument {
 
   // Every page on worker threads, in page order: the plain texts (joined by form feeds) and
   // the pages' JSON (one array), each measured on its worker for the conversion to str. The
-  // first error of any page is thrown once every worker has been joined.
+  // first error of any page is thrown once every worker has been joined. The JSON pieces are
+  // held by store, which must outlive them.
   std::vector<KorExtract::Utf8Piece> all_text() const;
-  std::vector<KorExtract::Utf8Piece> all_dicts_json(bool include_chars, bool sort) const;
+  std::vector<KorExtract::Utf8Piece> all_dicts_json(bool include_chars, bool sort,
+                                                    KorExtract::PieceStore& store) const;
 
   std::string path;  // "<memory>" for a document opened from bytes
   std::shared_ptr<KorExtract::KorPdfDocument> doc;

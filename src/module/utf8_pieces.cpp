@@ -76,12 +76,8 @@ Unit* decode_into(std::string_view text, Unit* out) {
   return out;
 }
 
-}  // namespace
-
-Utf8Piece measure_utf8(std::string text) {
-  Utf8Piece piece;
-  piece.text = std::move(text);
-  const std::string_view view = piece.text;
+void measure(Utf8Piece& piece) {
+  const std::string_view view = piece.bytes();
   size_t i = 0;
   uint32_t cp = 0;
   while (i < view.size()) {
@@ -92,12 +88,27 @@ Utf8Piece measure_utf8(std::string text) {
     const size_t length = next_code_point(view, i, cp);
     if (length == 0) {
       piece.valid = false;
-      return piece;
+      return;
     }
     ++piece.code_points;
     if (cp > piece.max_code_point) piece.max_code_point = cp;
     i += length;
   }
+}
+
+}  // namespace
+
+Utf8Piece measure_utf8(std::string text) {
+  Utf8Piece piece;
+  piece.text = std::move(text);
+  measure(piece);
+  return piece;
+}
+
+Utf8Piece measure_stored_utf8(std::string_view stored) {
+  Utf8Piece piece;
+  piece.stored = stored;
+  measure(piece);
   return piece;
 }
 

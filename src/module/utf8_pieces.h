@@ -12,14 +12,22 @@ namespace KorExtract {
 
 struct Utf8Piece {
   std::string text;
+  // The bytes instead of text when something else holds them for the call (a PieceStore).
+  std::string_view stored;
   size_t code_points = 0;
   // The largest code point above U+007F, 0 for ASCII: it only decides the str's storage width.
   uint32_t max_code_point = 0;
   // Strict UTF-8 as Python decodes it: no surrogates, no overlong forms, nothing past U+10FFFF.
   bool valid = true;
+
+  std::string_view bytes() const {
+    return stored.data() != nullptr ? stored : std::string_view(text);
+  }
 };
 
 Utf8Piece measure_utf8(std::string text);
+// The same measures of bytes held elsewhere, which must outlive the piece.
+Utf8Piece measure_stored_utf8(std::string_view stored);
 
 // Writes the code points of text, which must be valid, from out on; returns the end.
 uint8_t* decode_utf8(std::string_view text, uint8_t* out);

@@ -9,6 +9,7 @@
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
 #include "pdf/object_headers.h"
+#include "pdf/object_memo.h"
 #include "pdf/short_lock.h"
 
 namespace KorExtract {
@@ -211,26 +212,38 @@ std::shared_ptr<const KorPdfObject> KorPdfDocument::read_shared_obj(int id) {
     const auto it = inline_objects.find(id);
     return it != inline_objects.end() ? it->second : std::make_shared<const KorPdfObject>();
   }
+  const ObjectMemo* memo = ObjectMemo::current(*this);
+  if (memo) {
+    if (auto kept = memo->find(id)) return kept;
+  }
+  std::shared_ptr<const KorPdfObject> shared;
   {
     std::lock_guard<ShortLock> lock(object_cache_mutex);
-    if (auto kept = object_cache.find(id)) return kept;
+    shared = object_cache.find(id);
   }
-  KorPdfObject obj;
-  const std::optional<uint64_t> offset = object_offset(id);
-  if (offset && *offset <= SIZE_MAX) obj = read_obj_from_offset(id, static_cast<size_t>(*offset));
-  if (obj.empty()) {
-    obj = read_obj_from_objstm(id);
-    if (obj.empty()) return std::make_shared<const KorPdfObject>(std::move(obj));
+  if (!shared) {
+    KorPdfObject obj;
+    const std::optional<uint64_t> offset = object_offset(id);
+    if (offset && *offset <= SIZE_MAX) {
+      obj = read_obj_from_offset(id, static_cast<size_t>(*offset));
+    }
+    if (obj.empty()) {
+      obj = read_obj_from_objstm(id);
+      if (obj.empty()) return std::make_shared<const KorPdfObject>(std::move(obj));
+    }
+    shared = std::make_shared<const KorPdfObject>(std::move(obj));
+    std::lock_guard<ShortLock> lock(object_cache_mutex);
+    object_cache.insert(id, shared);
   }
-  auto shared = std::make_shared<const KorPdfObject>(std::move(obj));
-  std::lock_guard<ShortLock> lock(object_cache_mutex);
-  object_cache.insert(id, shared);
-  return shared;
+  return memo ? memo->keep(id, std::move(shared)) : shared;
 }
 
 KorPdfObject KorPdfDocument::read_obj(int id) { return *read_shared_obj(id); }
 
 std::string KorPdfDocument::read_obj_dict(int id) {
+  if (const ObjectMemo* memo = ObjectMemo::current(*this)) {
+    if (auto kept = memo->find(id)) return kept->dict;
+  }
   {
     std::lock_guard<ShortLock> lock(object_cache_mutex);
     if (auto kept = object_cache.find(id)) return kept->dict;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "module/piece_store.h"
 #include "module/py_values.h"
 
 namespace {
@@ -24,8 +25,16 @@ std::string decoded_or_error(const std::function<py::object()>& make) {
   }
 }
 
+// The piece of text, owning its bytes or with them held by store.
+KorExtract::Utf8Piece piece_of(const std::string& text, bool stored,
+                               KorExtract::PieceStore& store) {
+  return stored ? KorExtract::measure_stored_utf8(store.keep(text))
+                : KorExtract::measure_utf8(text);
+}
+
 // Joined piece by piece, the str equals the joined text decoded at once, in every storage
-// width, and a piece that is not UTF-8 raises the same error at the same position.
+// width, and a piece that is not UTF-8 raises the same error at the same position; the same
+// whether the pieces own their bytes or a store holds them.
 TEST(JoinedStr, SameAsDecodingTheJoinedText) {
   struct Case {
     std::vector<std::string> pieces;
@@ -43,20 +52,21 @@ TEST(JoinedStr, SameAsDecodingTheJoinedText) {
       {{"fine", "bad \xED\xA0\x80 surrogate"}, "\f", "", ""},  // error in the second page
       {{"\xC3\xA9t\xC3\xA9", "cut \xE2\x82"}, ",", "[", "]"},  // error after non-ASCII
   };
-  for (const Case& c : cases) {
+  for (const bool stored : {false, true}) for (const Case& c : cases) {
+    KorExtract::PieceStore store;
     std::string joined = c.prefix;
     std::vector<KorExtract::Utf8Piece> pieces;
     for (size_t i = 0; i < c.pieces.size(); ++i) {
       if (i > 0) joined += c.separator;
       joined += c.pieces[i];
-      pieces.push_back(KorExtract::measure_utf8(c.pieces[i]));
+      pieces.push_back(piece_of(c.pieces[i], stored, store));
     }
     joined += c.suffix;
     const std::string expected =
         decoded_or_error([&] { return KorExtract::py_values::str_value(joined); });
     const std::string got = decoded_or_error(
         [&] { return KorExtract::joined_str(pieces, c.separator, c.prefix, c.suffix); });
-    EXPECT_EQ(got, expected) << joined;
+    EXPECT_EQ(got, expected) << joined << (stored ? " (stored)" : "");
   }
 }
 
@@ -75,7 +85,8 @@ TEST(JoinedStr, LargeTextSameAsDecodingTheJoinedText) {
       {"\xF0\x9F\x98\x80 smile ", ",", "[", "]"},  // four bytes per character
   };
   constexpr int kPieces = 37;
-  for (const Case& c : cases) {
+  for (const bool stored : {false, true}) for (const Case& c : cases) {
+    KorExtract::PieceStore store;
     std::string joined = c.prefix;
     std::vector<KorExtract::Utf8Piece> pieces;
     for (int i = 0; i < kPieces; ++i) {
@@ -85,7 +96,7 @@ TEST(JoinedStr, LargeTextSameAsDecodingTheJoinedText) {
       if (i == 5) piece.clear();
       if (i > 0) joined += c.separator;
       joined += piece;
-      pieces.push_back(KorExtract::measure_utf8(piece));
+      pieces.push_back(piece_of(piece, stored, store));
     }
     joined += c.suffix;
     const py::object expected = KorExtract::py_values::str_value(joined);

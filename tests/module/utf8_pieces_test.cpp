@@ -45,6 +45,16 @@ TEST(Utf8Pieces, MeasureTable) {
     EXPECT_EQ(piece.code_points, c.code_points) << c.name;
     EXPECT_EQ(piece.max_code_point, c.max_code_point) << c.name;
   }
+  // Bytes held elsewhere measure the same.
+  for (const Case& c : cases) {
+    const KorExtract::Utf8Piece piece = KorExtract::measure_stored_utf8(c.text);
+    EXPECT_EQ(piece.bytes(), c.text) << c.name;
+    EXPECT_TRUE(piece.text.empty()) << c.name;
+    EXPECT_EQ(piece.valid, c.valid) << c.name;
+    if (!c.valid) continue;
+    EXPECT_EQ(piece.code_points, c.code_points) << c.name;
+    EXPECT_EQ(piece.max_code_point, c.max_code_point) << c.name;
+  }
 }
 
 TEST(Utf8Pieces, DecodesIntoEveryWidth) {

@@ -1,0 +1,14 @@
+// Advice that the kernel back a large buffer about to be written with huge pages. Each first
+// write to a fresh 4 KiB page faults, and on a virtual machine a fault costs about as much as
+// writing the page many times over; a 2 MiB page takes one fault for 512.
+#pragma once
+
+#include <cstddef>
+
+namespace KorExtract {
+
+// Advises the whole 2 MiB pages inside [data, data + bytes); nothing where the system has no
+// such advice. The memory stays the caller's; nothing is written.
+void prefer_huge_pages(void* data, size_t bytes);
+
+}  // namespace KorExtract

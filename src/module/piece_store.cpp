@@ -1,0 +1,64 @@
+#include "module/piece_store.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <utility>
+
+#include "module/huge_pages.h"
+
+namespace KorExtract {
+
+std::string PieceStore::borrow() {
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!spares_.empty()) {
+      std::string spare = std::move(spares_.back());
+      spares_.pop_back();
+      return spare;
+    }
+  }
+  // Room for most pages at once: growing by doubling, each new string's copies faulted anew.
+  std::string scratch;
+  scratch.reserve(kScratchBytes);
+  prefer_huge_pages(scratch.data(), scratch.capacity());
+  return scratch;
+}
+
+char* PieceStore::place(size_t bytes) {
+  if (bytes > free_bytes_) {
+    const bool own_block = bytes > kBlockBytes / 4;
+    // Whole huge pages only: the unaligned ends of a block faulted per 4 KiB.
+    const size_t size = own_block ? (bytes + kHugePage - 1) / kHugePage * kHugePage : kBlockBytes;
+    char* block = static_cast<char*>(std::aligned_alloc(kHugePage, size));
+    if (block == nullptr) throw std::bad_alloc();
+    blocks_.emplace_back(block);
+    prefer_huge_pages(block, size);
+    if (own_block) return block;
+    free_ = block;
+    free_bytes_ = size;
+  }
+  char* at = free_;
+  free_ += bytes;
+  free_bytes_ -= bytes;
+  return at;
+}
+
+std::string_view PieceStore::keep(std::string scratch) {
+  std::string_view kept;
+  if (!scratch.empty()) {
+    char* at = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      at = place(scratch.size());
+    }
+    std::memcpy(at, scratch.data(), scratch.size());
+    kept = std::string_view(at, scratch.size());
+  }
+  scratch.clear();
+  std::lock_guard<std::mutex> hold(mutex_);
+  spares_.push_back(std::move(scratch));
+  return kept;
+}
+
+}  // namespace KorExtract

@@ -1,0 +1,52 @@
+// Where the page texts of one whole-document call wait until they become one str. Each page
+// is written into a scratch string that the call's pages reuse, then copied into large blocks
+// advised for huge pages: a few hundred MiB of page JSON written into fresh heap memory
+// faulted once per 4 KiB, twice over while each string grew. Everything is freed with the
+// store, which lives for one call.
+#pragma once
+
+#include <cstddef>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace KorExtract {
+
+class PieceStore {
+ public:
+  PieceStore() = default;
+  PieceStore(const PieceStore&) = delete;
+  PieceStore& operator=(const PieceStore&) = delete;
+
+  // An empty string to write one piece into: one that an earlier piece gave back, its capacity
+  // kept, when there is one. Any thread.
+  std::string borrow();
+  // Copies scratch into the store and takes scratch back for the next borrow. The view stays
+  // valid as long as the store. Any thread.
+  std::string_view keep(std::string scratch);
+
+  // Pieces are packed into blocks of this size; a piece over a quarter of it gets its own.
+  static constexpr size_t kBlockBytes = size_t{32} << 20;
+  // What a new scratch string reserves: at least one whole huge page lies inside.
+  static constexpr size_t kScratchBytes = size_t{4} << 20;
+
+ private:
+  // Room for bytes, in the newest block or a new one. Under mutex_.
+  char* place(size_t bytes);
+
+  std::mutex mutex_;  // held for a bump of free_ or a spare's hand-over only
+  struct Free {
+    void operator()(char* block) const { std::free(block); }
+  };
+  static constexpr size_t kHugePage = size_t{2} << 20;
+
+  std::vector<std::unique_ptr<char, Free>> blocks_;
+  char* free_ = nullptr;  // the unused rest of the newest block
+  size_t free_bytes_ = 0;
+  std::vector<std::string> spares_;
+};
+
+}  // namespace KorExtract
