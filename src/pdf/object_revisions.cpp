@@ -62,14 +62,9 @@ class RevisionWalker {
       const size_t trailer_at = read_classic_entries(p + 4);
       spend(trailer_at > p ? trailer_at - p : 0);
       if (trailer_at >= size_) return false;
-      const void* open = memmem(data_ + trailer_at, size_ - trailer_at, "<<", 2);
-      if (open == nullptr) return false;
-      const size_t start = static_cast<size_t>(static_cast<const char*>(open) - data_);
-      const size_t end = dict_end_at(bytes, start);
-      if (end == std::string::npos) return false;
-      spend(end - trailer_at);
-      dict.assign(data_ + start, end - start);
-      return true;
+      dict = trailer_dict_at(data_, size_, trailer_at);
+      spend(dict.size());
+      return !dict.empty();
     }
     return read_xref_stream(offset, dict);
   }

@@ -19,25 +19,6 @@ namespace KorExtract {
 
 namespace {
 
-// The first balanced "<<" ... ">>" at or after from, without copying the file's tail.
-// scanned receives the number of bytes looked at.
-std::string first_dict_in_bytes(const char* data, size_t size, size_t from, size_t& scanned) {
-  scanned = 0;
-  if (from >= size) return std::string();
-  const size_t window = size - from;
-  const char* base = data + from;
-  if (const void* open = memmem(base, window, "<<", 2)) {
-    const size_t start = static_cast<size_t>(static_cast<const char*>(open) - base);
-    const size_t end = dict_end_at(std::string_view(base, window), start);
-    if (end != std::string::npos) {
-      scanned = end;
-      return std::string(base + start, end - start);
-    }
-  }
-  scanned = window;
-  return std::string();
-}
-
 class XrefReader {
  public:
   explicit XrefReader(KorPdfDocument& doc)
@@ -86,9 +67,8 @@ class XrefReader {
         (p + 4 == size_ || is_text_space(static_cast<unsigned char>(data_[p + 4])))) {
       const size_t trailer_at = read_classic_entries(p + 4);
       spend(trailer_at > p ? trailer_at - p : 0);
-      size_t scanned = 0;
-      dict = first_dict_in_bytes(data_, size_, trailer_at, scanned);
-      spend(scanned);
+      dict = trailer_dict_at(data_, size_, trailer_at);
+      spend(dict.size());
       return !dict.empty();
     }
     return read_xref_stream(offset, dict);

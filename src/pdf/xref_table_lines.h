@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "pdf/dict_text.h"
+#include "pdf/lexers.h"
 #include "pdf/number_readers.h"
 
 namespace KorExtract {
@@ -39,6 +41,19 @@ size_t for_each_xref_table_line(const char* data, size_t size, size_t pos, Visit
       while (pos < size && (data[pos] == '\r' || data[pos] == '\n')) ++pos;
     }
   }
+}
+
+// The trailer dictionary of a classic section: the balanced "<<" ... ">>" that is the next
+// token at from (where for_each_xref_table_line stopped), or empty. It is never looked for
+// further on, where another object's dictionary could stand.
+inline std::string_view trailer_dict_at(const char* data, size_t size, size_t from) {
+  if (from >= size) return {};
+  size_t pos = from;
+  skip_whitespace_and_comments(data, data + size, pos);
+  if (pos + 2 > size || data[pos] != '<' || data[pos + 1] != '<') return {};
+  const size_t end = dict_end_at(std::string_view(data, size), pos);
+  if (end == std::string::npos) return {};
+  return std::string_view(data + pos, end - pos);
 }
 
 }  // namespace KorExtract

@@ -9,6 +9,7 @@
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/limits.h"
+#include "pdf/xref_table_lines.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -391,3 +392,25 @@ TEST(ParseXref, EmptyAndTinyFiles) {
 }
 
 }  // namespace
+
+// The trailer dictionary is the token right after a classic table, never a dictionary found
+// further on: a section whose trailer is missing or damaged does not borrow another object's.
+TEST(TrailerDict, IsTheNextToken) {
+  struct Case {
+    const char* text;
+    const char* dict;  // empty: none
+  } cases[] = {
+      {"\n<< /Size 3 /Root 1 0 R >>\nstartxref", "<< /Size 3 /Root 1 0 R >>"},
+      {" % a comment\r\n<<>>", "<<>>"},
+      {"<< /Info << /T (x) >> >>", "<< /Info << /T (x) >> >>"},
+      {"junk\n<< /Size 3 >>", ""},
+      {"\n4 0 obj\n<< /Prev 9 >>\nendobj", ""},
+      {"<< /Size 3", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = c.text;
+    EXPECT_EQ(std::string(KorExtract::trailer_dict_at(text.data(), text.size(), 0)), c.dict);
+  }
+}
