@@ -9,6 +9,7 @@
 #include "extract/pdf_interpreter.h"
 #include "fonts/optional_content.h"
 #include "fonts/page_geometry.h"
+#include "fonts/page_setup_memo.h"
 #include "pdf/decode_budget.h"
 
 ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document, int page_index) {
@@ -19,6 +20,9 @@ ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document
   }
   // The budget of the caller's call when there is one, else this page's own.
   const KorExtract::CallDecodeBudget decode_budget(doc.size);
+  // The getters below ask one another for the page's maps; each is found once.
+  KorExtract::PageSetupMemo setup;
+  const KorExtract::PageSetupMemo::Scope remembering(setup, doc, page_index);
   const std::vector<uint8_t> content = doc.get_page_content(page_index);
   const KorExtract::PageFontUnicodeMaps unicode = doc.get_page_font_unicode_map(page_index);
   const KorExtract::PageFontWidthMaps widths = doc.get_page_font_width_map(page_index);

@@ -291,12 +291,14 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id) {
 }
 
 PageFontUnicodeMaps KorPdfDocument::get_page_font_unicode_map(int page_index) {
-  return page_font_values(*this, font_caches->font_unicode_cache,
-                          page_resource_refs(*this, page_index, "/Font"),
-                          [&](const std::string&, int font_id) {
-                            return std::make_shared<const CodeToUnicodeMap>(
-                                build_font_unicode_map(*this, font_id));
-                          });
+  return remembered(&PageSetupMemo::unicode, *this, page_index, [&] {
+    return page_font_values(*this, font_caches->font_unicode_cache,
+                            page_resource_refs(*this, page_index, "/Font"),
+                            [&](const std::string&, int font_id) {
+                              return std::make_shared<const CodeToUnicodeMap>(
+                                  build_font_unicode_map(*this, font_id));
+                            });
+  });
 }
 
 std::shared_ptr<const CodeToUnicodeMap> KorPdfDocument::get_font_unicode_map_by_id(int font_obj_id) {

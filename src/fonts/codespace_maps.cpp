@@ -55,69 +55,73 @@ CodespaceList type0_codespace(KorPdfDocument& doc, const std::string& font_dict)
 
 
 PageFontCodespaceMap KorPdfDocument::get_page_font_codespace_map(int page_index) {
-  const std::map<std::string, int> refs = page_resource_refs(*this, page_index, "/Font");
-  // Per name in refs order: the entry, or for a Type 0 font without one its dictionary.
-  std::vector<std::shared_ptr<const CodespaceList>> lists(refs.size());
-  std::vector<std::string> type0_dicts(refs.size());
-  enum class Slot : char { simple, cached, type0_to_build };
-  std::vector<Slot> slots(refs.size(), Slot::simple);
-  {
-    // One lock for the page's look-ups.
-    const auto lock = lock_briefly(mutex);
-    size_t i = 0;
-    for (const auto& ref : refs) {
-      const auto it = font_caches->font_codespace_cache.find(ref.second);
-      if (it != font_caches->font_codespace_cache.end()) {
-        lists[i] = it->second;
-        slots[i] = Slot::cached;
+  return remembered(&PageSetupMemo::codespaces, *this, page_index, [&] {
+    const std::map<std::string, int> refs = page_resource_refs(*this, page_index, "/Font");
+    // Per name in refs order: the entry, or for a Type 0 font without one its dictionary.
+    std::vector<std::shared_ptr<const CodespaceList>> lists(refs.size());
+    std::vector<std::string> type0_dicts(refs.size());
+    enum class Slot : char { simple, cached, type0_to_build };
+    std::vector<Slot> slots(refs.size(), Slot::simple);
+    {
+      // One lock for the page's look-ups.
+      const auto lock = lock_briefly(mutex);
+      size_t i = 0;
+      for (const auto& ref : refs) {
+        const auto it = font_caches->font_codespace_cache.find(ref.second);
+        if (it != font_caches->font_codespace_cache.end()) {
+          lists[i] = it->second;
+          slots[i] = Slot::cached;
+        }
+        ++i;
       }
+    }
+    // Simple fonts get no entry, so they are read again on every page; outside the document
+    // mutex, since a font object not yet cached is read from the file.
+    size_t k = 0;
+    for (const auto& ref : refs) {
+      if (slots[k] != Slot::cached) {
+        const std::shared_ptr<const KorPdfObject> font = read_shared_obj(ref.second);
+        if (is_type0_font(font->dict)) {
+          type0_dicts[k] = font->dict;
+          slots[k] = Slot::type0_to_build;
+        }
+      }
+      ++k;
+    }
+    PageFontCodespaceMap result;
+    size_t i = 0;
+    for (const auto& [name, font_id] : refs) {
+      // A second name of a font built just above finds its entry.
+      if (slots[i] == Slot::type0_to_build) {
+        lists[i] = cached_font_value(*this, font_caches->font_codespace_cache, font_id, [&, i = i] {
+          return std::make_shared<const CodespaceList>(type0_codespace(*this, type0_dicts[i]));
+        });
+      }
+      if (slots[i] != Slot::simple) result.emplace(name, std::move(lists[i]));
       ++i;
     }
-  }
-  // Simple fonts get no entry, so they are read again on every page; outside the document
-  // mutex, since a font object not yet cached is read from the file.
-  size_t k = 0;
-  for (const auto& ref : refs) {
-    if (slots[k] != Slot::cached) {
-      const std::shared_ptr<const KorPdfObject> font = read_shared_obj(ref.second);
-      if (is_type0_font(font->dict)) {
-        type0_dicts[k] = font->dict;
-        slots[k] = Slot::type0_to_build;
-      }
-    }
-    ++k;
-  }
-  PageFontCodespaceMap result;
-  size_t i = 0;
-  for (const auto& [name, font_id] : refs) {
-    // A second name of a font built just above finds its entry.
-    if (slots[i] == Slot::type0_to_build) {
-      lists[i] = cached_font_value(*this, font_caches->font_codespace_cache, font_id, [&, i = i] {
-        return std::make_shared<const CodespaceList>(type0_codespace(*this, type0_dicts[i]));
-      });
-    }
-    if (slots[i] != Slot::simple) result.emplace(name, std::move(lists[i]));
-    ++i;
-  }
-  return result;
+    return result;
+  });
 }
 
 PageFontCodeBytesMap KorPdfDocument::get_page_font_code_bytes_map(int page_index) {
-  const PageFontCodespaceMap codespaces = get_page_font_codespace_map(page_index);
-  return page_font_values(
-      *this, font_caches->font_code_bytes_cache, page_resource_refs(*this, page_index, "/Font"),
-      [&](const std::string& name, int font_id) {
-        if (!is_type0_font(read_obj(font_id).dict)) return 1;
-        // Composite codes are at least two bytes, also when no codespace was found.
-        int bytes = 2;
-        const auto it = codespaces.find(name);
-        if (it != codespaces.end() && it->second) {
-          for (const KorCodeSpaceRange& range : *it->second) {
-            bytes = std::max(bytes, range.num_bytes);
+  return remembered(&PageSetupMemo::code_bytes, *this, page_index, [&] {
+    const PageFontCodespaceMap codespaces = get_page_font_codespace_map(page_index);
+    return page_font_values(
+        *this, font_caches->font_code_bytes_cache, page_resource_refs(*this, page_index, "/Font"),
+        [&](const std::string& name, int font_id) {
+          if (!is_type0_font(read_obj(font_id).dict)) return 1;
+          // Composite codes are at least two bytes, also when no codespace was found.
+          int bytes = 2;
+          const auto it = codespaces.find(name);
+          if (it != codespaces.end() && it->second) {
+            for (const KorCodeSpaceRange& range : *it->second) {
+              bytes = std::max(bytes, range.num_bytes);
+            }
           }
-        }
-        return bytes;
-      });
+          return bytes;
+        });
+  });
 }
 
 }  // namespace KorExtract

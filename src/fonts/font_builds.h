@@ -21,6 +21,14 @@ class FontBuilds {
   // Builds run so far (all caches): a value is built once, however many threads ask for it.
   size_t builds_run() const { return builds_run_.load(std::memory_order_relaxed); }
 
+  // Whether another thread is building key right now: a hint only, for choosing what to build
+  // first; by the time the caller acts the build may have ended.
+  bool built_elsewhere(const Key& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = running_.find(key);
+    return it != running_.end() && it->second != std::this_thread::get_id();
+  }
+
   // While a Claim that owns() lives, its thread builds key. Constructing one waits first while another
   // thread builds key; then owns() is false and the caller looks in the cache again (the build
   // it waited for may have failed, in which case the caller claims it next).

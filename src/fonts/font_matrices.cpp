@@ -40,9 +40,11 @@ bool read_font_matrix(KorPdfDocument& doc, const KorPdfObject& font, FontMatrix&
 }
 
 PageFontMatrixMap KorPdfDocument::get_page_font_matrix_map(int page_index) {
-  return page_font_values(
-      *this, font_caches->font_matrix_cache, page_resource_refs(*this, page_index, "/Font"),
-      [&](const std::string&, int font_id) { return build_font_matrix(*this, font_id); });
+  return remembered(&PageSetupMemo::matrices, *this, page_index, [&] {
+    return page_font_values(
+        *this, font_caches->font_matrix_cache, page_resource_refs(*this, page_index, "/Font"),
+        [&](const std::string&, int font_id) { return build_font_matrix(*this, font_id); });
+  });
 }
 
 }  // namespace KorExtract

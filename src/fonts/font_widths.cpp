@@ -165,16 +165,18 @@ FontWidthMap build_font_width_map(KorPdfDocument& doc, int font_obj_id,
 }
 
 PageFontWidthMaps KorPdfDocument::get_page_font_width_map(int page_index) {
-  const PageFontUnicodeMaps unicode = get_page_font_unicode_map(page_index);
-  return page_font_values(*this, font_caches->font_width_cache,
-                          page_resource_refs(*this, page_index, "/Font"),
-                          [&](const std::string& name, int font_id) {
-                            const auto u = unicode.find(name);
-                            const CodeToUnicodeMap* map =
-                                u == unicode.end() ? nullptr : u->second.get();
-                            return std::make_shared<const FontWidthMap>(
-                                build_font_width_map(*this, font_id, map));
-                          });
+  return remembered(&PageSetupMemo::widths, *this, page_index, [&] {
+    const PageFontUnicodeMaps unicode = get_page_font_unicode_map(page_index);
+    return page_font_values(*this, font_caches->font_width_cache,
+                            page_resource_refs(*this, page_index, "/Font"),
+                            [&](const std::string& name, int font_id) {
+                              const auto u = unicode.find(name);
+                              const CodeToUnicodeMap* map =
+                                  u == unicode.end() ? nullptr : u->second.get();
+                              return std::make_shared<const FontWidthMap>(
+                                  build_font_width_map(*this, font_id, map));
+                            });
+  });
 }
 
 }  // namespace KorExtract

@@ -13,23 +13,25 @@
 namespace KorExtract {
 
 std::string KorPdfDocument::find_page_resources(int page_index) {
-  std::string resources;
-  if (page_index < 0 || static_cast<size_t>(page_index) >= page_ids.size()) return resources;
-  // The nearest node with usable /Resources wins; nothing is merged from its ancestors.
-  std::set<int> visited;
-  int node = page_ids[static_cast<size_t>(page_index)];
-  // A page written in its parent's /Kids has a negative number; parents are references.
-  for (bool first = true; first ? node != 0 : node > 0; first = false) {
-    if (!visited.insert(node).second) break;  // a /Parent cycle
-    const std::shared_ptr<const KorPdfObject> obj = read_shared_obj(node);
-    const int ref = parse_ref_id_after_key(obj->dict, "/Resources");
-    if (ref > 0) resources = read_shared_obj(ref)->dict;
-    // An unreadable reference leaves this empty, so the walk goes on to the parent.
-    if (resources.empty()) find_dict_after_key(obj->dict, "/Resources", resources);
-    if (!resources.empty()) break;
-    node = parse_ref_id_after_key(obj->dict, "/Parent");
-  }
-  return resources;
+  return remembered(&PageSetupMemo::resources, *this, page_index, [&] {
+    std::string resources;
+    if (page_index < 0 || static_cast<size_t>(page_index) >= page_ids.size()) return resources;
+    // The nearest node with usable /Resources wins; nothing is merged from its ancestors.
+    std::set<int> visited;
+    int node = page_ids[static_cast<size_t>(page_index)];
+    // A page written in its parent's /Kids has a negative number; parents are references.
+    for (bool first = true; first ? node != 0 : node > 0; first = false) {
+      if (!visited.insert(node).second) break;  // a /Parent cycle
+      const std::shared_ptr<const KorPdfObject> obj = read_shared_obj(node);
+      const int ref = parse_ref_id_after_key(obj->dict, "/Resources");
+      if (ref > 0) resources = read_shared_obj(ref)->dict;
+      // An unreadable reference leaves this empty, so the walk goes on to the parent.
+      if (resources.empty()) find_dict_after_key(obj->dict, "/Resources", resources);
+      if (!resources.empty()) break;
+      node = parse_ref_id_after_key(obj->dict, "/Parent");
+    }
+    return resources;
+  });
 }
 
 std::string KorPdfDocument::find_resource_dict(const std::string& resources,
@@ -77,10 +79,9 @@ std::shared_ptr<const std::map<std::string, int>> inherited_fonts(KorPdfDocument
   return shared;
 }
 
-}  // namespace
-
-std::map<std::string, int> page_resource_refs(KorPdfDocument& doc, int page_index,
-                                              const std::string& key, bool body_fallback) {
+std::map<std::string, int> page_resource_refs_unremembered(KorPdfDocument& doc, int page_index,
+                                                           const std::string& key,
+                                                           bool body_fallback) {
   // No document mutex around the walk: it only reads objects, and each read takes the object
   // cache's own lock just for its look-up. Held around the walk, that mutex made every getter of
   // every worker's page queue behind the others.
@@ -104,6 +105,21 @@ std::map<std::string, int> page_resource_refs(KorPdfDocument& doc, int page_inde
     inherited = inherited_fonts(doc, parent);
   }
   if (inherited) refs.insert(inherited->begin(), inherited->end());
+  return refs;
+}
+
+}  // namespace
+
+std::map<std::string, int> page_resource_refs(KorPdfDocument& doc, int page_index,
+                                              const std::string& key, bool body_fallback) {
+  PageSetupMemo* memo = PageSetupMemo::current(doc, page_index);
+  if (!memo) return page_resource_refs_unremembered(doc, page_index, key, body_fallback);
+  const auto slot = std::make_pair(key, body_fallback);
+  if (const auto found = memo->resource_refs.find(slot); found != memo->resource_refs.end()) {
+    return found->second;
+  }
+  auto refs = page_resource_refs_unremembered(doc, page_index, key, body_fallback);
+  memo->resource_refs.emplace(slot, refs);
   return refs;
 }
 

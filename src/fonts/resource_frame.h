@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fonts/font_caches.h"
+#include "fonts/page_setup_memo.h"
 #include "pdf/document.h"
 #include "pdf/short_lock.h"
 
@@ -86,17 +87,35 @@ std::unordered_map<std::string, typename Cache::mapped_type> page_font_values(
       ++i;
     }
   }
-  std::unordered_map<std::string, Value> result;
+  // A font that another worker is building is taken after the page's others, so that this
+  // worker builds those meanwhile instead of waiting: the first pages of a whole-document call
+  // share their fonts, and every worker asked for the same one at once. The look-ahead bounds
+  // the checks on a page with thousands of fonts.
+  constexpr size_t kLookAhead = 16;
+  std::vector<std::pair<const std::string*, int>> entries;
+  std::vector<size_t> pending;
   size_t i = 0;
   for (const auto& [name, font_id] : refs) {
-    if (!found[i]) {
-      values[i] = cached_font_value(doc, cache, font_id, [&, &name = name, font_id = font_id] {
-        return build(name, font_id);
-      });
-    }
-    result[name] = std::move(values[i]);
+    if (!found[i]) pending.push_back(i);
+    entries.emplace_back(&name, font_id);
     ++i;
   }
+  for (size_t next = 0; next < pending.size(); ++next) {
+    for (size_t p = next; p < pending.size() && p < next + kLookAhead; ++p) {
+      if (!doc.font_caches->font_builds.built_elsewhere({&cache, entries[pending[p]].second})) {
+        std::swap(pending[next], pending[p]);
+        break;
+      }
+    }
+    const auto& [name, font_id] = entries[pending[next]];
+    values[pending[next]] = cached_font_value(doc, cache, font_id,
+                                              [&, name = name, font_id = font_id] {
+                                                return build(*name, font_id);
+                                              });
+  }
+  std::unordered_map<std::string, Value> result;
+  i = 0;
+  for (const auto& ref : refs) result[ref.first] = std::move(values[i++]);
   return result;
 }
 

@@ -177,14 +177,16 @@ KorFontVerticalMetrics build_font_vertical_metrics(KorPdfDocument& doc, int font
 }
 
 PageFontVerticalMetricsMap KorPdfDocument::get_page_font_vertical_metrics_map(int page_index) {
-  const PageFontMatrixMap matrices = get_page_font_matrix_map(page_index);
-  return page_font_values(
-      *this, font_caches->font_vmetrics_cache, page_resource_refs(*this, page_index, "/Font"),
-      [&](const std::string& name, int font_id) {
-        const auto m = matrices.find(name);
-        return build_font_vertical_metrics(*this, font_id,
-                                           m == matrices.end() ? nullptr : &m->second);
-      });
+  return remembered(&PageSetupMemo::vmetrics, *this, page_index, [&] {
+    const PageFontMatrixMap matrices = get_page_font_matrix_map(page_index);
+    return page_font_values(
+        *this, font_caches->font_vmetrics_cache, page_resource_refs(*this, page_index, "/Font"),
+        [&](const std::string& name, int font_id) {
+          const auto m = matrices.find(name);
+          return build_font_vertical_metrics(*this, font_id,
+                                             m == matrices.end() ? nullptr : &m->second);
+        });
+  });
 }
 
 }  // namespace KorExtract

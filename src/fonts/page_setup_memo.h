@@ -1,0 +1,59 @@
+// What one page's resource getters found while the page is set up for extraction on this
+// thread. The getters ask one another (the widths need the Unicode maps, the code lengths the
+// codespaces) and the form map asks them all again, each time walking the page tree, parsing
+// the /Font dictionary and taking the document mutex anew: some fifteen walks a page, and the
+// mutex was where the workers of the whole-document calls queued most. Lives for one page.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "fonts/font_vertical_metrics.h"
+#include "pdf/font_value_maps.h"
+
+namespace KorExtract {
+
+class KorPdfDocument;
+
+struct PageSetupMemo {
+  std::optional<std::string> resources;
+  std::map<std::pair<std::string, bool>, std::map<std::string, int>> resource_refs;
+  std::optional<PageFontUnicodeMaps> unicode;
+  std::optional<PageFontWidthMaps> widths;
+  std::optional<PageFontCodespaceMap> codespaces;
+  std::optional<PageFontCodeBytesMap> code_bytes;
+  std::optional<PageFontMatrixMap> matrices;
+  std::optional<PageFontVerticalMetricsMap> vmetrics;
+
+  // While a scope lives, the getters of page_index of doc on this thread answer from memo.
+  class Scope {
+   public:
+    Scope(PageSetupMemo& memo, const KorPdfDocument& doc, int page_index);
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+   private:
+    PageSetupMemo* previous_memo_;
+    const KorPdfDocument* previous_doc_;
+    int previous_page_;
+  };
+
+  // The memo of that page on this thread, or null.
+  static PageSetupMemo* current(const KorPdfDocument& doc, int page_index);
+};
+
+// The value in slot of the page's memo, else build()'s, kept there when a memo is in scope.
+template <class Value, class Build>
+Value remembered(std::optional<Value> PageSetupMemo::*slot, const KorPdfDocument& doc,
+                 int page_index, Build&& build) {
+  PageSetupMemo* memo = PageSetupMemo::current(doc, page_index);
+  if (memo && (memo->*slot)) return *(memo->*slot);
+  Value value = build();
+  if (memo) memo->*slot = value;
+  return value;
+}
+
+}  // namespace KorExtract
