@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fonts/font_subset_prefix.h"
+#include "fonts/page_setup_memo.h"
 #include "pdf/document.h"
 #include "support/font_fixtures.h"
 #include "support/pdf_builder.h"
@@ -105,6 +106,41 @@ TEST(PageResources, CategoryDictionaries) {
     EXPECT_EQ(doc->find_resource_dict(c.resources, c.key, c.body_fallback), c.expected)
         << c.resources;
   }
+}
+
+TEST(PageResources, SetupMemoAnswersForItsOwnPageOnly) {
+  auto doc = pages_doc({"/Resources << /Font << /F1 5 0 R >> >>",
+                        "/Resources << /Font << /F2 6 0 R >> >>"},
+                       {{5, "<< /Type /Font /Subtype /Type0 /Encoding /Identity-H >>"},
+                        {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
+  auto other = pages_doc({"/Resources << /Font << /G1 6 0 R >> >>"},
+                         {{6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
+  const Names page0 = {{"F1", 5}};
+  const Names page1 = {{"F2", 6}};
+  PageSetupMemo memo;
+  {
+    const PageSetupMemo::Scope scope(memo, *doc, 0);
+    EXPECT_EQ(PageSetupMemo::current(*doc, 0), &memo);
+    EXPECT_EQ(PageSetupMemo::current(*doc, 1), nullptr);
+    EXPECT_EQ(PageSetupMemo::current(*other, 0), nullptr);
+    for (int round = 0; round < 2; ++round) {  // the second round answers from the memo
+      EXPECT_EQ(doc->get_page_font_name_to_id(0), page0);
+      EXPECT_EQ(doc->get_page_font_code_bytes_map(0).at("F1"), 2);
+      EXPECT_EQ(doc->get_page_font_code_bytes_map(1).at("F2"), 1);
+      EXPECT_EQ(doc->get_page_font_name_to_id(1), page1);
+      EXPECT_EQ(other->get_page_font_name_to_id(0), (Names{{"G1", 6}}));
+    }
+    EXPECT_TRUE(memo.code_bytes.has_value());
+    EXPECT_EQ(memo.code_bytes->size(), 1u);
+    PageSetupMemo inner;
+    {
+      const PageSetupMemo::Scope nested(inner, *doc, 1);
+      EXPECT_EQ(doc->get_page_font_name_to_id(1), page1);
+      EXPECT_EQ(PageSetupMemo::current(*doc, 0), nullptr);
+    }
+    EXPECT_EQ(PageSetupMemo::current(*doc, 0), &memo);
+  }
+  EXPECT_EQ(PageSetupMemo::current(*doc, 0), nullptr);
 }
 
 TEST(PageResources, StripFontSubsetPrefix) {
