@@ -47,13 +47,13 @@ py::str text_unlocked(Work&& work) {
 // The pages' pieces made without the lock, then joined into one str with it.
 template <typename Work>
 py::str joined_unlocked(Work&& work, const char* separator, const char* prefix = "",
-                           const char* suffix = "") {
+                        const char* suffix = "", KorExtract::PieceStore* store = nullptr) {
   std::vector<KorExtract::Utf8Piece> pieces;
   {
     py::gil_scoped_release unlocked;
     pieces = work();
   }
-  return py::str(KorExtract::joined_str(std::move(pieces), separator, prefix, suffix));
+  return py::str(KorExtract::joined_str(std::move(pieces), separator, prefix, suffix, store));
 }
 
 py::dict font_basenames(const PyKorDocument& self, int page_index) {
@@ -147,7 +147,8 @@ void init_document(py::module_& m) {
             const PyKorDocument& doc = *self;
             KorExtract::PieceStore store;  // holds the pages' JSON until the str is made
             return joined_unlocked(
-                [&] { return doc.all_dicts_json(include_chars, sort, store); }, ",", "[", "]");
+                [&] { return doc.all_dicts_json(include_chars, sort, store); }, ",", "[", "]",
+                &store);
           },
           "include_chars"_a = false, "sort"_a = false)
       .def(

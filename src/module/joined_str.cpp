@@ -24,15 +24,21 @@ constexpr size_t kParallelFillCodePoints = size_t{1} << 20;
 // get_all_dicts_json --rounds 3` (8 cores, load 7 from other jobs), median wall: source2e.pdf
 // (1221 pages, 243 MB of JSON) 0.91 s against 1.79 s filled on the calling thread alone,
 // pgfmanual.pdf 1.46 s against 2.45 s.
+// A piece's bytes are given back once copied: its own are freed, a store's released to it.
+void done_with(Utf8Piece& piece, PieceStore* store) {
+  std::string().swap(piece.text);
+  if (store != nullptr) store->release(piece.stored);
+}
+
 template <typename Unit>
 void fill(Unit* out, std::vector<Utf8Piece>& pieces, const Utf8Piece& separator,
-          std::string_view prefix, std::string_view suffix, size_t length) {
+          std::string_view prefix, std::string_view suffix, size_t length, PieceStore* store) {
   out = decode_utf8(prefix, out);
   if (length < kParallelFillCodePoints || pieces.size() < 2) {
     for (size_t i = 0; i < pieces.size(); ++i) {
       if (i > 0) out = decode_utf8(separator.text, out);
       out = decode_utf8(pieces[i].bytes(), out);
-      std::string().swap(pieces[i].text);
+      done_with(pieces[i], store);
     }
     decode_utf8(suffix, out);
     return;
@@ -45,11 +51,11 @@ void fill(Unit* out, std::vector<Utf8Piece>& pieces, const Utf8Piece& separator,
     out += pieces[i].code_points;
   }
   decode_utf8(suffix, out);
-  auto job = [&pieces, &starts, &separator](int i) {
+  auto job = [&pieces, &starts, &separator, store](int i) {
     const size_t k = static_cast<size_t>(i);
     if (k > 0) decode_utf8(separator.text, starts[k] - separator.code_points);
     decode_utf8(pieces[k].bytes(), starts[k]);
-    std::string().swap(pieces[k].text);
+    done_with(pieces[k], store);
     return char{0};
   };
   const int n = static_cast<int>(pieces.size());
@@ -60,7 +66,7 @@ void fill(Unit* out, std::vector<Utf8Piece>& pieces, const Utf8Piece& separator,
 }  // namespace
 
 pybind11::object joined_str(std::vector<Utf8Piece> pieces, std::string_view separator,
-                            std::string_view prefix, std::string_view suffix) {
+                            std::string_view prefix, std::string_view suffix, PieceStore* store) {
   const Utf8Piece sep = measure_utf8(std::string(separator));
   const Utf8Piece before = measure_utf8(std::string(prefix));
   const Utf8Piece after = measure_utf8(std::string(suffix));
@@ -94,13 +100,13 @@ pybind11::object joined_str(std::vector<Utf8Piece> pieces, std::string_view sepa
   prefer_huge_pages(PyUnicode_DATA(str.ptr()), length * PyUnicode_KIND(str.ptr()));
   switch (PyUnicode_KIND(str.ptr())) {
     case PyUnicode_1BYTE_KIND:
-      fill(PyUnicode_1BYTE_DATA(str.ptr()), pieces, sep, prefix, suffix, length);
+      fill(PyUnicode_1BYTE_DATA(str.ptr()), pieces, sep, prefix, suffix, length, store);
       break;
     case PyUnicode_2BYTE_KIND:
-      fill(PyUnicode_2BYTE_DATA(str.ptr()), pieces, sep, prefix, suffix, length);
+      fill(PyUnicode_2BYTE_DATA(str.ptr()), pieces, sep, prefix, suffix, length, store);
       break;
     default:
-      fill(PyUnicode_4BYTE_DATA(str.ptr()), pieces, sep, prefix, suffix, length);
+      fill(PyUnicode_4BYTE_DATA(str.ptr()), pieces, sep, prefix, suffix, length, store);
       break;
   }
   return str;

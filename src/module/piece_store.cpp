@@ -32,12 +32,18 @@ char* PieceStore::place(size_t bytes) {
     const size_t size = own_block ? (bytes + kHugePage - 1) / kHugePage * kHugePage : kBlockBytes;
     char* block = static_cast<char*>(std::aligned_alloc(kHugePage, size));
     if (block == nullptr) throw std::bad_alloc();
-    blocks_.emplace_back(block);
+    blocks_.push_back(Block{std::unique_ptr<char, Free>(block)});
+    block_at_.emplace(block, blocks_.size() - 1);
     prefer_huge_pages(block, size);
-    if (own_block) return block;
+    if (own_block) {
+      blocks_.back().pieces = 1;
+      return block;
+    }
     free_ = block;
     free_bytes_ = size;
+    newest_ = blocks_.size() - 1;
   }
+  ++blocks_[newest_].pieces;
   char* at = free_;
   free_ += bytes;
   free_bytes_ -= bytes;
@@ -59,6 +65,23 @@ std::string_view PieceStore::keep(std::string scratch) {
   std::lock_guard<std::mutex> hold(mutex_);
   spares_.push_back(std::move(scratch));
   return kept;
+}
+
+void PieceStore::release(std::string_view piece) {
+  if (piece.empty()) return;
+  std::lock_guard<std::mutex> hold(mutex_);
+  auto it = block_at_.upper_bound(piece.data());
+  if (it == block_at_.begin()) return;
+  --it;
+  Block& block = blocks_[it->second];
+  if (++block.released < block.pieces) return;
+  // The newest block takes no further piece once freed.
+  if (it->second == newest_) {
+    free_ = nullptr;
+    free_bytes_ = 0;
+  }
+  block.data.reset();
+  block_at_.erase(it);
 }
 
 }  // namespace KorExtract

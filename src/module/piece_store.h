@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -25,8 +26,13 @@ class PieceStore {
   // kept, when there is one. Any thread.
   std::string borrow();
   // Copies scratch into the store and takes scratch back for the next borrow. The view stays
-  // valid as long as the store. Any thread.
+  // valid as long as the store, or until it is released. Any thread.
   std::string_view keep(std::string scratch);
+
+  // Says that a kept piece has been read for the last time: a block is freed once all its
+  // pieces are, so that the str being filled from them gets memory just used instead of new
+  // pages. Any thread; a piece is released once at most; an empty view is ignored.
+  void release(std::string_view piece);
 
   // Pieces are packed into blocks of this size; a piece over a quarter of it gets its own.
   static constexpr size_t kBlockBytes = size_t{32} << 20;
@@ -43,9 +49,16 @@ class PieceStore {
   };
   static constexpr size_t kHugePage = size_t{2} << 20;
 
-  std::vector<std::unique_ptr<char, Free>> blocks_;
+  struct Block {
+    std::unique_ptr<char, Free> data;
+    size_t pieces = 0;    // kept in it
+    size_t released = 0;  // of those, released
+  };
+  std::vector<Block> blocks_;
+  std::map<const char*, size_t> block_at_;  // block start -> index in blocks_
   char* free_ = nullptr;  // the unused rest of the newest block
   size_t free_bytes_ = 0;
+  size_t newest_ = 0;  // that block's index in blocks_
   std::vector<std::string> spares_;
 };
 

@@ -101,7 +101,9 @@ TEST(JoinedStr, LargeTextSameAsDecodingTheJoinedText) {
     joined += c.suffix;
     const py::object expected = KorExtract::py_values::str_value(joined);
     ASSERT_GT(py::len(expected), size_t{1} << 20) << c.unit;
-    const py::object got = KorExtract::joined_str(pieces, c.separator, c.prefix, c.suffix);
+    // The store's pieces are released to it as the workers copy them.
+    const py::object got = KorExtract::joined_str(pieces, c.separator, c.prefix, c.suffix,
+                                                  stored ? &store : nullptr);
     EXPECT_EQ(PyUnicode_KIND(got.ptr()), PyUnicode_KIND(expected.ptr())) << c.unit;
     EXPECT_TRUE(got.equal(expected)) << c.unit;
   }

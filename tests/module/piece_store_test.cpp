@@ -57,4 +57,28 @@ TEST(PieceStore, KeepsEveryPieceWholeAcrossThreadsAndBlocks) {
   }
 }
 
+// Released pieces free their block once all its pieces are released; the other blocks' pieces
+// stay whole, and a piece kept after the newest block was freed goes to a new one.
+TEST(PieceStore, ReleasedBlocksGoWhileTheOthersStay) {
+  const size_t size = PieceStore::kBlockBytes / 10;  // ten to a block
+  PieceStore store;
+  std::vector<std::string_view> kept;
+  for (int i = 0; i < 25; ++i) {  // two full blocks and half of a third
+    std::string scratch = store.borrow();
+    scratch += pattern(size, i);
+    kept.push_back(store.keep(std::move(scratch)));
+  }
+  store.release(std::string_view());  // nothing kept: ignored
+  for (int i = 0; i < 10; ++i) store.release(kept[i]);
+  for (int i = 10; i < 25; ++i) EXPECT_TRUE(kept[i] == pattern(size, i)) << i;
+  for (int i = 20; i < 25; ++i) store.release(kept[i]);
+  std::string scratch = store.borrow();
+  scratch += pattern(size, 99);
+  const std::string_view late = store.keep(std::move(scratch));
+  EXPECT_TRUE(late == pattern(size, 99));
+  for (int i = 10; i < 20; ++i) EXPECT_TRUE(kept[i] == pattern(size, i)) << i;
+  for (int i = 10; i < 20; ++i) store.release(kept[i]);
+  EXPECT_TRUE(late == pattern(size, 99));
+}
+
 }  // namespace
