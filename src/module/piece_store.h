@@ -32,6 +32,9 @@ class PieceStore {
   // Says that a kept piece has been read for the last time: a block is freed once all its
   // pieces are, so that the str being filled from them gets memory just used instead of new
   // pages. Any thread; a piece is released once at most; an empty view is ignored.
+  // get_all_dicts_json, `bench/worker_scaling.py --rows get_all_dicts_json --rounds 4`, two
+  // alternations with the build before: median speedup pgfmanual.pdf 3.46/2.98 -> 4.44/4.72,
+  // source2e.pdf 3.35/4.90 -> 5.23/4.86 (a 614 MB str, whose fresh pages cost most of the fill).
   void release(std::string_view piece);
 
   // Pieces are packed into blocks of this size; a piece over a quarter of it gets its own.
