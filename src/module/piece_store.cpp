@@ -18,10 +18,8 @@ std::string PieceStore::borrow() {
       return spare;
     }
   }
-  // Room for most pages at once: growing by doubling, each new string's copies faulted anew.
   std::string scratch;
   scratch.reserve(kScratchBytes);
-  prefer_huge_pages(scratch.data(), scratch.capacity());
   return scratch;
 }
 
