@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the C++ tests and the Python modules with AddressSanitizer and
-# UndefinedBehaviorSanitizer in their own build directory and runs them; any report fails the run.
+# UndefinedBehaviorSanitizer in their own build directory and runs them, then the threaded tests
+# under ThreadSanitizer (tools/run_tsan.sh); any report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tools/install_deps.sh
@@ -13,3 +14,4 @@ cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_SANITIZE=
 cmake --build "$BUILD_DIR" -j "$JOBS"
 ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
 BUILD_DIR="$BUILD_DIR" JOBS="$JOBS" tools/run_python_tests.sh
+tools/run_tsan.sh
