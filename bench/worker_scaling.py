@@ -13,26 +13,26 @@ loaded machine preempts does not).
                             [--no-independent]
                             [FILE.pdf ...]
 
-After the rounds, unless --no-independent: what the machine gives eight threads that share
-nothing, for the text row. Eight Python threads each run the one-thread get_text_plain loop on
-a document of their own (the method releases the interpreter lock for all its native work),
-against the same loop alone; eight times the lone loop's time over the eight's wall time is
-about the most the workers could reach if nothing they share cost anything. On a virtual
-machine whose cores slow each other down it is well under 8. It runs after the rounds because
-eight documents' worth of memory churn changes the timings that follow it. There is no such
-line for JSON: get_json builds its JSON holding the interpreter lock, so eight threads would
-take turns.
+After the rounds, unless --no-independent: what this machine gives eight cores that share
+nothing. Eight processes each run a row's one-thread loop on the file, started together once
+each has run it once and opened the document anew, against one such process alone: eight
+times the lone loop's time over the wall time until the last of the eight ends. Where the
+workers' speedup is near or above it, what they share costs them little and the rest of the
+way to 8 is the machine's (eight copies also hold eight times the caches, so it is no strict
+bound). It runs after the rounds because eight processes' memory churn changes the timings
+that follow it. Each page's result is dropped as it comes, so the JSON row's loops make no
+one large str as get_all_dicts_json must.
 
 Run it with the interpreter the module was built for (Debian's python3 and build/py311). The
 last lines read `<file> <row>: speedup workers/one thread: min X median Y`, then
-`<file> get_text_plain: eight independent loops/one: min X median Y`.
+`<file> <row>: eight independent processes/one: min X median Y`.
 """
 import os
 import pathlib
 import resource
 import statistics
 import sys
-import threading
+import subprocess
 import time
 
 from extract_bench import bench_arguments, bench_files
@@ -48,26 +48,57 @@ def timed(call):
     return wall, cpu, after.ru_nvcsw - before.ru_nvcsw
 
 
-def independent_ratio(korvane_core, path, one_page):
-    """Eight times one loop's wall time over that of eight loops at once, each on its own
-    document; results are dropped as they come."""
-    def loop(doc):
-        for i in range(doc.page_count()):
-            one_page(doc, i)
+# One process's part of the independent reference: run the row's one-thread loop once so that
+# the process's heap is no longer fresh (as in the rounds, which reuse one process), open the
+# document anew, say so, wait for the word, run the loop, print its time.
+INDEPENDENT_LOOP = """
+import sys, time
+sys.path.insert(0, sys.argv[1])
+import korvane_core
+def loop(doc):
+    for i in range(doc.page_count()):
+        if sys.argv[3] == "get_all_text":
+            doc.get_text_plain(i)
+        else:
+            doc.get_json(i, False, False)
+loop(korvane_core.Document(sys.argv[2]))
+doc = korvane_core.Document(sys.argv[2])
+print("ready", flush=True)
+sys.stdin.readline()
+start = time.perf_counter()
+loop(doc)
+print(time.perf_counter() - start, flush=True)
+"""
 
-    doc = korvane_core.Document(str(path))
-    alone, _, _ = timed(lambda: loop(doc))
-    docs = [korvane_core.Document(str(path)) for _ in range(8)]
-    threads = [threading.Thread(target=loop, args=(d,)) for d in docs]
 
-    def run_all():
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
+def loops_together(module_dir, path, row, count):
+    """Wall time of count processes running the one-thread loop at once, from the moment all
+    have opened their documents until the last ends."""
+    procs = [subprocess.Popen([sys.executable, "-c", INDEPENDENT_LOOP, str(module_dir), str(path),
+                               row], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+             for _ in range(count)]
+    try:
+        for p in procs:
+            if p.stdout.readline().strip() != "ready":
+                raise RuntimeError(f"independent loop on {path} did not start")
+        start = time.perf_counter()
+        for p in procs:
+            p.stdin.write("go\n")
+            p.stdin.flush()
+        for p in procs:
+            p.stdout.readline()
+        return time.perf_counter() - start
+    finally:
+        for p in procs:
+            p.stdin.close()
+            if p.wait() != 0:
+                raise RuntimeError(f"independent loop on {path} failed")
 
-    together, _, _ = timed(run_all)
-    return 8 * alone / together
+
+def independent_ratio(module_dir, path, row):
+    """Eight times one loop's wall time over that of eight loops in processes of their own."""
+    alone = loops_together(module_dir, path, row, 1)
+    return 8 * alone / loops_together(module_dir, path, row, 8)
 
 
 def main():
@@ -76,10 +107,11 @@ def main():
     parser.add_argument("--rows", default="get_all_text,get_all_dicts_json",
                         help="comma-separated rows to run")
     parser.add_argument("--no-independent", action="store_true",
-                        help="skip the eight independent one-thread text loops")
+                        help="skip the eight independent one-thread loops")
     args = parser.parse_args()
     files = bench_files(args)
-    sys.path.insert(0, str(pathlib.Path(args.build) / ("py%d%d" % sys.version_info[:2])))
+    module_dir = pathlib.Path(args.build) / ("py%d%d" % sys.version_info[:2])
+    sys.path.insert(0, str(module_dir))
     import korvane_core
 
     print(f"python {sys.version.split()[0]}, {os.cpu_count()} cores, "
@@ -107,17 +139,17 @@ def main():
                       flush=True)
     for _ in range(0 if args.no_independent else args.rounds):
         for path in files:
-            ratio = independent_ratio(korvane_core, path, lambda doc, i: doc.get_text_plain(i))
-            independent.setdefault(path.name, []).append(ratio)
-            print(f"{path.name:18s} get_text_plain     eight independent loops x{ratio:.2f}",
-                  flush=True)
+            for row in rows:
+                ratio = independent_ratio(module_dir, path, row)
+                independent.setdefault((path.name, row), []).append(ratio)
+                print(f"{path.name:18s} {row:18s} eight independent processes x{ratio:.2f}",
+                      flush=True)
     for (name, row), values in speedups.items():
         print(f"{name} {row}: speedup workers/one thread: min {min(values):.2f} "
               f"median {statistics.median(values):.2f}")
-    for name, values in independent.items():
-        print(f"{name} get_text_plain: eight independent loops/one: min {min(values):.2f} "
+    for (name, row), values in independent.items():
+        print(f"{name} {row}: eight independent processes/one: min {min(values):.2f} "
               f"median {statistics.median(values):.2f}")
-
 
 if __name__ == "__main__":
     main()
