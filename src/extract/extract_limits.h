@@ -25,6 +25,11 @@ inline constexpr size_t kMaxCharsPerPage = size_t(1) << 21;
 // Q are ignored (redaction: they save and restore nothing).
 inline constexpr size_t kMaxSavedStates = 4096;
 
+// Q operators with nothing saved that a page's content may hold and still get new text or
+// images drawn after it: each needs a q of its own in front of the content, which every reader
+// then keeps as a saved state. A page with more is refused.
+inline constexpr size_t kMaxUnmatchedRestores = 4096;
+
 // Open marked-content sequences (BDC, BMC) in one content stream; past it they and their
 // matching EMC are ignored (redaction: not tracked).
 inline constexpr size_t kMaxMarkedContentDepth = 4096;

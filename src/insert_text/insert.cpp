@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -46,9 +47,12 @@ std::string clean_postscript_name(std::string name) {
   return name;
 }
 
-std::string wrapper_stream(int number, char op) {
-  return std::to_string(number) + " 0 obj\n<< /Length 3 >>\nstream\n\n" + op +
-         "\n\nendstream\nendobj\n";
+// A stream of count lines each holding op alone.
+std::string wrapper_stream(int number, char op, size_t count = 1) {
+  std::string data = "\n";
+  for (size_t i = 0; i < count; ++i) (data += op) += '\n';
+  return std::to_string(number) + " 0 obj\n<< /Length " + std::to_string(data.size()) +
+         " >>\nstream\n" + data + "\nendstream\nendobj\n";
 }
 
 std::string content_object(int number, const std::vector<uint8_t>& data, bool deflated) {
@@ -82,11 +86,35 @@ bool is_integer(const std::string& token) {
   return !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// The inside of the array that opens at position open of text; an error when it never closes.
-std::string array_inside(const std::string& text, size_t open) {
+// The references of the array that opens at position open of text, joined by spaces; none when
+// it holds no reference. Other elements (names, numbers, strings) name no content, and kept
+// beside the new streams they made other readers drop the whole array. An error when the
+// array never closes or cannot be read.
+std::optional<std::string> array_references(const std::string& text, size_t open) {
   const size_t end = KorExtract::array_end_at(text, open);
   if (end == std::string::npos) throw std::runtime_error("its /Contents array is not closed");
-  return text.substr(open + 1, end - open - 2);
+  const size_t last = end - 1;  // the closing "]"
+  std::optional<std::string> references;
+  size_t pos = open + 1;
+  while (true) {
+    KorExtract::skip_whitespace_and_comments(text.data(), text.data() + last, pos);
+    if (pos >= last) break;
+    size_t look = pos;
+    std::string number, generation, keyword;
+    if (KorExtract::read_token_at(text, look, last, number) && is_integer(number) &&
+        KorExtract::read_token_at(text, look, last, generation) && is_integer(generation) &&
+        KorExtract::read_token_at(text, look, last, keyword) && keyword == "R") {
+      references = (references ? *references + " " : std::string()) + number + " " +
+                   generation + " R";
+      pos = look;
+      continue;
+    }
+    const size_t start = pos;
+    if (!KorExtract::skip_pdf_value(text, pos, last) || pos <= start) {
+      throw std::runtime_error("its /Contents array cannot be read");
+    }
+  }
+  return references;
 }
 
 // Embeds every used slot: five objects each from next_number on; the page resource entries.
@@ -190,7 +218,7 @@ std::string wrap_page_contents(KorExtract::KorPdfDocument& document,
   // no content (null, a name, a number).
   std::optional<std::string> old;
   if (page_dict[value] == '[') {
-    old = array_inside(page_dict, value);
+    old = array_references(page_dict, value);
   } else {
     size_t pos = value;
     std::string number, generation, keyword;
@@ -207,7 +235,7 @@ std::string wrap_page_contents(KorExtract::KorPdfDocument& document,
         const KorExtract::KorPdfObject object = document.read_obj(referenced);
         const size_t first = object.body.find_first_not_of(" \t\r\n\f");
         if (!object.has_stream && first != std::string::npos && object.body[first] == '[') {
-          old = array_inside(object.body, first);
+          old = array_references(object.body, first);
         }
       }
     }
@@ -313,15 +341,28 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
   added_objects[q] = wrapper_stream(q, 'q');
   added_objects[Q] = wrapper_stream(Q, 'Q');
   int k = next_number + 2;
+  // A page whose content restores states it never saved opens one more q for each in front
+  // of it, so that the wrapper's own q is still there for the Q before the new text. Those
+  // wrappers, one per count, follow the pages' streams.
+  const auto written = std::count_if(outputs.begin(), outputs.end(),
+                                     [](const auto& output) { return output.has_value(); });
+  int next_wrapper = k + static_cast<int>(written);
+  std::map<size_t, int> q_wrappers = {{0, q}};
   for (size_t i = 0; i < outputs.size(); ++i) {
     if (!outputs[i]) continue;
     const int page = context.jobs[i].first;
     const PageObjectText& page_object = outputs[i]->object;
     const StreamData& content = outputs[i]->content;
     added_objects[k] = content_object(k, content.bytes, content.deflated);
+    const size_t unmatched = outputs[i]->unmatched_restores;
+    const auto [wrapper, is_new] = q_wrappers.emplace(unmatched, next_wrapper);
+    if (is_new) {
+      added_objects[next_wrapper] = wrapper_stream(next_wrapper, 'q', 1 + unmatched);
+      ++next_wrapper;
+    }
     std::string dict;
     try {
-      dict = wrap_page_contents(*document, page_object.dict, q, Q, k);
+      dict = wrap_page_contents(*document, page_object.dict, wrapper->second, Q, k);
     } catch (const std::runtime_error& e) {
       throw std::runtime_error("page " + std::to_string(page) + ": " + e.what());
     }

@@ -25,10 +25,11 @@ KORVANE_EXPORT std::vector<uint8_t> InsertTextToMultiplePages(
     KorExtract::KorPdfDocument* document, const PageTaskMap& tasks,
     const std::string& fonts_dir, std::function<void(int, int)> progress, int threads);
 
-// The page dictionary page_dict with its own /Contents entry set so that the page draws q, its
-// old content, Q, then the stream `added` (objects q, Q and added, generation 0). The elements
-// of a referenced array object are copied into the page's new array, so that a page sharing
-// that object is not changed; a page without content, or whose entry names none, draws added
+// The page dictionary page_dict with its own /Contents entry set so that the page draws the
+// stream q (its saves), its old content, Q, then the stream `added` (objects q, Q and added,
+// generation 0). The references of a referenced array object are copied into the page's new
+// array, so that a page sharing that object is not changed; elements of an array that are not
+// references are left out. A page without content, or whose entry names none, draws added
 // alone. Throws std::runtime_error when the dictionary or its entry cannot be read.
 std::string wrap_page_contents(KorExtract::KorPdfDocument& document, const std::string& page_dict,
                                int q, int Q, int added);

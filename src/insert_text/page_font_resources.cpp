@@ -1,11 +1,13 @@
 #include "insert_text/page_font_resources.h"
 
-#include "pdf/byte_classes.h"
 #include "pdf/dict_text.h"
+#include "pdf/lexers.h"
+#include "pdf/page_content_writer.h"
 
 #include <algorithm>
 #include <charconv>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -15,13 +17,35 @@ namespace {
 
 using KorExtract::KorPdfObject;
 
-// Position of the first non-white character at or after from, or npos.
-size_t first_non_white(const std::string& text, size_t from) {
-  while (from < text.size() &&
-         KorExtract::is_resource_walk_space(static_cast<unsigned char>(text[from]))) {
-    ++from;
+constexpr size_t npos = std::string::npos;
+
+// Position of the value that starts at or after from, past PDF white space and comments; npos
+// when none does.
+size_t value_at(const std::string& text, size_t from) {
+  KorExtract::skip_whitespace_and_comments(text.data(), text.data() + text.size(), from);
+  return from < text.size() ? from : npos;
+}
+
+// The dictionary text with its NUL bytes and comments made spaces. Both are PDF white space,
+// but this code base's dictionary readers do not take them for it: "/Resources\0<<" would be
+// the page's resources to every other reader and none to ours, and a second /Resources key
+// written beside it would hide one from the other. Strings keep their bytes.
+std::string with_plain_white_space(std::string text) {
+  for (size_t pos = 0; pos < text.size();) {
+    if (text.compare(pos, 2, "<<") == 0) {
+      pos += 2;
+    } else if (text[pos] == '(' || text[pos] == '<') {
+      const size_t end = KorExtract::string_end_at(text, pos);
+      if (end == npos) break;
+      pos = end;
+    } else if (text[pos] == '%') {
+      for (; pos < text.size() && text[pos] != '\n' && text[pos] != '\r'; ++pos) text[pos] = ' ';
+    } else {
+      if (text[pos] == '\0') text[pos] = ' ';
+      ++pos;
+    }
   }
-  return from < text.size() ? from : std::string::npos;
+  return text;
 }
 
 // The object number written at position; none when it is not a number that fits an int.
@@ -33,33 +57,33 @@ std::optional<int> object_number_at(const std::string& text, size_t position) {
   return value;
 }
 
-// The entry key of the dictionary that opens at open and closes at end (npos: runs to the end
-// of text): its own entry, not a key of a nested dictionary or bytes inside a string.
+// The entry key of the dictionary that opens at open and closes at end: its own entry, not a
+// key of a nested dictionary or bytes inside a string.
 size_t own_key(const std::string& text, size_t open, size_t end, std::string_view key) {
-  const size_t stop = end == std::string::npos ? text.size() : std::min(text.size(), end + 2);
+  const size_t stop = std::min(text.size(), end + 2);
   const size_t found = KorExtract::find_dict_key(text.substr(open, stop - open), key);
-  return found == std::string::npos ? found : open + found;
+  return found == npos ? found : open + found;
 }
 
 bool is_digit_at(const std::string& text, size_t position) {
-  return position != std::string::npos && text[position] >= '0' && text[position] <= '9';
+  return position != npos && text[position] >= '0' && text[position] <= '9';
 }
 
 bool starts_dict_at(const std::string& text, size_t position) {
-  return position != std::string::npos && text.compare(position, 2, "<<") == 0;
+  return position != npos && text.compare(position, 2, "<<") == 0;
 }
 
 std::string object_text(int num, int gen, const std::string& dict) {
   return std::to_string(num) + " " + std::to_string(gen) + " obj\n" + dict + "\nendobj\n";
 }
 
-// Inserts what before the last ">>" of text; false when it has none.
-bool insert_before_last_close(std::string& text, const std::string& what) {
-  const size_t close = text.rfind(">>");
-  if (close == std::string::npos) return false;
-  text.insert(close, what);
-  return true;
-}
+// A dictionary the walk stands on: the page (whose text the caller writes) or another object.
+struct Holder {
+  int num = 0;
+  int gen = 0;
+  std::string dict;
+  bool is_page = false;
+};
 
 class ResourceEditor {
  public:
@@ -74,30 +98,33 @@ class ResourceEditor {
         font_dict_entry_(" /Font << " + font_resource_text + ">> ") {}
 
   void run(const KorPdfObject& page, std::string& page_dict, ResourceWalkMemo* memo) {
+    page_dict = with_plain_white_space(page_dict);
     std::unordered_set<int> visited;
     std::vector<int> ancestors;
-    int num = page.num, gen = page.gen;
-    std::string d = page_dict;
-    bool on_page = true;
-    while (visited.insert(num).second) {
-      const size_t resources = KorExtract::find_dict_key(d, "/Resources");
-      if (resources != std::string::npos) {
-        const size_t value = first_non_white(d, resources + 10);
-        if (starts_dict_at(d, value)) break;
-        if (is_digit_at(d, value)) {
-          if (const auto r = object_number_at(d, value)) {
-            indirect(*r);
-            remember(memo, ancestors, true);
-            return;
-          }
-          break;
+    Holder at{page.num, page.gen, page_dict, true};
+    while (visited.insert(at.num).second) {
+      const size_t resources = KorExtract::find_dict_key(at.dict, "/Resources");
+      if (resources != npos) {
+        const size_t value = value_at(at.dict, resources + 10);
+        if (starts_dict_at(at.dict, value)) {
+          place_in_resources(at, value, page_dict);
+          remember(memo, ancestors, true);
+          return;
         }
+        if (is_digit_at(at.dict, value)) {
+          const auto r = object_number_at(at.dict, value);
+          if (!r) throw std::runtime_error("its /Resources reference cannot be followed");
+          indirect(*r, page_dict);
+          remember(memo, ancestors, true);
+          return;
+        }
+        // Any other value (null) names no resources: they are inherited.
       }
-      const size_t parent = KorExtract::find_dict_key(d, "/Parent");
-      if (parent == std::string::npos) break;
-      const size_t value = first_non_white(d, parent + 7);
-      if (!is_digit_at(d, value)) break;
-      const auto p = object_number_at(d, value);
+      const size_t parent = KorExtract::find_dict_key(at.dict, "/Parent");
+      if (parent == npos) break;
+      const size_t value = value_at(at.dict, parent + 7);
+      if (!is_digit_at(at.dict, value)) break;
+      const auto p = object_number_at(at.dict, value);
       if (!p) break;
       if (const std::optional<bool> known = recall(memo, *p)) {
         // An earlier page went this way: the node holds the fonts already, or nothing above
@@ -107,14 +134,12 @@ class ResourceEditor {
         return;
       }
       const KorPdfObject node = read(*p);
-      num = node.num != 0 ? node.num : *p;
-      gen = node.gen;
-      d = node.dict;
-      on_page = false;
+      at = Holder{node.num != 0 ? node.num : *p, node.gen, with_plain_white_space(node.dict), false};
       ancestors.push_back(*p);
     }
-    const bool placed = edit(on_page, num, gen, d, page_dict);
-    remember(memo, ancestors, placed);
+    // No resources up the tree: the page gets its own.
+    give_page_resources(page_dict);
+    remember(memo, ancestors, false);
   }
 
  private:
@@ -132,8 +157,19 @@ class ResourceEditor {
     for (int node : nodes) memo->fonts_placed.emplace(node, placed);
   }
 
+  // The page's own /Resources entry becomes a dictionary of the fonts: added, or in place of a
+  // value that names no resources (a second key would leave readers to pick one of the two).
   void give_page_resources(std::string& page_dict) const {
-    insert_before_last_close(page_dict, " /Resources <<" + font_dict_entry_ + ">> ");
+    const std::string value = "<<" + font_dict_entry_ + ">>";
+    if (KorExtract::find_dict_key(page_dict, "/Resources") == npos) {
+      const size_t close = page_dict.rfind(">>");
+      if (close == npos) throw std::runtime_error("its dictionary is not closed");
+      page_dict.insert(close, " /Resources " + value + " ");
+      return;
+    }
+    std::string changed = KorExtract::set_dict_value(page_dict, "/Resources", value);
+    if (changed == page_dict) throw std::runtime_error("its /Resources entry cannot be read");
+    page_dict = std::move(changed);
   }
 
   KorPdfObject read(int id) {
@@ -141,84 +177,78 @@ class ResourceEditor {
     return document_.read_obj(id);
   }
 
-  void write(int num, int gen, const std::string& dict) {
+  // The holder's changed dictionary: the page's text, or a rewritten object of the update.
+  void write(const Holder& holder, std::string& page_dict) {
+    if (holder.is_page) {
+      page_dict = holder.dict;
+      return;
+    }
     std::lock_guard<std::mutex> lock(result_mutex_);
-    replaced_[num] = object_text(num, gen, dict);
+    replaced_[holder.num] = object_text(holder.num, holder.gen, holder.dict);
   }
 
-  // The dictionary d of the object the walk stands on gets the fonts. False when it has no
-  // resources and the page got its own instead.
-  bool edit(bool on_page, int num, int gen, std::string d, std::string& page_dict) {
-    const size_t resources = KorExtract::find_dict_key(d, "/Resources");
-    if (resources == std::string::npos) {
-      give_page_resources(page_dict);
-      return false;
-    }
-    const size_t open = d.find("<<", resources);
-    if (open == std::string::npos) return true;
+  // The resources dictionary that opens at open in the holder's dictionary gets the fonts: in
+  // its /Font dictionary, in the object its /Font names, or in a /Font entry of its own.
+  void place_in_resources(Holder& holder, size_t open, std::string& page_dict) {
+    std::string& d = holder.dict;
     const size_t end = find_dict_end(d.data(), d.size(), open);
+    if (end == npos) throw std::runtime_error("its resources dictionary is not closed");
     const size_t font = own_key(d, open, end, "/Font");
-    bool changed = false;
-    if (font == std::string::npos || (end != std::string::npos && font >= end)) {
-      if (end != std::string::npos) {
-        d.insert(end, font_dict_entry_);
-        changed = true;
-      }
-    } else {
-      const size_t limit = end != std::string::npos ? end : d.size();
-      size_t value = first_non_white(d, font + 5);
-      if (value != std::string::npos && value >= limit) value = std::string::npos;
-      size_t font_end = std::string::npos;
-      if (starts_dict_at(d, value)) font_end = find_dict_end(d.data(), d.size(), value);
-      if (font_end != std::string::npos) {
-        d.insert(font_end, fonts_);
-        changed = true;
-      } else if (is_digit_at(d, value) && font_object(d, value)) {
-        return true;
-      } else if (end != std::string::npos) {
-        d.insert(end, font_dict_entry_);
-        changed = true;
-      }
+    if (font == npos || font >= end) {
+      d.insert(end, font_dict_entry_);
+      write(holder, page_dict);
+      return;
     }
-    if (!changed) return true;
-    if (on_page) {
-      page_dict = d;
-    } else {
-      write(num, gen, d);
+    size_t value = value_at(d, font + 5);
+    if (value != npos && value >= end) value = npos;
+    if (starts_dict_at(d, value)) {
+      const size_t font_end = find_dict_end(d.data(), d.size(), value);
+      if (font_end == npos) throw std::runtime_error("its /Font dictionary is not closed");
+      d.insert(font_end, fonts_);
+      write(holder, page_dict);
+      return;
     }
-    return true;
+    if (is_digit_at(d, value)) {
+      const auto f = object_number_at(d, value);
+      if (!f) throw std::runtime_error("its /Font reference cannot be followed");
+      font_object(*f);
+      return;
+    }
+    // A value that names no fonts (null, a name) gives way to a dictionary of the new ones.
+    size_t after = value;
+    if (value == npos || !KorExtract::skip_pdf_value(d, after, end) || after <= value) {
+      throw std::runtime_error("its /Font entry cannot be read");
+    }
+    d.replace(value, after - value, "<< " + fonts_ + ">>");
+    write(holder, page_dict);
   }
 
   // The /Resources value is a reference to object r.
-  void indirect(int r) {
+  void indirect(int r, std::string& page_dict) {
     const KorPdfObject resources = read(r);
-    std::string d = resources.dict;
-    const size_t font = KorExtract::find_dict_key(d, "/Font");
-    if (font != std::string::npos) {
-      const size_t value = first_non_white(d, font + 5);
-      if (starts_dict_at(d, value)) {
-        const size_t font_end = find_dict_end(d.data(), d.size(), value);
-        if (font_end != std::string::npos) {
-          d.insert(font_end, fonts_);
-          write(r, resources.gen, d);
-          return;
-        }
-      } else if (is_digit_at(d, value) && font_object(d, value)) {
-        return;
-      }
+    Holder holder{r, resources.gen, with_plain_white_space(resources.dict), false};
+    const size_t open = value_at(holder.dict, 0);
+    if (!starts_dict_at(holder.dict, open)) {
+      throw std::runtime_error("its resources object " + std::to_string(r) +
+                               " cannot be read");
     }
-    if (insert_before_last_close(d, font_dict_entry_)) write(r, resources.gen, d);
+    place_in_resources(holder, open, page_dict);
   }
 
-  // The /Font value at position is a reference; true when its dictionary took the fonts.
-  bool font_object(const std::string& d, size_t position) {
-    const auto f = object_number_at(d, position);
-    if (!f) return false;
-    const KorPdfObject fonts = read(*f);
-    std::string fd = fonts.dict;
-    if (!insert_before_last_close(fd, fonts_)) return false;
-    write(*f, fonts.gen, fd);
-    return true;
+  // The /Font value is a reference to object f, whose dictionary takes the fonts.
+  void font_object(int f) {
+    const KorPdfObject fonts = read(f);
+    Holder holder{f, fonts.gen, with_plain_white_space(fonts.dict), false};
+    const size_t open = value_at(holder.dict, 0);
+    if (!starts_dict_at(holder.dict, open)) {
+      throw std::runtime_error("its font dictionary object " + std::to_string(f) +
+                               " cannot be read");
+    }
+    const size_t end = find_dict_end(holder.dict.data(), holder.dict.size(), open);
+    if (end == npos) throw std::runtime_error("its /Font dictionary is not closed");
+    holder.dict.insert(end, fonts_);
+    std::string unused;
+    write(holder, unused);
   }
 
   KorExtract::KorPdfDocument& document_;

@@ -22,8 +22,11 @@ struct ResourceWalkMemo {
 };
 
 // page_dict is the page's dictionary text, changed in place when the fonts go into the page
-// itself; other rewritten dictionaries go to replaced_objects under result_mutex. Every
-// document read holds document_mutex. memo, when given, is shared by the pages of one call.
+// itself (its NUL bytes and comments made spaces); other rewritten dictionaries go to
+// replaced_objects under result_mutex. Every document read holds document_mutex. memo, when
+// given, is shared by the pages of one call. Throws std::runtime_error with the reason when the
+// dictionary that holds the page's fonts cannot be read or is not closed: the fonts would not
+// be reachable.
 void add_fonts_to_page_resources(KorExtract::KorPdfDocument& document,
                                  std::mutex& document_mutex, std::mutex& result_mutex,
                                  KorExtract::ObjectTextMap& replaced_objects,

@@ -6,9 +6,10 @@
 #include <functional>
 #include <stdexcept>
 
+#include "extract/extract_limits.h"
+#include "extract/graphics_state_depth.h"
 #include "insert_text/embedded_font.h"
 #include "insert_text/font_discovery.h"
-#include "insert_text/graphics_state_depth.h"
 #include "insert_text/page_font_resources.h"
 #include "insert_text/text_shaping.h"
 #include "pdf/page_content_streams.h"
@@ -53,6 +54,10 @@ void append_rgb(std::string& out, const int32_t color[3], const char* op) {
 }
 
 std::mutex& shaping_mutex() { return insertion_font_state().shaping_mutex; }
+
+std::runtime_error page_failure(int page, const std::string& reason) {
+  return std::runtime_error("page " + std::to_string(page) + ": " + reason);
+}
 
 void append_task(std::string& content, const KorInsertTextTask& task, const FontSlot& slot,
                  const std::array<float, 6>& m, const ContentFlush* flush) {
@@ -169,25 +174,38 @@ std::optional<PageOutput> process_page(InsertionContext& context, int page,
     geometry = document.get_page_geometry(page);
   }
   const std::array<float, 6> matrix = top_down_to_user_matrix(geometry);
+  // The page's content as extraction reads it. Content that does not decode, or was cut at a
+  // bound, would give a wrong count of its saved states and the new text a wrong place.
+  bool decoded = true;
+  const KorExtract::GraphicsStateBalance balance = KorExtract::graphics_state_balance(
+      KorExtract::page_content_checked(*context.document, page, decoded));
+  if (!decoded) throw page_failure(page, "its content does not decode");
+  if (balance.unmatched_restores > KorExtract::limits::kMaxUnmatchedRestores) {
+    throw page_failure(page, "its content restores " +
+                                 std::to_string(balance.unmatched_restores) +
+                                 " graphics states it never saved");
+  }
   std::string page_dict = page_object.dict;
-  add_fonts_to_page_resources(*context.document, context.document_mutex,
-                              context.result_mutex, context.replaced_objects,
-                              context.font_resource_text, page_object, page_dict,
-                              &context.resource_walks);
+  try {
+    add_fonts_to_page_resources(*context.document, context.document_mutex,
+                                context.result_mutex, context.replaced_objects,
+                                context.font_resource_text, page_object, page_dict,
+                                &context.resource_walks);
+  } catch (const std::runtime_error& e) {
+    throw page_failure(page, e.what());
+  }
 
   static const std::vector<FontSlot*> kNoSlots;
   const auto found = context.page_font_slots.find(page);
   const std::vector<FontSlot*>& slots =
       found != context.page_font_slots.end() ? found->second : kNoSlots;
-  // The saved states that the page's content leaves open are restored first, so that the new
-  // text is drawn in the page's own coordinates (the page draws q, its content, Q, this).
-  bool decoded = true;
-  const size_t open_states =
-      open_graphics_states(KorExtract::page_content_checked(*context.document, page, decoded));
+  // The page draws its content after 1 + unmatched_restores q, then Q, then this: the states
+  // the content leaves open are restored first, so that the new text is drawn in the page's
+  // own coordinates.
   StreamCompressor compressor;
   std::string restore;
-  restore.reserve(2 * open_states);
-  for (size_t i = 0; i < open_states; ++i) restore += "Q\n";
+  restore.reserve(2 * balance.left_open);
+  for (size_t i = 0; i < balance.left_open; ++i) restore += "Q\n";
   compressor.add(restore.data(), restore.size());
   const ContentFlush flush = [&compressor](std::string& piece) {
     compressor.add(piece.data(), piece.size());
@@ -200,7 +218,9 @@ std::optional<PageOutput> process_page(InsertionContext& context, int page,
     throw std::invalid_argument("page " + std::to_string(page) + ", " + e.what());
   }
   compressor.add(content.data(), content.size());
-  PageOutput output{{page_object.num, page_object.gen, std::move(page_dict)}, compressor.finish()};
+  PageOutput output{{page_object.num, page_object.gen, std::move(page_dict)},
+                    compressor.finish(),
+                    balance.unmatched_restores};
   const int done = context.pages_done.fetch_add(1) + 1;
   if (context.progress) context.progress(done, context.page_count);
   return output;

@@ -30,11 +30,13 @@ struct PageObjectText {
   std::string dict;
 };
 
-// A page as its job leaves it: its object, and its new content stream, compressed unless zlib
-// could not start.
+// A page as its job leaves it: its object, its new content stream (compressed unless zlib could
+// not start), and the Q operators of its old content that find nothing saved, each of which
+// needs a q of its own in front of that content.
 struct PageOutput {
   PageObjectText object;  // /Contents unchanged
   StreamData content;
+  size_t unmatched_restores = 0;
 };
 
 struct InsertionContext {
@@ -63,7 +65,8 @@ std::string page_content_text(const std::vector<KorInsertTextTask>& tasks,
                               const std::array<float, 6>& matrix);
 
 // The page of context.jobs[job] written; none for a page the document does not list. Throws
-// what the page's work throws; the driver runs the jobs on the page workers.
+// what the page's work throws, std::runtime_error "page <n>: ..." for a page whose content or
+// resources cannot be read; the driver runs the jobs on the page workers.
 std::optional<PageOutput> insert_text_page(InsertionContext& context, size_t job);
 
 }  // namespace Korvane

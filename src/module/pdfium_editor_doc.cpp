@@ -194,7 +194,12 @@ void PyPdfiumEditorDoc::insert_image_rgba(int32_t page_index, int32_t width, int
   const float w = rect[2] - rect[0], h = rect[3] - rect[1];
   FPDFPageObj_Transform(image.get(), w, 0, 0, h, rect[0], rect[1]);
   FPDFPage_InsertObject(page.get(), image.release());
-  FPDFPage_GenerateContent(page.get());
+  // A refused content would drop the image on closing the page, and the call seem to succeed.
+  if (!FPDFPage_GenerateContent(page.get())) {
+    const std::string reason = KvFpdf_GetLastErrorText();
+    throw_layer_failure(reason.empty() ? "Failed to generate page content"
+                                       : ("Failed to generate page content: " + reason).c_str());
+  }
 }
 
 void PyPdfiumEditorDoc::show_pdf_page(int32_t, PyPdfiumEditorDoc&, int32_t,

@@ -43,12 +43,6 @@ constexpr bool is_name_terminator(unsigned char c) {
 // between operators stays part of a keyword, which the rewriter writes back as it found it.
 constexpr bool is_rewriter_space(unsigned char c) { return c != 0 && is_pdf_space(c); }
 
-// White space that text insertion's resource walk skips between a key and its value: SP, HT,
-// CR, LF. A value after any other byte is not followed.
-constexpr bool is_resource_walk_space(unsigned char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 // Past the end-of-line marker at pos (CR LF, a lone CR or LF), where a stream's data begins
 // after its "stream" keyword; pos itself when none stands there. Never moves past size.
 inline size_t past_end_of_line(const unsigned char* data, size_t size, size_t pos) {

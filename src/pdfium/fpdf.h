@@ -154,7 +154,9 @@ FPDF_PAGEOBJECT FPDFPage_GetObject(FPDF_PAGE page, int index);
 void FPDFPage_InsertObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
 // The caller owns the removed object.
 FPDF_BOOL FPDFPage_RemoveObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
-// Writes the page's content anew from its objects.
+// Writes the page's content anew from its objects: new images are drawn after the kept
+// content, in the page's default coordinates whatever state that content leaves. Fails (with
+// the reason as the thread's last error) when the kept content cannot be read whole.
 FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page);
 void FPDFPageObj_Destroy(FPDF_PAGEOBJECT page_object);
 int FPDFPageObj_GetType(FPDF_PAGEOBJECT page_object);

@@ -10,10 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "extract/extract_limits.h"
+#include "extract/graphics_state_depth.h"
 #include "pdf/deflate.h"
+#include "pdf/limits.h"
 #include "pdfium/fpdf_internal.h"
 
 using KvFpdf::guarded;
+using KvFpdf::set_last_error;
 
 void FPDFPage_InsertObject(FPDF_PAGE page, FPDF_PAGEOBJECT object) {
   if (page == nullptr || object == nullptr || object->page != nullptr) return;
@@ -206,10 +210,59 @@ pdf_obj* add_content_stream(fz_context* ctx, pdf_document* doc, const char* text
   return stream;
 }
 
+// How the page's content, as MuPDF reads it, leaves the graphics state stack; false (with the
+// thread's last error) when it cannot be read whole, since a count over part of it could leave
+// new objects under the content's transformation.
+bool content_balance(KvFpdfPage* page, KorExtract::GraphicsStateBalance& balance) {
+  KvFpdfDocument* document = page->document;
+  pdf_obj* page_obj = page->obj;
+  fz_buffer* buffer = nullptr;
+  int truncated = 0;
+  const int code = guarded(document->ctx, [&](fz_context* ctx) {
+    pdf_obj* contents = pdf_dict_get(ctx, page_obj, PDF_NAME(Contents));
+    fz_stream* stream = pdf_open_contents_stream(ctx, document->doc, contents);
+    fz_try(ctx) {
+      buffer = fz_read_best(ctx, stream, 0, &truncated, KorExtract::limits::kMaxPageContentBytes);
+    }
+    fz_always(ctx) { fz_drop_stream(ctx, stream); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+  });
+  if (code != 0) {
+    KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_PAGE);
+    return false;
+  }
+  bool read = truncated == 0;
+  if (read) {
+    try {
+      unsigned char* data = nullptr;
+      size_t size = 0;
+      guarded(document->ctx, [&](fz_context* ctx) { size = fz_buffer_storage(ctx, buffer, &data); });
+      balance = KorExtract::graphics_state_balance(std::vector<uint8_t>(data, data + size));
+    } catch (const std::bad_alloc&) {
+      set_last_error(FPDF_ERR_MEMORY);
+      read = false;
+    }
+  } else {
+    set_last_error(FPDF_ERR_PAGE, "the page's content does not decode");
+  }
+  guarded(document->ctx, [&](fz_context* ctx) { fz_drop_buffer(ctx, buffer); });
+  return read;
+}
+
+// The text of a stream of count lines each holding op alone.
+std::string operator_lines(const char* op, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) (text += op) += '\n';
+  return text;
+}
+
 }  // namespace
 
 FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
-  if (page == nullptr) return 0;
+  if (page == nullptr) {
+    set_last_error(FPDF_ERR_PAGE);
+    return 0;
+  }
   // Changed from before the first change: a failure part way must not leave the document to
   // be kept for reopening as if it were its bytes.
   page->document->modified = true;
@@ -226,40 +279,72 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
         image.alpha = KorExtract::deflate_bytes(object->alpha, KorExtract::kDeflateDefaultLevel);
         images.push_back(std::move(image));
       } else {
-        return 0;  // only new images are written; other new objects have no content of ours
+        // Only new images are written; other new objects have no content of ours.
+        set_last_error(FPDF_ERR_UNKNOWN, "a new object of the page is not an image");
+        return 0;
       }
     }
   } catch (const std::bad_alloc&) {
+    set_last_error(FPDF_ERR_MEMORY);
     return 0;
   } catch (const KorExtract::DeflateError&) {
+    set_last_error(FPDF_ERR_UNKNOWN, "an image's pixels could not be compressed");
     return 0;
   }
   // The content is kept whole or replaced whole: objects moved or taken out of the middle of
   // it cannot be written back.
   const bool keep_content = page->content_objects_removed == 0;
-  if (page->content_objects_changed || (!keep_content && kept_from_content > 0)) return 0;
-  if (keep_content && images.empty()) return 1;
+  if (page->content_objects_changed || (!keep_content && kept_from_content > 0)) {
+    set_last_error(FPDF_ERR_UNKNOWN, "objects of the page's content were moved or removed");
+    return 0;
+  }
+  if (keep_content && images.empty()) {
+    set_last_error(FPDF_ERR_SUCCESS);
+    return 1;
+  }
+  // Kept content is drawn after 1 + unmatched_restores q and before 1 + left_open Q, so that
+  // the new objects are drawn in the page's default coordinates: a stray Q in the content pops
+  // one of the extra q, not the wrapper's own.
+  KorExtract::GraphicsStateBalance balance;
+  if (keep_content) {
+    if (!content_balance(page, balance)) return 0;
+    if (balance.unmatched_restores > KorExtract::limits::kMaxUnmatchedRestores) {
+      set_last_error(FPDF_ERR_PAGE, "the page's content restores more graphics states than "
+                                    "it saves");
+      return 0;
+    }
+  }
 
   // An image placed by a matrix that is not finite is refused before anything is added.
   for (const ImageStreams& image : images) {
     const fz_matrix& m = image.object->matrix;
     for (float value : {m.a, m.b, m.c, m.d, m.e, m.f}) {
-      if (!std::isfinite(value)) return 0;
+      if (!std::isfinite(value)) {
+        set_last_error(FPDF_ERR_UNKNOWN, "an image's placement is not finite");
+        return 0;
+      }
     }
   }
 
   KvFpdfDocument* document = page->document;
   pdf_obj* page_obj = page->obj;
   pdf_obj* xobjects = nullptr;
-  if (!images.empty() &&
-      guarded(document->ctx, [&](fz_context* ctx) {
-        xobjects = page_xobjects(ctx, document->doc, page_obj);
-        for (ImageStreams& image : images) add_image_xobject(ctx, document->doc, xobjects, image);
-      }) != 0) {
-    return 0;
+  if (!images.empty()) {
+    const int code = guarded(document->ctx, [&](fz_context* ctx) {
+      xobjects = page_xobjects(ctx, document->doc, page_obj);
+      for (ImageStreams& image : images) add_image_xobject(ctx, document->doc, xobjects, image);
+    });
+    if (code != 0) {
+      KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_UNKNOWN);
+      return 0;
+    }
   }
-  std::string drawn;
+  std::string drawn, saves, restores;
   try {
+    if (keep_content) {
+      saves = operator_lines("q", 1 + balance.unmatched_restores);
+      restores = operator_lines("Q", 1 + balance.left_open);
+    }
     for (const ImageStreams& image : images) {
       const fz_matrix& m = image.object->matrix;
       drawn += "q ";
@@ -269,8 +354,10 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
       drawn += " Do Q\n";
     }
   } catch (const std::bad_alloc&) {
+    set_last_error(FPDF_ERR_MEMORY);
     return 0;
   } catch (const std::invalid_argument&) {
+    set_last_error(FPDF_ERR_UNKNOWN, "an image's placement is not finite");
     return 0;
   }
   const int code = guarded(document->ctx, [&](fz_context* ctx) {
@@ -280,10 +367,11 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
       pdf_dict_put_drop(ctx, page_obj, PDF_NAME(Contents), added);
       return;
     }
-    // The old content in q ... Q, so whatever state it leaves does not reach the new objects.
+    // The old content between the saves and the restores, so that whatever state it leaves
+    // does not reach the new objects.
     pdf_obj* contents = pdf_new_array(ctx, doc, 4);
     fz_try(ctx) {
-      pdf_array_push_drop(ctx, contents, add_content_stream(ctx, doc, "q\n", 2));
+      pdf_array_push_drop(ctx, contents, add_content_stream(ctx, doc, saves.data(), saves.size()));
       pdf_obj* old = pdf_dict_get(ctx, page_obj, PDF_NAME(Contents));
       if (pdf_is_array(ctx, old)) {
         for (int i = 0; i < pdf_array_len(ctx, old); ++i) {
@@ -292,7 +380,8 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
       } else if (old != nullptr) {
         pdf_array_push(ctx, contents, old);
       }
-      pdf_array_push_drop(ctx, contents, add_content_stream(ctx, doc, "Q\n", 2));
+      pdf_array_push_drop(ctx, contents,
+                          add_content_stream(ctx, doc, restores.data(), restores.size()));
       pdf_array_push(ctx, contents, added);
       pdf_dict_put(ctx, page_obj, PDF_NAME(Contents), contents);
     }
@@ -302,9 +391,13 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
     }
     fz_catch(ctx) { fz_rethrow(ctx); }
   });
-  if (code != 0) return 0;
+  if (code != 0) {
+    KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_UNKNOWN);
+    return 0;
+  }
   // What the page holds is now its content.
   for (const auto& object : page->objects) object->from_content = true;
   page->content_objects_removed = 0;
+  set_last_error(FPDF_ERR_SUCCESS);
   return 1;
 }

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "extract/extract_limits.h"
+#include "extract/graphics_state_depth.h"
+#include "fonts/font_vertical_metrics.h"
 #include "insert_text/embedded_font.h"
 #include "insert_text/font_discovery.h"
-#include "insert_text/graphics_state_depth.h"
 #include "insert_text/page_worker.h"
 #include "insert_text/text_shaping.h"
 #include "support/dejavu_fonts.h"
@@ -25,6 +27,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using korvane_test::PdfBuilder;
 
 std::string text_of(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
@@ -96,35 +99,25 @@ TEST(InsertDriver, ContentsEntriesAreWrapped) {
       // A value that names no content: the new stream alone.
       {"<< /Contents /None >>", "<< /Contents 22 0 R >>"},
       {"<< /Contents null /Rotate 0 >>", "<< /Contents 22 0 R /Rotate 0 >>"},
+      // Elements that are not references name no content and are left out: beside the new
+      // streams they made other readers drop the whole array.
+      {"<< /Contents [4 0 R /Foo 5 0 R] >>", "<< /Contents [ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ] >>"},
+      {"<< /Contents [5 0 R (x) [1] << /A 1 >> 7 -2 0 R] >>",
+       "<< /Contents [ 20 0 R 5 0 R 21 0 R 22 0 R ] >>"},
+      {"<< /Contents [/Foo] >>", "<< /Contents 22 0 R >>"},
+      {"<< /Contents 8 0 R >>", "<< /Contents [ 20 0 R 4 0 R 21 0 R 22 0 R ] >>"},
   };
-  auto doc = open_pages({"/Contents 7 0 R"}, {{7, "[4 0 R 5 0 R]"}});
+  auto doc = open_pages({"/Contents 7 0 R"}, {{7, "[4 0 R 5 0 R]"}, {8, "[/Foo 4 0 R]"}});
   ASSERT_NE(doc, nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
     EXPECT_EQ(Korvane::wrap_page_contents(*doc, c.page, 20, 21, 22), c.expected);
   }
   // What cannot be read is an error, not a page left without its text.
-  for (const std::string page : {"<< /Contents [4 0 R >>", "no dictionary at all", ""}) {
+  for (const std::string page :
+       {"<< /Contents [4 0 R >>", "<< /Contents [4 0 R ) ] >>", "no dictionary at all", ""}) {
     SCOPED_TRACE(page);
     EXPECT_THROW(Korvane::wrap_page_contents(*doc, page, 20, 21, 22), std::runtime_error);
-  }
-}
-
-TEST(InsertDriver, OpenGraphicsStates) {
-  const std::vector<std::pair<std::string, size_t>> cases = {
-      {"", 0},
-      {"q 0.1 0 0 0.1 0 0 cm q", 2},
-      {"q Q q Q", 0},
-      {"Q Q q", 1},  // a Q with nothing saved restores nothing
-      {"q (q q) Tj [(q) 2 (Q)] TJ << /q 1 >> BDC", 1},
-      {"q % q q\nQ", 0},
-      {"qq q\tQQ", 1},  // qq and QQ are other operators
-      {"BI /W 1 /H 1 ID q q EI q", 1},
-  };
-  for (const auto& [content, depth] : cases) {
-    SCOPED_TRACE(content);
-    EXPECT_EQ(Korvane::open_graphics_states(std::vector<uint8_t>(content.begin(), content.end())),
-              depth);
   }
 }
 
@@ -338,7 +331,107 @@ TEST_F(InsertWithFonts, StatesLeftOpenAreRestoredFirst) {
   const std::vector<uint8_t> content = reopened->get_page_content(0);
   const std::string text(content.begin(), content.end());
   EXPECT_NE(text.find("Q\nQ\nq\n0 Tc"), std::string::npos) << text;
-  EXPECT_EQ(Korvane::open_graphics_states(content), 0u);
+  const KorExtract::GraphicsStateBalance balance = KorExtract::graphics_state_balance(content);
+  EXPECT_EQ(balance.left_open, 0u);
+  EXPECT_EQ(balance.unmatched_restores, 0u);
+}
+
+// Content that restores states it never saved pops the wrapper's own q, and a transformation
+// after it would reach the new text: the page's wrapper opens one more q for each, one wrapper
+// per count. The whole content each page draws then never restores more than it saved, and
+// ends with nothing saved.
+TEST_F(InsertWithFonts, StatesRestoredButNeverSavedGetSavesOfTheirOwn) {
+  KORVANE_REQUIRE_DEJAVU();
+  const std::vector<std::string> olds = {"Q 0.5 0 0 0.5 0 0 cm", "Q Q 2 0 0 2 0 0 cm q",
+                                         "Q 0.5 0 0 0.5 0 0 cm", "q Q"};
+  std::vector<std::string> pages;
+  std::map<int, std::string> streams;
+  for (size_t i = 0; i < olds.size(); ++i) {
+    const int num = 20 + static_cast<int>(i);
+    pages.push_back("/Contents " + std::to_string(num) + " 0 R");
+    streams[num] = "<< /Length " + std::to_string(olds[i].size()) + " >>\nstream\n" + olds[i] +
+                   "\nendstream";
+  }
+  auto doc = open_pages(pages, streams);
+  Korvane::PageTaskMap tasks;
+  for (int p = 0; p < 4; ++p) tasks[p] = {box("Hello")};
+  const auto result = insert(*doc, tasks);
+  auto reopened = KorExtract::KorPdfDocument::open_from_memory(result);
+  ASSERT_NE(reopened, nullptr);
+  // Each page's content starts with its wrapper's data.
+  const std::vector<std::string> expected = {"\nq\nq\n\n", "\nq\nq\nq\n\n", "\nq\nq\n\n",
+                                             "\nq\n\n"};
+  for (int p = 0; p < 4; ++p) {
+    SCOPED_TRACE(p);
+    const std::vector<uint8_t> content = reopened->get_page_content(p);
+    const std::string text(content.begin(), content.end());
+    EXPECT_EQ(text.rfind(expected[static_cast<size_t>(p)], 0), 0u) << text;
+    const KorExtract::GraphicsStateBalance balance = KorExtract::graphics_state_balance(content);
+    EXPECT_EQ(balance.unmatched_restores, 0u) << text;
+    EXPECT_EQ(balance.left_open, 0u) << text;
+  }
+  // One wrapper of two saves serves both pages that need it; the plain one is there as before.
+  const std::string update = text_of(result).substr(doc->size);
+  size_t wrappers = 0;
+  for (size_t at = 0; (at = update.find("stream\n\nq\n", at)) != std::string::npos; ++at) {
+    ++wrappers;
+  }
+  EXPECT_EQ(wrappers, 3u);
+}
+
+// The saved states of a page's content are counted on the content extraction reads; a page whose
+// content does not decode, or restores more states than a wrapper may save, fails the call and
+// names the page, rather than place the text where that content leaves it.
+TEST_F(InsertWithFonts, ContentThatCannotBeCountedFailsTheCall) {
+  KORVANE_REQUIRE_DEJAVU();
+  std::string unmatched;
+  for (size_t i = 0; i <= KorExtract::limits::kMaxUnmatchedRestores; ++i) unmatched += "Q ";
+  struct Case {
+    std::string stream, message;
+  };
+  const std::vector<Case> cases = {
+      {"<< /Length 9 /Filter /FlateDecode >>\nstream\nnot flate\nendstream",
+       "page 1: its content does not decode"},
+      {"<< /Length 9 /Filter /NoSuchFilter >>\nstream\nq 1 0 0 1\nendstream",
+       "page 1: its content does not decode"},
+      {"<< /Length " + std::to_string(unmatched.size()) + " >>\nstream\n" + unmatched +
+           "\nendstream",
+       "page 1: its content restores " +
+           std::to_string(KorExtract::limits::kMaxUnmatchedRestores + 1) +
+           " graphics states it never saved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto doc = open_pages({"", "/Contents 20 0 R"}, {{20, c.stream}});
+    for (int threads : {1, 2}) {
+      try {
+        insert(*doc, {{0, {box("fine")}}, {1, {box("Hello")}}}, threads);
+        ADD_FAILURE() << "accepted";
+      } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), c.message);
+      }
+    }
+  }
+}
+
+// Fonts go into the page's own resources after any PDF white space; the page keeps one
+// /Resources entry, and both its old fonts and the new ones are found by our reader.
+TEST_F(InsertWithFonts, ResourcesAfterAnyWhiteSpaceStayTheOnlyOnes) {
+  KORVANE_REQUIRE_DEJAVU();
+  for (const std::string& space : {" "s, "\f"s, "\0"s, "\r\n"s, " %c\n"s}) {
+    SCOPED_TRACE(testing::PrintToString(space));
+    auto doc = open_pages({"/Resources" + space + "<< /Font" + space + "<< /F1 25 0 R >> >>"},
+                          {{25, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
+    const auto result = insert(*doc, {{0, {box("Hello")}}});
+    auto reopened = KorExtract::KorPdfDocument::open_from_memory(result);
+    ASSERT_NE(reopened, nullptr);
+    const std::string page = reopened->read_obj(3).dict;
+    const size_t first = page.find("/Resources");
+    EXPECT_EQ(page.find("/Resources", first + 1), std::string::npos) << page;
+    const auto fonts = reopened->get_page_font_vertical_metrics_map(0);
+    EXPECT_EQ(fonts.count("F1"), 1u) << page;
+    EXPECT_EQ(fonts.size(), 2u) << page;
+  }
 }
 
 // Boxes that cannot be drawn as given refuse the whole call before anything is written, and

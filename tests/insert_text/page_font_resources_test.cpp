@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 namespace {
 
 using Korvane::find_dict_end;
+using namespace std::string_literals;
 
 constexpr const char* kFonts = "/KF 50 0 R ";
 
@@ -68,10 +70,32 @@ TEST(PageFontResources, FontsGoWhereThePageFindsItsResources) {
        {{3, "<< /Parent 12 0 R >>"}},
        "<< /Parent 12 0 R  /Resources << /Font << /KF 50 0 R >> >> >>",
        {}},
-      // Nothing safe to edit: a second /Resources key would make the page ambiguous.
-      {"an object number too large for an int",
-       {{3, "<< /Resources 99999999999 0 R >>"}},
-       "<< /Resources 99999999999 0 R >>",
+      // Any PDF white space or a comment may stand between a key and its value; NUL and
+      // comments, which the dictionary readers do not take for white space, become spaces in
+      // what is written.
+      {"resources after a form feed",
+       {{3, "<< /Type /Page /Resources\f<< /Font\f<< /F1 5 0 R >> >> /Parent 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] >>"}},
+       "<< /Type /Page /Resources\f<< /Font\f<< /F1 5 0 R /KF 50 0 R >> >> /Parent 2 0 R >>",
+       {}},
+      {"resources after NUL",
+       {{3, "<< /Type /Page /Resources\0<< /Font\0<< /F1 (a\0b) >> >> /Parent 2 0 R >>"s},
+        {2, "<< /Type /Pages /Kids [3 0 R] >>"}},
+       "<< /Type /Page /Resources << /Font << /F1 (a\0b) /KF 50 0 R >> >> /Parent 2 0 R >>"s,
+       {}},
+      {"referenced resources after a comment",
+       {{3, "<< /Resources % shared\n7 0 R >>"}, {7, "<< /Font %f\r<< /F1 (%) 5 0 R >> >>"}},
+       "<< /Resources         \n7 0 R >>",
+       {{7, "7 0 obj\n<< /Font   \r<< /F1 (%) 5 0 R /KF 50 0 R >> >>\nendobj\n"}}},
+      // A value that names nothing is replaced, never joined by a second key of the same name.
+      {"a font entry that names no fonts",
+       {{3, "<< /Resources << /Font null /ProcSet [/PDF] >> >>"}},
+       "<< /Resources << /Font << /KF 50 0 R >> /ProcSet [/PDF] >> >>",
+       {}},
+      {"null resources and none above",
+       {{3, "<< /Type /Page /Resources null /Parent 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] >>"}},
+       "<< /Type /Page /Resources << /Font << /KF 50 0 R >> >> /Parent 2 0 R >>",
        {}},
       // A popup annotation inline in /Annots has its own /Parent, and an inline appearance
       // its own /Resources and /Font, all before the page's entries: the walk follows the
@@ -110,6 +134,60 @@ TEST(PageFontResources, FontsGoWhereThePageFindsItsResources) {
                                          page, page_dict);
     EXPECT_EQ(page_dict, c.page_after);
     EXPECT_EQ(replaced, (KorExtract::ObjectTextMap(c.replaced.begin(), c.replaced.end())));
+  }
+}
+
+// A dictionary that would hold the fonts but cannot be read or does not close fails the page:
+// written around, the fonts would not be reachable and the new text would show as garbage.
+TEST(PageFontResources, UnreadableResourcesFailThePage) {
+  struct Failure {
+    const char* name;
+    std::string page;                     // the page dictionary text
+    std::map<int, std::string> objects;  // besides the page, object 3
+    std::string message;
+  };
+  const std::vector<Failure> cases = {
+      {"the page's resources do not close", "<< /Type /Page /Resources << /Font << /F1 5 0 R >>",
+       {}, "its resources dictionary is not closed"},
+      {"the inline font dictionary does not close", "<< /Resources << /Font << /F1 (>>) ", {},
+       "its resources dictionary is not closed"},
+      // The reader takes a string that never closes for plain bytes, the walk for a string.
+      {"the parent's resources do not close", "<< /Type /Page /Parent 2 0 R >>",
+       {{2, "<< /Type /Pages /Resources << /Font << /F1 5 0 R >> /N (open >> /Kids [3 0 R] >>"}},
+       "its resources dictionary is not closed"},
+      {"a missing resources object", "<< /Resources 7 0 R >>", {},
+       "its resources object 7 cannot be read"},
+      {"an object number too large for an int", "<< /Resources 99999999999 0 R >>", {},
+       "its /Resources reference cannot be followed"},
+      {"a missing font dictionary object", "<< /Resources << /Font 9 0 R >> >>", {},
+       "its font dictionary object 9 cannot be read"},
+      {"a font dictionary object that is no dictionary", "<< /Resources 7 0 R >>",
+       {{7, "<< /Font 9 0 R >>"}, {9, "[1 2 3]"}}, "its font dictionary object 9 cannot be read"},
+      {"no resources and a page that does not close", "<< /Type /Page ", {},
+       "its dictionary is not closed"},
+  };
+  for (const Failure& c : cases) {
+    SCOPED_TRACE(c.name);
+    korvane_test::PdfBuilder b;
+    b.add_object(3, "<< /Type /Page >>");
+    for (const auto& [num, body] : c.objects) b.add_object(num, body);
+    b.set_root(1);
+    auto doc = korvane_test::make_document(b);
+    const KorExtract::KorPdfObject page = doc->read_obj(3);
+    std::string page_dict = c.page;
+    std::mutex document_mutex, result_mutex;
+    KorExtract::ObjectTextMap replaced;
+    Korvane::ResourceWalkMemo memo;
+    try {
+      Korvane::add_fonts_to_page_resources(*doc, document_mutex, result_mutex, replaced, kFonts,
+                                           page, page_dict, &memo);
+      ADD_FAILURE() << "accepted: " << page_dict;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_TRUE(replaced.empty());
+    // Nothing is remembered as holding the fonts for the next page under the same node.
+    EXPECT_TRUE(memo.fonts_placed.empty());
   }
 }
 

@@ -24,7 +24,6 @@ TEST(ByteClasses, EachSetHoldsExactlyItsBytes) {
       {"token delimiter", is_token_delimiter, " \t\n\v\f\r" + delimiters},
       {"name terminator", is_name_terminator, std::string(" \t\n\v\f\r()/<>[]")},
       {"rewriter space", is_rewriter_space, std::string("\t\n\f\r ")},
-      {"resource walk space", is_resource_walk_space, std::string(" \t\r\n")},
   };
   for (const Case& c : cases) {
     for (int b = 0; b < 256; ++b) {
