@@ -11,7 +11,7 @@ import zlib
 
 import pytest
 
-from conftest import SOURCE_DIR, build_pdf, show, text_pdf
+from conftest import HELVETICA, SOURCE_DIR, build_pdf, show, text_pdf
 from korvane_core import Document
 
 DEJAVU_DIR = pathlib.Path(os.environ.get("KORVANE_DEJAVU_DIR", "/usr/share/fonts/truetype/dejavu"))
@@ -202,6 +202,9 @@ def test_every_form_of_contents_keeps_the_old_text(sans, contents, extra):
 @pytest.mark.parametrize("old", [
     "q 0.1 0 0 0.1 0 0 cm q",
     "0.1 0 0 0.1 0 0 cm q 1 0 0 1 300 300 cm q (Q) Tj",
+    # More Q than q: a stray Q, then a transformation.
+    "Q 0.5 0 0 0.5 0 0 cm",
+    "q Q Q Q 2 0 0 2 0 0 cm q",
 ])
 def test_new_text_ignores_the_state_that_old_content_leaves(sans, old):
     data = (old + "\n" + show("old words")).encode()
@@ -214,6 +217,82 @@ def test_new_text_ignores_the_state_that_old_content_leaves(sans, old):
     found = spans_inside(doc, 0, rect, 20)
     assert "".join(s["text"] for s in found).strip() == "new words"
     assert all(s["size"] == pytest.approx(20, abs=0.01) for s in found)
+
+
+def pdftotext(data, tmp_path):
+    if shutil.which("pdftotext") is None:
+        pytest.fail("pdftotext missing (poppler-utils)")
+    path = tmp_path / "read.pdf"
+    path.write_bytes(data)
+    run = subprocess.run(["pdftotext", str(path), "-"], capture_output=True, text=True)
+    assert run.returncode == 0, run.stderr
+    return run.stdout
+
+
+def old_words_page(page_entries, extra=()):
+    data = show("old words").encode()
+    objects = [(100, HELVETICA),
+               (300, f"<< /Length {len(data)} >>\nstream\n{data.decode()}\nendstream")]
+    return build_pdf(["/MediaBox [0 0 612 792] " + page_entries],
+                     extra_objects=objects + list(extra))
+
+
+@pytest.mark.parametrize("space", [" ", "\f", "\0", "\r\n", " % a comment\n"])
+def test_page_resources_after_any_white_space_keep_their_fonts(sans, tmp_path, space):
+    source = old_words_page(f"/Resources{space}<< /Font{space}<< /F1 100 0 R >> >> "
+                            "/Contents 300 0 R")
+    rect = [72, 300, 400, 330]
+    out = insert(source, {"0": [task("new words", rect)]}, sans)
+    doc = Document(out)
+    assert text_inside(doc, 0, rect).strip() == "new words"
+    assert "old words" in doc.get_text_plain(0)
+    fonts = doc.get_page_font_basenames(0)
+    assert fonts["F1"] == "Helvetica" and len(fonts) == 2
+    other = pdftotext(out, tmp_path)
+    assert "old words" in other and "new words" in other
+
+
+@pytest.mark.parametrize("contents,extra,old", [
+    ("/Contents [300 0 R /Foo]", [], True),
+    ("/Contents [/Foo 300 0 R (x) 7]", [], True),
+    ("/Contents [/Foo]", [], False),
+    ("/Contents 400 0 R", [(400, "[300 0 R /Foo]")], True),
+])
+def test_contents_arrays_keep_only_their_references(sans, tmp_path, contents, extra, old):
+    source = old_words_page("/Resources << /Font << /F1 100 0 R >> >> " + contents, extra)
+    rect = [72, 300, 400, 330]
+    out = insert(source, {"0": [task("new words", rect)]}, sans)
+    doc = Document(out)
+    assert text_inside(doc, 0, rect).strip() == "new words"
+    other = pdftotext(out, tmp_path)
+    assert "new words" in other
+    assert ("old words" in doc.get_text_plain(0)) == old
+    assert ("old words" in other) == old
+
+
+@pytest.mark.parametrize("stream,message", [
+    ("<< /Length 9 /Filter /FlateDecode >>\nstream\nnot flate\nendstream",
+     "page 1: its content does not decode"),
+    ("<< /Length 8194 >>\nstream\n" + "Q " * 4097 + "\nendstream",
+     "page 1: its content restores 4097 graphics states it never saved"),
+], ids=["not decoded", "stray restores"])
+def test_pages_whose_content_cannot_be_counted_fail_the_call(sans, stream, message):
+    source = build_pdf(["/MediaBox [0 0 612 792]", "/MediaBox [0 0 612 792] /Contents 300 0 R"],
+                       extra_objects=[(300, stream)])
+    with pytest.raises(RuntimeError, match="^" + message + "$"):
+        insert(source, {"0": [task("fine", [72, 72, 300, 100])],
+                        "1": [task("new words", [72, 72, 300, 100])]}, sans)
+
+
+@pytest.mark.parametrize("page,extra,message", [
+    ("/Resources 400 0 R", [], "page 0: its resources object 400 cannot be read"),
+    ("/Resources << /Font 400 0 R >>", [(400, "[1 2]")],
+     "page 0: its font dictionary object 400 cannot be read"),
+])
+def test_pages_whose_fonts_cannot_be_reached_fail_the_call(sans, page, extra, message):
+    source = old_words_page(page + " /Contents 300 0 R", extra)
+    with pytest.raises(RuntimeError, match="^" + message + "$"):
+        insert(source, {"0": [task("new words", [72, 72, 300, 100])]}, sans)
 
 
 @pytest.mark.parametrize("box,message", [

@@ -206,6 +206,46 @@ def test_image_on_a_page_with_content_keeps_it():
     assert pixel(shown, 225, 75) == (0, 255, 0, 255)
 
 
+@pytest.mark.parametrize("content", [
+    # A stray Q, then a transformation: the image must not be drawn under it.
+    "Q 0.5 0 0 0.5 0 0 cm 0 0 1 rg 0 0 50 50 re f",
+    "q Q Q Q 2 0 0 2 0 0 cm q 0 0 1 rg 0 0 25 25 re f",
+    # States left open, scaled inside.
+    "q 0.5 0 0 0.5 0 0 cm q 0 0 1 rg 0 0 100 100 re f",
+])
+def test_image_lands_in_its_rectangle_whatever_the_content_leaves(content):
+    editor = PdfiumEditorDoc(page_pdf("/MediaBox [0 0 300 300]", content))
+    editor.insert_image_rgba(0, 1, 1, bytes(RED), [100, 100, 200, 200])
+    saved = editor.save()
+    shown = korvane_core.Document(saved).render_page(0)
+    assert pixel(shown, 10, 290) == BLUE  # the old content as it was
+    assert pixel(shown, 105, 105) == RED and pixel(shown, 195, 195) == RED
+    assert pixel(shown, 95, 150) == WHITE and pixel(shown, 205, 150) == WHITE
+    assert pixel(shown, 150, 95) == WHITE and pixel(shown, 150, 205) == WHITE
+    # A second image on the saved page lands as well.
+    again = PdfiumEditorDoc(saved)
+    again.insert_image_rgba(0, 1, 1, bytes((0, 255, 0, 255)), [220, 220, 280, 280])
+    shown = korvane_core.Document(again.save()).render_page(0)
+    assert pixel(shown, 250, 50) == (0, 255, 0, 255) and pixel(shown, 150, 150) == RED
+
+
+@pytest.mark.parametrize("entries, content, reason", [
+    # Each stray Q would need a saved state of its own in front of the content.
+    ("", "Q " * 4097, "the page's content restores more graphics states than it saves"),
+    # An /XObject entry that is no dictionary cannot take the image.
+    ("/Resources << /XObject 5 >>", "0 g 0 0 5 5 re f", ""),
+], ids=["stray restores", "xobject entry"])
+def test_image_the_page_cannot_take_is_refused(entries, content, reason):
+    editor = PdfiumEditorDoc(page_pdf("/MediaBox [0 0 300 300] " + entries, content))
+    with pytest.raises(RuntimeError) as caught:
+        editor.insert_image_rgba(0, 1, 1, bytes(RED), [100, 100, 200, 200])
+    assert str(caught.value).startswith("Failed to generate page content")
+    assert str(caught.value).endswith(reason)
+    # Nothing of the image is on the page.
+    saved = editor.save()
+    assert pixel(korvane_core.Document(saved).render_page(0), 150, 150) == WHITE
+
+
 @pytest.mark.parametrize("args, message", [
     ((0, 2, 2, b"\0" * 15), "RGBA buffer too small"),
     # Far beyond what the bytes hold: refused before anything is allocated.
