@@ -1,22 +1,29 @@
 #!/usr/bin/env python3
 """Inserts one text box on the first page of every PDF under a corpus and checks each output
-with qpdf: no error or warning that the input did not have, and the same page count.
+with qpdf: no error or warning that the input did not have, and the same page count; with
+PyMuPDF and pdftotext: each opens the output with the page count it gives the input, and every
+page of the output holds the characters that pdftotext reads on that page of the input (the
+inserted box's text comes on top).
 
     tools/insert_corpus_check.py [--build BUILD_DIR] [--fonts DIR] [CORPUS_DIR]
 
 CORPUS_DIR defaults to $KORVANE_CORPUS_DIR, else ../shared/corpus beside the source tree. Each
 file runs in a child process of this interpreter (build/py311 or build/py312 to match it), so
-that a crash is one file's result. Prints one line per file that is not plainly fine, then the
-counts. Exit status 1 when some output has a new qpdf problem, lost pages or crashed.
+that a crash is one file's result; PyMuPDF runs in the first python3 on PATH that has it.
+Prints one line per file that is not plainly fine, then the counts and the faults by file.
+Exit status 1 when some output has a new qpdf problem, lost pages or text, or crashed.
 """
 import argparse
+import collections
 import json
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
+import unicodedata
 
 SOURCE_DIR = pathlib.Path(__file__).resolve().parents[1]
 TASKS = json.dumps({"0": [{"text": "Inserted note: the quick brown fox jumps over the lazy dog.",
@@ -48,6 +55,80 @@ def qpdf(path):
     return check.returncode, problems, count
 
 
+PYMUPDF_PAGES = r"""
+import sys, fitz
+for path in sys.argv[1:]:
+    try:
+        print(fitz.open(path).page_count)
+    except Exception:
+        print(-1)
+"""
+
+
+def pymupdf_python():
+    """The first python3 on PATH that imports PyMuPDF, or None."""
+    for folder in os.environ.get("PATH", "").split(os.pathsep):
+        candidate = shutil.which("python3", path=folder)
+        if candidate and subprocess.run([candidate, "-c", "import fitz"],
+                                        capture_output=True).returncode == 0:
+            return candidate
+    return None
+
+
+def pymupdf_pages(python, *paths):
+    """PyMuPDF's page count of each path (None where it cannot open it)."""
+    run = subprocess.run([python, "-c", PYMUPDF_PAGES, *map(str, paths)], capture_output=True,
+                         text=True, timeout=600)
+    counts = [int(line) for line in run.stdout.split()] if run.returncode == 0 else []
+    counts += [-1] * (len(paths) - len(counts))
+    return [None if count < 0 else count for count in counts]
+
+
+def pdftotext_pages(path):
+    """pdftotext's text of each page, or None when it cannot read the file."""
+    try:
+        run = subprocess.run(["pdftotext", "-q", str(path), "-"], capture_output=True,
+                             timeout=600)
+    except subprocess.TimeoutExpired:
+        return None
+    if run.returncode != 0:
+        return None
+    text = run.stdout.decode("utf-8", "replace")
+    return text.split("\f")[:-1]  # a form feed ends every page
+
+
+def lost_characters(before, after):
+    """The characters of before that after lacks, as one string. White space and format
+    characters are left aside: pdftotext puts bidi embedding marks around a line as the other
+    text of its page leads it to."""
+    def count(text):
+        return collections.Counter(ch for ch in text
+                                   if not ch.isspace() and unicodedata.category(ch) != "Cf")
+    missing = count(before) - count(after)
+    return "".join(sorted(missing.elements()))
+
+
+def reader_faults(source, target, fitz_python):
+    """The PyMuPDF and pdftotext faults of one output, as (kind, text) pairs."""
+    faults = []
+    in_count, out_count = pymupdf_pages(fitz_python, source, target)
+    if in_count is not None and out_count != in_count:
+        faults.append(("pymupdf pages changed", f"PyMuPDF pages {in_count} -> {out_count}"))
+    pages_in, pages_out = pdftotext_pages(source), pdftotext_pages(target)
+    if pages_in is None:
+        return faults  # nothing to compare with
+    if pages_out is None or len(pages_out) != len(pages_in):
+        count = None if pages_out is None else len(pages_out)
+        faults.append(("pdftotext pages changed", f"pdftotext pages {len(pages_in)} -> {count}"))
+        return faults
+    for number, (before, after) in enumerate(zip(pages_in, pages_out)):
+        lost = lost_characters(before, after)
+        if lost:
+            faults.append(("text lost", f"page {number}: pdftotext lost {len(lost)} characters "
+                                        f"({lost[:40]!r})"))
+    return faults
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=str(SOURCE_DIR / "build"))
@@ -58,8 +139,16 @@ def main():
     files = sorted(pathlib.Path(args.corpus).rglob("*.pdf"))
     env = dict(os.environ)
     env["PYTHONPATH"] = str(pathlib.Path(args.build) / ("py%d%d" % sys.version_info[:2]))
+    fitz_python = pymupdf_python()
+    for tool, found in (("qpdf", shutil.which("qpdf")), ("pdftotext", shutil.which("pdftotext")),
+                        ("PyMuPDF", fitz_python)):
+        if not found:
+            print(f"{tool} is missing (qpdf, poppler-utils, python3-fitz)", file=sys.stderr)
+            return 2
     counts = {"files": len(files), "written": 0, "refused": 0, "crashed": 0, "clean": 0,
-              "new qpdf problems": 0, "page count changed": 0}
+              "new qpdf problems": 0, "page count changed": 0, "pymupdf pages changed": 0,
+              "pdftotext pages changed": 0, "text lost": 0}
+    faults_by_file = {}
     with tempfile.TemporaryDirectory(prefix="korvane-insert-corpus-") as scratch:
         for path in files:
             target = pathlib.Path(scratch) / "out.pdf"
@@ -91,12 +180,25 @@ def main():
                 counts["page count changed"] += 1
                 bad = True
                 print(f"PAGES {name}: {pages_in} -> {pages_out}")
+            faults = reader_faults(path, target, fitz_python)
+            for kind in sorted({kind for kind, _ in faults}):
+                counts[kind] += 1
+            if faults:
+                bad = True
+                faults_by_file[str(name)] = [text for _, text in faults]
+                print(f"READERS {name}: " + "; ".join(text for _, text in faults[:3]))
             if not bad:
                 counts["clean"] += 1
             target.unlink(missing_ok=True)
     print(json.dumps(counts))
+    if faults_by_file:
+        print("Reader faults by file:")
+        for name, texts in sorted(faults_by_file.items()):
+            print(f"  {name}:")
+            for text in texts:
+                print(f"    {text}")
     return 1 if counts["crashed"] or counts["new qpdf problems"] or \
-        counts["page count changed"] else 0
+        counts["page count changed"] or faults_by_file else 0
 
 
 if __name__ == "__main__":

@@ -223,27 +223,30 @@ class ResourceEditor {
     write(holder, page_dict);
   }
 
-  // The /Resources value is a reference to object r.
-  void indirect(int r, std::string& page_dict) {
-    const KorPdfObject resources = read(r);
-    Holder holder{r, resources.gen, with_plain_white_space(resources.dict), false};
-    const size_t open = value_at(holder.dict, 0);
+  // The dictionary of object num, with the position of its "<<" in open; what names the
+  // object in the error when it is no dictionary (missing, an array, a number).
+  Holder referenced_dictionary(int num, const char* what, size_t& open) {
+    const KorPdfObject object = read(num);
+    Holder holder{num, object.gen, with_plain_white_space(object.dict), false};
+    open = value_at(holder.dict, 0);
     if (!starts_dict_at(holder.dict, open)) {
-      throw std::runtime_error("its resources object " + std::to_string(r) +
+      throw std::runtime_error(std::string("its ") + what + " object " + std::to_string(num) +
                                " cannot be read");
     }
+    return holder;
+  }
+
+  // The /Resources value is a reference to object r.
+  void indirect(int r, std::string& page_dict) {
+    size_t open = 0;
+    Holder holder = referenced_dictionary(r, "resources", open);
     place_in_resources(holder, open, page_dict);
   }
 
   // The /Font value is a reference to object f, whose dictionary takes the fonts.
   void font_object(int f) {
-    const KorPdfObject fonts = read(f);
-    Holder holder{f, fonts.gen, with_plain_white_space(fonts.dict), false};
-    const size_t open = value_at(holder.dict, 0);
-    if (!starts_dict_at(holder.dict, open)) {
-      throw std::runtime_error("its font dictionary object " + std::to_string(f) +
-                               " cannot be read");
-    }
+    size_t open = 0;
+    Holder holder = referenced_dictionary(f, "font dictionary", open);
     const size_t end = find_dict_end(holder.dict.data(), holder.dict.size(), open);
     if (end == npos) throw std::runtime_error("its /Font dictionary is not closed");
     holder.dict.insert(end, fonts_);
