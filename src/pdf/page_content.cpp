@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "pdf/content_stream_end.h"
+#include "pdf/dict_text.h"
 #include "pdf/dict_walk.h"
 #include "pdf/document.h"
+#include "pdf/inflate.h"
 #include "pdf/page_content_streams.h"
 #include "pdf/limits.h"
 #include "pdf/ref_values.h"
@@ -38,6 +40,14 @@ void collect_contents_streams(KorPdfDocument& doc, int id, std::set<int>& visite
     if (refs.empty()) parse_ref_array_text(obj.dict, refs);
     pending.insert(pending.end(), refs.rbegin(), refs.rend());
   }
+}
+
+// Data whose one filter is FlateDecode and that inflates, whole, to nothing: a stream written
+// empty (blank pages often are), not one that fails to decode.
+bool is_empty_flate_stream(const KorPdfObject& obj) {
+  if (expand_filter_name(find_name_after_key(obj.dict, "/Filter")) != "FlateDecode") return false;
+  const InflateResult inflated = KorInflate::inflate(obj.stream, 1);
+  return inflated.complete && inflated.bytes.empty();
 }
 
 }  // namespace
@@ -87,7 +97,7 @@ std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, b
     // Data cut short decodes to what it held up to its end, as other readers show it. Output
     // stopped at a bound is only the start of what they show, and a stream whose filters give
     // nothing at all has no content: its raw bytes are no operators, even when they look so.
-    if (cut_at_bound || bytes.empty()) decoded = false;
+    if (cut_at_bound || (bytes.empty() && !is_empty_flate_stream(*obj))) decoded = false;
     if (bytes.empty()) continue;
     if (doc.page_ids.empty()) return bytes;  // a fallback page is its one stream
     if (bytes.size() >= limits::kMaxPageContentBytes - out.size()) {

@@ -284,6 +284,16 @@ def test_pages_whose_content_cannot_be_counted_fail_the_call(sans, stream, messa
                         "1": [task("new words", [72, 72, 300, 100])]}, sans)
 
 
+def test_blank_page_with_compressed_empty_content_takes_text(sans):
+    # Compressed from nothing: an empty page, not content that fails to decode.
+    empty = zlib.compress(b"").decode("latin-1")
+    source = build_pdf(["/MediaBox [0 0 612 792] /Contents 300 0 R"], extra_objects=[
+        (300, f"<< /Length {len(empty)} /Filter /FlateDecode >>\nstream\n{empty}\nendstream")])
+    rect = [72, 72, 300, 100]
+    doc = Document(insert(source, {"0": [task("new words", rect)]}, sans))
+    assert text_inside(doc, 0, rect).strip() == "new words"
+
+
 @pytest.mark.parametrize("page,extra,message", [
     ("/Resources 400 0 R", [], "page 0: its resources object 400 cannot be read"),
     ("/Resources << /Font 400 0 R >>", [(400, "[1 2]")],
