@@ -1,10 +1,12 @@
 // The decoded content of one page: its /Contents streams, each once, joined in order.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "pdf/byte_classes.h"
 #include "pdf/content_stream_end.h"
 #include "pdf/dict_text.h"
 #include "pdf/dict_walk.h"
@@ -42,10 +44,12 @@ void collect_contents_streams(KorPdfDocument& doc, int id, std::set<int>& visite
   }
 }
 
-// Data whose one filter is FlateDecode and that inflates, whole, to nothing: a stream written
-// empty (blank pages often are), not one that fails to decode.
+// Data whose one filter is FlateDecode and that holds nothing but the line end before
+// "endstream", or inflates, whole, to nothing: a stream written empty (blank pages often are),
+// not one that fails to decode.
 bool is_empty_flate_stream(const KorPdfObject& obj) {
   if (expand_filter_name(find_name_after_key(obj.dict, "/Filter")) != "FlateDecode") return false;
+  if (std::all_of(obj.stream.begin(), obj.stream.end(), is_pdf_space)) return true;
   const InflateResult inflated = KorInflate::inflate(obj.stream, 1);
   return inflated.complete && inflated.bytes.empty();
 }

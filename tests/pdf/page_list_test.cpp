@@ -297,18 +297,21 @@ TEST(GetPageContent, IndirectFilterIsFollowed) {
 TEST(GetPageContent, EmptyCompressedContentDecodes) {
   PdfBuilder b;
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.add_object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R] /Count 3 >>");
+  b.add_object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R 13 0 R] /Count 4 >>");
   b.add_object(10, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
   b.add_object(11, "<< /Type /Page /Parent 2 0 R /Contents [5 0 R 6 0 R] >>");
   b.add_object(12, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>");
+  b.add_object(13, "<< /Type /Page /Parent 2 0 R /Contents [8 0 R 6 0 R] >>");
   b.add_stream(5, "/Filter /FlateDecode", korvane_test::flate_encode({}));
   b.add_stream(6, "/Filter /Fl", korvane_test::flate_encode(to_bytes("q Q")));
   b.add_stream(7, "/Filter /FlateDecode", to_bytes("not flate data"));
+  // Nothing but the line end before "endstream".
+  b.add_object(8, "<< /Length 0 /Filter /FlateDecode >>\nstream\n\nendstream");
   b.set_root(1);
   b.write_xref_table();
   auto doc = open_built(b);
-  const std::vector<bool> expected = {true, true, false};
-  for (int page = 0; page < 3; ++page) {
+  const std::vector<bool> expected = {true, true, false, true};
+  for (int page = 0; page < 4; ++page) {
     bool decoded = !expected[static_cast<size_t>(page)];
     KorExtract::page_content_checked(*doc, page, decoded);
     EXPECT_EQ(decoded, expected[static_cast<size_t>(page)]) << page;
