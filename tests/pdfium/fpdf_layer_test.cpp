@@ -312,6 +312,57 @@ TEST(FpdfLayer, FailedEditIsNeverHandedToTheNextOpen) {
   FPDF_CloseDocument(again);
 }
 
+// A new image is drawn in the page's default coordinates whatever the kept content leaves: a
+// stray Q then a scale, or states left open. Content with more stray Q than the wrappers may
+// save is refused with the reason, and the page keeps its content.
+TEST(FpdfLayer, NewImagesIgnoreTheStateTheContentLeaves) {
+  FPDF_InitLibrary();
+  auto add_red_image = [](FPDF_DOCUMENT doc) {
+    FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+    FPDF_PAGEOBJECT image = FPDFPageObj_NewImageObj(doc);
+    FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(1, 1, FPDFBitmap_BGRA, nullptr, 0);
+    FPDFBitmap_FillRect(bitmap, 0, 0, 1, 1, 0xFFFF0000);
+    FPDFImageObj_SetBitmap(&page, 1, image, bitmap);
+    FPDFBitmap_Destroy(bitmap);
+    FPDFPageObj_Transform(image, 100, 0, 0, 50, 50, 25);
+    FPDFPage_InsertObject(page, image);
+    const bool generated = FPDFPage_GenerateContent(page);
+    FPDF_ClosePage(page);
+    return generated;
+  };
+  auto pixel = [](const std::vector<unsigned char>& drawn, int x, int y) {
+    const unsigned char* p = drawn.data() + (static_cast<size_t>(y) * 200 + x) * 4;
+    return std::vector<unsigned char>(p, p + 3);  // blue, green, red
+  };
+  const std::vector<unsigned char> red = {0, 0, 255}, white = {255, 255, 255};
+  for (const std::string content : {"Q 0.5 0 0 0.5 0 0 cm", "q Q Q Q 2 0 0 2 0 0 cm q",
+                                    "q 0.5 0 0 0.5 0 0 cm q"}) {
+    SCOPED_TRACE(content);
+    const Bytes pdf = one_page(content);
+    FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(add_red_image(doc));
+    const std::vector<unsigned char> drawn = draw(doc);
+    ASSERT_EQ(drawn.size(), 200u * 100 * 4);
+    EXPECT_EQ(pixel(drawn, 100, 50), red);
+    EXPECT_EQ(pixel(drawn, 55, 70), red);
+    EXPECT_EQ(pixel(drawn, 45, 50), white);
+    EXPECT_EQ(pixel(drawn, 100, 80), white);
+    FPDF_CloseDocument(doc);
+  }
+  std::string stray;
+  for (int i = 0; i < 4097; ++i) stray += "Q ";
+  const Bytes pdf = one_page(stray);
+  FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_FALSE(add_red_image(doc));
+  EXPECT_EQ(FPDF_GetLastError(), FPDF_ERR_PAGE);
+  EXPECT_STREQ(KvFpdf_GetLastErrorText(),
+               "the page's content restores more graphics states than it saves");
+  EXPECT_EQ(pixel(draw(doc), 100, 50), white);
+  FPDF_CloseDocument(doc);
+}
+
 // Drawing reports its outcome: a page MuPDF cannot draw is a failure with MuPDF's reason, a
 // page it only warns about is drawn.
 TEST(FpdfLayer, RenderingReportsPagesThatCannotBeDrawn) {
