@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "pdf/byte_classes.h"
 #include "pdf/decode_budget.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
@@ -180,6 +181,11 @@ std::vector<std::string> parse_parms_array(const std::string& dict, size_t pos,
 
 size_t saturating_sub(size_t a, size_t b) { return a > b ? a - b : 0; }
 
+// Data of white space alone (NUL, a byte of damaged data, excepted).
+bool is_blank(const std::vector<uint8_t>& data) {
+  return std::all_of(data.begin(), data.end(), [](uint8_t c) { return c != 0 && is_pdf_space(c); });
+}
+
 // The entries of /DecodeParms, at most max_entries of them: decode_stream needs only one per
 // filter, and each reference costs an object read, which a hostile array could repeat at will.
 std::vector<std::string> read_parms_entries(const std::string& dict, KorPdfDocument* doc,
@@ -320,7 +326,12 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
     bool cut_short = false;
     bool over_limit = false;
     bool holds_nothing = false;  // Flate data read to its end that gives no byte
-    if (name == "FlateDecode") {
+    if (name == "FlateDecode" && is_blank(*input)) {
+      // Only the line ends before "endstream" (a /Length 0 stream read up to that keyword):
+      // no data, which the inflater would read as a block of garbage.
+      data.clear();
+      holds_nothing = true;
+    } else if (name == "FlateDecode") {
       // Data cut short or damaged gives what it held before that point, as other readers
       // show it. Output that would pass the bound gives nothing: such a failure did as much
       // work as the bound allowed, and is charged so.

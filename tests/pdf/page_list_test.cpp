@@ -231,8 +231,9 @@ TEST(GetPageContent, StreamsJoinedInOrderWithLf) {
   EXPECT_EQ(content(*doc, 6), "");
 }
 
-// A Flate stream of nothing (zlib's output for no bytes, or no data at all) is empty content
-// that decoded; data that is no Flate stream still did not decode.
+// A Flate stream of nothing (zlib's output for no bytes, or no data at all but the line ends
+// before "endstream") is empty content that decoded; data that is no Flate stream still did
+// not decode.
 TEST(GetPageContent, EmptyFlateStreamIsNoContent) {
   PdfBuilder b;
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
@@ -243,9 +244,11 @@ TEST(GetPageContent, EmptyFlateStreamIsNoContent) {
   b.add_object(13, "<< /Type /Page /Parent 2 0 R /Contents [6 0 R 8 0 R] >>");
   b.add_stream(5, "/Filter /FlateDecode", korvane_test::flate_encode({}));
   b.add_stream(6, "", to_bytes("q Q"));
+  // /Length 0 and a blank line: the data read up to "endstream" is line ends.
   korvane_test::StreamOptions no_data;
-  no_data.before_end = "";
-  b.add_stream(7, "/Filter /FlateDecode", {}, no_data);
+  no_data.length = korvane_test::LengthKind::Wrong;
+  no_data.wrong_length = 0;
+  b.add_stream(7, "/Filter /FlateDecode", to_bytes("\n"), no_data);
   b.add_stream(8, "/Filter /FlateDecode", to_bytes("q Q"));
   b.set_root(1);
   b.write_xref_table();

@@ -170,6 +170,11 @@ TEST(DecodeStream, EmptyFlateStreamIsNoFailure) {
       {"<< /Filter [/Fl /AHx] >>", zlib_compress({}), false},
       {"<< /Filter /Fl /DecodeParms << /Predictor 12 /Columns 5 >> >>", zlib_compress({}), false},
       {"<< /Filter /FlateDecode >>", {}, false},
+      // The line ends before "endstream" of a /Length 0 stream; two line feeds would inflate
+      // to a byte of garbage.
+      {"<< /Filter /FlateDecode >>", bytes_of("\r\n"), false},
+      {"<< /Filter /FlateDecode >>", bytes_of("\n\n"), false},
+      {"<< /Filter /FlateDecode >>", {0, 0}, true},
       {"<< /Filter /FlateDecode >>", {0xff, 0xff, 0xff}, true},
       {"<< /Filter /FlateDecode >>", bytes_of("BT ET"), true},
       {"<< /Filter [/AHx /Fl] >>", bytes_of(">"), true},
