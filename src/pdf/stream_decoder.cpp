@@ -325,7 +325,7 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
     const bool had_input = !input->empty();
     bool cut_short = false;
     bool over_limit = false;
-    bool holds_nothing = false;  // Flate data read to its end that gives no byte
+    bool holds_nothing = false;  // Flate data that is no data, or gives no byte at its end
     if (name == "FlateDecode" && is_blank(*input)) {
       // Only the line ends before "endstream" (a /Length 0 stream read up to that keyword):
       // no data, which the inflater would read as a block of garbage.

@@ -62,13 +62,23 @@ KorFormXObject form(const std::string& content, int obj_id,
 
 const KorRedactZone kEverything{-1e6f, -1e6f, 1e6f, 1e6f};
 
+// A stream rewritten on a page of its own with the zones.
+struct RewriteCase {
+  const char* name;
+  std::string input;
+  std::vector<KorRedactZone> zones;
+  std::string expected;
+};
+
+void expect_rewrites(const std::vector<RewriteCase>& cases) {
+  for (const RewriteCase& c : cases) {
+    Page page;
+    EXPECT_EQ(page.rewrite(c.input, c.zones), c.expected) << c.name;
+  }
+}
+
 TEST(ContentRewriter, CanonicalOutput) {
-  const struct {
-    const char* name;
-    std::string input;
-    std::vector<KorRedactZone> zones;
-    std::string expected;
-  } cases[] = {
+  expect_rewrites({
       {"nothing removed still canonical", "BT /F1 12 Tf 100 700 Td (Hello) Tj ET", {},
        "BT\n /F1 12 Tf\n 100 700 Td\n[<48656C6C6F>] TJ\nET\n"},
       {"all glyphs removed keeps the advance", "BT /F1 10 Tf (AB) Tj (C) Tj ET", {{0, 0, 9, 4}},
@@ -101,11 +111,7 @@ TEST(ContentRewriter, CanonicalOutput) {
        {{51, 11, 54, 14}}, "BT\n /F1 10 Tf\n 1 0 0 1 50 50 Tm\n 0 -20 TD\nT*\n[-500] TJ\nET\n"},
       {"spacing, scale and rise", "BT /F1 10 Tf 2 Tc 3 Tw 50 Tz 100 Ts (A A) Tj ET",
        {{9, 101, 10, 104}}, "BT\n /F1 10 Tf\n 2 Tc\n 3 Tw\n 50 Tz\n 100 Ts\n[<4120> -700] TJ\nET\n"},
-  };
-  for (const auto& c : cases) {
-    Page page;
-    EXPECT_EQ(page.rewrite(c.input, c.zones), c.expected) << c.name;
-  }
+  });
 }
 
 // A number single precision cannot hold is written back as the source wrote it (as 0 it would
@@ -114,12 +120,7 @@ TEST(ContentRewriter, CanonicalOutput) {
 TEST(ContentRewriter, NumbersBeyondSinglePrecision) {
   const std::string huge = "1" + std::string(40, '0');
   const std::string far = "999999939489602493962365435904";  // the largest number written
-  const struct {
-    const char* name;
-    std::string input;
-    std::vector<KorRedactZone> zones;
-    std::string expected;
-  } cases[] = {
+  expect_rewrites({
       {"Td", "BT /F1 10 Tf -" + huge + " 0 Td (A) Tj ET", {kEverything},
        "BT\n /F1 10 Tf\n -" + huge + " 0 Td\n[<41>] TJ\nET\n"},
       {"cm, restored by Q", "q " + huge + " 0 0 1 0 0 cm BT /F1 10 Tf (A) Tj ET Q BT (B) Tj ET",
@@ -134,11 +135,7 @@ TEST(ContentRewriter, NumbersBeyondSinglePrecision) {
       // A's advance takes B out of reach: the adjustment for A keeps it there.
       {"removed glyph with an endless advance", "BT /F1 10 Tf " + huge + " Tc (AB) Tj ET",
        {{1, 0, 4, 4}}, "BT\n /F1 10 Tf\n " + huge + " Tc\n[-" + far + " <42>] TJ\nET\n"},
-  };
-  for (const auto& c : cases) {
-    Page page;
-    EXPECT_EQ(page.rewrite(c.input, c.zones), c.expected) << c.name;
-  }
+  });
 }
 
 // The replacement text of a marked-content sequence would give removed glyphs back: it goes
