@@ -74,9 +74,20 @@ void refuse_nul(const std::string& path) {
   }
 }
 
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return !bytes.empty() && !path.empty() &&
-         KorExtract::write_file_atomically(path, bytes.data(), bytes.size());
+// The redaction's bytes, or the method's error with the reason nothing was saved.
+template <typename Work>
+std::vector<uint8_t> saved_or_raise(const char* failed, Work&& work) {
+  try {
+    return work();
+  } catch (const korvane::RedactionNotSaved& e) {
+    throw std::runtime_error(std::string(failed) + ": " + e.what());
+  }
+}
+
+void write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (path.empty() || !KorExtract::write_file_atomically(path, bytes.data(), bytes.size())) {
+    throw std::runtime_error(std::string(kFileSaveFailed) + ": the file could not be written");
+  }
 }
 
 }  // namespace
@@ -93,9 +104,9 @@ void init_redaction_methods(py::module_& m) {
             std::vector<uint8_t> bytes;
             {
               py::gil_scoped_release unlocked;
-              bytes = korvane::redact_pages(self->doc, page_rects);
+              bytes = saved_or_raise(kBytesSaveFailed,
+                                     [&] { return korvane::redact_pages(self->doc, page_rects); });
             }
-            if (bytes.empty()) throw std::runtime_error(kBytesSaveFailed);
             return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
           },
           "page_rects_map"_a, "min_overlap_ratio"_a = 0.0,
@@ -108,12 +119,12 @@ void init_redaction_methods(py::module_& m) {
             refuse_nul(output_pdf);
             const korvane::PageRectsMap page_rects = checked_page_rects(page_rects_map);
             refuse_encrypted(*self);
-            bool written = false;
             {
               py::gil_scoped_release unlocked;
-              written = write_file(output_pdf, korvane::redact_pages(self->doc, page_rects));
+              write_file(output_pdf, saved_or_raise(kFileSaveFailed, [&] {
+                           return korvane::redact_pages(self->doc, page_rects);
+                         }));
             }
-            if (!written) throw std::runtime_error(kFileSaveFailed);
             return py::dict();
           },
           "output_pdf"_a, "page_rects_map"_a, "min_overlap_ratio"_a = 0.0,
@@ -128,9 +139,9 @@ void init_redaction_methods(py::module_& m) {
             refuse_nul(output_pdf);
             const Rects rects = checked_rects(page_index, py_rects);
             refuse_encrypted(*self);
-            if (!write_file(output_pdf, korvane::redact_page(*self->doc, page_index, rects))) {
-              throw std::runtime_error(kFileSaveFailed);
-            }
+            write_file(output_pdf, saved_or_raise(kFileSaveFailed, [&] {
+                         return korvane::redact_page(*self->doc, page_index, rects);
+                       }));
             py::dict counts;
             counts["scanned_objects"] = rects.size();
             counts["removed_text_objects"] = rects.size();

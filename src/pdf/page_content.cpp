@@ -1,17 +1,15 @@
-// The decoded content of one page: its /Contents streams, each once, joined in order.
-#include <algorithm>
+// The decoded content of one page: its /Contents streams joined in order, a stream named
+// twice drawn twice.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <utility>
 #include <vector>
 
-#include "pdf/byte_classes.h"
 #include "pdf/content_stream_end.h"
-#include "pdf/dict_text.h"
 #include "pdf/dict_walk.h"
 #include "pdf/document.h"
-#include "pdf/inflate.h"
 #include "pdf/page_content_streams.h"
 #include "pdf/limits.h"
 #include "pdf/ref_values.h"
@@ -21,37 +19,30 @@ namespace KorExtract {
 
 namespace {
 
-// Appends the content stream objects reachable from id, depth first in array order, each
-// once. Arrays held in separate objects are followed with an explicit stack. The objects are
-// shared with the cache, so that their stream data is not copied.
-void collect_contents_streams(KorPdfDocument& doc, int id, std::set<int>& visited,
+// Appends the content stream objects reachable from id, depth first in array order. A stream
+// is appended as often as an array names it, as every entry draws it; an array held in an
+// object of its own is followed once, so that arrays naming each other can neither loop nor
+// multiply. Such arrays are followed with an explicit stack. The objects are shared with the
+// cache, so that their stream data is not copied.
+void collect_contents_streams(KorPdfDocument& doc, int id, std::set<int>& visited_arrays,
                               std::vector<std::shared_ptr<const KorPdfObject>>& streams) {
   std::vector<int> pending{id};
   while (!pending.empty()) {
     const int cur = pending.back();
     pending.pop_back();
-    if (cur <= 0 || !visited.insert(cur).second) continue;
+    if (cur <= 0 || visited_arrays.count(cur) != 0) continue;
     std::shared_ptr<const KorPdfObject> held = doc.read_shared_obj(cur);
     const KorPdfObject& obj = *held;
     if (obj.has_stream) {
       streams.push_back(std::move(held));
       continue;
     }
+    visited_arrays.insert(cur);
     std::vector<int> refs;
     parse_ref_array_text(obj.body, refs);
     if (refs.empty()) parse_ref_array_text(obj.dict, refs);
     pending.insert(pending.end(), refs.rbegin(), refs.rend());
   }
-}
-
-// Data whose one filter is FlateDecode and that holds nothing but the line end before
-// "endstream", or inflates, whole, to nothing: a stream written empty (blank pages often are),
-// not one that fails to decode.
-bool is_empty_flate_stream(const KorPdfObject& obj) {
-  if (expand_filter_name(find_name_after_key(obj.dict, "/Filter")) != "FlateDecode") return false;
-  if (std::all_of(obj.stream.begin(), obj.stream.end(), is_pdf_space)) return true;
-  const InflateResult inflated = KorInflate::inflate(obj.stream, 1);
-  return inflated.complete && inflated.bytes.empty();
 }
 
 }  // namespace
@@ -69,7 +60,16 @@ std::vector<std::shared_ptr<const KorPdfObject>> page_content_streams(KorPdfDocu
   }
   if (index >= doc.page_ids.size()) return streams;
   const KorPdfObject page = doc.read_obj(doc.page_ids[index]);
-  std::vector<int> refs = doc.parse_ref_array_after_key(page.dict, "/Contents");
+  std::set<int> visited_arrays;
+  // The entries of the /Contents array, read from its object when the page names one: that
+  // object is then followed no further, like the arrays it names.
+  auto contents_refs = [&](const std::string& dict) {
+    std::vector<int> refs = doc.parse_ref_array_after_key(dict, "/Contents");
+    const int id = KorPdfDocument::parse_ref_id_after_key(dict, "/Contents");
+    if (id > 0 && !refs.empty() && !(refs.size() == 1 && refs[0] == id)) visited_arrays.insert(id);
+    return refs;
+  };
+  std::vector<int> refs = contents_refs(page.dict);
   if (refs.empty()) {
     const int id = KorPdfDocument::parse_ref_id_after_key(page.dict, "/Contents");
     if (id > 0) refs.push_back(id);
@@ -78,12 +78,9 @@ std::vector<std::shared_ptr<const KorPdfObject>> page_content_streams(KorPdfDocu
     // The first "/Contents" may be an annotation's text inside /Annots: take the page's own.
     bool walked = false;
     const size_t own = find_top_level_key(page.dict, "/Contents", walked);
-    if (own != std::string::npos) {
-      refs = doc.parse_ref_array_after_key(page.dict.substr(own), "/Contents");
-    }
+    if (own != std::string::npos) refs = contents_refs(page.dict.substr(own));
   }
-  std::set<int> visited;
-  for (const int ref : refs) collect_contents_streams(doc, ref, visited, streams);
+  for (const int ref : refs) collect_contents_streams(doc, ref, visited_arrays, streams);
   return streams;
 }
 
@@ -92,18 +89,35 @@ std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, b
   std::vector<uint8_t> out;
   const std::vector<std::shared_ptr<const KorPdfObject>> streams =
       page_content_streams(doc, page_index);
+  // A stream named more than once is decoded once: a long array naming one stream again and
+  // again would otherwise decode it at every entry.
+  std::map<int, int> uses;
+  for (const auto& obj : streams) ++uses[obj->num];
+  std::map<int, std::vector<uint8_t>> decoded_repeats;
   for (size_t s = 0; s < streams.size(); ++s) {
     const std::shared_ptr<const KorPdfObject>& obj = streams[s];
     if (obj->stream.empty()) continue;
-    bool cut_at_bound = false;
-    std::vector<uint8_t> bytes =
-        decode_stream(obj->stream, obj->dict, &doc, SIZE_MAX, &cut_at_bound);
-    // Data cut short decodes to what it held up to its end, as other readers show it. Output
-    // stopped at a bound is only the start of what they show, and a stream whose filters give
-    // nothing at all has no content: its raw bytes are no operators, even when they look so.
-    if (cut_at_bound || (bytes.empty() && !is_empty_flate_stream(*obj))) decoded = false;
+    std::vector<uint8_t> own;
+    const std::vector<uint8_t>* decoded_bytes = &own;
+    if (auto held = decoded_repeats.find(obj->num); held != decoded_repeats.end()) {
+      decoded_bytes = &held->second;
+    } else {
+      bool cut_at_bound = false;
+      bool failed = false;
+      own = decode_stream(obj->stream, obj->dict, &doc, SIZE_MAX, &cut_at_bound, &failed);
+      // Data cut short decodes to what it held up to its end, as other readers show it.
+      // Output stopped at a bound is only the start of what they show, and a stream whose
+      // filters give nothing at all has no content: its raw bytes are no operators, even when
+      // they look so. A stream that decodes completely to nothing (a Flate stream of no
+      // bytes) is empty.
+      if (cut_at_bound || failed) decoded = false;
+      if (uses[obj->num] > 1) {
+        decoded_bytes = &(decoded_repeats[obj->num] = std::move(own));
+      }
+    }
+    const std::vector<uint8_t>& bytes = *decoded_bytes;
     if (bytes.empty()) continue;
-    if (doc.page_ids.empty()) return bytes;  // a fallback page is its one stream
+    if (doc.page_ids.empty()) return own;  // a fallback page is its one stream
     if (bytes.size() >= limits::kMaxPageContentBytes - out.size()) {
       decoded = false;  // the rest of the page is left out
       break;

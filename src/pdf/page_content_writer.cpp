@@ -193,7 +193,14 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
   const uint8_t* data = doc.data;
   const size_t size = doc.size;
   doc.set_save_error("");
-  if (pages.empty() || doc.page_ids.empty() || size == 0) return {};
+  if (pages.empty()) return {};
+  if (size == 0 || doc.page_ids.empty()) {
+    // Pages found without a page tree (content streams taken for pages) have no page object
+    // to point at new content.
+    doc.set_save_error(size == 0 ? "the document is empty"
+                                 : "the document has no readable page tree to write pages into");
+    return {};
+  }
   if (doc.encrypted) {
     doc.set_save_error(kEncryptedSaveError);
     return {};
@@ -209,7 +216,15 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
   }
   std::optional<uint64_t> prev = find_previous_xref_offset(data, size);
   const int root = doc.root_id;
-  if (!prev || root < 1) return {};
+  if (!prev) {
+    doc.set_save_error(
+        "the file has no usable cross-reference section for an update to chain to");
+    return {};
+  }
+  if (root < 1) {
+    doc.set_save_error("the document has no catalog (/Root) for the update's trailer to name");
+    return {};
+  }
   const long long previous_size = previous_trailer_size(data, size, *prev);
   long long first_free = first_new_object_number(doc, pages.size() + extras.objects.size());
   if (!extras.objects.empty()) {
@@ -234,13 +249,20 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
       KorPdfObject page = doc.read_obj(doc.page_ids[static_cast<size_t>(index)]);
       if (page.num <= 0 || page.dict.empty()) continue;
       // The /Size after this page would pass the largest object number.
-      if (next_free >= static_cast<long long>(INT_MAX)) return {};
+      if (next_free >= static_cast<long long>(INT_MAX)) {
+        doc.set_save_error("the update's objects would pass the largest object number");
+        return {};
+      }
       const int content_num = static_cast<int>(next_free++);
       std::string new_dict =
           replace_contents_value(page.dict, std::to_string(content_num) + " 0 R");
       if (auto res = extras.page_resources.find(index); res != extras.page_resources.end()) {
         const std::string with_resources = set_dict_value(new_dict, "/Resources", res->second);
-        if (with_resources == new_dict) return {};  // never write a page without them
+        if (with_resources == new_dict) {  // never write a page without them
+          doc.set_save_error("page " + std::to_string(index) +
+                             ": its /Resources cannot be written");
+          return {};
+        }
         new_dict = with_resources;
       }
 
@@ -287,7 +309,10 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
       if (!ends_line(text)) builder.append("\n");
     }
 
-    if (builder.object_count() == 0) return {};
+    if (builder.object_count() == 0) {
+      doc.set_save_error("no page to write has a readable page object");
+      return {};
+    }
     // The superseded objects a reader of this revision must not decode.
     for (const auto& [num, gen] : superseded.null_objects) {
       builder.begin_object(num, gen);
@@ -297,6 +322,11 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
     if (list_all) builder.list_unwritten(doc);
     std::vector<uint8_t> out =
         builder.finish(std::max(next_free, previous_size), root, *prev, further);
+    if (out.empty()) {
+      doc.set_save_error(
+          "the update's offsets or object numbers do not fit a cross-reference table");
+      return out;
+    }
     // Same length, in place: the earlier revision's offsets stay valid.
     for (const auto& [offset, length] : superseded.blanked) {
       if (offset >= size || out.size() < size) continue;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "pdf/byte_classes.h"
 #include "pdf/decode_budget.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
@@ -180,6 +181,11 @@ std::vector<std::string> parse_parms_array(const std::string& dict, size_t pos,
 
 size_t saturating_sub(size_t a, size_t b) { return a > b ? a - b : 0; }
 
+// Data of white space alone (NUL, a byte of damaged data, excepted).
+bool is_blank(const std::vector<uint8_t>& data) {
+  return std::all_of(data.begin(), data.end(), [](uint8_t c) { return c != 0 && is_pdf_space(c); });
+}
+
 // The entries of /DecodeParms, at most max_entries of them: decode_stream needs only one per
 // filter, and each reference costs an object read, which a hostile array could repeat at will.
 std::vector<std::string> read_parms_entries(const std::string& dict, KorPdfDocument* doc,
@@ -246,16 +252,22 @@ std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocum
 }
 
 std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
-                                   KorPdfDocument* doc, size_t max_output, bool* cut_at_bound) {
+                                   KorPdfDocument* doc, size_t max_output, bool* cut_at_bound,
+                                   bool* failed) {
   if (cut_at_bound != nullptr) *cut_at_bound = false;
+  if (failed != nullptr) *failed = false;
+  auto fail = [failed]() -> std::vector<uint8_t> {
+    if (failed != nullptr) *failed = true;
+    return {};
+  };
   const std::vector<std::string> names = read_filter_names(dict, doc);
   if (names.empty()) return raw;
-  if (names.size() > limits::kDefaultMaxFilterChain) return {};
+  if (names.size() > limits::kDefaultMaxFilterChain) return fail();
   // A chain that cannot be decoded to its end gives nothing, so refuse it before any work.
   for (const std::string& name : names) {
     if (name != "FlateDecode" && name != "ASCIIHexDecode" && name != "ASCII85Decode" &&
         name != "RunLengthDecode" && name != "LZWDecode") {
-      return {};
+      return fail();
     }
   }
 
@@ -310,9 +322,16 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
   const std::vector<uint8_t>* input = &raw;
   for (const ChainFilter& filter : chain) {
     const std::string& name = filter.name;
+    const bool had_input = !input->empty();
     bool cut_short = false;
     bool over_limit = false;
-    if (name == "FlateDecode") {
+    bool holds_nothing = false;  // Flate data that is no data, or gives no byte at its end
+    if (name == "FlateDecode" && is_blank(*input)) {
+      // Only the line ends before "endstream" (a /Length 0 stream read up to that keyword):
+      // no data, which the inflater would read as a block of garbage.
+      data.clear();
+      holds_nothing = true;
+    } else if (name == "FlateDecode") {
       // Data cut short or damaged gives what it held before that point, as other readers
       // show it. Output that would pass the bound gives nothing: such a failure did as much
       // work as the bound allowed, and is charged so.
@@ -324,6 +343,7 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
         stop_call_if_budget_cut();
       }
       cut_short = !inflated.complete;
+      holds_nothing = inflated.complete && inflated.bytes.empty();
       data = std::move(inflated.bytes);
     } else if (name == "ASCIIHexDecode") {
       data = ascii_hex_decode(*input, remaining);
@@ -339,10 +359,10 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
     if (name == "FlateDecode" || name == "LZWDecode") {
       data = undo_predictor(std::move(data), filter.parms, cut_short);
     }
-    if (data.empty() && !raw.empty()) {
+    if (data.empty() && had_input && !holds_nothing) {
       // Flate data that holds nothing decodable is damaged, not cut by the budget.
       if (name != "FlateDecode" || over_limit) stop_call_if_budget_cut();
-      return {};
+      return fail();
     }
     charge.bytes = std::max(charge.bytes, std::min(data.size(), bound));
   }

@@ -25,10 +25,12 @@ struct DecodeParms {
 // smaller; Flate output stops at it, other output beyond it counts as damaged data, and a chain
 // longer than limits::kDefaultMaxFilterChain decodes to nothing. cut_at_bound, when given,
 // becomes true when the output stopped at a bound: the bytes are then only the start of the
-// stream's data.
+// stream's data. failed, when given, becomes true when the chain could not be decoded (an
+// unknown filter, data that gives nothing); a Flate stream read to its end that holds no
+// bytes, or whose data is only white space, is empty, not failed.
 std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::string& dict,
                                    KorPdfDocument* doc, size_t max_output = SIZE_MAX,
-                                   bool* cut_at_bound = nullptr);
+                                   bool* cut_at_bound = nullptr, bool* failed = nullptr);
 
 // One dictionary text per /DecodeParms entry (empty for null or unreadable entries).
 std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocument* doc);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "extract/extract_limits.h"
+#include "fonts/font_limits.h"
 #include "redact/content_tokens.h"
 #include "redact/dict_text_entries.h"
 #include "redact/redact_limits.h"
@@ -186,6 +187,15 @@ class TjArrayWriter : public TjSegmentSink {
   void adjustment(float thousandths) override {
     element();
     append_pdf_number(out_, thousandths);
+  }
+  // A number of the shown array, as serialize_operand writes it.
+  void array_number(const Token& number) {
+    element();
+    if (number.raw.empty()) {
+      append_pdf_number(out_, narrow_to_float(number.number));
+    } else {
+      out_ += number.raw;
+    }
   }
   void finish() {
     if (open_) out_ += "] TJ\n";
@@ -496,7 +506,7 @@ class StreamRewriter {
         show_string(item.bytes, writer);
       } else if (item.type == Token::kNumber) {
         const float n = narrow_to_float(item.number);
-        writer.adjustment(n);
+        writer.array_number(item);
         if (writes_vertically()) {
           const float ty = -n / 1000.0f * text_.font_size;
           text_.text_matrix[4] += ty * text_.text_matrix[2];
@@ -511,14 +521,27 @@ class StreamRewriter {
     finish_show(writer);
   }
 
+  // Whether form obj_id is this stream or one of the streams that draw it.
+  bool draws_itself(int obj_id) const {
+    if (obj_id <= 0) return false;
+    for (const StreamRewriter* level = this; level != nullptr; level = level->outer_) {
+      if (level->form_id_ == obj_id) return true;
+    }
+    return false;
+  }
+
   void draw_form() {
     const std::string empty;
     const std::string& name = last_is(Token::kName) ? back().name : empty;
     const KorFormXObject* form = name.empty() ? nullptr : scope_.find(name);
     if (form == nullptr || !form->content || form->content->empty()) return;
-    if (depth_ >= limits::kMaxRedactFormDepth) {
-      if (form->obj_id > 0) call_.forms_out.kept.insert(form->obj_id);  // drawn as it is
-      return;
+    // A form drawn inside itself is not drawn again, by extraction or by viewers.
+    if (draws_itself(form->obj_id)) return;
+    // Extraction reads forms this deep; a deeper one could hold text under a zone that no
+    // pass would see.
+    if (depth_ >= KorExtract::kMaxFormDepth) {
+      throw std::runtime_error("its forms nest deeper than " +
+                               std::to_string(KorExtract::kMaxFormDepth) + " levels");
     }
     if (call_.placements_left == 0) {
       throw std::runtime_error("redaction: the page draws too many form placements");
@@ -683,6 +706,15 @@ class StreamRewriter {
     }
   }
 
+  // An operand that is not a number counts as 0.
+  void write_number_operand(const Token& operand) {
+    if (operand.type == Token::kNumber) {
+      serialize_operand(out_, operand);
+    } else {
+      out_.emit_number(0);
+    }
+  }
+
   void quote_show(const std::string& kw) {
     if (count_ < 3) {
       write_operator(kw);
@@ -696,9 +728,9 @@ class StreamRewriter {
     if (tc->type == Token::kNumber) text_.char_spacing = chars;
     next_line();
     if (last_is(Token::kString)) {
-      out_.emit_number(word);
+      write_number_operand(*tw);
       out_.emit_op("Tw");
-      out_.emit_number(chars);
+      write_number_operand(*tc);
       out_.emit_op("Tc");
       append_line(out_, "T*");
       show_alone(back().bytes);

@@ -55,8 +55,9 @@ struct RedactStreamInputs {
   MarkedContentPropertyLists* property_lists = nullptr;
 };
 
-// The rewritten stream text. Each placement of a form (eight levels deep at most) rewrites the
-// form's content; a placement that loses glyphs draws a copy instead, added to forms_out and
+// The rewritten stream text. Each placement of a form rewrites the form's content, as deep as
+// extraction reads forms (kMaxFormDepth, fonts/font_limits.h), a form drawn inside itself
+// excepted; a placement that loses glyphs draws a copy instead, added to forms_out and
 // named in the Do operator by KorRedactedForms::name_of (forms_out.top_draws receives the
 // names this stream draws copies by), and the forms drawn unchanged go to forms_out.kept.
 // A marked-content sequence that loses glyphs loses its replacement text (/ActualText, /Alt,
@@ -64,7 +65,8 @@ struct RedactStreamInputs {
 // property_lists (the content is a page's). A text object whose clipping glyphs (render modes
 // 4 to 7) are all removed is followed by an empty clip, so that nothing painted after it shows
 // beyond what it showed before. Throws std::runtime_error when the page and its form
-// placements exceed limits::kMaxRedactWorkBytes.
+// placements exceed limits::kMaxRedactWorkBytes, or a form is drawn deeper than extraction
+// reads.
 std::string redact_content_stream(const uint8_t* content, size_t size,
                                   const RedactStreamInputs& inputs, KorRedactedForms& forms_out);
 

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "extract/extract_limits.h"
 #include "redact/redact_limits.h"
@@ -160,6 +161,10 @@ void read_number(const uint8_t* data, size_t& pos, size_t end, Token& out) {
   }
   out.type = Token::kNumber;
   out.number = negative ? -value : value;
+  // Single precision cannot hold it: the writer gives it back as the source wrote it.
+  if (std::fabs(out.number) > std::numeric_limits<float>::max()) {
+    out.raw.assign(reinterpret_cast<const char*>(data + pos), p - pos);
+  }
   pos = p;
 }
 

@@ -20,7 +20,8 @@ struct Token {
   std::vector<uint8_t> bytes;  // decoded string bytes
   std::string name;            // name without its slash, #xx escapes kept as written
   std::vector<Token> items;    // array elements
-  std::string raw;             // dictionary text from "<<" to the matching ">>"
+  std::string raw;             // dictionary text from "<<" to the matching ">>"; for a
+                               // number beyond single precision, its source text
 
   void clear();
 };

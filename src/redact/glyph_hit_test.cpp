@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "cmap/codespace_ranges.h"
 
@@ -47,6 +48,16 @@ KorExtract::VerticalGlyphMetrics vertical_glyph(const KorExtract::KorFontVertica
     if (it != vm.vertical_glyphs->end()) return it->second;
   }
   return KorExtract::VerticalGlyphMetrics{vm.vertical_advance, width / 2, vm.vertical_origin_y};
+}
+
+// The TJ number for a pen movement of pending (text space over the size). A removed glyph
+// whose advance is not finite put the glyphs after it out of reach: the largest movement of
+// that direction keeps them far off the page, where 0 would draw them in its place.
+float writable_adjustment(float pending) {
+  const float thousandths = pending * 1000.0f;
+  if (std::isfinite(thousandths)) return thousandths;
+  const float far = std::numeric_limits<float>::max();
+  return thousandths > 0 ? far : -far;
 }
 
 }  // namespace
@@ -158,12 +169,13 @@ bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& stat
                             : transform_rect_bbox(g, 0, descent, w, ascent);
     const float dx = (box[2] - box[0]) / 10.0f;
     const float dy = (box[3] - box[1]) / 10.0f;
+    // A glyph placed by numbers single precision cannot hold is drawn nowhere: it is kept, and
+    // its NaN box would otherwise meet every zone.
+    const bool placed = std::isfinite(box[0]) && std::isfinite(box[1]) && std::isfinite(box[2]) &&
+                        std::isfinite(box[3]);
     bool removed = false;
-    for (const KorRedactZone& z : zones) {
-      if (zone_meets(z, box[0] + dx, box[1] + dy, box[2] - dx, box[3] - dy)) {
-        removed = true;
-        break;
-      }
+    for (size_t i = 0; placed && i < zones.size() && !removed; ++i) {
+      removed = zone_meets(zones[i], box[0] + dx, box[1] + dy, box[2] - dx, box[3] - dy);
     }
 
     if (removed) {
@@ -174,7 +186,7 @@ bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& stat
       pending -= size_divides ? along + (tc + tw) / tfs : along + (tc + tw);
     } else {
       if (pending != 0) {
-        sink.adjustment(pending * 1000.0f);
+        sink.adjustment(writable_adjustment(pending));
         pending = 0;
         kept_start = p;
       }
@@ -193,7 +205,7 @@ bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& stat
     p += static_cast<size_t>(k);
   }
   if (kept_end > kept_start) sink.kept(bytes + kept_start, kept_end - kept_start);
-  if (pending != 0) sink.adjustment(pending * 1000.0f);
+  if (pending != 0) sink.adjustment(writable_adjustment(pending));
   return removed_any;
 }
 

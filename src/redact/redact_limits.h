@@ -1,6 +1,7 @@
 // Limits that keep one redaction call bounded in time and memory on hostile content, besides
-// the content limits it shares with extraction in extract/extract_limits.h (every limits file
-// is listed in pdf/limits.h). Real pages stay far below every value.
+// the content limits it shares with extraction in extract/extract_limits.h and the form depth
+// in fonts/font_limits.h (every limits file is listed in pdf/limits.h). Real pages stay far
+// below every value.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +19,6 @@ inline constexpr int kMaxTokenDictDepth = 32;
 // record is far larger than the bytes it is read from.
 inline constexpr size_t kMaxTokenArrayItems = size_t(1) << 16;
 inline constexpr size_t kMaxOperandItems = size_t(1) << 18;
-
-// Form XObjects are rewritten this many levels below the page stream; a Do met at this depth
-// is written unchanged.
-inline constexpr int kMaxRedactFormDepth = 8;
 
 // Bytes of property lists one page call may copy inline into marked content that names them:
 // one large list named by many sequences would multiply its size. Past it the page fails

@@ -147,7 +147,12 @@ void serialize_operand(std::string& out, const Token& token) {
   switch (token.type) {
     case Token::kNumber:
       out.push_back(' ');
-      append_pdf_number(out, narrow_to_float(token.number));
+      // Beyond single precision: any value written instead would move what it places.
+      if (!token.raw.empty()) {
+        out += token.raw;
+      } else {
+        append_pdf_number(out, narrow_to_float(token.number));
+      }
       break;
     case Token::kString:
       append_hex_string(out, token.bytes);

@@ -33,6 +33,7 @@ size_t format_pdf_number(char (&buffer)[32], float v);
 void append_pdf_number(std::string& out, float v);
 
 // A token by type: " 12", "<4869>", " /F1", " [ 1 2<78>]", " <<...>>"; nothing for types 0, 1.
+// A number beyond single precision is written as its source text.
 void serialize_operand(std::string& out, const Token& token);
 void append_line(std::string& out, std::string_view text);
 // "<" + two upper-case hex digits per byte + ">".

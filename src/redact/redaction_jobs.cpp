@@ -157,9 +157,28 @@ RedactionResult redact_pages_on_threads(const std::shared_ptr<KorPdfDocument>& d
   return result;
 }
 
-std::vector<uint8_t> save_redaction(KorPdfDocument& doc, const RedactionResult& result) {
+// Why a call none of whose pages is in the document saves nothing.
+std::string no_page_reason(const KorPdfDocument& doc, const std::vector<int>& requested) {
+  if (requested.empty()) return "no page to redact";
+  constexpr size_t kNamed = 20;
+  std::string pages;
+  for (size_t i = 0; i < requested.size() && i < kNamed; ++i) {
+    if (i > 0) pages += ", ";
+    pages += std::to_string(requested[i]);
+  }
+  if (requested.size() > kNamed) {
+    pages += " and " + std::to_string(requested.size() - kNamed) + " more";
+  }
+  return std::string(requested.size() == 1 ? "no page " : "no pages ") + pages +
+         " in the document, which has " + std::to_string(doc.count_pages()) + " pages";
+}
+
+std::vector<uint8_t> save_redaction(KorPdfDocument& doc, const RedactionResult& result,
+                                    const std::vector<int>& requested) {
+  if (result.pages.empty()) throw RedactionNotSaved(no_page_reason(doc, requested));
+  std::vector<uint8_t> saved;
   try {
-    return save_redaction_update(doc, result.pages, result.forms, result.page_draws);
+    saved = save_redaction_update(doc, result.pages, result.forms, result.page_draws);
   } catch (const std::runtime_error& e) {
     // The copies could not be named: every page drawing one fails with them.
     std::string reason = e.what();
@@ -172,6 +191,11 @@ std::vector<uint8_t> save_redaction(KorPdfDocument& doc, const RedactionResult& 
     throw_failures(failures);
     throw;
   }
+  if (saved.empty()) {
+    const std::string reason = doc.last_save_error();
+    throw RedactionNotSaved(reason.empty() ? "the update could not be written" : reason);
+  }
+  return saved;
 }
 
 }  // namespace
@@ -180,7 +204,7 @@ std::vector<uint8_t> redact_page(KorPdfDocument& doc, int page_index,
                                  const std::vector<std::array<float, 4>>& rects) {
   const KorExtract::CallDecodeBudget decode_budget(doc.size);
   const RedactionResult result = redact_one_page(doc, page_index, rects);
-  return save_redaction(doc, result);
+  return save_redaction(doc, result, {page_index});
 }
 
 std::vector<uint8_t> redact_pages(std::shared_ptr<KorPdfDocument> doc,
@@ -188,7 +212,9 @@ std::vector<uint8_t> redact_pages(std::shared_ptr<KorPdfDocument> doc,
   const KorExtract::CallDecodeBudget decode_budget(doc->size);
   const int threads = KorExtract::worker_thread_count(static_cast<int>(page_rects.size()));
   const RedactionResult result = redact_pages_on_threads(doc, page_rects, threads);
-  return save_redaction(*doc, result);
+  std::vector<int> requested;
+  for (const auto& [page, rects] : page_rects) requested.push_back(page);
+  return save_redaction(*doc, result, requested);
 }
 
 }  // namespace korvane

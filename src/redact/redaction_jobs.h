@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "pdf/document.h"
@@ -19,11 +20,17 @@ using PageRectsMap = std::map<int, std::vector<std::array<float, 4>>>;
 // Both return the document's bytes and one update holding the result: the pages' contents,
 // the form copies and the pages' resources naming them, with the superseded content streams
 // defined as null and the superseded stream data (of those and of the forms no page draws any
-// more) blanked in place; empty when nothing can be written. Decoding is charged to one
-// budget for the call.
+// more) blanked in place; never empty. Decoding is charged to one budget for the call.
 // A page that cannot be rewritten (content that does not decode, an object the writers cannot
 // write, a limit reached) throws std::runtime_error naming it; pages outside the document are
-// left out.
+// left out. A call that has nothing to save throws RedactionNotSaved.
+
+// Nothing was saved, and why: no page of the call is in the document, or the writers refused
+// the update (the reason they keep in KorPdfDocument::last_save_error).
+class RedactionNotSaved : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // One page, on the calling thread.
 std::vector<uint8_t> redact_page(KorExtract::KorPdfDocument& doc, int page_index,

@@ -195,6 +195,7 @@ TEST(PageContentWriter, RewrittenStreamLosesLengthAndFilterWhole) {
   EXPECT_NE(tail.find("/Size 33 "), std::string::npos);
 }
 
+// Each refusal keeps its reason for the caller.
 TEST(PageContentWriter, NothingWrittenGivesEmpty) {
   PdfBuilder b = pages_file(2);
   auto doc = document_of(b, {10, 11});
@@ -202,21 +203,38 @@ TEST(PageContentWriter, NothingWrittenGivesEmpty) {
                   .empty());
   EXPECT_TRUE(doc->save_multiple_pages_content_incremental_to_bytes({{5, to_bytes("x")}}, {})
                   .empty());
+  EXPECT_EQ(doc->last_save_error(), "no page to write has a readable page object");
 
   auto no_pages = document_of(b, {});
   no_pages->fallback_content_ids = {20};
   EXPECT_TRUE(
       no_pages->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {}).empty());
+  EXPECT_EQ(no_pages->last_save_error(),
+            "the document has no readable page tree to write pages into");
 
   auto missing_page = document_of(b, {77});
   EXPECT_TRUE(
       missing_page->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {})
           .empty());
+  EXPECT_EQ(missing_page->last_save_error(), "no page to write has a readable page object");
 
   auto no_root = document_of(b, {10});
   no_root->root_id = -1;
   EXPECT_TRUE(
       no_root->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {}).empty());
+  EXPECT_EQ(no_root->last_save_error(),
+            "the document has no catalog (/Root) for the update's trailer to name");
+
+  std::string text = to_string(b.bytes());
+  text.erase(text.rfind("startxref"));
+  auto unchained = KorExtract::KorPdfDocument::open_from_memory(to_bytes(text));
+  ASSERT_TRUE(unchained);
+  ASSERT_EQ(unchained->count_pages(), 2u);
+  EXPECT_TRUE(
+      unchained->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {})
+          .empty());
+  EXPECT_EQ(unchained->last_save_error(),
+            "the file has no usable cross-reference section for an update to chain to");
 }
 
 TEST(PageContentWriter, UnreadablePreviousSectionListsEveryObject) {

@@ -195,7 +195,9 @@ TEST(FallbackPages, StructureStreamsAreNeitherTakenNorDecoded) {
   EXPECT_EQ(doc->decoded_bytes.load(), text.size());
 }
 
-TEST(GetPageContent, StreamsJoinedOnceEachWithLf) {
+// Streams are joined in array order, each entry drawing its stream (one named twice is there
+// twice); arrays held in objects of their own are followed once, cycles included.
+TEST(GetPageContent, StreamsJoinedInOrderWithLf) {
   PdfBuilder b;
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.add_object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R] >>");
@@ -218,7 +220,7 @@ TEST(GetPageContent, StreamsJoinedOnceEachWithLf) {
   b.write_xref_table();
   auto doc = open_built(b);
   ASSERT_EQ(doc->count_pages(), 6u);
-  EXPECT_EQ(content(*doc, 0), "five\nsix\n");
+  EXPECT_EQ(content(*doc, 0), "five\nsix\nfive\n");
   // A stream whose filter decodes nothing has no content: its raw bytes are not operators.
   EXPECT_EQ(content(*doc, 1), "seven\n");
   EXPECT_EQ(content(*doc, 2), "");
@@ -227,6 +229,42 @@ TEST(GetPageContent, StreamsJoinedOnceEachWithLf) {
   EXPECT_EQ(content(*doc, 5), "seven\n");
   EXPECT_EQ(content(*doc, -1), "");
   EXPECT_EQ(content(*doc, 6), "");
+}
+
+// A Flate stream of nothing (zlib's output for no bytes, or no data at all but the line ends
+// before "endstream") is empty content that decoded; data that is no Flate stream still did
+// not decode.
+TEST(GetPageContent, EmptyFlateStreamIsNoContent) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R 13 0 R] /Count 4 >>");
+  b.add_object(10, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
+  b.add_object(11, "<< /Type /Page /Parent 2 0 R /Contents [6 0 R 5 0 R 5 0 R] >>");
+  b.add_object(12, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>");
+  b.add_object(13, "<< /Type /Page /Parent 2 0 R /Contents [6 0 R 8 0 R] >>");
+  b.add_stream(5, "/Filter /FlateDecode", korvane_test::flate_encode({}));
+  b.add_stream(6, "", to_bytes("q Q"));
+  // /Length 0 and a blank line: the data read up to "endstream" is line ends.
+  korvane_test::StreamOptions no_data;
+  no_data.length = korvane_test::LengthKind::Wrong;
+  no_data.wrong_length = 0;
+  b.add_stream(7, "/Filter /FlateDecode", to_bytes("\n"), no_data);
+  b.add_stream(8, "/Filter /FlateDecode", to_bytes("q Q"));
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = open_built(b);
+  ASSERT_EQ(doc->count_pages(), 4u);
+  const struct {
+    int page;
+    const char* content;
+    bool decoded;
+  } cases[] = {{0, "", true}, {1, "q Q\n", true}, {2, "", true}, {3, "q Q\n", false}};
+  for (const auto& c : cases) {
+    bool decoded = !c.decoded;
+    const std::vector<uint8_t> bytes = KorExtract::page_content_checked(*doc, c.page, decoded);
+    EXPECT_EQ(korvane_test::to_string(bytes), c.content) << c.page;
+    EXPECT_EQ(decoded, c.decoded) << c.page;
+  }
 }
 
 // Flate data without its end gives the operators it holds, as other readers show them; a
@@ -290,32 +328,6 @@ TEST(GetPageContent, IndirectFilterIsFollowed) {
   bool decoded = true;
   KorExtract::page_content_checked(*doc, 2, decoded);
   EXPECT_FALSE(decoded);
-}
-
-// A stream compressed from nothing is an empty page, not content that fails to decode; data
-// that inflates to nothing because it is no Flate data is.
-TEST(GetPageContent, EmptyCompressedContentDecodes) {
-  PdfBuilder b;
-  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.add_object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R 13 0 R] /Count 4 >>");
-  b.add_object(10, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>");
-  b.add_object(11, "<< /Type /Page /Parent 2 0 R /Contents [5 0 R 6 0 R] >>");
-  b.add_object(12, "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>");
-  b.add_object(13, "<< /Type /Page /Parent 2 0 R /Contents [8 0 R 6 0 R] >>");
-  b.add_stream(5, "/Filter /FlateDecode", korvane_test::flate_encode({}));
-  b.add_stream(6, "/Filter /Fl", korvane_test::flate_encode(to_bytes("q Q")));
-  b.add_stream(7, "/Filter /FlateDecode", to_bytes("not flate data"));
-  // Nothing but the line end before "endstream".
-  b.add_object(8, "<< /Length 0 /Filter /FlateDecode >>\nstream\n\nendstream");
-  b.set_root(1);
-  b.write_xref_table();
-  auto doc = open_built(b);
-  const std::vector<bool> expected = {true, true, false, true};
-  for (int page = 0; page < 4; ++page) {
-    bool decoded = !expected[static_cast<size_t>(page)];
-    KorExtract::page_content_checked(*doc, page, decoded);
-    EXPECT_EQ(decoded, expected[static_cast<size_t>(page)]) << page;
-  }
 }
 
 // Content that inflates past the output bound gives its start to the text reader, and tells

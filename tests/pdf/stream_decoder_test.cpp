@@ -157,6 +157,42 @@ TEST(DecodeStream, FiltersThatLeaveNothingStopTheChain) {
     EXPECT_EQ(decode_stream(c.raw, c.dict, nullptr), c.expected) << c.dict;
 }
 
+// A Flate stream read to its end that holds no byte is empty content, told apart from a
+// chain that could not decode what it was given.
+TEST(DecodeStream, EmptyFlateStreamIsNoFailure) {
+  const struct {
+    const char* dict;
+    Bytes raw;
+    bool failed;
+  } cases[] = {
+      {"<< /Filter /FlateDecode >>", zlib_compress({}), false},
+      {"<< /Filter /FlateDecode >>", {0x03, 0x00}, false},  // one empty final block, no wrapper
+      {"<< /Filter [/Fl /AHx] >>", zlib_compress({}), false},
+      {"<< /Filter /Fl /DecodeParms << /Predictor 12 /Columns 5 >> >>", zlib_compress({}), false},
+      {"<< /Filter /FlateDecode >>", {}, false},
+      // The line ends before "endstream" of a /Length 0 stream; two line feeds would inflate
+      // to a byte of garbage.
+      {"<< /Filter /FlateDecode >>", bytes_of("\r\n"), false},
+      {"<< /Filter /FlateDecode >>", bytes_of("\n\n"), false},
+      {"<< /Filter /FlateDecode >>", {0, 0}, true},
+      {"<< /Filter /FlateDecode >>", {0xff, 0xff, 0xff}, true},
+      {"<< /Filter /FlateDecode >>", bytes_of("BT ET"), true},
+      {"<< /Filter [/AHx /Fl] >>", bytes_of(">"), true},
+      {"<< /Filter /DCTDecode >>", bytes_of("raw"), true},
+  };
+  for (const auto& c : cases) {
+    bool failed = !c.failed;
+    EXPECT_TRUE(decode_stream(c.raw, c.dict, nullptr, SIZE_MAX, nullptr, &failed).empty())
+        << c.dict;
+    EXPECT_EQ(failed, c.failed) << c.dict << " " << c.raw.size();
+  }
+  bool failed = true;
+  EXPECT_EQ(decode_stream(zlib_compress(bytes_of("q Q")), "<< /Filter /Fl >>", nullptr, SIZE_MAX,
+                          nullptr, &failed),
+            bytes_of("q Q"));
+  EXPECT_FALSE(failed);
+}
+
 // --- decode parameters ------------------------------------------------------------------
 
 TEST(ReadDecodeParms, ValuesAndCorrections) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "fonts/font_limits.h"
+
 namespace {
 
 using korvane::KorRedactZone;
@@ -60,13 +62,23 @@ KorFormXObject form(const std::string& content, int obj_id,
 
 const KorRedactZone kEverything{-1e6f, -1e6f, 1e6f, 1e6f};
 
+// A stream rewritten on a page of its own with the zones.
+struct RewriteCase {
+  const char* name;
+  std::string input;
+  std::vector<KorRedactZone> zones;
+  std::string expected;
+};
+
+void expect_rewrites(const std::vector<RewriteCase>& cases) {
+  for (const RewriteCase& c : cases) {
+    Page page;
+    EXPECT_EQ(page.rewrite(c.input, c.zones), c.expected) << c.name;
+  }
+}
+
 TEST(ContentRewriter, CanonicalOutput) {
-  const struct {
-    const char* name;
-    std::string input;
-    std::vector<KorRedactZone> zones;
-    std::string expected;
-  } cases[] = {
+  expect_rewrites({
       {"nothing removed still canonical", "BT /F1 12 Tf 100 700 Td (Hello) Tj ET", {},
        "BT\n /F1 12 Tf\n 100 700 Td\n[<48656C6C6F>] TJ\nET\n"},
       {"all glyphs removed keeps the advance", "BT /F1 10 Tf (AB) Tj (C) Tj ET", {{0, 0, 9, 4}},
@@ -99,11 +111,31 @@ TEST(ContentRewriter, CanonicalOutput) {
        {{51, 11, 54, 14}}, "BT\n /F1 10 Tf\n 1 0 0 1 50 50 Tm\n 0 -20 TD\nT*\n[-500] TJ\nET\n"},
       {"spacing, scale and rise", "BT /F1 10 Tf 2 Tc 3 Tw 50 Tz 100 Ts (A A) Tj ET",
        {{9, 101, 10, 104}}, "BT\n /F1 10 Tf\n 2 Tc\n 3 Tw\n 50 Tz\n 100 Ts\n[<4120> -700] TJ\nET\n"},
-  };
-  for (const auto& c : cases) {
-    Page page;
-    EXPECT_EQ(page.rewrite(c.input, c.zones), c.expected) << c.name;
-  }
+  });
+}
+
+// A number single precision cannot hold is written back as the source wrote it (as 0 it would
+// bring glyphs from far off onto the page), and a glyph it places out of reach is neither hit
+// nor moved.
+TEST(ContentRewriter, NumbersBeyondSinglePrecision) {
+  const std::string huge = "1" + std::string(40, '0');
+  const std::string far = "999999939489602493962365435904";  // the largest number written
+  expect_rewrites({
+      {"Td", "BT /F1 10 Tf -" + huge + " 0 Td (A) Tj ET", {kEverything},
+       "BT\n /F1 10 Tf\n -" + huge + " 0 Td\n[<41>] TJ\nET\n"},
+      {"cm, restored by Q", "q " + huge + " 0 0 1 0 0 cm BT /F1 10 Tf (A) Tj ET Q BT (B) Tj ET",
+       {kEverything},
+       " q\n " + huge + " 0 0 1 0 0 cm\nBT\n /F1 10 Tf\n[<41>] TJ\nET\n Q\nBT\n[-500] TJ\nET\n"},
+      {"Tm", "BT /F1 10 Tf 1 0 0 1 0 " + huge + " Tm (A) Tj ET", {kEverything},
+       "BT\n /F1 10 Tf\n 1 0 0 1 0 " + huge + " Tm\n[<41>] TJ\nET\n"},
+      {"TJ number", "BT /F1 10 Tf [(A) -" + huge + " (B)] TJ ET", {kEverything},
+       "BT\n /F1 10 Tf\n[-500 -" + huge + " <42>] TJ\nET\n"},
+      {"double quote", "BT /F1 10 Tf " + huge + " -" + huge + " (A) \" ET", {},
+       "BT\n /F1 10 Tf\n " + huge + " Tw\n -" + huge + " Tc\nT*\n[<41>] TJ\nET\n"},
+      // A's advance takes B out of reach: the adjustment for A keeps it there.
+      {"removed glyph with an endless advance", "BT /F1 10 Tf " + huge + " Tc (AB) Tj ET",
+       {{1, 0, 4, 4}}, "BT\n /F1 10 Tf\n " + huge + " Tc\n[-" + far + " <42>] TJ\nET\n"},
+  });
 }
 
 // The replacement text of a marked-content sequence would give removed glyphs back: it goes
@@ -379,38 +411,48 @@ TEST(ContentRewriter, FormFontsFallBackOutward) {
   EXPECT_EQ(out.substr(out.rfind("BT")), "BT\n 200 0 Td\n[<41> -500] TJ\nET\n");
 }
 
-// Forms nest eight levels below the page; the ninth is left as it is.
-TEST(ContentRewriter, NestedFormsToTheDepthLimit) {
-  Page page;
-  std::shared_ptr<const PageFormXObjectMap> inner;
-  for (int level = 9; level >= 1; --level) {
-    auto map = std::make_shared<PageFormXObjectMap>();
-    const std::string next = level < 9 ? " /L" + std::to_string(level + 1) + " Do" : "";
-    (*map)["L" + std::to_string(level)] =
-        form("BT /F1 10 Tf (A) Tj ET" + next, 100 + level, inner);
-    inner = map;
+// Forms are rewritten as deep as extraction reads them (32 levels below the page); a form
+// drawn deeper fails the page rather than keep text no pass has seen.
+TEST(ContentRewriter, NestedFormsAsDeepAsExtractionReads) {
+  for (const int levels : {9, 32, 33}) {
+    Page page;
+    std::shared_ptr<const PageFormXObjectMap> inner;
+    for (int level = levels; level >= 1; --level) {
+      auto map = std::make_shared<PageFormXObjectMap>();
+      const std::string next = level < levels ? " /L" + std::to_string(level + 1) + " Do" : "";
+      (*map)["L" + std::to_string(level)] =
+          form("BT /F1 10 Tf (A) Tj ET" + next, 100 + level, inner);
+      inner = map;
+    }
+    page.forms = inner;
+    if (levels > KorExtract::kMaxFormDepth) {
+      EXPECT_THROW(page.rewrite("/L1 Do", {kEverything}), std::runtime_error) << levels;
+      continue;
+    }
+    page.rewrite("/L1 Do", {kEverything});
+    for (int level = 1; level <= levels; ++level) {
+      EXPECT_NE(page.form_text(100 + level).find("[-500] TJ"), std::string::npos)
+          << levels << " " << level;
+    }
+    EXPECT_TRUE(page.form_copies.kept.empty()) << levels;
   }
-  page.forms = inner;
-  page.rewrite("/L1 Do", {kEverything});
-  for (int level = 1; level <= 8; ++level) {
-    EXPECT_NE(page.form_text(100 + level).find("[-500] TJ"), std::string::npos) << level;
-  }
-  EXPECT_EQ(page.form_text(109), "<none>");
-  EXPECT_EQ(page.form_copies.kept, (std::set<int>{109}));
 }
 
-// A form that draws itself is rewritten to the depth limit and no further.
+// A form drawn inside itself is not drawn again (nor by extraction): one copy, which still
+// names the original.
 TEST(ContentRewriter, SelfDrawingFormStops) {
   Page page;
   auto forms = std::make_shared<PageFormXObjectMap>();
   (*forms)["Me"] = form("BT /F1 10 Tf (A) Tj ET /Me Do", 5);
+  // Outer draws Inner, which draws Outer.
+  (*forms)["Outer"] = form("BT /F1 10 Tf (B) Tj ET /Inner Do", 6);
+  (*forms)["Inner"] = form("BT /F1 10 Tf (C) Tj ET /Outer Do", 8);
   page.forms = forms;
-  page.rewrite("/Me Do", {kEverything});
-  // One copy a level, the deepest drawing the original.
-  ASSERT_EQ(page.form_copies.copies.size(), 8u);
-  const auto& deepest = page.form_copies.copies[0].content;
-  EXPECT_EQ(std::string(deepest.begin(), deepest.end()), "BT\n /F1 10 Tf\n[-500] TJ\nET\n /Me Do\n");
-  EXPECT_EQ(page.form_copies.kept, (std::set<int>{5}));
+  page.rewrite("/Me Do /Outer Do", {kEverything});
+  EXPECT_EQ(page.form_text(5), "BT\n /F1 10 Tf\n[-500] TJ\nET\n /Me Do\n");
+  EXPECT_EQ(page.form_text(8), "BT\n /F1 10 Tf\n[-500] TJ\nET\n /Outer Do\n");
+  EXPECT_EQ(page.form_text(6), "BT\n /F1 10 Tf\n[-500] TJ\nET\n /KvRedacted1 Do\n");
+  EXPECT_TRUE(page.form_copies.kept.empty());
 }
 
 // A form drawn again and again cannot multiply the work without end.

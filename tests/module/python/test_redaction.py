@@ -121,12 +121,26 @@ def test_errors():
         doc.redact_rects("unused.pdf", 2, [FULL_PAGE])
     with pytest.raises(RuntimeError, match="page_index out of range"):
         doc.redact_rects("unused.pdf", -1, [FULL_PAGE])
-    with pytest.raises(RuntimeError, match="^save_multiple_pages_content_incremental_to_bytes failed$"):
+    # A call that saves nothing says why.
+    bytes_failed = "^save_multiple_pages_content_incremental_to_bytes failed: "
+    file_failed = "^save_multiple_pages_content_incremental failed: "
+    with pytest.raises(RuntimeError, match=bytes_failed + "no page to redact$"):
         doc.redact_pages_bytes({})
-    with pytest.raises(RuntimeError, match="^save_multiple_pages_content_incremental failed$"):
+    with pytest.raises(RuntimeError, match=file_failed + "no page to redact$"):
         doc.redact_pages("unused.pdf", {})
-    with pytest.raises(RuntimeError, match="^save_multiple_pages_content_incremental failed$"):
+    with pytest.raises(RuntimeError,
+                       match=bytes_failed + "no page -1 in the document, which has 2 pages$"):
+        doc.redact_pages_bytes({-1: [FULL_PAGE]})
+    with pytest.raises(RuntimeError, match=file_failed + "no pages 2, 5 in the document"):
+        doc.redact_pages("unused.pdf", {2: [FULL_PAGE], 5: []})
+    with pytest.raises(RuntimeError, match=file_failed + "the file could not be written$"):
         doc.redact_pages(os.path.join("no", "such", "dir", "x.pdf"), {0: [FULL_PAGE]})
+    pdf = text_pdf([show("one")])
+    unchained = Document(pdf[:pdf.index(b"xref\n")] + b"trailer\n<< /Root 1 0 R >>\n%%EOF\n")
+    with pytest.raises(RuntimeError, match=bytes_failed + "the file has no usable cross-reference"):
+        unchained.redact_pages_bytes({0: [FULL_PAGE]})
+    with pytest.raises(RuntimeError, match=file_failed + "the file has no usable cross-reference"):
+        unchained.redact_rects("unused.pdf", 0, [FULL_PAGE])
     for bad in ([[1, 2, 3]], [[1, 2, 3, 4, 5]], [["a", 2, 3, 4]], [1, 2, 3, 4]):
         with pytest.raises(TypeError):
             doc.redact_pages_bytes({0: bad})
@@ -187,6 +201,18 @@ def build_binary_pdf(pages, objects):
         out += (f"{offsets[num]:010d} 00000 n \n" if num in offsets else "0000000000 65535 f \n").encode()
     out += f"trailer\n<< /Size {size} /Root 1 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
     return bytes(out)
+
+
+def test_empty_flate_page_has_nothing_to_remove():
+    """A page whose content is a Flate stream of nothing is redacted like any other, and does
+    not keep the call's other pages from being redacted."""
+    resources = "/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >>"
+    pdf = build_binary_pdf(
+        [f"{resources} /Contents 50 0 R", f"{resources} /Contents 51 0 R"],
+        [(50, flate_stream("")), (51, flate_stream(show("SECRETWORD"))), (100, HELVETICA)])
+    out = Document(Document(pdf).redact_pages_bytes({0: [FULL_PAGE], 1: [FULL_PAGE]}))
+    assert out.get_text_plain(0).strip() == ""
+    assert "SECRETWORD" not in out.get_text_plain(1)
 
 
 def secret_pdf():
