@@ -2,12 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <climits>
-#include <cstring>
 #include <mutex>
 
-#include "pdf/dict_text.h"
-#include "pdf/dict_walk.h"
 #include "pdf/document.h"
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"

@@ -58,8 +58,8 @@ bool update_reopens(const std::vector<uint8_t>& bytes, size_t expected_pages);
 // Runs build(false), or build(true) (every object listed) when previous_readable is false (no
 // section to chain to, or an index a reader of the sections would not find whole) or the
 // first result does not reopen: an update that lists only what it writes leans on the
-// sections before it. Keeps the first result that reopens with the document's
-// page count; otherwise empty, with the reason kept in the document.
+// sections before it. Keeps the first result that reopens with the document's page count;
+// otherwise empty, with the reason kept in the document.
 std::vector<uint8_t> build_readable_update(
     KorPdfDocument& doc, const std::function<std::vector<uint8_t>(bool list_all)>& build,
     bool previous_readable);

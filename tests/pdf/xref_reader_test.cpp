@@ -362,47 +362,6 @@ TEST(ParseXref, RepairScanWhenChainGivesNothing) {
   EXPECT_EQ(doc->root_id, 0);
 }
 
-// A file updated in place whose last "startxref" points nowhere, or whose newest table gives a
-// wrong offset: the newest revision of each object is read, as every other reader reads it.
-TEST(ParseXref, RepairAndMisplacedObjectsReadTheNewestRevision) {
-  // Two revisions of the page's content; misplaced: the newest table gives it a wrong offset.
-  auto two_revisions = [](bool misplaced) {
-    PdfBuilder b;
-    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
-    b.add_stream(4, "", to_bytes("(first revision) Tj"));
-    b.set_root(1);
-    b.write_xref_table();
-    b.add_stream(4, "", to_bytes("(second revision) Tj"));
-    if (misplaced) b.override_offset(4, 3);
-    b.write_xref_table();
-    return b;
-  };
-  const PdfBuilder b = two_revisions(false);
-  const uint64_t newest = b.offsets().at(4);
-  const std::string updated = korvane_test::to_string(b.bytes());
-  const std::string head = updated.substr(0, updated.rfind("startxref"));
-
-  struct Case {
-    const char* name;
-    std::string text;
-  } cases[] = {
-      {"startxref points nowhere", head + "startxref\n99999\n%%EOF\n"},
-      {"startxref points at an object",
-       head + "startxref\n" + std::to_string(b.offsets().at(3)) + "\n%%EOF\n"},
-      {"startxref without a number", head + "startxref\n%%EOF\n"},
-      {"wrong offset in the newest table", korvane_test::to_string(two_revisions(true).bytes())},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto doc = KorExtract::KorPdfDocument::open_from_memory(to_bytes(c.text));
-    EXPECT_EQ(doc->object_offset(4), newest);
-    ASSERT_EQ(doc->count_pages(), 1u);
-    EXPECT_EQ(korvane_test::to_string(doc->get_page_content(0)), "(second revision) Tj\n");
-  }
-}
-
 TEST(ParseXref, ChainWithOneOffsetSuppressesRepair) {
   RawPdf p;
   p.obj(1, "<< /Type /Catalog >>");

@@ -228,3 +228,14 @@ def test_repaired_file_is_updated_from_its_newest_revision(sans):  # noqa: F811
     inserted = Document(pdf).insert_text_to_pages_json(json.dumps(tasks), sans)
     text = Document(inserted).get_text_plain(0)
     assert "NEWREVISION" in text and "INSERTEDNOTE" in text and "OLDREVISION" not in text
+
+
+def test_no_object_number_left_refuses_the_call(sans):  # noqa: F811
+    """An object numbered 8388607, the largest readers accept, leaves no number for new ones."""
+    pdf = classic_pdf(one_page_objects() + [(8388607, b"(last)")], b"/Root 1 0 R")
+    tasks = {"0": [{"text": "INSERTEDNOTE", "rect": [72, 300, 400, 340], "color": [0, 0, 0],
+                    "size": 12}]}
+    with pytest.raises(RuntimeError, match="past 8388607"):
+        Document(pdf).insert_text_to_pages_json(json.dumps(tasks), sans)
+    with pytest.raises(RuntimeError):
+        Document(pdf).redact_pages_bytes({0: [[0, 0, 612, 792]]})
