@@ -152,8 +152,9 @@ TEST(IncrementalWriter, TrailerKeepsTheNewestTrailersEntries) {
     Bytes out = doc->save_incremental_update({}, {{9, "9 0 obj 1 endobj\n"}});
     ASSERT_FALSE(out.empty()) << c.name;
     std::string prev = std::to_string(b.last_xref_offset());
-    EXPECT_NE(to_string(out).find("/Root 1 0 R /Prev " + prev + c.expected_extra + " >>\nstartxref\n"),
-              std::string::npos)
+    const std::string trailer_end =
+        "/Root 1 0 R /Prev " + prev + c.expected_extra + " >>\nstartxref\n";
+    EXPECT_NE(to_string(out).find(trailer_end), std::string::npos)
         << c.name << "\n" << tail_after(out, b.size());
   }
 }

@@ -36,7 +36,8 @@ def one_page_objects(first_line="KEEPTHIS line"):
             (6, HELVETICA.encode("latin-1"))]
 
 
-def classic_pdf(objects, trailer, generations=None, prev=None, head=b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"):
+def classic_pdf(objects, trailer, generations=None, prev=None,
+                head=b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"):
     """head followed by the objects and a classic section listing them."""
     generations = generations or {}
     out = bytearray(head)
@@ -89,8 +90,9 @@ def newest_section_a_stream():
             rows += b"\x01" + offsets[num].to_bytes(4, "big") + b"\x00\x00"
         else:
             rows += b"\x02" + (9).to_bytes(4, "big") + index[num].to_bytes(2, "big")
-    out += b"10 0 obj\n" + stream(zlib.compress(rows), b"/Type /XRef /Size 11 /W [1 4 2] /Root 1 0 R "
-                                  b"/Info 5 0 R /ID [<0A> <0B>] /Filter /FlateDecode ") + b"\nendobj\n"
+    entries = (b"/Type /XRef /Size 11 /W [1 4 2] /Root 1 0 R /Info 5 0 R /ID [<0A> <0B>] "
+               b"/Filter /FlateDecode ")
+    out += b"10 0 obj\n" + stream(zlib.compress(rows), entries) + b"\nendobj\n"
     out += b"startxref\n%d\n%%%%EOF\n" % xref
     return bytes(out)
 
