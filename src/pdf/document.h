@@ -84,7 +84,7 @@ class KorPdfDocument {
   // Where object id begins in the file: its recorded offset when its header stands there,
   // else the place the header scan found for it (object_reader.cpp).
   std::optional<uint64_t> object_offset(int id);
-  // Every "N G obj" header of the file, number to offset (the first of a number wins); scanned
+  // Every "N G obj" header of the file, number to offset (the last of a number wins); scanned
   // once, on first use (object_reader.cpp).
   const ObjectOffsets& header_scan();
 
@@ -177,6 +177,10 @@ class KorPdfDocument {
   // entry that did not parse, a chain that loops, or offsets taken from the object headers.
   // An update of such a file lists every object itself (xref_reader.cpp, incremental_writer.cpp).
   bool xref_damaged = false;
+  // Just past the last "trailer" keyword, where opening looked for the catalog because no
+  // cross-reference section named one; SIZE_MAX otherwise (open_document.cpp). An update with
+  // no section to chain to keeps that trailer's entries.
+  size_t recovered_trailer = SIZE_MAX;
   // The per-font and per-page values of the fonts layer (fonts/font_caches.h), under mutex;
   // made with the document and never replaced.
   const std::unique_ptr<FontCaches> font_caches;

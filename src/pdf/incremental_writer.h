@@ -1,5 +1,5 @@
-// Incremental updates: the original bytes, then new and replaced objects, one classic
-// cross-reference section for them and a trailer chained to the section before it.
+// Incremental updates: the original bytes, then new and replaced objects, one cross-reference
+// section for them in the form of the section before it, and a trailer chained to that one.
 // The document members (get_max_obj_id, save_incremental_update) are declared in document.h;
 // this header offers the layout that they and the page-content writers share.
 #pragma once
@@ -15,23 +15,16 @@
 #include <utility>
 #include <vector>
 
+#include "pdf/update_trailer.h"
+#include "pdf/xref_section_writer.h"
+
 namespace KorExtract {
 
 class KorPdfDocument;
 
-// The largest offset a 20-byte cross-reference entry can hold (ten decimal digits).
-inline constexpr uint64_t kMaxClassicXrefOffset = 9999999999ULL;
-
 // Offset of the previous cross-reference section: the last "startxref" followed, after white
 // space, by a decimal number of 0 or more. Never reads outside [data, data + size).
 std::optional<uint64_t> find_previous_xref_offset(const uint8_t* data, size_t size);
-
-// Whether the bytes at offset (after white space) begin a cross-reference section: "xref" or
-// an object header. When they do not, opening repaired the index by scanning for objects, and
-// an update must list every object itself: a reader that follows its section would otherwise
-// find only the objects the update wrote. A section that merely looks readable is caught by
-// reopening the update (update_reopens).
-bool previous_section_readable(const uint8_t* data, size_t size, uint64_t offset);
 
 // Whether a reader that follows the file's cross-reference data may miss objects that opening
 // found: opening had to mend that data, or an offset it gives does not hold its object. Such
@@ -48,29 +41,25 @@ inline constexpr const char* kEncryptedSaveError =
 inline constexpr const char* kUnreadableSaveError =
     "the incremental update would not reopen with the document's page count";
 
-// One object written by an update: its number, generation and the offset of its first byte.
-struct XrefEntry {
-  int num = 0;
-  uint64_t offset = 0;
-  int gen = 0;
-};
-
-// Appends "xref\n" and one subsection per run of consecutive numbers (entries sorted by
-// number, a repeated number starts a new run); each entry carries its object's generation.
-// False, with out unchanged, when an offset does not fit ten digits, a generation does not fit
-// five, or a number is below 1 (object 0 heads the free list).
-bool append_xref_section(std::vector<uint8_t>& out, std::vector<XrefEntry> entries);
+// Whether an update whose highest new number is highest can be written: past the largest
+// object number that PDF readers accept, it cannot, and the reason is kept in the document.
+bool new_numbers_fit(KorPdfDocument& doc, long long highest);
 
 // The generation of the "N G obj" header that text begins with when N is num, else 0.
 int header_generation(std::string_view text, int num);
 
+// The generation of object num where the document reads it from; 0 when it has no header of
+// its own (an object in an object stream) or none is found.
+int object_generation(KorPdfDocument& doc, int num);
+
 // Whether bytes open as a document with expected_pages pages.
 bool update_reopens(const std::vector<uint8_t>& bytes, size_t expected_pages);
 
-// Runs build(false), or build(true) (every object listed) when the section at /Prev is not
-// readable or the first result does not reopen: an update that lists only what it writes
-// leans on the sections before it. Keeps the first result that reopens with the document's
-// page count; otherwise empty, with the reason kept in the document.
+// Runs build(false), or build(true) (every object listed) when previous_readable is false (no
+// section to chain to, or an index a reader of the sections would not find whole) or the
+// first result does not reopen: an update that lists only what it writes leans on the
+// sections before it. Keeps the first result that reopens with the document's page count;
+// otherwise empty, with the reason kept in the document.
 std::vector<uint8_t> build_readable_update(
     KorPdfDocument& doc, const std::function<std::vector<uint8_t>(bool list_all)>& build,
     bool previous_readable);
@@ -100,23 +89,17 @@ class IncrementalUpdateBuilder {
   // that header's generation.
   void list_unwritten(KorPdfDocument& doc);
 
-  // The section, then "trailer\n<< /Size S /Root R 0 R /Prev P" + further + " >>", then
-  // startxref and %%EOF. Empty when an offset does not fit the section or S passes the
-  // largest object number.
-  std::vector<uint8_t> finish(long long size_entry, int root, uint64_t prev,
-                              std::string_view further_entries);
+  // The section in the trailer's form, then startxref and %%EOF. A classic table is followed
+  // by "trailer\n<< /Size S /Root R [/Prev P]" + kept + " >>"; a cross-reference stream takes
+  // the number next_free (the first number the update leaves free) and holds the same
+  // entries. S is one above the highest number, at least the newest trailer's /Size where
+  // readers accept that. Empty when an entry cannot be written or a number passes the largest
+  // object number.
+  std::vector<uint8_t> finish(long long next_free, const UpdateTrailer& trailer);
 
  private:
   std::vector<uint8_t> out_;
   std::vector<XrefEntry> entries_;
 };
-
-// " /ID [...]", " /Info N G R" and, when the previous section is not a classic table,
-// " /XRefStm P": the entries an update carries over from the section at prev.
-std::string further_trailer_entries(const uint8_t* data, size_t size, uint64_t prev);
-
-// The /Size of the trailer (or cross-reference stream) at prev, at most INT_MAX; 0 when none.
-// An update never declares fewer objects than the section before it.
-long long previous_trailer_size(const uint8_t* data, size_t size, uint64_t prev);
 
 }  // namespace KorExtract

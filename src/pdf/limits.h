@@ -168,6 +168,10 @@ inline size_t page_tree_kid_budget(size_t indexed_objects) {
              : indexed_objects * 2 + kDefaultPageTreeVisitFloor;
 }
 
+// The largest object number that PDF readers accept (2^23 - 1): an update never numbers an
+// object, nor declares a /Size, past it.
+inline constexpr int kMaxObjectNumber = 8388607;
+
 // Bytes one page's joined content may hold; streams that would pass it are left out.
 inline constexpr size_t kMaxPageContentBytes = size_t(256) << 20;
 

@@ -55,7 +55,7 @@ void for_each_header_line(const char* data, size_t size, OnLine&& on_line) {
 
 }  // namespace
 
-ObjectOffsets scan_object_headers(const uint8_t* bytes, size_t size, bool latest_wins) {
+ObjectOffsets scan_object_headers(const uint8_t* bytes, size_t size) {
   ObjectOffsets found;
   if (bytes == nullptr || size <= 4) return found;
   const char* data = reinterpret_cast<const char*>(bytes);
@@ -68,11 +68,7 @@ ObjectOffsets scan_object_headers(const uint8_t* bytes, size_t size, bool latest
   for_each_header_line(data, size, [&](size_t line_start, size_t obj_pos) {
     int num = 0, gen = 0;
     if (kv_parse_obj_header_bounded(data + line_start, data + obj_pos + 3, num, gen) && num > 0) {
-      if (latest_wins) {
-        found.insert_or_assign(num, static_cast<uint64_t>(line_start));
-      } else {
-        found.emplace(num, static_cast<uint64_t>(line_start));
-      }
+      found.insert_or_assign(num, static_cast<uint64_t>(line_start));
     }
   });
   found.seal();

@@ -10,9 +10,9 @@
 namespace KorExtract {
 
 // One forward pass over the bytes: every "N G obj" header that begins a line (after white
-// space), number to the line's start. The first header of a number in file order wins, or the
-// last one with latest_wins.
-ObjectOffsets scan_object_headers(const uint8_t* data, size_t size, bool latest_wins = false);
+// space), number to the line's start. The last header of a number in file order wins: a file
+// updated in place defines the newer version of an object after the older one.
+ObjectOffsets scan_object_headers(const uint8_t* data, size_t size);
 
 // Whether the text at offset is the header of object num: "N G obj" with N = num, white space
 // allowed before it, its "obj" within the header window of the object reader.

@@ -117,6 +117,7 @@ void build_document(KorPdfDocument& doc) {
       for (size_t pos = doc.size - 7;; --pos) {
         if (base[pos] == 't' && std::memcmp(base + pos, "trailer", 7) == 0) {
           root = root_ref_in_bytes(doc.data, doc.size, pos);
+          doc.recovered_trailer = pos + 7;
           break;
         }
         if (pos == 0) break;

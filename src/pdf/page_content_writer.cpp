@@ -167,18 +167,8 @@ std::string set_dict_value(const std::string& dict, const std::string& key,
   return dict.substr(0, hit) + key + " " + value + dict.substr(end);
 }
 
-long long first_new_object_number(KorPdfDocument& doc, size_t count) {
-  long long first_free = static_cast<long long>(doc.get_max_obj_id()) + 1;
-  const std::optional<uint64_t> prev = find_previous_xref_offset(doc.data, doc.size);
-  if (!prev) return first_free;
-  // Numbers below the previous /Size may be in use with no entry listing them (a cross-reference
-  // stream that leaves itself out): new objects go above them, unless /Size leaves no room.
-  const long long previous_size = previous_trailer_size(doc.data, doc.size, *prev);
-  if (previous_size > first_free &&
-      previous_size < static_cast<long long>(INT_MAX) - static_cast<long long>(count)) {
-    first_free = previous_size;
-  }
-  return first_free;
+long long first_new_object_number(KorPdfDocument& doc) {
+  return static_cast<long long>(doc.get_max_obj_id()) + 1;
 }
 
 std::vector<uint8_t> KorPdfDocument::save_multiple_pages_content_incremental_to_bytes(
@@ -214,24 +204,17 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
       return {};
     }
   }
-  std::optional<uint64_t> prev = find_previous_xref_offset(data, size);
-  const int root = doc.root_id;
-  if (!prev) {
-    doc.set_save_error(
-        "the file has no usable cross-reference section for an update to chain to");
-    return {};
-  }
-  if (root < 1) {
-    doc.set_save_error("the document has no catalog (/Root) for the update's trailer to name");
-    return {};
-  }
-  const long long previous_size = previous_trailer_size(data, size, *prev);
-  long long first_free = first_new_object_number(doc, pages.size() + extras.objects.size());
+  const std::optional<UpdateTrailer> trailer = plan_update_trailer(doc);
+  if (!trailer) return {};
+  long long first_free = first_new_object_number(doc);
   if (!extras.objects.empty()) {
     if (extras.objects.begin()->first < 1) return {};
     first_free = std::max<long long>(first_free, extras.objects.rbegin()->first + 1LL);
   }
-  const std::string further = further_trailer_entries(data, size, *prev);
+  // One number for each page's content stream, and one for a cross-reference stream.
+  const long long highest =
+      first_free - 1 + static_cast<long long>(pages.size()) + (trailer->as_stream ? 1 : 0);
+  if (!new_numbers_fit(doc, highest)) return {};
 
   // Reserve from what will be written: the contents and stream bytes plus room for each
   // object's dictionary and keywords.
@@ -248,11 +231,6 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
       if (index < 0 || static_cast<size_t>(index) >= doc.page_ids.size()) continue;
       KorPdfObject page = doc.read_obj(doc.page_ids[static_cast<size_t>(index)]);
       if (page.num <= 0 || page.dict.empty()) continue;
-      // The /Size after this page would pass the largest object number.
-      if (next_free >= static_cast<long long>(INT_MAX)) {
-        doc.set_save_error("the update's objects would pass the largest object number");
-        return {};
-      }
       const int content_num = static_cast<int>(next_free++);
       std::string new_dict =
           replace_contents_value(page.dict, std::to_string(content_num) + " 0 R");
@@ -320,11 +298,10 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
       builder.append("null\nendobj\n");
     }
     if (list_all) builder.list_unwritten(doc);
-    std::vector<uint8_t> out =
-        builder.finish(std::max(next_free, previous_size), root, *prev, further);
+    std::vector<uint8_t> out = builder.finish(next_free, *trailer);
     if (out.empty()) {
       doc.set_save_error(
-          "the update's offsets or object numbers do not fit a cross-reference table");
+          "the update's offsets or object numbers do not fit a cross-reference section");
       return out;
     }
     // Same length, in place: the earlier revision's offsets stay valid.
@@ -335,8 +312,8 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
     }
     return out;
   };
-  return build_readable_update(
-      doc, build, previous_section_readable(data, size, *prev) && !index_needs_full_listing(doc));
+  return build_readable_update(doc, build,
+                               trailer->prev.has_value() && !index_needs_full_listing(doc));
 }
 
 bool KorPdfDocument::save_multiple_pages_content_incremental(const PageContentMap& pages,

@@ -38,9 +38,9 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
                                                const SupersededData& superseded,
                                                const PageUpdateExtras& extras = {});
 
-// The first number an update of doc gives a new object when it adds count of them: above
-// every object of the file and, where it leaves room, at the previous trailer's /Size.
-long long first_new_object_number(KorPdfDocument& doc, size_t count);
+// The first number an update of doc gives a new object: above every object of the file,
+// whatever the trailer's /Size claims.
+long long first_new_object_number(KorPdfDocument& doc);
 
 // dict with the value of its own entry key (with its slash) replaced by value, or with
 // " key value" added before its last ">>" when it has no such entry; unchanged when it has no

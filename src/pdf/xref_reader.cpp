@@ -54,18 +54,17 @@ class XrefReader {
     }
   }
 
-  // Offsets from the object headers alone; latest_wins lets a later header of a number
-  // replace an earlier one (the later revision's).
-  void repair_scan(bool latest_wins);
+  // Offsets from the object headers alone, the last header of a number winning.
+  void repair_scan();
 
  private:
   // Reads the section at offset; true with dict set when a trailer or stream dictionary
   // is to be applied.
   bool visit(size_t offset, std::string& dict) {
-    const size_t p = skip_text_space(std::string_view(data_, size_), offset);
-    if (p + 4 <= size_ && std::memcmp(data_ + p, "xref", 4) == 0 &&
-        (p + 4 == size_ || is_text_space(static_cast<unsigned char>(data_[p + 4])))) {
-      const size_t trailer_at = read_classic_entries(p + 4);
+    const size_t table = xref_table_start(data_, size_, offset);
+    if (table != std::string_view::npos) {
+      const size_t p = table - 4;
+      const size_t trailer_at = read_classic_entries(table);
       spend(trailer_at > p ? trailer_at - p : 0);
       dict = trailer_dict_at(data_, size_, trailer_at);
       spend(dict.size());
@@ -177,9 +176,9 @@ class XrefReader {
   std::set<size_t> visited_;
 };
 
-void XrefReader::repair_scan(bool latest_wins) {
+void XrefReader::repair_scan() {
   doc_.xref_damaged = true;
-  doc_.xref_offsets = scan_object_headers(doc_.data, size_, latest_wins);
+  doc_.xref_offsets = scan_object_headers(doc_.data, size_);
 }
 
 }  // namespace
@@ -207,9 +206,9 @@ void KorPdfDocument::parse_xref() {
         const bool readable = p < size && end != bytes + p && value >= 0;
         if (final_keyword && !readable && size > 4) {
           // The newest revision's table cannot be located, and an earlier table would bring
-          // back what that revision replaced: the headers decide, the latest of each number
-          // winning, and the earlier chain only adds what they lack.
-          reader.repair_scan(true);
+          // back what that revision replaced: the headers decide, and the earlier chain only
+          // adds what they lack.
+          reader.repair_scan();
         }
         final_keyword = false;
         if (readable) {
@@ -221,7 +220,7 @@ void KorPdfDocument::parse_xref() {
       --hit;
     }
   }
-  if (xref_offsets.empty() && size > 4) reader.repair_scan(false);
+  if (xref_offsets.empty() && size > 4) reader.repair_scan();
   // Read without a lock from here on.
   xref_offsets.seal();
 }

@@ -12,6 +12,17 @@
 
 namespace KorExtract {
 
+// Just past the "xref" keyword that begins a classic section at offset (after white space):
+// the keyword followed by white space or the end of the data. npos when none begins there.
+inline size_t xref_table_start(const char* data, size_t size, size_t offset) {
+  const size_t p = skip_text_space(std::string_view(data, size), offset);
+  if (p + 4 <= size && std::memcmp(data + p, "xref", 4) == 0 &&
+      (p + 4 == size || is_text_space(static_cast<unsigned char>(data[p + 4])))) {
+    return p + 4;
+  }
+  return std::string_view::npos;
+}
+
 // From pos, just past the "xref" keyword of data (size bytes), calls
 // visit(long first, long i, size_t line_begin, size_t line_end) for entry i of each
 // subsection that starts at number first, with the bounds of its line (without the line end).

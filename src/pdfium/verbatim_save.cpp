@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "pdf/byte_classes.h"
 #include "pdf/deflate.h"
@@ -47,24 +48,27 @@ bool word_at(const unsigned char* data, size_t size, size_t pos, std::string_vie
          std::memcmp(data + pos, word.data(), word.size()) == 0;
 }
 
-// Just after the "endobj" that closes a stream object; 0 when it is not found. /Length is
-// trusted when "endstream" follows it, else the first "endstream" after the data starts.
-size_t stream_object_end(const unsigned char* data, size_t size, const ObjectPlace& place) {
+// Just after the "endobj" that closes a stream object, which ends before limit (where the next
+// object of the file begins); 0 when it is not found there. /Length is trusted when
+// "endstream" follows it, else the first "endstream" after the data starts. The bound keeps
+// the searches of all objects within one pass over the file, and a copy from running into the
+// objects after it.
+size_t stream_object_end(const unsigned char* data, size_t limit, const ObjectPlace& place) {
   const auto start = static_cast<size_t>(place.stream_data);
-  if (start > size) return 0;
-  size_t at = size;
-  if (place.length >= 0 && static_cast<uint64_t>(place.length) <= size - start) {
-    const size_t after = skip_space(data, size, start + static_cast<size_t>(place.length));
-    if (word_at(data, size, after, "endstream")) at = after;
+  if (start > limit) return 0;
+  size_t at = limit;
+  if (place.length >= 0 && static_cast<uint64_t>(place.length) <= limit - start) {
+    const size_t after = skip_space(data, limit, start + static_cast<size_t>(place.length));
+    if (word_at(data, limit, after, "endstream")) at = after;
   }
-  if (at == size) {
-    const std::string_view rest(reinterpret_cast<const char*>(data) + start, size - start);
+  if (at == limit) {
+    const std::string_view rest(reinterpret_cast<const char*>(data) + start, limit - start);
     const size_t hit = rest.find("endstream");
     if (hit == std::string_view::npos) return 0;
     at = start + hit;
   }
-  const size_t keyword = skip_space(data, size, at + 9);
-  return word_at(data, size, keyword, "endobj") ? keyword + 6 : 0;
+  const size_t keyword = skip_space(data, limit, at + 9);
+  return word_at(data, limit, keyword, "endobj") ? keyword + 6 : 0;
 }
 
 // The state that decides whether the document qualifies, and its trailer entries.
@@ -170,6 +174,13 @@ bool locate_objects(KvFpdfDocument* document, ObjectPlace* places, int count) {
     fz_catch(ctx) { fz_rethrow(ctx); }
   });
   if (code != 0 || repaired) return false;
+  std::vector<int64_t> starts;  // of the objects in the file, in file order
+  for (int i = 1; i < count; ++i) {
+    if (places[i].kind == Kind::copied || places[i].kind == Kind::dropped) {
+      starts.push_back(places[i].where);
+    }
+  }
+  std::sort(starts.begin(), starts.end());
   for (int i = 1; i < count; ++i) {
     ObjectPlace& place = places[i];
     if (place.kind == Kind::compressed) {
@@ -180,7 +191,9 @@ bool locate_objects(KvFpdfDocument* document, ObjectPlace* places, int count) {
       }
     } else if (place.kind != Kind::free) {
       if (place.stream_data > 0) {
-        place.end = static_cast<int64_t>(stream_object_end(data, size, place));
+        const auto next = std::upper_bound(starts.begin(), starts.end(), place.where);
+        const size_t limit = next == starts.end() ? size : static_cast<size_t>(*next);
+        place.end = static_cast<int64_t>(stream_object_end(data, limit, place));
       }
       if (place.end < 6 || static_cast<uint64_t>(place.end) > size ||
           !word_at(data, size, static_cast<size_t>(place.end) - 6, "endobj")) {

@@ -118,8 +118,7 @@ KorFormCopyUpdate form_copy_update(KorExtract::KorPdfDocument& doc, const KorRed
 
   std::vector<int> numbers;
   // Numbered as the writer numbers the update's other new objects.
-  long long next =
-      KorExtract::first_new_object_number(doc, rewritten_pages.size() + forms.copies.size());
+  long long next = KorExtract::first_new_object_number(doc);
   for (const KorRedactedForm& copy : forms.copies) {
     if (drawn.count(copy.original) == 0 && update.rewritten.insert(copy.original).second) {
       numbers.push_back(copy.original);  // no page draws the original any more

@@ -12,6 +12,7 @@
 
 #include "pdf/document.h"
 #include "pdf/incremental_writer.h"
+#include "pdf/xref_stream_rows.h"
 #include "support/pdf_builder.h"
 #include "support/qpdf_check.h"
 #include "support/requirements.h"
@@ -33,14 +34,26 @@ std::string page_text(const std::string& words) {
 }
 
 // The entries of the cross-reference section that the last "startxref" names, read as a reader
-// that trusts the section would read them (a classic section, as the writers write it).
+// that trusts the section would read them (a classic table, or a stream as the writers write
+// it: unfiltered).
 std::map<int, uint64_t> newest_section(const Bytes& file) {
   const std::string text = to_string(file);
   std::map<int, uint64_t> entries;
   const size_t kw = text.rfind("startxref");
   if (kw == std::string::npos) return entries;
   const size_t at = std::stoull(text.substr(kw + 9));
-  if (at >= text.size() || text.compare(at, 5, "xref\n") != 0) return entries;
+  if (at >= text.size()) return entries;
+  if (text.compare(at, 5, "xref\n") != 0) {
+    const KorExtract::KorPdfObject stream =
+        korvane_test::make_document(file, {})->read_obj_from_offset(0, at);
+    KorExtract::XrefStreamLayout layout;
+    if (!KorExtract::read_xref_stream_layout(stream.dict, layout)) return entries;
+    KorExtract::for_each_xref_stream_row(layout, stream.stream, [&](const auto& row) {
+      if (row.type == 1) entries[static_cast<int>(row.number)] = row.f2;
+      return true;
+    });
+    return entries;
+  }
   size_t pos = at + 5;
   while (pos < text.size() && text.compare(pos, 7, "trailer") != 0) {
     int first = 0, count = 0;
@@ -125,7 +138,6 @@ TEST_F(IncrementalReaders, NewNumbersPassTheCrossReferenceStreamsOwnObject) {
   }
   auto reopened = KorPdfDocument::open_from_memory(pages);
   EXPECT_EQ(to_string(reopened->get_page_content(0)), page_text("New") + "\n");
-  // The update names the stream by /Prev and /XRefStm: one section, read once, no damage.
   EXPECT_FALSE(doc->xref_damaged);
   EXPECT_FALSE(reopened->xref_damaged);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pdf/document.h"
+#include "pdf/limits.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -128,75 +129,82 @@ TEST(IncrementalWriter, RunsTextEndingsAndRepeatedNumbers) {
   EXPECT_EQ(tail_after(out, base), expected);
 }
 
-TEST(IncrementalWriter, FurtherTrailerEntriesFollowThePreviousSection) {
+// The trailer keeps the newest trailer's /ID and /Info; a classic section's /XRefStm names a
+// stream that the classic section itself still names, so the update drops it.
+TEST(IncrementalWriter, TrailerKeepsTheNewestTrailersEntries) {
   struct Case {
     const char* name;
     std::string extra_trailer;
-    bool xref_stream;
-    std::string expected_extra;  // with "%P" for the previous section's offset
+    std::string expected_extra;
   };
   const Case cases[] = {
-      {"classic without ID or Info", "", false, ""},
-      {"classic copies ID and Info", "/Info 7 0 R /ID [<AB> (x]y]", false,
-       " /ID [<AB> (x] /Info 7 0 R"},
-      {"classic drops an old XRefStm", "/XRefStm 12", false, ""},
-      {"xref stream adds XRefStm", "", true, " /XRefStm %P"},
+      {"without ID or Info", "", ""},
+      {"copies ID and Info", "/Info 7 0 R /ID [<AB> (x]y]", " /ID [<AB> (x] /Info 7 0 R"},
+      {"drops an old XRefStm", "/XRefStm 12", ""},
   };
   for (const auto& c : cases) {
     PdfBuilder b;
     b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     b.set_root(1);
-    if (c.xref_stream) {
-      korvane_test::XrefStreamOptions opts;
-      opts.extra_dict = c.extra_trailer;
-      b.write_xref_stream(3, opts);
-    } else {
-      b.write_xref_table(c.extra_trailer);
-    }
+    b.write_xref_table(c.extra_trailer);
     auto doc = document_of(b);
     Bytes out = doc->save_incremental_update({}, {{9, "9 0 obj 1 endobj\n"}});
     ASSERT_FALSE(out.empty()) << c.name;
     std::string prev = std::to_string(b.last_xref_offset());
-    std::string extra = c.expected_extra;
-    if (size_t p = extra.find("%P"); p != std::string::npos) extra.replace(p, 2, prev);
-    EXPECT_NE(to_string(out).find("/Root 1 0 R /Prev " + prev + extra + " >>\nstartxref\n"),
-              std::string::npos)
+    const std::string trailer_end =
+        "/Root 1 0 R /Prev " + prev + c.expected_extra + " >>\nstartxref\n";
+    EXPECT_NE(to_string(out).find(trailer_end), std::string::npos)
         << c.name << "\n" << tail_after(out, b.size());
   }
 }
 
-TEST(IncrementalWriter, FurtherEntriesFromDictionaryText) {
-  // Nested dictionaries are stepped over; a dictionary that never closes gives nothing; /ID
-  // and /Info are searched only inside the outer dictionary.
+// The entries kept from a trailer dictionary: its own, each copied as it stands; nested
+// dictionaries are stepped over.
+TEST(IncrementalWriter, KeptTrailerEntriesFromDictionaryText) {
   struct Case {
-    std::string section;
+    std::string dict;
     std::string expected;
   };
   const Case cases[] = {
-      {"xref\ntrailer\n<< /A << /B 1 >> /ID [<01>] >>", " /ID [<01>]"},
-      {"xref\ntrailer\n<< /ID [<01>]", ""},
-      {"xref\ntrailer\n<< /A 1 >> /ID [<01>] /Info 3 0 R", ""},
-      {"xref\ntrailer\n<< /Info\n 12 0 R >>", " /Info 12 0 R"},
+      {"<< /A << /B 1 >> /ID [<01>] >>", " /ID [<01>]"},
+      {"<< /ID [<01>]", ""},
+      {"<< /Info\n 12 0 R >>", " /Info 12 0 R"},
+      {"<< /Info 12 3 R /Encrypt 9 1 R >>", " /Info 12 3 R /Encrypt 9 1 R"},
       // A binary /ID string may hold "]" (and ">>"): the array is copied balanced.
-      {"xref\ntrailer\n<< /ID [(a]b) (c\\)]>>d)] /Info 3 0 R >>",
-       " /ID [(a]b) (c\\)]>>d)] /Info 3 0 R"},
-      {"xref\ntrailer\n<< /ID [<5D5D> <3E3E>] >>", " /ID [<5D5D> <3E3E>]"},
+      {"<< /ID [(a]b) (c\\)]>>d)] /Info 3 0 R >>", " /ID [(a]b) (c\\)]>>d)] /Info 3 0 R"},
+      {"<< /ID [<5D5D> <3E3E>] >>", " /ID [<5D5D> <3E3E>]"},
       // A direct /Info is copied whole and once; its own keys are not the trailer's.
-      {"xref\ntrailer\n<< /Info << /Title (T) /ID (x) /P << /Q 1 >> >> /Root 1 0 R /ID [<01>] >>",
+      {"<< /Info << /Title (T) /ID (x) /P << /Q 1 >> >> /Root 1 0 R /ID [<01>] >>",
        " /ID [<01>] /Info << /Title (T) /ID (x) /P << /Q 1 >> >>"},
-      {"xref\ntrailer\n<< /Info<<>>/Root 1 0 R>>", " /Info <<>>"},
-      {"xref\ntrailer\n<< /Info /None /Root 1 0 R >>", ""},
-      {"  12 0 obj << /Type /XRef /ID [<02>] >>", " /ID [<02>] /XRefStm 0"},
-      {"xre", " /XRefStm 0"},
+      {"<< /Info<<>>/Root 1 0 R>>", " /Info <<>>"},
+      {"<< /Info /None /Root 1 0 R >>", ""},
+      {"<< /Type /XRef /ID [<02>] /W [1 2 1] >>", " /ID [<02>]"},
+      {"", ""},
   };
   for (const auto& c : cases) {
-    Bytes bytes = to_bytes(c.section);
-    EXPECT_EQ(KorExtract::further_trailer_entries(bytes.data(), bytes.size(), 0), c.expected)
-        << c.section;
+    EXPECT_EQ(KorExtract::kept_trailer_entries(c.dict), c.expected) << c.dict;
   }
-  Bytes bytes = to_bytes("xref");
-  EXPECT_EQ(KorExtract::further_trailer_entries(bytes.data(), bytes.size(), 4), "");
+}
+
+// The catalog keeps the generation the trailer gives it; a trailer that names another object,
+// or none, gives way to the catalog's header.
+TEST(IncrementalWriter, CatalogReferenceKeepsItsGeneration) {
+  struct Case {
+    std::string dict;
+    int header_gen;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"<< /Root 1 1 R /Size 5 >>", 0, "1 1 R"},
+      {"<< /Root 1 0 R >>", 0, "1 0 R"},
+      {"<< /Info << /Root 1 7 R >> >>", 2, "1 2 R"},
+      {"<< /Root 4 1 R >>", 0, "1 0 R"},
+      {"", 3, "1 3 R"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KorExtract::catalog_reference(c.dict, 1, c.header_gen), c.expected) << c.dict;
+  }
 }
 
 TEST(IncrementalWriter, FindsPreviousSection) {
@@ -326,16 +334,136 @@ TEST(IncrementalWriter, EncryptedDocumentIsRefused) {
 }
 
 TEST(IncrementalWriter, NumbersOutsideTheObjectRangeFailCleanly) {
+  constexpr int kMax = KorExtract::limits::kMaxObjectNumber;
   PdfBuilder b = small_file();
   auto doc = document_of(b);
   EXPECT_TRUE(doc->save_incremental_update({{0, "0 0 obj 1 endobj\n"}}, {}).empty());
   EXPECT_TRUE(doc->save_incremental_update({}, {{-3, "x\n"}}).empty());
-  // /Size would pass INT_MAX.
-  EXPECT_TRUE(doc->save_incremental_update({}, {{INT_MAX, "x\n"}}).empty());
-  Bytes last = doc->save_incremental_update({}, {{INT_MAX - 1, "x\n"}});
-  EXPECT_NE(to_string(last).find("/Size 2147483647 "), std::string::npos);
-  doc->xref_offsets[INT_MAX] = 0;
+  // Numbers past what readers accept are refused with the reason.
+  for (const int num : {kMax + 1, INT_MAX}) {
+    EXPECT_TRUE(doc->save_incremental_update({}, {{num, "x\n"}}).empty());
+    EXPECT_NE(doc->last_save_error().find("past 8388607"), std::string::npos);
+  }
+  Bytes last = doc->save_incremental_update({}, {{kMax, "x\n"}});
+  EXPECT_NE(to_string(last).find("/Size 8388608 "), std::string::npos);
+  doc->xref_offsets[kMax + 1] = 0;
   EXPECT_TRUE(doc->save_incremental_update({{1, "1 0 obj << >> endobj\n"}}, {}).empty());
+  EXPECT_NE(doc->last_save_error().find("8388607"), std::string::npos);
+}
+
+// b's bytes with each (from, to) pair's first occurrence replaced.
+Bytes patched(const PdfBuilder& b, const std::vector<std::pair<std::string, std::string>>& edits) {
+  std::string text = to_string(b.bytes());
+  for (const auto& [from, to] : edits) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  }
+  return to_bytes(text);
+}
+
+// The trailer states the catalog as "1 1 R": the update's trailer keeps that generation.
+TEST(IncrementalWriter, CatalogOfAnotherGenerationIsNamedAsTheTrailerNamesIt) {
+  PdfBuilder b = small_file();
+  const std::string entry = korvane_test::xref_entry_line(b.offsets().at(1));
+  const Bytes input = patched(b, {{"1 0 obj", "1 1 obj"},
+                                  {entry.substr(0, 16), entry.substr(0, 15) + "1"},
+                                  {"/Root 1 0 R", "/Root 1 1 R"}});
+  auto doc = KorExtract::KorPdfDocument::open_from_memory(input);
+  ASSERT_EQ(doc->count_pages(), 1u);
+  const Bytes objects = doc->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}});
+  const Bytes pages =
+      doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("BT ET")}}, {});
+  for (const Bytes* out : {&objects, &pages}) {
+    const std::string tail = tail_after(*out, input.size());
+    EXPECT_NE(tail.find("/Root 1 1 R"), std::string::npos) << tail;
+    EXPECT_EQ(tail.find("/Root 1 0 R"), std::string::npos) << tail;
+  }
+}
+
+// After a cross-reference stream, the update's section is a stream too: its own object, an
+// entry of itself, chained by /Prev alone, rows unfiltered and as wide as the offsets need.
+TEST(IncrementalWriter, UpdateAfterACrossReferenceStreamIsAStream) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
+  b.set_root(1);
+  korvane_test::XrefStreamOptions opts;
+  opts.extra_dict = "/ID [<01> <02>] /Info 1 0 R";
+  b.write_xref_stream(3, opts);
+  auto doc = document_of(b);
+  const Bytes out = doc->save_incremental_update({}, {{9, "9 0 obj 1 endobj\n"}});
+  ASSERT_FALSE(out.empty());
+  const size_t nine = b.size();
+  const size_t ten = nine + std::string("9 0 obj 1 endobj\n").size();
+  ASSERT_LT(ten, 65536u);
+  auto row = [](size_t offset) {
+    return std::string{'\x01', static_cast<char>(offset >> 8), static_cast<char>(offset & 0xFF),
+                       '\0', '\0'};
+  };
+  const std::string expected =
+      "9 0 obj 1 endobj\n10 0 obj\n<< /Type /XRef /Size 11 /Root 1 0 R /Prev " +
+      std::to_string(b.last_xref_offset()) +
+      " /ID [<01> <02>] /Info 1 0 R /W [1 2 2] /Index [9 2] /Length 10 >>\nstream\n" + row(nine) +
+      row(ten) + "\nendstream\nendobj\nstartxref\n" + std::to_string(ten) + "\n%%EOF\n";
+  EXPECT_EQ(tail_after(out, nine), expected);
+  auto reopened = KorExtract::KorPdfDocument::open_from_memory(out);
+  EXPECT_FALSE(reopened->xref_damaged);
+  EXPECT_EQ(reopened->read_obj(9).body, "1 ");
+  EXPECT_NE(reopened->read_obj(2).dict.find("/Pages"), std::string::npos);
+
+  // A classic table after the stream (naming it by /XRefStm, as a hybrid file does) is the
+  // newest section: the update is a table.
+  b.add_object(2, "<< /Type /Pages /Kids [] /Count 0 /Note (second) >>");
+  b.write_xref_table("/XRefStm " + std::to_string(b.last_xref_offset()));
+  const Bytes classic = document_of(b)->save_incremental_update({}, {{9, "9 0 obj 1 endobj\n"}});
+  const std::string classic_tail = tail_after(classic, b.size());
+  EXPECT_EQ(classic_tail.find("9 0 obj 1 endobj\nxref\n9 1\n"), 0u) << classic_tail;
+  EXPECT_EQ(classic_tail.find("/XRef"), std::string::npos) << classic_tail;
+}
+
+// The last "startxref" points where no section starts: opening mended the index, the update
+// lists every object, keeps the trailer's /ID and /Info and names no /Prev.
+TEST(IncrementalWriter, RepairedFileIsListedWholeWithoutPrev) {
+  PdfBuilder b = small_file("/Info 3 0 R /ID [<0A> <0B>]");
+  std::string text = to_string(b.bytes());
+  text.replace(text.rfind("startxref"), std::string::npos, "startxref\n99999\n%%EOF\n");
+  auto doc = KorExtract::KorPdfDocument::open_from_memory(to_bytes(text));
+  ASSERT_EQ(doc->count_pages(), 1u);
+  ASSERT_TRUE(doc->xref_damaged);
+  const Bytes objects = doc->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}});
+  const Bytes pages =
+      doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("BT ET")}}, {});
+  for (const Bytes* out : {&objects, &pages}) {
+    ASSERT_FALSE(out->empty());
+    const std::string tail = tail_after(*out, text.size());
+    EXPECT_EQ(tail.find("/Prev"), std::string::npos) << tail;
+    EXPECT_NE(tail.find(" /Root 1 0 R /ID [<0A> <0B>] /Info 3 0 R >>"), std::string::npos) << tail;
+    EXPECT_NE(tail.find("xref\n1 "), std::string::npos) << tail;  // every object from 1 on
+    auto reopened = KorExtract::KorPdfDocument::open_from_memory(*out);
+    EXPECT_FALSE(reopened->xref_damaged);
+    EXPECT_EQ(reopened->count_pages(), 1u);
+  }
+}
+
+// A trailer whose /Size claims more objects than the file holds: new objects follow the highest
+// number present, and /Size stays within what readers accept.
+TEST(IncrementalWriter, NewNumbersFollowTheObjectsPresentWhateverSizeClaims) {
+  for (const std::string claimed : {"8388608", "100000000"}) {
+    SCOPED_TRACE(claimed);
+    PdfBuilder b = small_file();
+    const Bytes input = patched(b, {{"/Size 5", "/Size " + claimed}});
+    auto doc = KorExtract::KorPdfDocument::open_from_memory(input);
+    ASSERT_EQ(doc->count_pages(), 1u);
+    const std::string pages = tail_after(
+        doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("BT ET")}}, {}),
+        input.size());
+    EXPECT_EQ(pages.find("5 0 obj\n<< /Length 5 >>"), 0u) << pages;
+    EXPECT_NE(pages.find("trailer\n<< /Size 8388608 "), std::string::npos) << pages;
+    const std::string objects = tail_after(
+        doc->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}}), input.size());
+    EXPECT_NE(objects.find("trailer\n<< /Size 8388608 "), std::string::npos) << objects;
+  }
 }
 
 TEST(IncrementalWriter, OffsetsPastTenDigitsAreRefused) {

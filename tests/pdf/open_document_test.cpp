@@ -262,22 +262,34 @@ TEST(OpenDocument, DamagedFilesKeepTheirPages) {
     cases.push_back({"page node without /Type", korvane_test::to_string(b.bytes())});
   }
   {
-    // An update replaced the content; its startxref value is unreadable. The earlier table
-    // would give the old content.
-    PdfBuilder b;
-    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    b.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
-    b.add_stream(4, "", to_bytes("BT (old) Tj ET"));
-    b.set_root(1);
-    b.write_xref_table();
-    b.add_stream(4, "", to_bytes("BT (hi) Tj ET"));
-    b.write_xref_table();
-    std::string text = korvane_test::to_string(b.bytes());
+    // An update replaced the content, and the last "startxref" does not lead to its table (or
+    // that table gives the content a wrong offset). The earlier table, and the first header of
+    // the content, would give the old content.
+    auto updated = [](bool misplaced) {
+      PdfBuilder b;
+      b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+      b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+      b.add_object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+      b.add_stream(4, "", to_bytes("BT (old) Tj ET"));
+      b.set_root(1);
+      b.write_xref_table();
+      b.add_stream(4, "", to_bytes("BT (hi) Tj ET"));
+      if (misplaced) b.override_offset(4, 3);
+      b.write_xref_table();
+      return korvane_test::to_string(b.bytes());
+    };
+    const std::string text = updated(false);
     const size_t value = text.rfind("startxref\n") + 10;
-    const size_t value_end = text.find('\n', value);
-    text.replace(value, value_end - value, std::string(value_end - value, '?'));
-    cases.push_back({"unreadable final startxref", text});
+    const std::string number = text.substr(value, text.find('\n', value) - value);
+    const std::string tail = "startxref\n" + number;
+    cases.push_back({"unreadable final startxref",
+                     replace_last(text, tail, "startxref\n" + std::string(number.size(), '?'))});
+    cases.push_back({"final startxref past the end",
+                     replace_last(text, tail, "startxref\n" + std::string(number.size(), '9'))});
+    cases.push_back({"final startxref at an object",
+                     replace_last(text, tail, "startxref\n" + std::string(number.size() - 2, '0') +
+                                                  "15")});
+    cases.push_back({"wrong offset in the newest table", updated(true)});
   }
   for (const Case& c : cases) {
     auto doc = KorPdfDocument::open_from_memory(to_bytes(c.file));

@@ -11,6 +11,7 @@
 
 #include "pdf/document.h"
 #include "pdf/incremental_writer.h"
+#include "pdf/limits.h"
 #include "support/corpus.h"
 #include "support/pdf_builder.h"
 #include "support/scratch_dir.h"
@@ -276,21 +277,24 @@ TEST(PageContentWriter, EncryptedDocumentIsRefused) {
   EXPECT_FALSE(fs::exists(path));
 }
 
-TEST(PageContentWriter, NewNumbersStayBelowTheLargestObjectNumber) {
+TEST(PageContentWriter, NewNumbersStayWithinTheLargestObjectNumber) {
+  constexpr int kMax = KorExtract::limits::kMaxObjectNumber;
   PdfBuilder b = pages_file(2);
   auto doc = document_of(b, {10, 11});
-  doc->objstm_entries[INT_MAX - 2] = {20, 0};
-  // One page takes INT_MAX - 1 and /Size is INT_MAX; a second page would pass it.
+  doc->objstm_entries[kMax - 1] = {20, 0};
+  // One page takes the largest number readers accept; a second page would pass it.
   Bytes one = doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {});
-  EXPECT_NE(to_string(one).find("/Size 2147483647 "), std::string::npos);
+  EXPECT_NE(to_string(one).find("/Contents 8388607 0 R"), std::string::npos);
+  EXPECT_NE(to_string(one).find("/Size 8388608 "), std::string::npos);
   EXPECT_TRUE(doc->save_multiple_pages_content_incremental_to_bytes(
                      {{0, to_bytes("x")}, {1, to_bytes("y")}}, {})
                   .empty());
+  EXPECT_NE(doc->last_save_error().find("8388607"), std::string::npos);
 }
 
 // A cross-reference stream that leaves itself out of its entries still holds its number: the
-// new content takes a number from the previous /Size on, never the stream's.
-TEST(PageContentWriter, NewNumbersStartAtThePreviousSize) {
+// new content takes the number after it, and the update's own stream the next one.
+TEST(PageContentWriter, NewNumbersPassAStreamThatLeavesItselfOut) {
   PdfBuilder b = pages_file(1);
   b.write_xref_stream(50);
   std::map<int, uint64_t> listed = b.offsets();
@@ -303,7 +307,7 @@ TEST(PageContentWriter, NewNumbersStartAtThePreviousSize) {
                  b.size());
   EXPECT_EQ(tail.find("51 0 obj\n<< /Length 1 >>"), 0u) << tail;
   EXPECT_NE(tail.find("/Contents 51 0 R"), std::string::npos) << tail;
-  EXPECT_NE(tail.find("/Size 52 "), std::string::npos) << tail;
+  EXPECT_NE(tail.find("52 0 obj\n<< /Type /XRef /Size 53 "), std::string::npos) << tail;
 }
 
 class PageContentFileWriter : public ::testing::Test {

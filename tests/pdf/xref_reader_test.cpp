@@ -355,8 +355,9 @@ TEST(ParseXref, RepairScanWhenChainGivesNothing) {
       "x 4 0 obj (not at a line start) endobj\n"
       "startxref\n99999\n%%EOF\n";
   auto doc = parse(text);
+  // The last header of a number wins, as in a file updated in place.
   std::map<int, uint64_t> expected = {{1, text.find("1 0 obj")},
-                                      {2, text.find("  2 0 obj")}};
+                                      {2, text.find("2 0 obj (second")}};
   EXPECT_EQ(doc->xref_offsets, expected);
   EXPECT_EQ(doc->root_id, 0);
 }

@@ -10,6 +10,7 @@
 
 #include "pdf/document.h"
 #include "pdfium/fpdf.h"
+#include "pdfium/verbatim_save.h"
 #include "support/pdf_builder.h"
 
 namespace {
@@ -133,6 +134,58 @@ TEST(VerbatimSave, ObjectsComeBackWhole) {
     EXPECT_EQ(after.body, before.body) << c.name;
     EXPECT_EQ(after.stream, before.stream) << c.name;
   }
+}
+
+// Streams whose /Length misses their data and that have no "endstream" of their own, the only
+// one at the end of the file: each stream's end is looked for only up to the next object. Each
+// search to the end of the file found that one and copied every object with all the objects
+// after it (tens of megabytes here); the document now goes to the object writer instead.
+TEST(VerbatimSave, StreamEndsAreSoughtBeforeTheNextObject) {
+  PdfBuilder b("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  b.add_object(1, kCatalog);
+  b.add_object(2, kPages);
+  b.add_object(3, kPage);
+  b.add_stream(4, "", to_bytes("0 0 1 1 re f"));
+  constexpr int kStreams = 2000;
+  std::string table = "xref\n0 5\n0000000000 65535 f \n";
+  for (int num = 1; num <= 4; ++num) table += korvane_test::xref_entry_line(b.offsets().at(num));
+  table += "10 " + std::to_string(kStreams) + "\n";
+  for (int i = 0; i < kStreams; ++i) {
+    table += korvane_test::xref_entry_line(b.size());
+    b.add_raw(std::to_string(10 + i) + " 0 obj\n<< /Length 0 >>\nstream\nq Q\n");
+  }
+  b.add_raw("endstream\nendobj\n");
+  const size_t xref = b.size();
+  b.add_raw(table + "trailer\n<< /Size " + std::to_string(10 + kStreams) +
+            " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n");
+
+  FPDF_InitLibrary();
+  FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(b.bytes().data(), b.size(), nullptr);
+  ASSERT_NE(doc, nullptr);
+  std::vector<unsigned char> bytes;
+  EXPECT_FALSE(KvFpdf::write_verbatim(doc, bytes));
+  EXPECT_EQ(bytes.size(), 0u);
+  FPDF_CloseDocument(doc);
+
+  // A stream whose /Length misses its data but whose own "endstream" comes before the next
+  // object is still copied whole.
+  PdfBuilder one("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
+  one.add_object(1, kCatalog);
+  one.add_object(2, kPages);
+  one.add_object(3, kPage);
+  korvane_test::StreamOptions wrong;
+  wrong.length = korvane_test::LengthKind::Wrong;
+  wrong.wrong_length = 0;
+  one.add_stream(4, "", to_bytes("0 0 1 1 re f"), wrong);
+  one.add_object(5, "(after)");
+  one.set_root(1);
+  one.write_xref_table();
+  doc = FPDF_LoadMemDocument64(one.bytes().data(), one.size(), nullptr);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(KvFpdf::write_verbatim(doc, bytes));
+  FPDF_CloseDocument(doc);
+  EXPECT_EQ(to_string(object_in(bytes, 4).stream), to_string(object_in(one.bytes(), 4).stream));
+  EXPECT_EQ(object_in(bytes, 5).body, "(after)\n");
 }
 
 TEST(VerbatimSave, LinearizationDictionaryIsLeftOut) {

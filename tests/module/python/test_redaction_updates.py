@@ -1,5 +1,6 @@
 """Redaction saved as an incremental update of files whose structure other writers got wrong:
 the update must read back the same in qpdf and PyMuPDF as in our own reader."""
+import re
 import subprocess
 
 import pytest
@@ -99,7 +100,8 @@ def test_peers_read_the_update_as_we_do(tmp_path, case):
     # The update holds its own objects only: no copy of the font object that follows the
     # content in the source.
     assert b"6 0 obj" not in out[len(pdf):]
-    trailer = out[out.rindex(b"trailer"):]
+    # The newest section: a table and its trailer, or a cross-reference stream after a stream.
+    trailer = out[int(re.findall(rb"startxref\s+(\d+)", out)[-1]):]
     assert trailer.count(b"/Root") == 1 and trailer.count(b"/Info") <= 1
     if case == "direct info":
         assert b"/Info << /Title (Direct) /Author (A) >>" in trailer

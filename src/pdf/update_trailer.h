@@ -1,0 +1,39 @@
+// What the trailer of an incremental update says, taken from the file it updates: the section
+// it chains to, the form of its own section, and the entries it keeps from the newest trailer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace KorExtract {
+
+class KorPdfDocument;
+
+struct UpdateTrailer {
+  // The newest cross-reference section, named by /Prev; none when the last "startxref" points
+  // where no section starts (opening mended the index from the object headers). An update
+  // without it lists every object itself.
+  std::optional<uint64_t> prev;
+  // The newest section is a cross-reference stream: the update's section is one too.
+  bool as_stream = false;
+  std::string root;         // the catalog reference, "N G R"
+  std::string kept;         // " /ID [...]", " /Info ..." and " /Encrypt ..." where stated
+  long long previous_size = 0;  // the newest trailer's /Size, 0 when it states none
+};
+
+// The trailer plan of an update of doc; none when the file has no "startxref" followed by a
+// usable number, or no catalog (the reason is kept as the document's save error).
+std::optional<UpdateTrailer> plan_update_trailer(KorPdfDocument& doc);
+
+// The entries an update keeps from a trailer (or cross-reference stream) dictionary, each as
+// the dictionary states it: " /ID [...]" and " /Info ..." / " /Encrypt ..." (a reference or a
+// direct dictionary). Only the dictionary's own entries count.
+std::string kept_trailer_entries(std::string_view dict);
+
+// The catalog reference for the update's /Root: the dictionary's own /Root when it names
+// object root (its generation kept), else root with the generation of the catalog's header.
+std::string catalog_reference(std::string_view dict, int root, int header_gen);
+
+}  // namespace KorExtract

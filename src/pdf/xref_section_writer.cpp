@@ -1,0 +1,121 @@
+#include "pdf/xref_section_writer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <utility>
+
+namespace KorExtract {
+
+namespace {
+
+void append_decimal(std::string& out, unsigned long long value) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, res.ptr);
+}
+
+// Decimal digits, zero-padded on the left to width.
+void append_padded(std::string& out, unsigned long long value, size_t width) {
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  const size_t n = static_cast<size_t>(res.ptr - buf);
+  if (n < width) out.append(width - n, '0');
+  out.append(buf, n);
+}
+
+bool entries_valid(const std::vector<XrefEntry>& entries) {
+  return std::all_of(entries.begin(), entries.end(), [](const XrefEntry& e) {
+    return e.num >= 1 && e.gen >= 0 && e.gen <= 65535;
+  });
+}
+
+// The entries sorted by number, cut into runs [begin, end) of consecutive numbers; a repeated
+// number starts a new run.
+std::vector<std::pair<size_t, size_t>> sorted_runs(std::vector<XrefEntry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const XrefEntry& a, const XrefEntry& b) { return a.num < b.num; });
+  std::vector<std::pair<size_t, size_t>> runs;
+  size_t i = 0;
+  while (i < entries.size()) {
+    size_t j = i + 1;
+    while (j < entries.size() && static_cast<int64_t>(entries[j].num) ==
+                                     static_cast<int64_t>(entries[j - 1].num) + 1) {
+      ++j;
+    }
+    runs.emplace_back(i, j);
+    i = j;
+  }
+  return runs;
+}
+
+}  // namespace
+
+bool append_xref_section(std::vector<uint8_t>& out, std::vector<XrefEntry> entries) {
+  if (!entries_valid(entries)) return false;
+  for (const auto& e : entries) {
+    if (e.offset > kMaxClassicXrefOffset) return false;
+  }
+  std::string text = "xref\n";
+  text.reserve(16 + entries.size() * 20 + 32);
+  for (const auto& [begin, end] : sorted_runs(entries)) {
+    append_decimal(text, static_cast<unsigned long long>(entries[begin].num));
+    text += ' ';
+    append_decimal(text, end - begin);
+    text += '\n';
+    for (size_t k = begin; k < end; ++k) {
+      append_padded(text, entries[k].offset, 10);
+      text += ' ';
+      append_padded(text, static_cast<unsigned long long>(entries[k].gen), 5);
+      text += " n \n";
+    }
+  }
+  out.insert(out.end(), text.begin(), text.end());
+  return true;
+}
+
+bool append_xref_stream(std::vector<uint8_t>& out, int self, std::vector<XrefEntry> entries,
+                        std::string_view dict_entries) {
+  entries.push_back({self, static_cast<uint64_t>(out.size()), 0});
+  if (!entries_valid(entries)) return false;
+  uint64_t widest = 0;
+  for (const auto& e : entries) widest = std::max(widest, e.offset);
+  int width = 1;
+  while (width < 8 && (widest >> (8 * width)) != 0) ++width;
+
+  std::string index;
+  std::string rows;
+  rows.reserve(entries.size() * static_cast<size_t>(3 + width));
+  for (const auto& [begin, end] : sorted_runs(entries)) {
+    if (!index.empty()) index += ' ';
+    append_decimal(index, static_cast<unsigned long long>(entries[begin].num));
+    index += ' ';
+    append_decimal(index, end - begin);
+    for (size_t k = begin; k < end; ++k) {
+      rows += '\x01';  // type 1: an object at an offset
+      for (int b = width - 1; b >= 0; --b) {
+        rows += static_cast<char>((entries[k].offset >> (8 * b)) & 0xFF);
+      }
+      rows += static_cast<char>((entries[k].gen >> 8) & 0xFF);
+      rows += static_cast<char>(entries[k].gen & 0xFF);
+    }
+  }
+
+  std::string text;
+  append_decimal(text, static_cast<unsigned long long>(self));
+  text += " 0 obj\n<< /Type /XRef";
+  text.append(dict_entries);
+  text += " /W [1 ";
+  append_decimal(text, static_cast<unsigned long long>(width));
+  text += " 2] /Index [";
+  text += index;
+  text += "] /Length ";
+  append_decimal(text, rows.size());
+  text += " >>\nstream\n";
+  text += rows;
+  text += "\nendstream\nendobj\n";
+  out.insert(out.end(), text.begin(), text.end());
+  return true;
+}
+
+}  // namespace KorExtract
