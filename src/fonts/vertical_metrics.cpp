@@ -47,7 +47,10 @@ void set_style_markers(KorFontVerticalMetrics& vm) {
 }
 
 // The face's ascender and descender, widened by the outline extent of every glyph: a font
-// whose descriptor says nothing is measured by what it draws.
+// whose descriptor says nothing is measured by what it draws. A substitute is not what it
+// draws: the font keeps its family's extent, wherever the process runs. (A standard font's
+// built-in program would give Helvetica 1.075 over -0.299 em, boxes that overlap the next
+// line at the usual leading.)
 void apply_outline_extent(KorPdfDocument& doc, const KorPdfObject& font,
                           KorFontVerticalMetrics& vm) {
   FT_Library library = thread_freetype_library();
@@ -57,7 +60,7 @@ void apply_outline_extent(KorPdfDocument& doc, const KorPdfObject& font,
   const std::string base = strip_font_subset_prefix(find_name_after_key(font.dict, "/BaseFont"));
   FontProgramFace program(doc, library, descriptor, base);
   FT_Face face = program.face;
-  if (face == nullptr) return;
+  if (face == nullptr || program.is_substitute()) return;
   const double upem = face->units_per_EM != 0 ? face->units_per_EM : 1000;
   float top = -std::numeric_limits<float>::infinity();
   float bottom = std::numeric_limits<float>::infinity();
