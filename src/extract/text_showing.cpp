@@ -97,31 +97,22 @@ void rendering_matrix_origin(const GraphicsTextState& gs, float out[6]) {
   out[5] = x * ctm[1] + y * ctm[3] + ctm[5];
 }
 
-// The clip test of the glyphs that share one linear part: the glyph box is the segment from
-// origin to end, widened by the ascent above and the depth below along the normal. Glyphs of a
-// degenerate matrix are never clipped.
+// The clip test of the glyphs that share one linear part. A glyph is page text by its box as
+// the redaction hit test maps it, its advance wide, but from the baseline up to the ascent: a
+// glyph whose descent alone reaches into the page or clip shows nothing there but the tails
+// of a few letters. Glyphs of a degenerate matrix are never clipped.
 class GlyphClipTest {
  public:
   GlyphClipTest(const GraphicsTextState& gs, const float m[6]) : clip_(gs.clip) {
     if (!gs.has_clip) return;
     const float s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
     if (!(s > 0)) return;
-    const float len = std::sqrt(m[0] * m[0] + m[1] * m[1]);
-    if (!(len > 0)) return;
-    const float ux = m[0] / len;
-    const float uy = m[1] / len;
-    const float nx = -uy;
-    const float ny = ux;
     const float ascent = std::isfinite(gs.ascent) && gs.ascent > 0.01f ? gs.ascent : 0.8f;
-    // The font's own descent: a glyph that reaches no lower than its baseline is not widened.
-    const float depth = std::isfinite(gs.clip_depth) && gs.clip_depth >= 0 ? gs.clip_depth : 0.2f;
     active_ = true;
     a_ = m[0];
     b_ = m[1];
-    up_x_ = ascent * s * nx;
-    up_y_ = ascent * s * ny;
-    down_x_ = depth * s * nx;
-    down_y_ = depth * s * ny;
+    up_x_ = ascent * m[2];
+    up_y_ = ascent * m[3];
   }
 
   // True when the box lies wholly on the far side of one clip edge; touching counts as
@@ -130,8 +121,8 @@ class GlyphClipTest {
     if (!active_) return false;
     const float ex = ox + advance * a_;
     const float ey = oy + advance * b_;
-    const float xs[4] = {ox + up_x_, ox - down_x_, ex + up_x_, ex - down_x_};
-    const float ys[4] = {oy + up_y_, oy - down_y_, ey + up_y_, ey - down_y_};
+    const float xs[4] = {ox, ex, ox + up_x_, ex + up_x_};
+    const float ys[4] = {oy, ey, oy + up_y_, ey + up_y_};
     float min_x = xs[0], max_x = xs[0], min_y = ys[0], max_y = ys[0];
     for (int k = 1; k < 4; ++k) {
       min_x = std::min(min_x, xs[k]);
@@ -163,7 +154,7 @@ class GlyphClipTest {
   Rect clip_;
   bool active_ = false;
   float a_ = 0, b_ = 0;
-  float up_x_ = 0, up_y_ = 0, down_x_ = 0, down_y_ = 0;
+  float up_x_ = 0, up_y_ = 0;  // the ascent along the glyph's y axis
 };
 
 // One add_char call, within the page's character budget.

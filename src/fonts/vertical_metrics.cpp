@@ -136,9 +136,6 @@ bool apply_type3_bbox_extent(KorPdfDocument& doc, const std::string& font_dict, 
 }
 
 void clamp_vertical_extent(KorFontVerticalMetrics& vm) {
-  if (vm.clip_depth < 0) {
-    vm.clip_depth = std::isfinite(vm.descent) ? std::min(std::max(-vm.descent, 0.0f), 3.0f) : 0.2f;
-  }
   if (!(std::isfinite(vm.ascent) && vm.ascent > 0.01f)) vm.ascent = 0.8f;
   else if (vm.ascent > 3.0f) vm.ascent = 3.0f;
   if (!(std::isfinite(vm.descent) && vm.descent < -0.01f)) vm.descent = -0.2f;
@@ -158,10 +155,6 @@ KorFontVerticalMetrics build_font_vertical_metrics(KorPdfDocument& doc, int font
     found = apply_descriptor_extent(descriptor, vm);
     // A descriptor that gives the extent outranks a Type3 font's box.
     if (found) type3 = false;
-    // Its /Descent 0 says that the glyphs stay above the baseline (the box of a character
-    // still gets the usual depth).
-    const double d = find_number_after_key(descriptor, "/Descent", 1);
-    if (found && std::fabs(d) <= 0.001) vm.clip_depth = 0;
     vm.flags = saturating_int32(find_number_after_key(descriptor, "/Flags", 0));
     vm.weight = saturating_float(find_number_after_key(descriptor, "/FontWeight", 400));
   }

@@ -148,9 +148,10 @@ TEST(TextShowing, ClipTestAtTheEdge) {
       {"/F 10 Tf 1 0 0 1 95 50 Tm (a) Tj", 0},      // right edge on clip.x0: outside
       {"/F 10 Tf 1 0 0 1 95.01 50 Tm (a) Tj", 1},   // overlaps by a little
       {"/F 10 Tf 1 0 0 1 200 50 Tm (a) Tj", 0},     // left edge on clip.x1
-      {"/F 10 Tf 1 0 0 1 150 102 Tm (a) Tj", 0},    // descender (2) on clip.y1
-      {"/F 10 Tf 1 0 0 1 150 101.9 Tm (a) Tj", 1},
+      {"/F 10 Tf 1 0 0 1 150 100 Tm (a) Tj", 0},    // baseline on clip.y1
+      {"/F 10 Tf 1 0 0 1 150 99.9 Tm (a) Tj", 1},
       {"/F 10 Tf 1 0 0 1 150 -8 Tm (a) Tj", 0},     // ascender (8) on clip.y0
+      {"/F 10 Tf 1 0 0 1 150 -7.9 Tm (a) Tj", 1},
       {"/F 0 Tf 1 0 0 1 500 500 Tm (a) Tj", 1},     // zero size: never clipped
       // Clipped glyphs still move the pen: b lands inside.
       {"/F 10 Tf 1 0 0 1 92 50 Tm (ab) Tj", 1},
@@ -161,35 +162,57 @@ TEST(TextShowing, ClipTestAtTheEdge) {
   }
 }
 
-// A large glyph whose baseline lies just above the top edge: the font's own depth decides.
-TEST(TextShowing, ClipTestTakesTheFontsDepth) {
+// A glyph is on the page by its box from the baseline up to the ascent, however deep its font
+// reaches below the baseline and whichever way its matrix turns it.
+TEST(TextShowing, ClipTestTakesTheBoxAboveTheBaseline) {
   const Rect page{0, 0, 612, 792};
   RunOptions options;
   options.clip = &page;
-  for (const float depth : {0.0f, 0.2f}) {
+  struct Case {
+    const char* matrix;  // the text matrix; the font is 64 pt with ascent 0.75 (48 pt)
+    size_t shown;
+  };
+  const Case cases[] = {
+      {"1 0 0 1 100 795", 0},      // above the top edge, descent reaching in
+      {"1 0 0 1 100 792", 0},      // baseline on the top edge
+      {"1 0 0 1 100 791", 1},
+      {"1 0 0 1 100 -40", 1},      // below the bottom edge, ascent reaching in
+      {"1 0 0 1 100 -48", 0},      // ascent on the bottom edge
+      {"1 0 0 -1 100 -3", 0},      // upside down: the ascent hangs below the baseline
+      {"1 0 0 -1 100 3", 1},
+      {"1 0 0 -1 100 839", 1},
+      {"1 0 0 -1 100 840", 0},
+      {"0 1 -1 0 2 100", 1},       // a quarter turn: the ascent points towards -x
+      {"0 1 -1 0 0 100", 0},
+      {"0 1 -1 0 659 100", 1},
+      {"0 1 -1 0 660 100", 0},
+  };
+  for (const float descent : {-0.02f, -0.2f, -0.9f}) {
     StandInMaps maps;
     maps.set_widths("F", {{-1, 0.7f}});
-    maps.vmetrics["F"].clip_depth = depth;
-    const GlyphRecorder r = run_content("BT /F 72 Tf 1 0 0 1 100 795 Tm (T) Tj ET", maps, options);
-    EXPECT_EQ(r.chars.size(), depth == 0 ? 0u : 1u) << depth;
+    maps.vmetrics["F"].ascent = 0.75f;
+    maps.vmetrics["F"].descent = descent;
+    for (const Case& c : cases) {
+      const GlyphRecorder r = run_content(
+          std::string("BT /F 64 Tf ") + c.matrix + " Tm (T) Tj ET", maps, options);
+      EXPECT_EQ(r.chars.size(), c.shown) << c.matrix << ", descent " << descent;
+    }
   }
 }
 
-// The clip test of one glyph as written down: box of the glyph from its own matrix.
-bool reference_clipped(const float m[6], float advance, float ascent_in, float descent_in,
-                       const Rect& clip) {
+// The clip test of one glyph as written down: the glyph-space box (0, 0)-(advance, ascent)
+// through the glyph's own matrix.
+bool reference_clipped(const float m[6], float advance, float ascent_in, const Rect& clip) {
   const float s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
   if (!(s > 0)) return false;
-  const float len = std::sqrt(m[0] * m[0] + m[1] * m[1]);
-  if (!(len > 0)) return false;
-  const float nx = -(m[1] / len), ny = m[0] / len;
   const float ascent = std::isfinite(ascent_in) && ascent_in > 0.01f ? ascent_in : 0.8f;
-  const float depth = std::isfinite(descent_in) && descent_in < -0.01f ? -descent_in : 0.2f;
-  const float ex = m[4] + advance * m[0], ey = m[5] + advance * m[1];
-  const float xs[4] = {m[4] + ascent * s * nx, m[4] - depth * s * nx, ex + ascent * s * nx,
-                       ex - depth * s * nx};
-  const float ys[4] = {m[5] + ascent * s * ny, m[5] - depth * s * ny, ey + ascent * s * ny,
-                       ey - depth * s * ny};
+  const float gx[4] = {0, advance, 0, advance};
+  const float gy[4] = {0, 0, ascent, ascent};
+  float xs[4], ys[4];
+  for (int k = 0; k < 4; ++k) {
+    xs[k] = m[0] * gx[k] + m[2] * gy[k] + m[4];
+    ys[k] = m[1] * gx[k] + m[3] * gy[k] + m[5];
+  }
   const float max_x = *std::max_element(xs, xs + 4), min_x = *std::min_element(xs, xs + 4);
   const float max_y = *std::max_element(ys, ys + 4), min_y = *std::min_element(ys, ys + 4);
   return max_x <= clip.x0 || max_y <= clip.y0 || min_x >= clip.x1 || min_y >= clip.y1;
@@ -227,7 +250,7 @@ TEST(TextShowing, ClipTestMatchesThePerGlyphBoxOnTransformedStrings) {
     const GlyphRecorder shown = run_content(content, maps, clipped);
     std::vector<int> expected;
     for (const auto& ch : all.chars) {
-      if (!reference_clipped(ch.m, ch.advance, ch.ascender, ch.descender, clip)) {
+      if (!reference_clipped(ch.m, ch.advance, ch.ascender, clip)) {
         expected.push_back(ch.unicode);
       }
     }

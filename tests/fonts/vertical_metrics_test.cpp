@@ -79,33 +79,6 @@ TEST(VerticalMetrics, AscentAndDescent) {
   }
 }
 
-// The depth of the clip test is the font's own descent, also where the character box keeps
-// its usual one.
-TEST(VerticalMetrics, ClipDepth) {
-  struct Case {
-    const char* what;
-    std::vector<FixtureObject> objects;
-    float clip_depth;
-  };
-  const std::string helvetica = "<< /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 6 0 R >>";
-  const Case cases[] = {
-      {"descriptor values", {{5, helvetica}, {6, "<< /Ascent 718 /Descent -207 >>"}}, 0.207f},
-      {"descriptor /Descent 0", {{5, helvetica}, {6, "<< /Ascent 718 /Descent 0 >>"}}, 0},
-      {"Type3 box on the baseline",
-       {{5, "<< /Subtype /Type3 /FontBBox [0 0 1000 800] /FontMatrix [0.001 0 0 0.001 0 0] >>"}},
-       0},
-      {"Type3 box above the baseline",
-       {{5, "<< /Subtype /Type3 /FontBBox [0 100 1000 800] /FontMatrix [0.001 0 0 0.001 0 0] >>"}},
-       0},
-      {"Symbol", {{5, "<< /Subtype /Type1 /BaseFont /Symbol >>"}}, 0.241f},
-  };
-  for (const Case& c : cases) {
-    const KorFontVerticalMetrics vm = font_metrics(c.objects);
-    EXPECT_FLOAT_EQ(vm.clip_depth, c.clip_depth) << c.what;
-    EXPECT_LT(vm.descent, -0.01f) << c.what;
-  }
-}
-
 TEST(VerticalMetrics, OutlinesOfTheProgram) {
   // metrics.ttf: hhea ascender 850 and descender -250 of 1000; glyph "tall" reaches from -300
   // to 950, so the outlines widen both.
