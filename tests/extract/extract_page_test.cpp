@@ -146,8 +146,9 @@ TEST(ExtractPage, MediaBoxWithAnyTwoCornersClipsLikeTheOrdinaryBox) {
   EXPECT_EQ(page_text(a), "In");
 }
 
-// What a viewer shows is the media box cut to the crop box; a glyph is page text when its box
-// from the baseline up to the ascent reaches into it (Helvetica: 8.6 above, 2.5 below at 12).
+// What a viewer shows is the media box cut to the crop box; a glyph is page text when it
+// reaches into it past the outer tenth of its box, and by more than its descent (Helvetica at
+// 12: 8.6 above the baseline, 2.5 below, a tenth 1.1).
 TEST(ExtractPage, GlyphsOutsideTheVisibleBoxAreNoPageText) {
   const std::string media = "/MediaBox [0 0 612 792]";
   struct Case {
@@ -161,7 +162,7 @@ TEST(ExtractPage, GlyphsOutsideTheVisibleBoxAreNoPageText) {
        "1 0 0 1 72 793 Tm (Above) Tj 1 0 0 1 72 700 Tm (In) Tj", "In"},
       {"baseline just under the top edge", media, "1 0 0 1 72 791.5 Tm (Top) Tj", "Top"},
       {"below the bottom edge, its ascent reaching in", media,
-       "1 0 0 1 72 -8 Tm (Low) Tj 1 0 0 1 200 -8.7 Tm (Gone) Tj", "Low"},
+       "1 0 0 1 72 -7 Tm (Low) Tj 1 0 0 1 200 -8 Tm (Gone) Tj", "Low"},
       {"outside the crop box", media + " /CropBox [50 50 400 600]",
        "1 0 0 1 72 500 Tm (In) Tj 1 0 0 1 72 601 Tm (Above) Tj 1 0 0 1 10 300 Tm (Left) Tj "
        "1 0 0 1 401 300 Tm (Right) Tj 1 0 0 1 72 41.3 Tm (Below) Tj",
