@@ -14,7 +14,6 @@
 #include "extract/content_lexer.h"
 #include "extract/glyph_box.h"
 #include "fonts/base_encodings.h"
-#include "fonts/display_matrix.h"
 #include "pdf/lexers.h"
 
 namespace KorExtract {
@@ -106,24 +105,23 @@ void rendering_matrix_origin(const GraphicsTextState& gs, float out[6]) {
 // degenerate matrix are never clipped.
 class GlyphClipTest {
  public:
-  GlyphClipTest(const GraphicsTextState& gs, const float m[6]) : clip_(gs.clip) {
+  GlyphClipTest(const GraphicsTextState& gs, const float m[6])
+      : clip_(gs.clip),
+        ascent_(std::isfinite(gs.ascent) && gs.ascent > 0.01f ? gs.ascent : 0.8f),
+        descent_(std::isfinite(gs.descent) && gs.descent < -0.01f ? gs.descent : -0.2f),
+        whole_(m, descent_, ascent_),
+        up_(m, 0, ascent_) {
     if (!gs.has_clip) return;
     const float s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
-    if (!(s > 0)) return;
-    active_ = true;
-    std::copy(m, m + 4, m_);
-    ascent_ = std::isfinite(gs.ascent) && gs.ascent > 0.01f ? gs.ascent : 0.8f;
-    descent_ = std::isfinite(gs.descent) && gs.descent < -0.01f ? gs.descent : -0.2f;
+    active_ = s > 0;
   }
 
   // A horizontal glyph at the origin (ox, oy), its advance wide.
   bool clipped(float ox, float oy, float advance) const {
     if (!active_) return false;
-    const float m[6] = {m_[0], m_[1], m_[2], m_[3], ox, oy};
-    if (!area_meets_core(clip_, glyph_core_box(m, 0, descent_, advance, ascent_))) return true;
+    if (!area_meets_core(clip_, core_of(whole_.box(ox, oy, advance)))) return true;
     // Touching counts as outside, and comparisons with NaN as inside.
-    const Rect up = transform_rect(Rect{0, 0, advance, ascent_},
-                                   DisplayMatrix{m[0], m[1], m[2], m[3], m[4], m[5]});
+    const Rect up = up_.box(ox, oy, advance);
     return up.x1 <= clip_.x0 || up.y1 <= clip_.y0 || up.x0 >= clip_.x1 || up.y0 >= clip_.y1;
   }
 
@@ -136,8 +134,9 @@ class GlyphClipTest {
  private:
   Rect clip_;
   bool active_ = false;
-  float m_[4] = {};  // the linear part
-  float ascent_ = 0.8f, descent_ = -0.2f;
+  float ascent_, descent_;
+  GlyphBoxes whole_;  // from the descent up to the ascent
+  GlyphBoxes up_;     // from the baseline up
 };
 
 // One add_char call, within the page's character budget.
