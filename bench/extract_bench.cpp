@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/mupdf_context.h"
+#include "fonts/mupdf_context.h"
 #include "extraction_run.h"
 
 namespace {

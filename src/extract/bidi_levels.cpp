@@ -1,6 +1,6 @@
 #include "extract/bidi_levels.h"
 
-#include "extract/mupdf_context.h"
+#include "fonts/mupdf_context.h"
 
 extern "C" {
 #include <mupdf/fitz.h>

@@ -7,6 +7,7 @@
 
 #include "extract/text_extractor.h"
 #include "extract/pdf_interpreter.h"
+#include "fonts/display_matrix.h"
 #include "fonts/optional_content.h"
 #include "fonts/page_geometry.h"
 #include "fonts/page_setup_memo.h"
@@ -43,6 +44,10 @@ ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document
   KorExtract::KorTextExtractor extractor;
   const KorExtract::Rect& media = geometry.media_box;
   extractor.begin_page(media.x1 - media.x0, media.y1 - media.y0);
+  // Glyphs wholly outside what a viewer shows are no page text; a page whose boxes leave
+  // nothing visible keeps what lies on its media box rather than lose it all.
+  KorExtract::Rect visible = media;
+  KorExtract::visible_page_box(geometry, visible);
   KorExtract::KorPdfInterpreter::run(content, extractor,
                                      {.unicode_maps = unicode,
                                       .width_maps = widths,
@@ -52,7 +57,7 @@ ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document
                                       .vmetrics_map = vmetrics,
                                       .color_space_map = color_spaces,
                                       .forms = forms.get(),
-                                      .page_clip = &media,
+                                      .page_clip = &visible,
                                       .hidden_properties = hidden.get()});
   ExtractedPage result;
   result.page = extractor.take_finished_page();

@@ -48,7 +48,6 @@ struct GraphicsTextState {
   bool is_monospace = false;
   float ascent = 0.8f;
   float descent = -0.2f;
-  float clip_depth = 0.2f;  // em below the baseline for the clip test
   int wmode = 0;  // 1: the font writes vertically, by the metrics of vertical
   const KorFontVerticalMetrics* vertical = nullptr;
   int bidi_carry = 0;

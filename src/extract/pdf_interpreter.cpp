@@ -203,7 +203,6 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
   gs.is_monospace = false;
   gs.ascent = 0.8f;
   gs.descent = -0.2f;
-  gs.clip_depth = 0.2f;
   gs.wmode = 0;
   gs.vertical = nullptr;
 
@@ -235,7 +234,6 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
     const KorFontVerticalMetrics& vm = it->second;
     gs.ascent = vm.ascent;
     gs.descent = vm.descent;
-    gs.clip_depth = vm.clip_depth >= 0 ? vm.clip_depth : -vm.descent;
     gs.is_bold = vm.is_bold;
     gs.is_italic = vm.is_italic;
     gs.is_serif = vm.is_serif;

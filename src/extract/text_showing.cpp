@@ -12,6 +12,7 @@
 
 #include "cmap/codespace_ranges.h"
 #include "extract/content_lexer.h"
+#include "extract/glyph_box.h"
 #include "fonts/base_encodings.h"
 #include "pdf/lexers.h"
 
@@ -97,73 +98,45 @@ void rendering_matrix_origin(const GraphicsTextState& gs, float out[6]) {
   out[5] = x * ctm[1] + y * ctm[3] + ctm[5];
 }
 
-// The clip test of the glyphs that share one linear part: the glyph box is the segment from
-// origin to end, widened by the ascent above and the depth below along the normal. Glyphs of a
+// The clip test of the glyphs that share one linear part. A glyph is kept when the page and
+// the clip take it as a redaction zone over them would (its box from the descent up to the
+// ascent, shrunk by a tenth), and when its box from the baseline up reaches into them: a word
+// set above the top edge shows no more there than the tails of a few letters. Glyphs of a
 // degenerate matrix are never clipped.
 class GlyphClipTest {
  public:
-  GlyphClipTest(const GraphicsTextState& gs, const float m[6]) : clip_(gs.clip) {
+  GlyphClipTest(const GraphicsTextState& gs, const float m[6])
+      : clip_(gs.clip),
+        ascent_(std::isfinite(gs.ascent) && gs.ascent > 0.01f ? gs.ascent : 0.8f),
+        descent_(std::isfinite(gs.descent) && gs.descent < -0.01f ? gs.descent : -0.2f),
+        whole_(m, descent_, ascent_),
+        up_(m, 0, ascent_) {
     if (!gs.has_clip) return;
     const float s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
-    if (!(s > 0)) return;
-    const float len = std::sqrt(m[0] * m[0] + m[1] * m[1]);
-    if (!(len > 0)) return;
-    const float ux = m[0] / len;
-    const float uy = m[1] / len;
-    const float nx = -uy;
-    const float ny = ux;
-    const float ascent = std::isfinite(gs.ascent) && gs.ascent > 0.01f ? gs.ascent : 0.8f;
-    // The font's own descent: a glyph that reaches no lower than its baseline is not widened.
-    const float depth = std::isfinite(gs.clip_depth) && gs.clip_depth >= 0 ? gs.clip_depth : 0.2f;
-    active_ = true;
-    a_ = m[0];
-    b_ = m[1];
-    up_x_ = ascent * s * nx;
-    up_y_ = ascent * s * ny;
-    down_x_ = depth * s * nx;
-    down_y_ = depth * s * ny;
+    active_ = s > 0;
   }
 
-  // True when the box lies wholly on the far side of one clip edge; touching counts as
-  // outside, and comparisons with NaN as inside.
+  // A horizontal glyph at the origin (ox, oy), its advance wide.
   bool clipped(float ox, float oy, float advance) const {
     if (!active_) return false;
-    const float ex = ox + advance * a_;
-    const float ey = oy + advance * b_;
-    const float xs[4] = {ox + up_x_, ox - down_x_, ex + up_x_, ex - down_x_};
-    const float ys[4] = {oy + up_y_, oy - down_y_, ey + up_y_, ey - down_y_};
-    float min_x = xs[0], max_x = xs[0], min_y = ys[0], max_y = ys[0];
-    for (int k = 1; k < 4; ++k) {
-      min_x = std::min(min_x, xs[k]);
-      max_x = std::max(max_x, xs[k]);
-      min_y = std::min(min_y, ys[k]);
-      max_y = std::max(max_y, ys[k]);
-    }
-    return max_x <= clip_.x0 || max_y <= clip_.y0 || min_x >= clip_.x1 || min_y >= clip_.y1;
+    if (!area_meets_core(clip_, core_of(whole_.box(ox, oy, advance)))) return true;
+    // Touching counts as outside, and comparisons with NaN as inside.
+    const Rect up = up_.box(ox, oy, advance);
+    return up.x1 <= clip_.x0 || up.y1 <= clip_.y0 || up.x0 >= clip_.x1 || up.y0 >= clip_.y1;
   }
 
-  // The same for a vertical glyph: the glyph-space box (x0, y0)-(x1, y1) under m.
+  // A vertical glyph: the glyph-space box (x0, y0)-(x1, y1) of its cell under m.
   bool box_clipped(const float m[6], float x0, float y0, float x1, float y1) const {
     if (!active_) return false;
-    const float gx[4] = {x0, x1, x0, x1};
-    const float gy[4] = {y0, y0, y1, y1};
-    float min_x = 0, max_x = 0, min_y = 0, max_y = 0;
-    for (int k = 0; k < 4; ++k) {
-      const float x = m[0] * gx[k] + m[2] * gy[k] + m[4];
-      const float y = m[1] * gx[k] + m[3] * gy[k] + m[5];
-      min_x = k == 0 ? x : std::min(min_x, x);
-      max_x = k == 0 ? x : std::max(max_x, x);
-      min_y = k == 0 ? y : std::min(min_y, y);
-      max_y = k == 0 ? y : std::max(max_y, y);
-    }
-    return max_x <= clip_.x0 || max_y <= clip_.y0 || min_x >= clip_.x1 || min_y >= clip_.y1;
+    return !area_meets_core(clip_, glyph_core_box(m, x0, y0, x1, y1));
   }
 
  private:
   Rect clip_;
   bool active_ = false;
-  float a_ = 0, b_ = 0;
-  float up_x_ = 0, up_y_ = 0, down_x_ = 0, down_y_ = 0;
+  float ascent_, descent_;
+  GlyphBoxes whole_;  // from the descent up to the ascent
+  GlyphBoxes up_;     // from the baseline up
 };
 
 // One add_char call, within the page's character budget.

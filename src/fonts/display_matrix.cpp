@@ -24,6 +24,20 @@ Rect normalised(const Rect& r) {
 
 }  // namespace
 
+bool visible_page_box(const PageGeometry& geometry, Rect& out) {
+  // A box written by its other two corners is still the same box.
+  const Rect media = normalised(geometry.media_box);
+  const Rect crop = normalised(geometry.crop_box);
+  const Rect visible{std::max(media.x0, crop.x0), std::max(media.y0, crop.y0),
+                     std::min(media.x1, crop.x1), std::min(media.y1, crop.y1)};
+  if (visible.x0 > visible.x1 || visible.y0 > visible.y1 || visible.x1 - visible.x0 < 1.0f ||
+      visible.y1 - visible.y0 < 1.0f) {
+    return false;
+  }
+  out = visible;
+  return true;
+}
+
 DisplayMatrix page_display_matrix(const PageGeometry& geometry) {
   const int r = normalised_rotation(geometry.rotate);
   DisplayMatrix m;
@@ -38,15 +52,8 @@ DisplayMatrix page_display_matrix(const PageGeometry& geometry) {
     m = DisplayMatrix{c, -s, -s, -c, 0, 0};
   }
 
-  // A box written by its other two corners is still the same box.
-  const Rect media = normalised(geometry.media_box);
-  const Rect crop = normalised(geometry.crop_box);
-  Rect visible{std::max(media.x0, crop.x0), std::max(media.y0, crop.y0),
-               std::min(media.x1, crop.x1), std::min(media.y1, crop.y1)};
-  if (visible.x0 > visible.x1 || visible.y0 > visible.y1 || visible.x1 - visible.x0 < 1.0f ||
-      visible.y1 - visible.y0 < 1.0f) {
-    visible = Rect{0, 0, 1, 1};
-  }
+  Rect visible{0, 0, 1, 1};
+  visible_page_box(geometry, visible);
   const Rect mapped = transform_rect(visible, m);
   m.e = 0.0f - mapped.x0;
   m.f = 0.0f - mapped.y0;

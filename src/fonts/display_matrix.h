@@ -15,8 +15,12 @@ struct DisplayPoint {
   float x = 0, y = 0;
 };
 
+// The visible box: the media box intersected with the crop box, each taken with its corners
+// in order. False, and out untouched, when that leaves less than one unit either way.
+bool visible_page_box(const PageGeometry& geometry, Rect& out);
+
 // The rotation (rounded to a multiple of 90 degrees) with y flipped, translated so that the
-// visible box (media box intersected with crop box) starts at the origin.
+// visible box starts at the origin (a unit square stands in for a visible box that is none).
 DisplayMatrix page_display_matrix(const PageGeometry& geometry);
 
 // Box of the four mapped corners, ordered (min x, min y, max x, max y).

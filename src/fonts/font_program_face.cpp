@@ -1,7 +1,8 @@
 #include "fonts/font_program_face.h"
 
-#include "fonts/substitute_fonts.h"
+#include "fonts/builtin_standard_fonts.h"
 #include "fonts/font_streams.h"
+#include "fonts/substitute_fonts.h"
 
 namespace KorExtract {
 
@@ -31,14 +32,29 @@ FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
   }
   if (face == nullptr) {
     program.clear();
-    for (const std::string& path : find_standard_font_files(base_name.data(), base_name.size())) {
-      if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
-        if (source != nullptr) *source = "file " + path;
-        break;
-      }
-      face = nullptr;
-    }
+    face = open_substitute_face(library, base_name, source);
   }
+  return face;
+}
+
+FT_Face open_substitute_face(FT_Library library, const std::string& base_name,
+                             std::string* source) {
+  if (library == nullptr) return nullptr;
+  FT_Face face = nullptr;
+  for (const std::string& path : find_standard_font_files(base_name.data(), base_name.size())) {
+    if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
+      if (source != nullptr) *source = "file " + path;
+      return face;
+    }
+    face = nullptr;
+  }
+  const char* file = standard_font_file(base_name.data(), base_name.size());
+  const FontProgramBytes builtin = builtin_standard_font(file);
+  if (builtin.size == 0) return nullptr;
+  if (FT_New_Memory_Face(library, builtin.data, static_cast<FT_Long>(builtin.size), 0, &face) != 0) {
+    return nullptr;
+  }
+  if (source != nullptr) *source = std::string("built-in ") + file;
   return face;
 }
 

@@ -1,4 +1,4 @@
-// A font's program opened as a FreeType face: the embedded program, else a substitute file.
+// A font's program opened as a FreeType face: the embedded program, else a substitute.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,18 @@
 namespace KorExtract {
 
 // Tries /FontFile2, /FontFile, /FontFile3 of the descriptor (decoded; the stored bytes when
-// decoding gives nothing), then the substitute files for base_name. `program` backs a face
+// decoding gives nothing), then the substitute for base_name. `program` backs a face
 // opened from memory: release it only after FT_Done_Face. Null when nothing opens. `source`,
 // when given, names what opened: "object N" or "file PATH".
 FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
                                const std::string& descriptor, const std::string& base_name,
                                std::vector<uint8_t>& program, std::string* source = nullptr);
+
+// The substitute for a font without a usable program: the first of the substitute files for
+// base_name that opens, else the standard font's program built into the module. Null when the
+// name names no standard font and no file opens. `source` as above, or "built-in FILE".
+FT_Face open_substitute_face(FT_Library library, const std::string& base_name,
+                             std::string* source = nullptr);
 
 // Closes the face first, then drops the bytes behind it.
 class FontProgramFace {
@@ -29,6 +35,9 @@ class FontProgramFace {
   }
   FontProgramFace(const FontProgramFace&) = delete;
   FontProgramFace& operator=(const FontProgramFace&) = delete;
+
+  // A face that stands in for the font rather than being its own program.
+  bool is_substitute() const { return face != nullptr && source.rfind("object ", 0) != 0; }
 
  private:
   std::vector<uint8_t> program_;  // declared first: it must outlive the face

@@ -22,10 +22,6 @@ using VerticalGlyphMetricsMap = std::unordered_map<int, VerticalGlyphMetrics>;
 struct KorFontVerticalMetrics {
   float ascent = 0.8f;    // em above the baseline, positive
   float descent = -0.2f;  // em below the baseline, negative
-  // How far the font's glyphs reach below the baseline, in em, for telling whether a glyph
-  // is on the page: the font's own descent, 0 included (descent above is kept away from 0 for
-  // character boxes). Negative: take -descent.
-  float clip_depth = -1.0f;
   std::string font_name;  // /BaseFont without its slash and subset tag
   int32_t flags = 0;      // /Flags of the font descriptor
   float weight = 400;     // /FontWeight of the font descriptor

@@ -9,8 +9,8 @@
 #include "fonts/font_dict.h"
 #include "fonts/font_limits.h"
 #include "fonts/font_objects.h"
+#include "fonts/font_program_face.h"
 #include "fonts/font_streams.h"
-#include "fonts/substitute_fonts.h"
 #include "pdf/dict_text.h"
 
 namespace KorExtract {
@@ -61,11 +61,7 @@ class OpenedFace {
                                                static_cast<FT_Long>(program.size()), 0, &face) != 0) {
       face = nullptr;
     }
-    if (face != nullptr) return;
-    for (const std::string& path : find_standard_font_files(base.data(), base.size())) {
-      if (FT_New_Face(library, path.c_str(), 0, &face) == 0) return;
-      face = nullptr;
-    }
+    if (face == nullptr) face = open_substitute_face(library, base);
   }
   ~OpenedFace() {
     if (face != nullptr) FT_Done_Face(face);

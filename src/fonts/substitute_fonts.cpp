@@ -27,28 +27,6 @@ std::string windows_font_dir() {
   return "C:\\Windows\\Fonts\\";
 }
 
-// URW families in their order of test: Symbol, Dingbats, Courier, Times, Helvetica.
-void add_urw_candidates(const std::string& name, bool bold, bool italic,
-                        std::vector<std::string>& out) {
-  if (contains_any(name, {"symbol", "standardsymbols"})) {
-    add_urw_font_candidates(out, "StandardSymbolsPS.cff");
-  } else if (contains_any(name, {"zapfdingbats", "dingbats"})) {
-    add_urw_font_candidates(out, "Dingbats.cff");
-  } else if (contains_any(name, {"courier", "nimbusmono"})) {
-    add_font_style_candidate("NimbusMonoPS-Regular.cff", "NimbusMonoPS-Italic.cff",
-                             "NimbusMonoPS-Bold.cff", "NimbusMonoPS-BoldItalic.cff", bold, italic,
-                             out);
-  } else if (contains_any(name, {"times", "nimbusroman"})) {
-    add_font_style_candidate("NimbusRoman-Regular.cff", "NimbusRoman-Italic.cff",
-                             "NimbusRoman-Bold.cff", "NimbusRoman-BoldItalic.cff", bold, italic,
-                             out);
-  } else if (contains_any(name, {"helvetica", "arial", "nimbussans"})) {
-    add_font_style_candidate("NimbusSans-Regular.cff", "NimbusSans-Italic.cff",
-                             "NimbusSans-Bold.cff", "NimbusSans-BoldItalic.cff", bold, italic,
-                             out);
-  }
-}
-
 const char* pick_style(const char* regular, const char* italic, const char* bold,
                        const char* bold_italic, bool is_bold, bool is_italic) {
   if (is_bold && is_italic) return bold_italic;
@@ -56,6 +34,37 @@ const char* pick_style(const char* regular, const char* italic, const char* bold
   if (is_italic) return italic;
   return regular;
 }
+
+// URW families in their order of test: Symbol, Dingbats, Courier, Times, Helvetica.
+const char* urw_file(const std::string& name, bool bold, bool italic) {
+  if (contains_any(name, {"symbol", "standardsymbols"})) return "StandardSymbolsPS.cff";
+  if (contains_any(name, {"zapfdingbats", "dingbats"})) return "Dingbats.cff";
+  if (contains_any(name, {"courier", "nimbusmono"})) {
+    return pick_style("NimbusMonoPS-Regular.cff", "NimbusMonoPS-Italic.cff",
+                      "NimbusMonoPS-Bold.cff", "NimbusMonoPS-BoldItalic.cff", bold, italic);
+  }
+  if (contains_any(name, {"times", "nimbusroman"})) {
+    return pick_style("NimbusRoman-Regular.cff", "NimbusRoman-Italic.cff", "NimbusRoman-Bold.cff",
+                      "NimbusRoman-BoldItalic.cff", bold, italic);
+  }
+  if (contains_any(name, {"helvetica", "arial", "nimbussans"})) {
+    return pick_style("NimbusSans-Regular.cff", "NimbusSans-Italic.cff", "NimbusSans-Bold.cff",
+                      "NimbusSans-BoldItalic.cff", bold, italic);
+  }
+  return nullptr;
+}
+
+// The name as the tables read it: no slash, no subset tag, lower case.
+std::string table_name(const char* base_font, size_t length) {
+  return to_lower_copy(
+      strip_font_subset_prefix(base_font ? std::string(base_font, length) : std::string()));
+}
+
+bool is_bold_name(const std::string& name) {
+  return contains_any(name, {"bold", "black", "heavy", "demi", "semibold", "-bd", "bdmt"});
+}
+
+bool is_italic_name(const std::string& name) { return contains_any(name, {"italic", "oblique"}); }
 
 // Windows families in their order of test: Helvetica, Times, Courier, Symbol. Names such as
 // "helvetica-boldoblique" already contain the family and both style words, so the flags pick
@@ -92,13 +101,17 @@ void add_font_candidate(std::vector<std::string>& out, const std::string& dir,
   out.push_back(dir + file_name);
 }
 
+const char* standard_font_file(const char* base_font, size_t length) {
+  const std::string name = table_name(base_font, length);
+  return urw_file(name, is_bold_name(name), is_italic_name(name));
+}
+
 std::vector<std::string> find_standard_font_files(const char* base_font, size_t length) {
   std::vector<std::string> out;
-  const std::string name = to_lower_copy(
-      strip_font_subset_prefix(base_font ? std::string(base_font, length) : std::string()));
-  const bool bold = contains_any(name, {"bold", "black", "heavy", "demi", "semibold", "-bd", "bdmt"});
-  const bool italic = contains_any(name, {"italic", "oblique"});
-  add_urw_candidates(name, bold, italic, out);
+  const std::string name = table_name(base_font, length);
+  const bool bold = is_bold_name(name);
+  const bool italic = is_italic_name(name);
+  if (const char* file = urw_file(name, bold, italic)) add_urw_font_candidates(out, file);
   const std::string dir = windows_font_dir();
   if (const char* file = windows_file(name, bold, italic)) add_font_candidate(out, dir, file);
   add_font_candidate(out, dir, "arial.ttf");

@@ -13,6 +13,11 @@ namespace KorExtract {
 // Windows TrueType file; then the Windows arial.ttf and times.ttf.
 std::vector<std::string> find_standard_font_files(const char* base_font, size_t length);
 
+// The URW file ("NimbusSans-Bold.cff") of the standard font that a /BaseFont name names, with
+// the usual aliases (Arial, TimesNewRoman, CourierNew and their style suffixes); null when the
+// name names none.
+const char* standard_font_file(const char* base_font, size_t length);
+
 // Appends "resources/fonts/urw/<file_name>" behind "", "../", ... "../../../../../".
 void add_urw_font_candidates(std::vector<std::string>& out, const char* file_name);
 

@@ -47,7 +47,10 @@ void set_style_markers(KorFontVerticalMetrics& vm) {
 }
 
 // The face's ascender and descender, widened by the outline extent of every glyph: a font
-// whose descriptor says nothing is measured by what it draws.
+// whose descriptor says nothing is measured by what it draws. A substitute is not what it
+// draws: the font keeps its family's extent, wherever the process runs. (A standard font's
+// built-in program would give Helvetica 1.075 over -0.299 em, boxes that overlap the next
+// line at the usual leading.)
 void apply_outline_extent(KorPdfDocument& doc, const KorPdfObject& font,
                           KorFontVerticalMetrics& vm) {
   FT_Library library = thread_freetype_library();
@@ -57,7 +60,7 @@ void apply_outline_extent(KorPdfDocument& doc, const KorPdfObject& font,
   const std::string base = strip_font_subset_prefix(find_name_after_key(font.dict, "/BaseFont"));
   FontProgramFace program(doc, library, descriptor, base);
   FT_Face face = program.face;
-  if (face == nullptr) return;
+  if (face == nullptr || program.is_substitute()) return;
   const double upem = face->units_per_EM != 0 ? face->units_per_EM : 1000;
   float top = -std::numeric_limits<float>::infinity();
   float bottom = std::numeric_limits<float>::infinity();
@@ -133,9 +136,6 @@ bool apply_type3_bbox_extent(KorPdfDocument& doc, const std::string& font_dict, 
 }
 
 void clamp_vertical_extent(KorFontVerticalMetrics& vm) {
-  if (vm.clip_depth < 0) {
-    vm.clip_depth = std::isfinite(vm.descent) ? std::min(std::max(-vm.descent, 0.0f), 3.0f) : 0.2f;
-  }
   if (!(std::isfinite(vm.ascent) && vm.ascent > 0.01f)) vm.ascent = 0.8f;
   else if (vm.ascent > 3.0f) vm.ascent = 3.0f;
   if (!(std::isfinite(vm.descent) && vm.descent < -0.01f)) vm.descent = -0.2f;
@@ -155,10 +155,6 @@ KorFontVerticalMetrics build_font_vertical_metrics(KorPdfDocument& doc, int font
     found = apply_descriptor_extent(descriptor, vm);
     // A descriptor that gives the extent outranks a Type3 font's box.
     if (found) type3 = false;
-    // Its /Descent 0 says that the glyphs stay above the baseline (the box of a character
-    // still gets the usual depth).
-    const double d = find_number_after_key(descriptor, "/Descent", 1);
-    if (found && std::fabs(d) <= 0.001) vm.clip_depth = 0;
     vm.flags = saturating_int32(find_number_after_key(descriptor, "/Flags", 0));
     vm.weight = saturating_float(find_number_after_key(descriptor, "/FontWeight", 400));
   }

@@ -10,7 +10,7 @@
 #include <hb.h>
 
 #include "extract/bidi_levels.h"
-#include "extract/mupdf_context.h"
+#include "fonts/mupdf_context.h"
 #include "insert_text/font_selection.h"
 
 extern "C" {

@@ -14,7 +14,7 @@ extern "C" {
 #include <mupdf/pdf.h>
 }
 
-#include "extract/mupdf_context.h"
+#include "fonts/mupdf_context.h"
 #include "pdfium/fpdf.h"
 
 namespace KvFpdf {
@@ -43,7 +43,7 @@ void set_last_error(unsigned long code, const char* text = "");
 // FPDF_ERR_MEMORY when memory ran out, else otherwise with MuPDF's message.
 void set_last_error_from_mupdf(int mupdf_code, unsigned long otherwise);
 
-// Runs body(ctx) inside the module's MuPDF guard (extract/mupdf_context.h); returns 0, or the
+// Runs body(ctx) inside the module's MuPDF guard (fonts/mupdf_context.h); returns 0, or the
 // MuPDF error code (FZ_ERROR_MEMORY when memory ran out), and keeps MuPDF's message for
 // set_last_error_from_mupdf. body must not own objects with destructors, and nothing it calls
 // may throw.

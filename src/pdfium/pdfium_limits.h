@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "extract/mupdf_context.h"
+#include "fonts/mupdf_context.h"
 
 namespace KvFpdf {
 
@@ -19,7 +19,7 @@ constexpr uint64_t kMaxBitmapBytes = uint64_t{1} << 30;
 // The pixels a thread keeps from its last bitmap for its next one; larger bitmaps are freed.
 constexpr uint64_t kMaxSparePixelBytes = uint64_t{64} << 20;
 // One allocation of MuPDF or of the decoders it drives, as in every MuPDF context of the
-// module (see extract/mupdf_context.h).
+// module (see fonts/mupdf_context.h).
 using KorExtract::kMaxMupdfAllocationBytes;
 // Page objects collected for one page; further drawing operations are not listed, and the
 // page's collection counts as cut short.

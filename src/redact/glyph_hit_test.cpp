@@ -5,15 +5,11 @@
 #include <limits>
 
 #include "cmap/codespace_ranges.h"
+#include "extract/glyph_box.h"
 
 namespace korvane {
 
 namespace {
-
-bool zone_meets(const KorRedactZone& z, float minx, float miny, float maxx, float maxy) {
-  return std::min(z.x1, maxx) >= std::max(z.x0, minx) &&
-         std::min(z.y1, maxy) >= std::max(z.y0, miny);
-}
 
 // The code at bytes[p] and its length: the longest prefix (up to n bytes) that a codespace
 // range of that length holds, else the single byte.
@@ -164,18 +160,19 @@ bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& stat
     // down the column by the glyph's vertical displacement, as extraction places it.
     KorExtract::VerticalGlyphMetrics v{};
     if (vertical != nullptr) v = vertical_glyph(*vertical, static_cast<int>(code), w);
-    const std::array<float, 4> box =
-        vertical != nullptr ? transform_rect_bbox(g, -v.origin_x, v.advance, w - v.origin_x, 0)
-                            : transform_rect_bbox(g, 0, descent, w, ascent);
-    const float dx = (box[2] - box[0]) / 10.0f;
-    const float dy = (box[3] - box[1]) / 10.0f;
+    // The rule by which extraction keeps a glyph on the page, with the zone as the area.
+    const KorExtract::Rect core =
+        vertical != nullptr
+            ? KorExtract::glyph_core_box(g.data(), -v.origin_x, v.advance, w - v.origin_x, 0)
+            : KorExtract::glyph_core_box(g.data(), 0, descent, w, ascent);
     // A glyph placed by numbers single precision cannot hold is drawn nowhere: it is kept, and
     // its NaN box would otherwise meet every zone.
-    const bool placed = std::isfinite(box[0]) && std::isfinite(box[1]) && std::isfinite(box[2]) &&
-                        std::isfinite(box[3]);
+    const bool placed = std::isfinite(core.x0) && std::isfinite(core.y0) &&
+                        std::isfinite(core.x1) && std::isfinite(core.y1);
     bool removed = false;
     for (size_t i = 0; placed && i < zones.size() && !removed; ++i) {
-      removed = zone_meets(zones[i], box[0] + dx, box[1] + dy, box[2] - dx, box[3] - dy);
+      const KorRedactZone& z = zones[i];
+      removed = KorExtract::area_meets_core({z.x0, z.y0, z.x1, z.y1}, core);
     }
 
     if (removed) {

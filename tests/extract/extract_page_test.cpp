@@ -146,6 +146,39 @@ TEST(ExtractPage, MediaBoxWithAnyTwoCornersClipsLikeTheOrdinaryBox) {
   EXPECT_EQ(page_text(a), "In");
 }
 
+// What a viewer shows is the media box cut to the crop box; a glyph is page text when it
+// reaches into it past the outer tenth of its box, and by more than its descent (Helvetica at
+// 12: 8.6 above the baseline, 2.5 below, a tenth 1.1).
+TEST(ExtractPage, GlyphsOutsideTheVisibleBoxAreNoPageText) {
+  const std::string media = "/MediaBox [0 0 612 792]";
+  struct Case {
+    const char* what;
+    std::string boxes;
+    std::string placements;  // text matrices, each followed by a string
+    std::string text;
+  };
+  const Case cases[] = {
+      {"above the top edge, its descent reaching in", media,
+       "1 0 0 1 72 793 Tm (Above) Tj 1 0 0 1 72 700 Tm (In) Tj", "In"},
+      {"baseline just under the top edge", media, "1 0 0 1 72 791.5 Tm (Top) Tj", "Top"},
+      {"below the bottom edge, its ascent reaching in", media,
+       "1 0 0 1 72 -7 Tm (Low) Tj 1 0 0 1 200 -8 Tm (Gone) Tj", "Low"},
+      {"outside the crop box", media + " /CropBox [50 50 400 600]",
+       "1 0 0 1 72 500 Tm (In) Tj 1 0 0 1 72 601 Tm (Above) Tj 1 0 0 1 10 300 Tm (Left) Tj "
+       "1 0 0 1 401 300 Tm (Right) Tj 1 0 0 1 72 41.3 Tm (Below) Tj",
+       "In"},
+      {"a crop box reaching past the media box", "/MediaBox [0 0 300 300] /CropBox [-50 -50 900 900]",
+       "1 0 0 1 72 250 Tm (In) Tj 1 0 0 1 72 320 Tm (Off) Tj", "In"},
+      {"a crop box beside the media box: the media box holds", "/MediaBox [0 0 300 300] "
+       "/CropBox [500 500 900 900]",
+       "1 0 0 1 72 250 Tm (Kept) Tj 1 0 0 1 72 320 Tm (Off) Tj", "Kept"},
+  };
+  for (const Case& c : cases) {
+    auto doc = one_page("BT /F1 12 Tf " + c.placements + " ET", c.boxes);
+    EXPECT_EQ(page_text(extract_page(doc, 0)), c.text) << c.what;
+  }
+}
+
 TEST(ExtractPage, FormsRunWithTheirOwnResources) {
   PdfBuilder b;
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");

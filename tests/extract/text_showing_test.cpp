@@ -144,13 +144,17 @@ TEST(TextShowing, ClipTestAtTheEdge) {
     const char* content;
     size_t shown;
   };
+  // Size 10, width 0.5, ascent 0.8, descent -0.2: the box is 5 wide and 10 high, the clip
+  // must reach past its outer tenth (0.5 and 1).
   const std::vector<Case> cases = {
-      {"/F 10 Tf 1 0 0 1 95 50 Tm (a) Tj", 0},      // right edge on clip.x0: outside
-      {"/F 10 Tf 1 0 0 1 95.01 50 Tm (a) Tj", 1},   // overlaps by a little
-      {"/F 10 Tf 1 0 0 1 200 50 Tm (a) Tj", 0},     // left edge on clip.x1
-      {"/F 10 Tf 1 0 0 1 150 102 Tm (a) Tj", 0},    // descender (2) on clip.y1
-      {"/F 10 Tf 1 0 0 1 150 101.9 Tm (a) Tj", 1},
-      {"/F 10 Tf 1 0 0 1 150 -8 Tm (a) Tj", 0},     // ascender (8) on clip.y0
+      {"/F 10 Tf 1 0 0 1 95.5 50 Tm (a) Tj", 1},    // reaches the tenth past clip.x0
+      {"/F 10 Tf 1 0 0 1 95.4 50 Tm (a) Tj", 0},
+      {"/F 10 Tf 1 0 0 1 199.5 50 Tm (a) Tj", 1},   // the same before clip.x1
+      {"/F 10 Tf 1 0 0 1 199.6 50 Tm (a) Tj", 0},
+      {"/F 10 Tf 1 0 0 1 150 100 Tm (a) Tj", 0},    // baseline on clip.y1
+      {"/F 10 Tf 1 0 0 1 150 99.9 Tm (a) Tj", 1},
+      {"/F 10 Tf 1 0 0 1 150 -7 Tm (a) Tj", 1},     // a tenth below the ascent on clip.y0
+      {"/F 10 Tf 1 0 0 1 150 -7.1 Tm (a) Tj", 0},
       {"/F 0 Tf 1 0 0 1 500 500 Tm (a) Tj", 1},     // zero size: never clipped
       // Clipped glyphs still move the pen: b lands inside.
       {"/F 10 Tf 1 0 0 1 92 50 Tm (ab) Tj", 1},
@@ -161,38 +165,75 @@ TEST(TextShowing, ClipTestAtTheEdge) {
   }
 }
 
-// A large glyph whose baseline lies just above the top edge: the font's own depth decides.
-TEST(TextShowing, ClipTestTakesTheFontsDepth) {
+// A glyph is on the page when the page takes it as a redaction zone would and its box from
+// the baseline up reaches in, whichever way its matrix turns it. Font of 64 pt, ascent 0.75
+// and descent -0.25: the box is 64 high (a tenth 6.4), 48 of it above the baseline.
+TEST(TextShowing, ClipTestTakesTheBoxAboveTheBaseline) {
   const Rect page{0, 0, 612, 792};
   RunOptions options;
   options.clip = &page;
-  for (const float depth : {0.0f, 0.2f}) {
+  struct Case {
+    const char* matrix;  // the text matrix
+    size_t shown;
+  };
+  const Case cases[] = {
+      {"1 0 0 1 100 795", 0},      // above the top edge, descent reaching in
+      {"1 0 0 1 100 792", 0},      // baseline on the top edge
+      {"1 0 0 1 100 791", 1},
+      {"1 0 0 1 100 -41", 1},      // below the bottom edge, past the tenth of the box
+      {"1 0 0 1 100 -42", 0},
+      {"1 0 0 -1 100 -3", 0},      // upside down: the ascent hangs below the baseline
+      {"1 0 0 -1 100 3", 1},
+      {"1 0 0 -1 100 833", 1},
+      {"1 0 0 -1 100 834", 0},
+      {"0 1 -1 0 2 100", 1},       // a quarter turn: the ascent points towards -x
+      {"0 1 -1 0 0 100", 0},
+      {"0 1 -1 0 653 100", 1},
+      {"0 1 -1 0 654 100", 0},
+  };
+  auto shown = [&](const char* matrix, float descent) {
     StandInMaps maps;
     maps.set_widths("F", {{-1, 0.7f}});
-    maps.vmetrics["F"].clip_depth = depth;
-    const GlyphRecorder r = run_content("BT /F 72 Tf 1 0 0 1 100 795 Tm (T) Tj ET", maps, options);
-    EXPECT_EQ(r.chars.size(), depth == 0 ? 0u : 1u) << depth;
+    maps.vmetrics["F"].ascent = 0.75f;
+    maps.vmetrics["F"].descent = descent;
+    const std::string content = std::string("BT /F 64 Tf ") + matrix + " Tm (T) Tj ET";
+    return run_content(content, maps, options).chars.size();
+  };
+  for (const Case& c : cases) EXPECT_EQ(shown(c.matrix, -0.25f), c.shown) << c.matrix;
+  // However deep the font reaches, its descent alone does not bring a glyph onto the page.
+  for (const float descent : {-0.02f, -0.9f, -2.5f}) {
+    for (const char* matrix : {"1 0 0 1 100 795", "1 0 0 1 100 792", "1 0 0 -1 100 -3"}) {
+      EXPECT_EQ(shown(matrix, descent), 0u) << matrix << ", descent " << descent;
+    }
   }
 }
 
-// The clip test of one glyph as written down: box of the glyph from its own matrix.
-bool reference_clipped(const float m[6], float advance, float ascent_in, float descent_in,
+// The clip test of one glyph as written down: corners of glyph-space boxes through its own
+// matrix; the whole box shrunk by a tenth must meet the clip, the box above the baseline must
+// not lie wholly outside.
+bool reference_clipped(const float m[6], float advance, float ascent, float descent,
                        const Rect& clip) {
   const float s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
   if (!(s > 0)) return false;
-  const float len = std::sqrt(m[0] * m[0] + m[1] * m[1]);
-  if (!(len > 0)) return false;
-  const float nx = -(m[1] / len), ny = m[0] / len;
-  const float ascent = std::isfinite(ascent_in) && ascent_in > 0.01f ? ascent_in : 0.8f;
-  const float depth = std::isfinite(descent_in) && descent_in < -0.01f ? -descent_in : 0.2f;
-  const float ex = m[4] + advance * m[0], ey = m[5] + advance * m[1];
-  const float xs[4] = {m[4] + ascent * s * nx, m[4] - depth * s * nx, ex + ascent * s * nx,
-                       ex - depth * s * nx};
-  const float ys[4] = {m[5] + ascent * s * ny, m[5] - depth * s * ny, ey + ascent * s * ny,
-                       ey - depth * s * ny};
-  const float max_x = *std::max_element(xs, xs + 4), min_x = *std::min_element(xs, xs + 4);
-  const float max_y = *std::max_element(ys, ys + 4), min_y = *std::min_element(ys, ys + 4);
-  return max_x <= clip.x0 || max_y <= clip.y0 || min_x >= clip.x1 || min_y >= clip.y1;
+  auto box = [&](float bottom) {
+    const float gx[4] = {0, advance, 0, advance};
+    const float gy[4] = {bottom, bottom, ascent, ascent};
+    Rect r{1e30f, 1e30f, -1e30f, -1e30f};
+    for (int k = 0; k < 4; ++k) {
+      const float x = m[0] * gx[k] + m[2] * gy[k] + m[4];
+      const float y = m[1] * gx[k] + m[3] * gy[k] + m[5];
+      r = {std::min(r.x0, x), std::min(r.y0, y), std::max(r.x1, x), std::max(r.y1, y)};
+    }
+    return r;
+  };
+  const Rect whole = box(descent);
+  const float dx = (whole.x1 - whole.x0) / 10, dy = (whole.y1 - whole.y0) / 10;
+  if (whole.x1 - dx < clip.x0 || whole.y1 - dy < clip.y0 || whole.x0 + dx > clip.x1 ||
+      whole.y0 + dy > clip.y1) {
+    return true;
+  }
+  const Rect up = box(0);
+  return up.x1 <= clip.x0 || up.y1 <= clip.y0 || up.x0 >= clip.x1 || up.y0 >= clip.y1;
 }
 
 // Strings of rotated, skewed and mirrored glyphs around the clip edges: the glyphs shown are

@@ -125,16 +125,24 @@ TEST(FontWidths, SimpleAndType3Fonts) {
   };
   const Case cases[] = {
       {"zero width falls back; fill range is FirstChar..LastChar",
-       {{5, "<< /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 34 "
+       {{5, "<< /Subtype /TrueType /BaseFont /MyFont /FirstChar 32 /LastChar 34 "
             "/Widths [250 0 500] >>"}},
        {{32, 0.25f}, {33, 0.278f}, {34, 0.5f}, {31, kNone}, {35, kNone}, {-1, kNone},
         {-2, kNone}}},
       {"no FirstChar: built-in widths for every code",
        {{5, "<< /Subtype /Type1 /BaseFont /Times-Roman >>"}},
        {{'M', 0.889f}, {'1', 0.5f}, {',', 0.25f}, {0, 0.5f}, {255, 0.5f}, {256, kNone}}},
-      {"Arial code 200 is 0", {{5, "<< /Subtype /Type1 /BaseFont /Arial >>"}}, {{200, 0}}},
+      {"table code 200 is 0", {{5, "<< /Subtype /Type1 /BaseFont /MyFont >>"}}, {{200, 0}}},
+      // No program of its own: the standard font's built-in one, whatever the working
+      // directory holds.
+      {"Arial,Bold without /Widths",
+       {{5, "<< /Subtype /TrueType /BaseFont /Arial,Bold >>"}},
+       {{'A', 0.722f}, {'i', 0.278f}, {200, 0.333f}, {0, 0.278f}, {-1, kNone}}},
+      {"ZapfDingbats without /Widths: codes of its own encoding",
+       {{5, "<< /Subtype /Type1 /BaseFont /ZapfDingbats >>"}},
+       {{'a', 0.789f}, {'3', 0.755f}, {' ', 0.278f}}},
       {"codes above 255 from /Widths, no built-in widths",
-       {{5, "<< /Subtype /TrueType /BaseFont /Arial /FirstChar 300 /LastChar 310 "
+       {{5, "<< /Subtype /TrueType /BaseFont /MyFont /FirstChar 300 /LastChar 310 "
             "/Widths [100 200 300 400 500 600 700 800 900 1000 1100] >>"}},
        {{300, 0.1f}, {310, 1.1f}, {0, kNone}, {255, kNone}}},
       {"LastChar above 255: built-in widths stop at 255",

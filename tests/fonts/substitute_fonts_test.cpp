@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "support/urw_font_tree.h"
 
 namespace KorExtract {
@@ -89,7 +90,17 @@ TEST(SubstituteFontFiles, CandidateLists) {
       {"MyFont", general},
       {"", general},
   };
-  for (const Case& c : cases) EXPECT_EQ(files(c.base_font), c.expected) << c.base_font;
+  for (const Case& c : cases) {
+    EXPECT_EQ(files(c.base_font), c.expected) << c.base_font;
+    // The built-in program stands in for the same URW file.
+    const char* file = standard_font_file(c.base_font.data(), c.base_font.size());
+    const std::string urw_dir = "resources/fonts/urw/";
+    const bool has_urw = c.expected.front().rfind(urw_dir, 0) == 0;
+    EXPECT_EQ(file != nullptr, has_urw) << c.base_font;
+    if (file != nullptr && has_urw) {
+      EXPECT_EQ(urw_dir + file, c.expected.front()) << c.base_font;
+    }
+  }
   EXPECT_EQ(find_standard_font_files(nullptr, 0), general);
 }
 
@@ -104,18 +115,6 @@ TEST(SubstituteFontFiles, WindowsDirectoryFromTheEnvironment) {
   WindirGuard empty("");
   EXPECT_EQ(files("MyFont"), (Paths{"\\Fonts\\arial.ttf", "\\Fonts\\times.ttf"}));
 }
-
-// Changes the working directory and puts it back.
-class WorkingDirectory {
- public:
-  explicit WorkingDirectory(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir);
-  }
-  ~WorkingDirectory() { std::filesystem::current_path(old_); }
-
- private:
-  std::filesystem::path old_;
-};
 
 // The first candidate that FreeType opens, as the font stages use the list; empty when none.
 std::string first_opening(FT_Library library, const std::string& base_font, long& style_flags) {
@@ -166,7 +165,7 @@ TEST(SubstituteFontFilesSerial, FoundFromTheWorkingDirectoryAndItsParents) {
       {five_down / "f", "", false},  // six levels down is out of reach
   };
   for (const Place& place : places) {
-    WorkingDirectory cwd(place.dir);
+    korvane_test::WorkingDirectory cwd(place.dir);
     for (const Case& c : cases) {
       long style = 0;
       const std::string found = first_opening(library, c.base_font, style);

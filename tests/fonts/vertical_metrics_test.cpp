@@ -12,6 +12,8 @@
 #include "fonts/vertical_writing.h"
 #include "support/font_files.h"
 #include "support/font_fixtures.h"
+#include "support/scratch_dir.h"
+#include "support/urw_font_tree.h"
 
 namespace KorExtract {
 namespace {
@@ -77,33 +79,6 @@ TEST(VerticalMetrics, AscentAndDescent) {
   }
 }
 
-// The depth of the clip test is the font's own descent, also where the character box keeps
-// its usual one.
-TEST(VerticalMetrics, ClipDepth) {
-  struct Case {
-    const char* what;
-    std::vector<FixtureObject> objects;
-    float clip_depth;
-  };
-  const std::string helvetica = "<< /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 6 0 R >>";
-  const Case cases[] = {
-      {"descriptor values", {{5, helvetica}, {6, "<< /Ascent 718 /Descent -207 >>"}}, 0.207f},
-      {"descriptor /Descent 0", {{5, helvetica}, {6, "<< /Ascent 718 /Descent 0 >>"}}, 0},
-      {"Type3 box on the baseline",
-       {{5, "<< /Subtype /Type3 /FontBBox [0 0 1000 800] /FontMatrix [0.001 0 0 0.001 0 0] >>"}},
-       0},
-      {"Type3 box above the baseline",
-       {{5, "<< /Subtype /Type3 /FontBBox [0 100 1000 800] /FontMatrix [0.001 0 0 0.001 0 0] >>"}},
-       0},
-      {"Symbol", {{5, "<< /Subtype /Type1 /BaseFont /Symbol >>"}}, 0.241f},
-  };
-  for (const Case& c : cases) {
-    const KorFontVerticalMetrics vm = font_metrics(c.objects);
-    EXPECT_FLOAT_EQ(vm.clip_depth, c.clip_depth) << c.what;
-    EXPECT_LT(vm.descent, -0.01f) << c.what;
-  }
-}
-
 TEST(VerticalMetrics, OutlinesOfTheProgram) {
   // metrics.ttf: hhea ascender 850 and descender -250 of 1000; glyph "tall" reaches from -300
   // to 950, so the outlines widen both.
@@ -121,6 +96,33 @@ TEST(VerticalMetrics, OutlinesOfTheProgram) {
        file});
   EXPECT_FLOAT_EQ(type3.ascent, 0.95f);
   EXPECT_FLOAT_EQ(type3.descent, -0.3f);
+}
+
+// A standard font without a program of its own keeps its family's extent also where a URW
+// file of it can be opened: a substitute is not what the font draws. Runs in its own working
+// directory: not in parallel with other tests.
+TEST(VerticalMetricsSerial, SubstitutesLeaveTheFamilyExtent) {
+  korvane_test::TempDir root;
+  std::string error;
+  ASSERT_TRUE(korvane_test::make_urw_font_tree(root.path(), error)) << error;
+  korvane_test::WorkingDirectory cwd(root.path());
+  struct Case {
+    const char* base_font;
+    float ascent, descent;
+  };
+  const Case cases[] = {
+      {"Helvetica", 0.718f, -0.207f},
+      {"Arial,Bold", 0.718f, -0.207f},
+      {"Times-Bold", 0.683f, -0.217f},
+      {"Courier", 0.629f, -0.157f},
+      {"Symbol", 0.692f, -0.241f},
+  };
+  for (const Case& c : cases) {
+    const KorFontVerticalMetrics vm = font_metrics(
+        {{5, std::string("<< /Subtype /Type1 /BaseFont /") + c.base_font + " >>"}});
+    EXPECT_FLOAT_EQ(vm.ascent, c.ascent) << c.base_font;
+    EXPECT_FLOAT_EQ(vm.descent, c.descent) << c.base_font;
+  }
 }
 
 TEST(VerticalMetrics, NamesFlagsAndStyle) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "extract/extract_page.h"
+#include "fonts/display_matrix.h"
 #include "fonts/page_geometry.h"
 #include "pdf/document.h"
 #include "redact/redaction_update.h"
@@ -292,6 +293,53 @@ TEST(RedactionDifferential, RealFilesMiddleThird) {
             << ", borderline " << tally.borderline << ", pages the writers cannot update "
             << tally.unsaveable << "\n";
   EXPECT_GT(text_pages, 0u);
+}
+
+// Extraction keeps a glyph on the page by the rule that redaction removes it by: a zone over
+// the whole visible page leaves no page text, wherever the glyphs stand at its edges and
+// whichever way they turn.
+TEST(RedactionDifferential, WholePageZoneLeavesNoPageText) {
+  std::string content = "BT /F1 12 Tf ";
+  const char* placements[] = {
+      "1 0 0 1 100 791",   "1 0 0 1 100 793",    "1 0 0 1 150 -7",   "1 0 0 1 200 -8",
+      "1 0 0 1 -8 400",    "1 0 0 1 -9 380",     "1 0 0 1 596 400",  "1 0 0 1 598 380",
+      "1 0 0 -1 100 3",    "1 0 0 -1 150 -2",    "1 0 0 -1 100 801", "0 1 -1 0 2 300",
+      "0 1 -1 0 -1 200",   "0 -1 1 0 590 300",   "0.7 0.7 -0.7 0.7 -3 780",
+      "0.7 -0.7 0.7 0.7 605 5",
+  };
+  for (const char* p : placements) content += std::string(p) + " Tm (Wg) Tj ";
+  content += "ET";
+  // The second page shows the same placements at the edges of its crop box.
+  const std::pair<std::string, std::string> pages[] = {
+      {"/MediaBox [0 0 612 792]", content},
+      {"/MediaBox [0 0 612 792] /CropBox [20 30 590 770]",
+       "q 0.93137 0 0 0.93434 20 30 cm " + content + " Q"},
+  };
+  for (const auto& [boxes, page_content] : pages) {
+    auto doc = korvane_test::pages_doc(
+        {boxes + " /Resources << /Font << /F1 10 0 R >> >> /Contents 30 0 R"},
+        {{10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+         {30, "", true, page_content}});
+    ASSERT_TRUE(doc);
+    ASSERT_GE(glyphs_of(doc, 0).size(), 8u) << boxes;
+    const KorExtract::PageGeometry geo = doc->get_page_geometry(0);
+    const KorExtract::DisplayMatrix d = KorExtract::page_display_matrix(geo);
+    const float display[6] = {d.a, d.b, d.c, d.d, d.e, d.f};
+    KorExtract::Rect visible = geo.media_box;
+    KorExtract::visible_page_box(geo, visible);
+    const KorRedactZone_TopDown page{0, 0, visible.x1 - visible.x0, visible.y1 - visible.y0};
+    korvane::KorRedactedForms forms;
+    const std::vector<uint8_t> redacted =
+        korvane::KorvanE_RedactPage(*doc, 0, {page}, forms, display);
+    const std::vector<uint8_t> saved =
+        korvane::save_redaction_update(*doc, {{0, redacted}}, forms, {{0, forms.top_draws}});
+    auto after = KorExtract::KorPdfDocument::open_from_memory(saved);
+    ASSERT_TRUE(after) << boxes;
+    for (const Glyph& g : glyphs_of(after, 0)) {
+      ADD_FAILURE() << boxes << ": U+" << std::hex << g.unicode << std::dec << " at " << g.x
+                    << "," << g.y << " is page text after the whole page went";
+    }
+  }
 }
 
 }  // namespace

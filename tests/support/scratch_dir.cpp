@@ -29,4 +29,14 @@ std::string ScratchDir::file(const std::string& name) const {
   return (std::filesystem::path(path_) / name).string();
 }
 
+WorkingDirectory::WorkingDirectory(const std::filesystem::path& dir)
+    : old_(std::filesystem::current_path()) {
+  std::filesystem::current_path(dir);
+}
+
+WorkingDirectory::~WorkingDirectory() {
+  std::error_code ec;
+  std::filesystem::current_path(old_, ec);
+}
+
 }  // namespace korvane_test

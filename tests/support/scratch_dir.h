@@ -2,6 +2,7 @@
 // with everything in it afterwards. Names are unique, so tests may run side by side.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 namespace korvane_test {
@@ -20,6 +21,19 @@ class ScratchDir {
 
  private:
   std::string path_;
+};
+
+// Makes dir the process's working directory and puts the old one back. Tests that use it change
+// what every thread sees: their suites are named *Serial.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::filesystem::path& dir);
+  ~WorkingDirectory();
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path old_;
 };
 
 // The template for mkstemp / mkdtemp in the system's temporary folder:

@@ -353,3 +353,23 @@ def test_text_across_streams_and_from_glyph_names():
                                     stream(301, "ato) Tj 0 -20 Td (xAB) Tj ET")])
     text = Document(data).get_text_plain(0)
     assert "".join(text.split()) == "Potatoxff"
+
+
+@pytest.mark.parametrize("base_font, text, right_edge", [
+    # Where the fonts' own advance widths end these lines at 12 pt from x = 72, as pdftotext
+    # and PyMuPDF end them too.
+    ("Helvetica-Bold", "Hamburgefonstiv 0123 WAY", 232.032),
+    ("Times-Bold", "Hamburgefonstiv 0123 WAY", 221.328),
+    ("Courier-Oblique", "Hamburgefonstiv 0123 WAY", 244.8),
+    ("ZapfDingbats", "abgdpqWXYZ 345", 195.696),
+    ("TimesNewRoman,Italic", "Hamburgefonstiv 0123 WAY", 209.328),
+])
+def test_standard_fonts_without_widths_from_any_directory(tmp_path, monkeypatch, base_font, text,
+                                                          right_edge):
+    # An empty working directory: no resources/ here or above.
+    monkeypatch.chdir(tmp_path)
+    font = f"<< /Type /Font /Subtype /Type1 /BaseFont /{base_font} >>"
+    doc = Document(text_pdf([show(text)], fonts=[("F1", font)]))
+    chars = [c for block in doc.get_rawdict(0)["blocks"] for line in block["lines"]
+             for span in line["spans"] for c in span["chars"]]
+    assert max(c["bbox"][2] for c in chars) == pytest.approx(right_edge, abs=0.1)

@@ -580,3 +580,20 @@ def test_annotation_and_field_appearances_are_kept():
     assert re.search(rb"\n6[01] 0 obj", update) is None
     assert b"/Annots [60 0 R 61 0 R]" in update
     assert "quick" not in Document(out).get_text_plain(0)
+
+
+@pytest.mark.parametrize("page_extra, words", [
+    ("/MediaBox [0 0 612 792]", 11),
+    ("/MediaBox [0 0 612 792] /CropBox [40 50 560 760] /Rotate 90", 4),
+])
+def test_page_text_and_a_whole_page_redaction_agree(page_extra, words):
+    # Words at and beyond every edge of the visible page: above the top with only the descent
+    # reaching in, just inside, just below; the page's own rectangle redacts all that is text.
+    content = "BT /F1 12 Tf " + " ".join(
+        f"1 0 0 1 {x} {y} Tm (Wg) Tj" for x, y in [
+            (100, 793), (100, 791), (150, -7), (200, -8), (-8, 400), (598, 380),
+            (300, 763), (300, 757), (45, 300), (36, 320), (556, 300), (150, 43), (150, 40)])
+    content += " ET"
+    doc = Document(text_pdf([content], page_extra=page_extra))
+    assert doc.get_text_plain(0).count("Wg") == words
+    assert "W" not in Document(doc.redact_pages_bytes({0: [list(doc.page_rect(0))]})).get_text_plain(0)

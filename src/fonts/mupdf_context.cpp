@@ -1,4 +1,4 @@
-#include "extract/mupdf_context.h"
+#include "fonts/mupdf_context.h"
 
 #include <cstdlib>
 #include <new>

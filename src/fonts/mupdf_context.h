@@ -1,5 +1,6 @@
 // MuPDF from C++: the contexts of the module and the one guard that turns MuPDF's errors into
-// exceptions, for text extraction and for the page services alike.
+// exceptions, for the fonts, text extraction and the page services alike. It lives with the
+// fonts, the lowest layer that calls MuPDF (for the built-in standard fonts).
 //
 // A thread context is made on the calling thread's first need, freed when that thread exits,
 // and never handed to another thread, so it needs no MuPDF locks.
