@@ -87,6 +87,10 @@ PyPdfiumEditorDoc::PyPdfiumEditorDoc(const py::bytes& data) {
 }
 
 PyPdfiumEditorDoc::PyPdfiumEditorDoc(const std::string& path) {
+  // The system would open the path cut at its first NUL, a file the caller did not name.
+  if (path.find('\0') != std::string::npos) {
+    throw py::value_error("path holds a NUL character");
+  }
   InitPdfium();
   doc = FPDF_LoadDocument(path.c_str(), "");
   if (doc == nullptr) throw_layer_failure("FPDF_LoadDocument failed");

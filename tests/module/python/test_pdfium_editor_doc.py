@@ -300,6 +300,14 @@ def test_save_to_a_path_holding_nul_writes_nothing(tmp_path):
     assert list(tmp_path.iterdir()) == []
 
 
+def test_open_a_path_holding_nul_is_refused(tmp_path):
+    # The part before the NUL names a real file, which the system would open instead.
+    path = tmp_path / "a.pdf"
+    path.write_bytes(pages_pdf(100))
+    with pytest.raises(ValueError, match="NUL"):
+        PdfiumEditorDoc(str(path) + "\0.txt")
+
+
 def test_only_regular_files_open(tmp_path):
     # A FIFO without a writer blocked the constructor forever; /dev/zero read on past 2 GB.
     fifo = tmp_path / "pipe.pdf"
