@@ -108,7 +108,8 @@ int FPDF_GetPageCount(FPDF_DOCUMENT document);
 // dest_doc before page index (0-based). src_doc may be dest_doc.
 FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
                            FPDF_BYTESTRING page_range, int index);
-// A full save, handed to file_write block by block. Fails when a block is refused.
+// A full save, handed to file_write block by block. Fails, with the reason as the last error,
+// when the document cannot be written or read back, or when a block is refused.
 FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags);
 
 // Pages. Width and height are those of the visible page: the crop box within the media box,

@@ -14,8 +14,10 @@ using KvFpdf::guarded;
 
 namespace {
 
-// The document written whole into bytes; false when MuPDF cannot write it.
-bool write_document(FPDF_DOCUMENT document, std::vector<unsigned char>& bytes) {
+// The document written whole into bytes, its encryption kept or, with PDF_ENCRYPT_NONE, left
+// out; false, with the reason as the last error, when MuPDF cannot write it.
+bool write_document(FPDF_DOCUMENT document, std::vector<unsigned char>& bytes,
+                    int encryption = PDF_ENCRYPT_KEEP) {
   // The writer may renumber and compact the document's objects as it goes.
   document->modified = true;
   fz_buffer* written = nullptr;
@@ -26,6 +28,7 @@ bool write_document(FPDF_DOCUMENT document, std::vector<unsigned char>& bytes) {
     fz_try(ctx) {
       out = fz_new_output_with_buffer(ctx, written);
       pdf_write_options options = pdf_default_write_options;
+      options.do_encrypt = encryption;
       pdf_write_document(ctx, document->doc, out, &options);
       fz_close_output(ctx, out);
     }
@@ -48,27 +51,52 @@ bool write_document(FPDF_DOCUMENT document, std::vector<unsigned char>& bytes) {
   return copied;
 }
 
-// True when bytes open again as a document with the password document was opened with. MuPDF's
-// writer keeps an /Encrypt entry it could not use (a repaired file without an /ID): the copy
-// then asks for a password nobody has, and a save that cannot be read back is a failure.
-bool reopens(FPDF_DOCUMENT document, const std::vector<unsigned char>& bytes) {
-  bool readable = false;
+// Empty when bytes open again as a document with the password document was opened with;
+// otherwise why not.
+std::string reopen_failure(FPDF_DOCUMENT document, const std::vector<unsigned char>& bytes) {
+  std::string failure;
   const char* password = document->password.c_str();
-  guarded(document->ctx, [&](fz_context* ctx) {
+  bool opened = false, readable = false;
+  const int code = guarded(document->ctx, [&](fz_context* ctx) {
     fz_stream* stream = fz_open_memory(ctx, bytes.data(), bytes.size());
     pdf_document* copy = nullptr;
     fz_var(copy);
     fz_try(ctx) {
       copy = pdf_open_document_with_stream(ctx, stream);
+      opened = true;
       readable = !pdf_needs_password(ctx, copy) || pdf_authenticate_password(ctx, copy, password);
     }
     fz_always(ctx) {
       pdf_drop_document(ctx, copy);
       fz_drop_stream(ctx, stream);
     }
-    fz_catch(ctx) { readable = false; }
+    fz_catch(ctx) { fz_rethrow(ctx); }
   });
-  return readable;
+  if (code == FZ_ERROR_MEMORY) throw std::bad_alloc();
+  if (!opened) {
+    KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_FORMAT);
+    failure = std::string("the written file does not open again: ") + KvFpdf_GetLastErrorText();
+  } else if (!readable) {
+    failure = "the written file asks for a password that the document was not opened with";
+  }
+  return failure;
+}
+
+// A full save that opens again. MuPDF's writer keeps an /Encrypt entry it cannot use (a
+// repaired file without an /ID, or whose repair lost the encryption dictionary, as a file with
+// bytes before its header does): the copy then asks for a password nobody has. A document
+// that needed no password to be read is then written without its encryption, as every reader
+// sees it; one opened with a password is not, and the save fails saying why.
+bool write_full_copy(FPDF_DOCUMENT document, std::vector<unsigned char>& bytes) {
+  if (!write_document(document, bytes)) return false;
+  std::string failure = reopen_failure(document, bytes);
+  if (!failure.empty() && document->password.empty()) {
+    if (!write_document(document, bytes, PDF_ENCRYPT_NONE)) return false;
+    failure = reopen_failure(document, bytes);
+  }
+  if (failure.empty()) return true;
+  KvFpdf::set_last_error(FPDF_ERR_FORMAT, failure.c_str());
+  return false;
 }
 
 // A document over a copy of bytes, in dest's library, so that its objects may be grafted
@@ -98,10 +126,7 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
   KvFpdf::set_last_error(FPDF_ERR_SUCCESS);
   std::vector<unsigned char> bytes;
   try {
-    if (!KvFpdf::write_verbatim(document, bytes) &&
-        !(write_document(document, bytes) && reopens(document, bytes))) {
-      return 0;
-    }
+    if (!KvFpdf::write_verbatim(document, bytes) && !write_full_copy(document, bytes)) return 0;
   } catch (const std::bad_alloc&) {
     KvFpdf::set_last_error(FPDF_ERR_MEMORY);
     return 0;
@@ -114,6 +139,7 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
     const size_t size = std::min(largest, bytes.size() - offset);
     if (file_write->WriteBlock(file_write, bytes.data() + offset,
                                static_cast<unsigned long>(size)) == 0) {
+      KvFpdf::set_last_error(FPDF_ERR_FILE, "the sink refused the written bytes");
       return 0;
     }
     offset += size;

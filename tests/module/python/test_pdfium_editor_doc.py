@@ -315,3 +315,25 @@ def test_only_regular_files_open(tmp_path):
     for path in (fifo, tmp_path, "/dev/zero"):
         with pytest.raises(RuntimeError, match="^FPDF_LoadDocument failed$"):
             korvane_core.PdfiumEditorDoc(str(path))
+
+
+def encrypted(pdf, tmp_path, user_password=""):
+    """pdf encrypted by qpdf (AES, 256 bits) with an owner password and the given user one."""
+    if shutil.which("qpdf") is None:
+        pytest.fail("qpdf is not installed (tools/install_deps.sh)")
+    plain, locked = tmp_path / "plain.pdf", tmp_path / "locked.pdf"
+    plain.write_bytes(pdf)
+    subprocess.run(["qpdf", "--encrypt", user_password, "owner", "256", "--", str(plain),
+                    str(locked)], check=True, capture_output=True)
+    return locked.read_bytes()
+
+
+def test_encrypted_file_with_bytes_before_its_header_saves(tmp_path):
+    # Bytes before the header send the file through repair, which loses its encryption
+    # dictionary: a copy that kept the encryption asked for a password nobody has. A file that
+    # needs no password to be read is saved as every reader sees it.
+    data = b"mail headers before the file\n" * 4 + encrypted(pages_pdf(100, 110), tmp_path)
+    saved = PdfiumEditorDoc(data).save()
+    assert widths(saved) == [100, 110]
+    assert korvane_core.Document(saved).get_text_plain(1).strip() == "words"
+    qpdf_check(saved, tmp_path)
