@@ -10,6 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+#include "fonts/page_geometry.h"
 
 struct KvFpdfDocument;
 struct KvFpdfPage;
@@ -101,6 +104,11 @@ FPDF_DOCUMENT FPDF_LoadDocument(FPDF_BYTESTRING file_path, FPDF_BYTESTRING passw
 FPDF_DOCUMENT FPDF_LoadMemDocument(const void* data_buf, int size, FPDF_BYTESTRING password);
 FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size,
                                      FPDF_BYTESTRING password);
+// This layer's own: a memory document over size bytes at data that holder keeps, unchanged,
+// for as long as it lives. The document holds holder instead of copying the bytes, and a
+// document of the same holder and bytes closed unchanged is handed back without comparing them.
+FPDF_DOCUMENT KvFpdf_LoadHeldMemDocument(std::shared_ptr<const void> holder, const void* data,
+                                         size_t size, FPDF_BYTESTRING password);
 FPDF_DOCUMENT FPDF_CreateNewDocument();
 void FPDF_CloseDocument(FPDF_DOCUMENT document);
 int FPDF_GetPageCount(FPDF_DOCUMENT document);
@@ -112,12 +120,18 @@ FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
 // when the document cannot be written or read back, or when a block is refused.
 FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags);
 
-// Pages. Width and height are those of the visible page: the crop box within the media box,
-// swapped for a page turned by 90 or 270 degrees.
+// Pages. Width and height are those of the visible page, the crop box cut to the media box,
+// swapped for a page turned by 90 or 270 degrees, with the document core's rules for boxes
+// that cannot bound a page (fonts/page_geometry.h: visible_box).
 FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index);
 void FPDF_ClosePage(FPDF_PAGE page);
 float FPDF_GetPageWidthF(FPDF_PAGE page);
 float FPDF_GetPageHeightF(FPDF_PAGE page);
+// This layer's own: the page measured and drawn by geometry, read by the caller (the
+// document core), in place of the layer's own reading of its boxes and rotation.
+void KvFpdfPage_SetGeometry(FPDF_PAGE page, const KorExtract::PageGeometry& geometry);
+// This layer's own: the number of the page's object.
+int KvFpdfPage_GetObjectNumber(FPDF_PAGE page);
 
 // Bitmaps. With first_scan null the layer allocates the pixels and chooses the stride.
 FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_scan, int stride);

@@ -6,13 +6,13 @@
 
 namespace {
 
-// Page space (MuPDF's, top-down) to the bitmap: the visible page onto the rectangle, turned
-// clockwise by rotate quarter turns.
-fz_matrix page_to_device(const fz_rect& bounds, int start_x, int start_y, int size_x,
+// User space to the bitmap: the page as shown onto the rectangle, turned clockwise by rotate
+// quarter turns.
+fz_matrix page_to_device(const KvFpdfPage* page, int start_x, int start_y, int size_x,
                          int size_y, int rotate) {
-  const float w = bounds.x1 - bounds.x0;
-  const float h = bounds.y1 - bounds.y0;
-  fz_matrix m = fz_translate(-bounds.x0, -bounds.y0);
+  const float w = page->width;
+  const float h = page->height;
+  fz_matrix m = page->user_to_shown;
   float turned_w = w, turned_h = h;
   switch (rotate & 3) {
     case 1:  // (x, y) -> (h - y, x)
@@ -101,7 +101,7 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
     KvFpdf::set_last_error(FPDF_ERR_UNKNOWN, "the bitmap's format has no alpha");
     return;
   }
-  const fz_matrix ctm = page_to_device(page->bounds, start_x, start_y, size_x, size_y, rotate);
+  const fz_matrix device_ctm = page_to_device(page, start_x, start_y, size_x, size_y, rotate);
   const bool straight_alpha = bitmap->format == FPDFBitmap_BGRA;
   const bool with_annotations = (flags & FPDF_ANNOT) != 0;
   pdf_page* loaded = KvFpdf::drawable_page(page);
@@ -119,6 +119,14 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
     fz_device* device = nullptr;
     fz_var(device);
     fz_try(ctx) {
+      // MuPDF runs the page through its own reading of the page's boxes first; that is undone,
+      // so that the page lands as this layer measures it.
+      fz_matrix mupdf_page, undone;
+      pdf_page_transform(ctx, loaded, nullptr, &mupdf_page);
+      if (fz_try_invert_matrix(&undone, mupdf_page)) {
+        fz_throw(ctx, FZ_ERROR_GENERIC, "the page's own transformation cannot be undone");
+      }
+      const fz_matrix ctm = fz_concat(undone, device_ctm);
       device = fz_new_draw_device(ctx, fz_identity, pixmap);
       if (with_annotations) {
         fz_run_page(ctx, drawn, device, ctm, nullptr);

@@ -106,7 +106,7 @@ std::unique_ptr<KvFpdfDocument> open_copy(FPDF_DOCUMENT dest, std::vector<unsign
   copy->library = dest->library;
   copy->ctx = fz_clone_context(dest->library->base);
   if (copy->ctx == nullptr) return nullptr;
-  copy->file_bytes = std::move(bytes);
+  copy->file_bytes.own(std::move(bytes));
   copy->modified = true;
   KvFpdfDocument* c = copy.get();
   const int code = guarded(c->ctx, [&](fz_context* ctx) {

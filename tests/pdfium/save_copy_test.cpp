@@ -84,11 +84,12 @@ TEST(SaveCopy, FailuresSayWhy) {
   KORVANE_REQUIRE_INPUT(korvane_test::qpdf_available(), "qpdf");
   const Bytes locked = encrypted_behind_headers(two_pages(), "user");
   ASSERT_FALSE(locked.empty());
-  // Opened with its user password, the copy is not written without its encryption.
+  // Opened with its user password, the copy is not written without its encryption. How the
+  // kept encryption fails (a password refused, or a copy that does not open at all) depends on
+  // the keys qpdf chose.
   const Outcome outcome = save(locked, "user");
   EXPECT_FALSE(outcome.saved);
-  EXPECT_EQ(outcome.reason,
-            "the written file asks for a password that the document was not opened with");
+  EXPECT_EQ(outcome.reason.rfind("the written file ", 0), 0u) << outcome.reason;
 }
 
 TEST(SaveCopy, EncryptedFileBehindOtherBytesSaves) {
