@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pdfium/fpdf_internal.h"
+#include "pdfium/render_bounds.h"
 
 namespace {
 
@@ -112,11 +113,14 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
   const bool opaque = bitmap->known_opaque;
   if (straight_alpha && !opaque) premultiply(bitmap);
   bitmap->known_opaque = false;
+  KvFpdf::RenderBudget budget;
   const int code = KvFpdf::guarded(page->document->ctx, [&](fz_context* ctx) {
     fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), bitmap->width,
                                                 bitmap->height, nullptr, 1, bitmap->stride,
                                                 bitmap->pixels);
+    fz_device* draw = nullptr;
     fz_device* device = nullptr;
+    fz_var(draw);
     fz_var(device);
     fz_try(ctx) {
       // MuPDF runs the page through its own reading of the page's boxes first; that is undone,
@@ -127,7 +131,8 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
         fz_throw(ctx, FZ_ERROR_GENERIC, "the page's own transformation cannot be undone");
       }
       const fz_matrix ctm = fz_concat(undone, device_ctm);
-      device = fz_new_draw_device(ctx, fz_identity, pixmap);
+      draw = fz_new_draw_device(ctx, fz_identity, pixmap);
+      device = KvFpdf::new_bounded_device(ctx, draw, fz_pixmap_bbox(ctx, pixmap), &budget);
       if (with_annotations) {
         fz_run_page(ctx, drawn, device, ctm, nullptr);
       } else {
@@ -137,6 +142,7 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
     }
     fz_always(ctx) {
       fz_drop_device(ctx, device);
+      fz_drop_device(ctx, draw);
       fz_drop_pixmap(ctx, pixmap);
     }
     fz_catch(ctx) { fz_rethrow(ctx); }
@@ -146,6 +152,11 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
     make_opaque(bitmap);
   } else if (straight_alpha) {
     unpremultiply(bitmap);
+  }
+  // A bound reached is the failure, whatever MuPDF made of the refused call.
+  if (budget.reached != KvFpdf::RenderBound::none) {
+    KvFpdf::set_last_error(FPDF_ERR_PAGE, KvFpdf::render_bound_text(budget.reached).c_str());
+    return;
   }
   if (code != 0) {
     KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_PAGE);

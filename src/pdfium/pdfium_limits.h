@@ -33,6 +33,13 @@ constexpr size_t kMaxPageSegments = 1 << 24;
 // and 0.4 KB natively, so a call stays under about 1 GB with the collection's own memory.
 constexpr size_t kMaxDrawingItems = 1 << 18;
 constexpr size_t kMaxDrawingElements = 1 << 22;
+// One render (render_bounds.h): cells of tiling patterns over all tilings, path segments over
+// all paths drawn, and the work of every call together, in units of about one pixel painted
+// (measured weights in render_bounds.cpp). On the machine that measured the weights, a render
+// at the work bound takes 3 to 5 s, and one at the cell bound about 1 s.
+constexpr uint64_t kMaxRenderPatternCells = uint64_t{1} << 24;
+constexpr uint64_t kMaxRenderPathSegments = uint64_t{1} << 22;
+constexpr uint64_t kMaxRenderWork = uint64_t{1} << 32;
 // Pages named by one page range.
 constexpr size_t kMaxRangePages = 1 << 20;
 

@@ -5,6 +5,7 @@ import pathlib
 import subprocess
 import sys
 import tempfile
+import zlib
 
 import pytest
 
@@ -294,6 +295,39 @@ def test_memory_exhaustion_while_drawing_is_memory_error():
             (6, "<< /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] /N 1 >>")])
     with pytest.raises(MemoryError):
         korvane_core.Document(pdf).render_page(0)
+
+
+def flate_page(content, extra_objects=(), resources=""):
+    """A 612 x 792 page whose content is compressed: hostile pages are small files."""
+    data = zlib.compress(content.encode("latin-1"), 9).decode("latin-1")
+    return build_pdf([f"/MediaBox [0 0 612 792] /Contents 4 0 R /Resources << {resources} >>"],
+                     extra_objects=[stream_object(4, "/Filter /FlateDecode", data),
+                                    *extra_objects])
+
+
+TINY_PATTERN = stream_object(
+    5, "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.02 0.02] "
+       "/XStep 0.02 /YStep 0.02 /Resources << >>", "0 0 1 rg 0 0 0.01 0.01 re f")
+
+
+@pytest.mark.parametrize("pdf, bound", [
+    # A cell of 0.02 units tiled over the page: 1.2e9 cells, a minute of drawing.
+    (lambda: flate_page("/Pattern cs /P scn 0 0 612 792 re f", [TINY_PATTERN],
+                        "/Pattern << /P 5 0 R >>"), "cells"),
+    # 100,000 segments that each cross the page: 12 s of drawing.
+    (lambda: flate_page("10 10 m " + "600 780 l 12 10 l " * 50000 + "f"), "work"),
+    (lambda: flate_page("0 0 1 1 re " * 1_200_000 + "f"), "segments"),
+], ids=["pattern cells", "page-long segments", "short segments"])
+def test_render_work_is_bounded(pdf, bound):
+    import time
+    doc = korvane_core.Document(pdf())
+    start = time.monotonic()
+    with pytest.raises(RuntimeError) as caught:
+        doc.render_page(0)
+    assert time.monotonic() - start < 30  # seconds, where it took minutes
+    message = str(caught.value)
+    assert message.startswith("render_page_to_bytes failed: FPDF_RenderPageBitmap failed: ")
+    assert bound in message and "the bound of one render" in message
 
 
 # An isolated transparency group on the page: MuPDF's blending of the group rounds the alpha
