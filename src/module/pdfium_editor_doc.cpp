@@ -111,7 +111,7 @@ void PyPdfiumEditorDoc::import_pages(PyPdfiumEditorDoc& src, const std::string& 
   if (doc == nullptr || src.doc == nullptr) throw std::runtime_error("Invalid document");
   // Importing from itself goes through a saved copy inside the layer.
   if (!FPDF_ImportPages(doc, src.doc, page_range.empty() ? nullptr : page_range.c_str(), 0)) {
-    throw_layer_failure("FPDF_ImportPages failed");
+    throw_layer_failure("FPDF_ImportPages failed", true);
   }
 }
 

@@ -8,6 +8,8 @@
 
 #include "pdfium/fpdf_internal.h"
 #include "pdfium/page_range.h"
+#include "pdfium/page_tree.h"
+#include "pdfium/pdfium_limits.h"
 #include "pdfium/verbatim_save.h"
 
 using KvFpdf::guarded;
@@ -147,19 +149,79 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
   return 1;
 }
 
+namespace {
+
+// The entries a page takes along into another document, its inherited ones included; the rest
+// (annotations, structure, thumbnails) would pull in objects of the source beyond the page.
+pdf_obj* const kImportedPageKeys[] = {
+    PDF_NAME(Contents), PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox),
+    PDF_NAME(BleedBox), PDF_NAME(TrimBox),   PDF_NAME(ArtBox),   PDF_NAME(Rotate),
+    PDF_NAME(UserUnit)};
+
+// A copy in the map's document of page, under parent (a node of that document); its
+// reference, which the caller owns.
+pdf_obj* import_page(fz_context* ctx, pdf_graft_map* map, pdf_document* dest, pdf_obj* page,
+                     pdf_obj* parent) {
+  pdf_obj* dict = pdf_new_dict(ctx, dest, 12);
+  pdf_obj* ref = nullptr;
+  fz_try(ctx) {
+    pdf_dict_put(ctx, dict, PDF_NAME(Type), PDF_NAME(Page));
+    for (pdf_obj* key : kImportedPageKeys) {
+      pdf_obj* value = pdf_dict_get_inheritable(ctx, page, key);
+      if (value != nullptr) pdf_dict_put_drop(ctx, dict, key, pdf_graft_mapped_object(ctx, map, value));
+    }
+    // A node written in place in its parent's /Kids cannot be pointed at.
+    if (pdf_is_indirect(ctx, parent)) pdf_dict_put(ctx, dict, PDF_NAME(Parent), parent);
+    ref = pdf_add_object(ctx, dest, dict);
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, dict); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+  return ref;
+}
+
+// kids with added put in at place, as a new array of doc.
+pdf_obj* spliced_kids(fz_context* ctx, pdf_document* doc, pdf_obj* kids, int place,
+                      pdf_obj* added) {
+  const int old_count = pdf_array_len(ctx, kids), added_count = pdf_array_len(ctx, added);
+  pdf_obj* spliced = pdf_new_array(ctx, doc, old_count + added_count);
+  fz_try(ctx) {
+    for (int i = 0; i < place; ++i) pdf_array_push(ctx, spliced, pdf_array_get(ctx, kids, i));
+    for (int i = 0; i < added_count; ++i) pdf_array_push(ctx, spliced, pdf_array_get(ctx, added, i));
+    for (int i = place; i < old_count; ++i) pdf_array_push(ctx, spliced, pdf_array_get(ctx, kids, i));
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, spliced);
+    fz_rethrow(ctx);
+  }
+  return spliced;
+}
+
+// The failure of a page-tree walk, as the last error; false when it went through.
+bool tree_failed(const KvFpdf::PageTree& tree, const char* whose) {
+  if (tree.out_of_memory) {
+    KvFpdf::set_last_error(FPDF_ERR_MEMORY);
+  } else if (tree.cut) {
+    const std::string text = std::string("the ") + whose + " page tree holds more than " +
+                             std::to_string(KvFpdf::kMaxTreePages) + " pages or " +
+                             std::to_string(KvFpdf::kMaxTreeNodes) + " nodes";
+    KvFpdf::set_last_error(FPDF_ERR_PAGE, text.c_str());
+  } else if (tree.root == nullptr) {
+    const std::string text = std::string("the ") + whose + " document has no page tree";
+    KvFpdf::set_last_error(FPDF_ERR_FORMAT, text.c_str());
+  } else {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
                            FPDF_BYTESTRING page_range, int index) {
   if (dest_doc == nullptr || src_doc == nullptr) return 0;
   dest_doc->modified = true;
   KvFpdf::set_last_error(FPDF_ERR_SUCCESS);
   try {
-    const int count = FPDF_GetPageCount(src_doc);
-    std::vector<int> pages;
-    if (page_range == nullptr) {
-      for (int i = 0; i < count; ++i) pages.push_back(i);
-    } else if (!KvFpdf::parse_page_range(page_range, count, pages)) {
-      return 0;
-    }
     // A document importing from itself would read pages it is inserting, and a document of
     // another library shares no locks with dest: both import from a saved copy instead.
     std::unique_ptr<KvFpdfDocument> copy;
@@ -171,36 +233,75 @@ FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
       if (!copy) return 0;
       from = copy.get();
     }
-    const int dest_count = FPDF_GetPageCount(dest_doc);
-    const int at = std::clamp(index, 0, dest_count);
-    const int* wanted = pages.data();
-    const int wanted_count = static_cast<int>(pages.size());
-    // Time linear in the pages: the source's page tree is mapped once, so finding a page
-    // costs no walk of the tree, and the pages go in last first, each at the same place, where
-    // finding that place walks at most the pages before it (none, for the front). Finding a
-    // source page by walking, and the place after the pages inserted so far, took 8,192 pages
-    // 17.6 s against 0.63 s for 2,048.
-    const int code = guarded(dest_doc->ctx, [&](fz_context* ctx) {
+    // The source's pages as its tree holds them: a /Count it claims is never trusted.
+    KvFpdf::PageTree source;
+    int code = guarded(dest_doc->ctx, [&](fz_context* ctx) {
+      KvFpdf::walk_page_tree(ctx, from->doc, false, source);
+    });
+    if (code != 0) {
+      KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_FORMAT);
+      return 0;
+    }
+    if (tree_failed(source, "source")) return 0;
+    const int source_count = static_cast<int>(source.pages.size());
+    std::vector<int> wanted;
+    if (page_range == nullptr) {
+      for (int i = 0; i < source_count; ++i) wanted.push_back(i);
+    } else if (!KvFpdf::parse_page_range(page_range, source_count, wanted)) {
+      return 0;
+    }
+    // Time linear in the pages: each page is copied once, and all of them go into the /Kids
+    // of the node that holds the place in one new array. Inserting them one by one moved the
+    // node's whole /Kids at every page: 80,000 to 320,000 pages took 12.5 times as long.
+    KvFpdf::PageTree target, recounted;
+    bool target_failed = false;
+    code = guarded(dest_doc->ctx, [&](fz_context* ctx) {
+      pdf_document* dest = dest_doc->doc;
+      KvFpdf::walk_page_tree(ctx, dest, false, target);
+      if (target.out_of_memory || target.cut || target.root == nullptr) {
+        target_failed = true;
+        return;
+      }
+      const int count = static_cast<int>(target.pages.size());
+      const int at = std::clamp(index, 0, count);
+      pdf_obj* node = target.root;
+      int place = pdf_array_len(ctx, pdf_dict_get(ctx, node, PDF_NAME(Kids)));
+      if (at < count) {
+        node = target.pages[static_cast<size_t>(at)].node;
+        place = target.pages[static_cast<size_t>(at)].kid;
+      } else if (count > 0) {
+        node = target.pages.back().node;
+        place = target.pages.back().kid + 1;
+      }
       pdf_graft_map* map = nullptr;
-      bool tree_loaded = false;
+      pdf_obj* added = nullptr;
       fz_var(map);
-      fz_var(tree_loaded);
+      fz_var(added);
       fz_try(ctx) {
-        pdf_load_page_tree(ctx, from->doc);
-        tree_loaded = true;
-        map = pdf_new_graft_map(ctx, dest_doc->doc);
-        for (int i = wanted_count - 1; i >= 0; --i) {
-          pdf_graft_mapped_page(ctx, map, at, from->doc, wanted[i]);
+        map = pdf_new_graft_map(ctx, dest);
+        added = pdf_new_array(ctx, dest, static_cast<int>(wanted.size()));
+        for (int page : wanted) {
+          pdf_array_push_drop(ctx, added,
+                              import_page(ctx, map, dest, source.pages[static_cast<size_t>(page)].page,
+                                          node));
         }
+        pdf_dict_put_drop(ctx, node, PDF_NAME(Kids),
+                          spliced_kids(ctx, dest, pdf_dict_get(ctx, node, PDF_NAME(Kids)), place,
+                                       added));
+        // Every node counts the pages it now holds.
+        KvFpdf::walk_page_tree(ctx, dest, true, recounted);
       }
       fz_always(ctx) {
+        pdf_drop_obj(ctx, added);
         pdf_drop_graft_map(ctx, map);
-        if (tree_loaded) pdf_drop_page_tree(ctx, from->doc);
       }
       fz_catch(ctx) { fz_rethrow(ctx); }
     });
-    if (code != 0) KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_UNKNOWN);
-    return code == 0 ? 1 : 0;
+    if (code != 0) {
+      KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_UNKNOWN);
+      return 0;
+    }
+    return tree_failed(target_failed ? target : recounted, "destination") ? 0 : 1;
   } catch (const std::bad_alloc&) {
     KvFpdf::set_last_error(FPDF_ERR_MEMORY);
     return 0;

@@ -130,6 +130,20 @@ def test_import_pages_refused(page_range):
     assert widths(dest.save()) == [100]
 
 
+@pytest.mark.parametrize("page_range, expected", [("", [130, 140, 100]), ("2", [140, 100])])
+def test_import_pages_reads_the_tree_not_its_claimed_count(page_range, expected, tmp_path):
+    # A tree of two pages claims ten billion: its pages are found by walking its kids (taking
+    # the claim took gigabytes, and failed even for page 1).
+    src = PdfiumEditorDoc(pages_pdf(130, 140).replace(b"/Count 2", b"/Count 9999999999"))
+    dest = PdfiumEditorDoc(pages_pdf(100))
+    dest.import_pages(src, page_range)
+    saved = dest.save()
+    assert widths(saved) == expected
+    qpdf_check(saved, tmp_path)
+    with pytest.raises(RuntimeError, match="^FPDF_ImportPages failed$"):
+        dest.import_pages(src, "3")
+
+
 def test_import_pages_into_an_empty_document(tmp_path):
     dest = PdfiumEditorDoc()
     dest.import_pages(PdfiumEditorDoc(pages_pdf(130, 140)), "2")
