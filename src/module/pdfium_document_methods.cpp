@@ -115,6 +115,7 @@ py::list get_drawings(DocumentSelf self, int page_index) {
   const korvane::LayerPage page = korvane::LoadCorePage(doc.get(), *self->doc, page_index);
   if (!page && FPDF_GetLastError() == FPDF_ERR_MEMORY) throw std::bad_alloc();
   if (!page) return drawings;
+  KvFpdfPage_CollectPathsOnly(page.get());
   for (const Korvane::KvDrawingItem& item : Korvane::GetDrawingsFromPdfium(page.get())) {
     py::dict entry;
     entry["type"] = py::str(item.type);

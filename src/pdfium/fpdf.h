@@ -164,6 +164,10 @@ enum {
   KV_OBJECTS_CUT_SEGMENTS,
 };
 int KvFpdfPage_ObjectsCut(FPDF_PAGE page);
+// The layer's own: the page's objects are wanted for its paths only; text, images, shadings
+// and forms are left out of them (the paths inside forms are not page objects either way).
+// Called before the page's objects are first looked at.
+void KvFpdfPage_CollectPathsOnly(FPDF_PAGE page);
 FPDF_PAGEOBJECT FPDFPage_GetObject(FPDF_PAGE page, int index);
 // The page takes ownership.
 void FPDFPage_InsertObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);

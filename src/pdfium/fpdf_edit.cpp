@@ -214,6 +214,8 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
   // be kept for reopening as if it were its bytes.
   page->document->modified = true;
   KvFpdf::collect_page_objects(page);
+  // Objects read for the paths alone are not all of the content.
+  if (page->paths_only) return 0;
   size_t kept_from_content = 0;
   std::vector<ImageStreams> images;
   try {

@@ -151,6 +151,7 @@ struct KvFpdfPage {
   float width = 0;
   float height = 0;
   bool objects_collected = false;
+  bool paths_only = false;  // KvFpdfPage_CollectPathsOnly
   int objects_cut = KV_OBJECTS_WHOLE;  // why the collection stopped early, if it did
   std::vector<std::unique_ptr<KvFpdfPageObject>> objects;
   int content_objects_removed = 0;  // objects of the content stream taken off the page
