@@ -45,10 +45,16 @@ constexpr int FPDFBitmap_BGR = 2;
 constexpr int FPDFBitmap_BGRx = 3;
 constexpr int FPDFBitmap_BGRA = 4;
 constexpr int FPDFBitmap_BGRA_Premul = 5;
+// This layer's own: red, green, blue and alpha bytes (straight alpha), the order MuPDF draws
+// in without a conversion.
+constexpr int KvFpdfBitmap_RGBA = 100;
 
 // FPDF_RenderPageBitmap flags.
 constexpr int FPDF_ANNOT = 0x01;
 constexpr int FPDF_NO_CATCH = 0x100;
+// This layer's own: the caller filled the bitmap opaque and wants it opaque afterwards (every
+// alpha 255), as it may say for pixels it holds the address of.
+constexpr int KV_RENDER_OPAQUE = 0x10000;
 
 // Page object types.
 constexpr int FPDF_PAGEOBJ_UNKNOWN = 0;

@@ -161,15 +161,9 @@ struct KvFpdfPage {
 
 namespace KvFpdf {
 
-// Releases size bytes of a bitmap's pixels, keeping them for the thread's next bitmap (see
-// fpdf_bitmap.cpp).
-struct ReleasePixels {
-  uint64_t size = 0;
-  void operator()(unsigned char* p) const;
+struct FreePixels {
+  void operator()(unsigned char* p) const { std::free(p); }
 };
-
-// The bytes of pixels this thread keeps for its next bitmap: 0, or one released bitmap's.
-uint64_t spare_pixel_bytes();
 
 }  // namespace KvFpdf
 
@@ -184,7 +178,7 @@ struct KvFpdfBitmap {
   // of the whole bitmap, cleared by FPDFBitmap_GetBuffer and by drawing.
   bool known_opaque = false;
   // When the layer allocated the pixels.
-  std::unique_ptr<unsigned char, KvFpdf::ReleasePixels> owned;
+  std::unique_ptr<unsigned char, KvFpdf::FreePixels> owned;
 };
 
 namespace KvFpdf {

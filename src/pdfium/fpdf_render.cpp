@@ -97,27 +97,28 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
     KvFpdf::set_last_error(FPDF_ERR_UNKNOWN, "no bitmap, no page or an empty rectangle");
     return;
   }
-  // MuPDF draws into BGRA only; the other formats are left as they are.
-  if (bitmap->format != FPDFBitmap_BGRA && bitmap->format != FPDFBitmap_BGRA_Premul) {
+  // MuPDF draws into BGRA and RGBA only; the other formats are left as they are.
+  const bool rgba = bitmap->format == KvFpdfBitmap_RGBA;
+  if (bitmap->format != FPDFBitmap_BGRA && bitmap->format != FPDFBitmap_BGRA_Premul && !rgba) {
     KvFpdf::set_last_error(FPDF_ERR_UNKNOWN, "the bitmap's format has no alpha");
     return;
   }
   const fz_matrix device_ctm = page_to_device(page, start_x, start_y, size_x, size_y, rotate);
-  const bool straight_alpha = bitmap->format == FPDFBitmap_BGRA;
+  const bool straight_alpha = bitmap->format == FPDFBitmap_BGRA || rgba;
   const bool with_annotations = (flags & FPDF_ANNOT) != 0;
   pdf_page* loaded = KvFpdf::drawable_page(page);
   if (loaded == nullptr) return;  // with the reason as the last error
   fz_page* drawn = &loaded->super;
   // A bitmap the layer filled opaque (the usual white page) is the same premultiplied, so the
   // pass would only read it: without it bench/render_bench.py's source2e took 3 to 4% less time.
-  const bool opaque = bitmap->known_opaque;
+  const bool opaque = bitmap->known_opaque || (flags & KV_RENDER_OPAQUE) != 0;
   if (straight_alpha && !opaque) premultiply(bitmap);
   bitmap->known_opaque = false;
   KvFpdf::RenderBudget budget;
   const int code = KvFpdf::guarded(page->document->ctx, [&](fz_context* ctx) {
-    fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), bitmap->width,
-                                                bitmap->height, nullptr, 1, bitmap->stride,
-                                                bitmap->pixels);
+    fz_colorspace* order = rgba ? fz_device_rgb(ctx) : fz_device_bgr(ctx);
+    fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, order, bitmap->width, bitmap->height,
+                                                nullptr, 1, bitmap->stride, bitmap->pixels);
     fz_device* draw = nullptr;
     fz_device* device = nullptr;
     fz_var(draw);

@@ -68,27 +68,6 @@ uint8_t* into_samples(void* context, size_t size) {
   return samples->empty() ? &empty : samples->data();
 }
 
-// One row of BGRA pixels as RGBA. The rows never overlap, and saying so lets the compiler
-// turn the loop into vector shuffles.
-void bgra_row_to_rgba(const uint8_t* __restrict src, uint8_t* __restrict dst, int width,
-                      bool has_alpha) {
-  if (has_alpha) {
-    for (int x = 0; x < width; ++x) {
-      dst[4 * x + 0] = src[4 * x + 2];
-      dst[4 * x + 1] = src[4 * x + 1];
-      dst[4 * x + 2] = src[4 * x + 0];
-      dst[4 * x + 3] = src[4 * x + 3];
-    }
-  } else {
-    for (int x = 0; x < width; ++x) {
-      dst[4 * x + 0] = src[4 * x + 2];
-      dst[4 * x + 1] = src[4 * x + 1];
-      dst[4 * x + 2] = src[4 * x + 0];
-      dst[4 * x + 3] = 255;
-    }
-  }
-}
-
 bool fail(PreviewImage& out, std::string* error, const std::string& text) {
   out = PreviewImage();
   if (error != nullptr) *error = text;
@@ -120,40 +99,30 @@ bool draw_page_into(FPDF_DOCUMENT layer_doc, KorExtract::KorPdfDocument& doc,
   const int w = bitmap_side(scale, pw);
   const int h = bitmap_side(scale, ph);
   if (w <= 0 || h <= 0) return fail(out, error, "FPDFBitmap_CreateEx failed");
-  // Only the window is drawn: the page lands on the window's bitmap shifted by its corner, and
-  // MuPDF draws nothing outside the bitmap.
+  // Only the window is drawn, straight into the caller's memory in the order it wants: the
+  // page lands on the window shifted by its corner, and MuPDF draws nothing outside it.
   const Window win = clip_window(clip, scale, pw, ph, w, h);
   const int out_w = win.x1 - win.x0, out_h = win.y1 - win.y0;
-  std::unique_ptr<KvFpdfBitmap, BitmapDestroyer> bitmap;
+  const size_t out_size = static_cast<size_t>(out_h) * static_cast<size_t>(out_w) * 4;
+  uint8_t* dst = sink(context, out_size);
+  if (dst == nullptr) return fail(out, error, "out of memory");
   if (out_w > 0 && out_h > 0) {
-    bitmap.reset(FPDFBitmap_CreateEx(out_w, out_h, FPDFBitmap_BGRA, nullptr, 0));
+    std::unique_ptr<KvFpdfBitmap, BitmapDestroyer> bitmap(
+        FPDFBitmap_CreateEx(out_w, out_h, KvFpdfBitmap_RGBA, dst, 4 * out_w));
     if (!bitmap) return fail(out, error, "FPDFBitmap_CreateEx failed");
     FPDFBitmap_FillRect(bitmap.get(), 0, 0, out_w, out_h, 0xFFFFFFFF);
     FPDF_RenderPageBitmap(bitmap.get(), page.get(), -win.x0, -win.y0, w, h, 0,
-                          FPDF_ANNOT | FPDF_NO_CATCH);
+                          FPDF_ANNOT | FPDF_NO_CATCH | KV_RENDER_OPAQUE);
     // A page that could not be drawn is a failure, never the white page it started as.
     if (FPDF_GetLastError() != FPDF_ERR_SUCCESS) {
       return fail_in_library(
           out, error, std::string("FPDF_RenderPageBitmap failed: ") + KvFpdf_GetLastErrorText());
     }
   }
-  const size_t out_size = static_cast<size_t>(out_h) * static_cast<size_t>(out_w) * 4;
-  uint8_t* dst = sink(context, out_size);
-  if (dst == nullptr) return fail(out, error, "out of memory");
   out.width = out_w;
   out.height = out_h;
   out.stride = 4 * out_w;
   out.channels = 4;
-  if (!bitmap) return true;
-  const int format = FPDFBitmap_GetFormat(bitmap.get());
-  const int stride = FPDFBitmap_GetStride(bitmap.get());
-  const auto* buffer = static_cast<const uint8_t*>(FPDFBitmap_GetBuffer(bitmap.get()));
-  if (buffer == nullptr || stride <= 0) return fail(out, error, "FPDFBitmap_GetBuffer failed");
-  const bool has_alpha = format == FPDFBitmap_BGRA || format == FPDFBitmap_BGRA_Premul;
-  for (int i = 0; i < out_h; ++i) {
-    bgra_row_to_rgba(buffer + static_cast<size_t>(i) * static_cast<size_t>(stride),
-                     dst + static_cast<size_t>(i) * out.stride, out_w, has_alpha);
-  }
   return true;
 }
 

@@ -16,8 +16,6 @@ constexpr uint64_t kMaxDocumentFileBytes = uint64_t{1} << 32;
 constexpr uint64_t kMaxParkedDocumentBytes = uint64_t{512} << 20;
 // A bitmap's pixel bytes, stride times height; larger bitmaps are refused.
 constexpr uint64_t kMaxBitmapBytes = uint64_t{1} << 30;
-// The pixels a thread keeps from its last bitmap for its next one; larger bitmaps are freed.
-constexpr uint64_t kMaxSparePixelBytes = uint64_t{64} << 20;
 // One allocation of MuPDF or of the decoders it drives, as in every MuPDF context of the
 // module (see extract/mupdf_context.h).
 using KorExtract::kMaxMupdfAllocationBytes;

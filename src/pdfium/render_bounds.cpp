@@ -175,16 +175,15 @@ void charge_stroke(fz_context* ctx, Bounded* b, const fz_path* path,
              pixels_in(b, fz_bound_path(ctx, path, stroke, ctm)));
 }
 
-// Text: every glyph placed, and an eighth of the pixels of its em square.
+// Text: every glyph placed, and an eighth of the pixels of its em square (at most the
+// bitmap's), the same for every glyph of a span.
 void charge_text(fz_context* ctx, Bounded* b, const fz_text* text, fz_matrix ctm) {
+  const double bitmap = pixels_in(b, b->bitmap);
   double work = 0;
   for (const fz_text_span* span = text->head; span != nullptr; span = span->next) {
-    fz_matrix trm = span->trm;
-    for (int i = 0; i < span->len; ++i) {
-      trm.e = span->items[i].x;
-      trm.f = span->items[i].y;
-      work += kGlyphWork + pixels_in(b, fz_transform_rect(fz_unit_rect, fz_concat(trm, ctm))) / 8;
-    }
+    const fz_matrix m = fz_concat(span->trm, ctm);
+    const double em = std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c);
+    work += span->len * (kGlyphWork + std::min(std::isfinite(em) ? em : bitmap, bitmap) / 8);
   }
   charge(ctx, b, 0, 0, work);
 }
