@@ -19,16 +19,16 @@ namespace KorExtract {
 
 namespace {
 
-// One number of a box array at p, which it moves past: a number, or a reference "N G R" to an
-// object that holds one.
-bool read_box_number(KorPdfDocument& doc, const char*& p, const char* limit, double& value) {
+// One number of a box array at p, which it moves past: a number, or (with a document to read
+// it from) a reference "N G R" to an object that holds one.
+bool read_box_number(KorPdfDocument* doc, const char*& p, const char* limit, double& value) {
   while (p < limit && is_text_space(static_cast<unsigned char>(*p))) ++p;
   int num = 0, gen = 0;
-  if (kv_parse_obj_ref_bounded(p, limit, num, gen)) {
+  if (doc != nullptr && kv_parse_obj_ref_bounded(p, limit, num, gen)) {
     while (p < limit && *p != 'R') ++p;
     if (p < limit) ++p;
     if (num <= 0) return false;
-    const KorPdfObject obj = doc.read_obj(num);
+    const KorPdfObject obj = doc->read_obj(num);
     const char* q = obj.body.data();
     const char* const end = q + obj.body.size();
     while (q < end && is_text_space(static_cast<unsigned char>(*q))) ++q;
@@ -43,8 +43,8 @@ bool read_box_number(KorPdfDocument& doc, const char*& p, const char* limit, dou
   return true;
 }
 
-// The four numbers of a page box's array text, each given directly or by reference.
-bool read_box_numbers(KorPdfDocument& doc, const std::string& text, Rect& out) {
+// The four numbers of a box's array text, from just after its first '[' to its last ']'.
+bool read_box_numbers(KorPdfDocument* doc, const std::string& text, Rect& out) {
   const size_t open = text.find('[');
   const size_t close = text.rfind(']');
   if (open == std::string::npos || close == std::string::npos || close <= open) return false;
@@ -67,7 +67,7 @@ bool find_box(KorPdfDocument& doc, const std::string& dict, const char* upper, c
       !get_array_text_after_key(doc, dict, lower, text)) {
     return false;
   }
-  return read_box_numbers(doc, text, out) && usable_page_box(out);
+  return read_box_numbers(&doc, text, out) && usable_page_box(out);
 }
 
 PageNodeAttributes read_node_attributes(KorPdfDocument& doc, int node) {
@@ -105,23 +105,7 @@ PageNodeAttributes cached_node_attributes(KorPdfDocument& doc, int node) {
 }  // namespace
 
 bool parse_box_array(const std::string& text, Rect& out) {
-  const size_t open = text.find('[');
-  const size_t close = text.rfind(']');
-  if (open == std::string::npos || close == std::string::npos || close <= open) return false;
-  const char* p = text.data() + open + 1;
-  const char* const limit = text.data() + close;
-  double v[4];
-  for (double& value : v) {
-    while (p < limit && is_text_space(static_cast<unsigned char>(*p))) ++p;
-    if (p >= limit) return false;
-    const char* end = nullptr;
-    value = kv_strtod_bounded(p, limit, &end);
-    if (end == p) return false;
-    p = end;
-  }
-  out = Rect{saturating_float(v[0]), saturating_float(v[1]), saturating_float(v[2]),
-             saturating_float(v[3])};
-  return true;
+  return read_box_numbers(nullptr, text, out);
 }
 
 bool usable_page_box(const Rect& box) {

@@ -11,6 +11,7 @@
 #include "support/pdf_builder.h"
 #include "support/qpdf_check.h"
 #include "support/requirements.h"
+#include "support/save_sink.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -45,18 +46,6 @@ Bytes encrypted_behind_headers(const Bytes& pdf, const std::string& user_passwor
   return out;
 }
 
-struct Sink {
-  FPDF_FILEWRITE header{1, [](FPDF_FILEWRITE* self, const void* data, unsigned long size) {
-                          auto* sink = reinterpret_cast<Sink*>(self);
-                          if (sink->refuse) return 0;
-                          const auto* bytes = static_cast<const unsigned char*>(data);
-                          sink->bytes.insert(sink->bytes.end(), bytes, bytes + size);
-                          return 1;
-                        }};
-  bool refuse = false;
-  Bytes bytes;
-};
-
 // The save's outcome and the layer's reason.
 struct Outcome {
   bool saved;
@@ -67,7 +56,7 @@ struct Outcome {
 Outcome save(const Bytes& input, const char* password, bool refuse = false) {
   FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(input.data(), input.size(), password);
   if (doc == nullptr) return {false, "not opened", {}};
-  Sink sink;
+  korvane_test::SaveSink sink;
   sink.refuse = refuse;
   const bool saved = FPDF_SaveAsCopy(doc, &sink.header, 0) != 0;
   Outcome outcome{saved, KvFpdf_GetLastErrorText(), sink.bytes};
