@@ -57,7 +57,9 @@ void charge(fz_context* ctx, Bounded* b, double cells, double segments, double w
   } else {
     return;
   }
-  fz_throw(ctx, FZ_ERROR_ABORT, "%s", render_bound_text(budget->reached).c_str());
+  // A fixed text: nothing with a destructor may stand where MuPDF's error jumps from (the
+  // reason is told from budget->reached once the run is over).
+  fz_throw(ctx, FZ_ERROR_ABORT, "a bound of one render was reached");
 }
 
 // A path in device space: its segments (curves as the lines MuPDF makes of them) and the
