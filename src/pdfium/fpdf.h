@@ -104,8 +104,8 @@ unsigned long FPDF_GetLastError();
 // next call into the layer.
 const char* KvFpdf_GetLastErrorText();
 
-// Documents. A path is read whole into memory before it is parsed. Memory documents read the
-// caller's bytes, which must outlive the document.
+// Documents. A path is read whole into memory before it is parsed; a memory document parses
+// its own copy of the caller's bytes.
 FPDF_DOCUMENT FPDF_LoadDocument(FPDF_BYTESTRING file_path, FPDF_BYTESTRING password);
 FPDF_DOCUMENT FPDF_LoadMemDocument(const void* data_buf, int size, FPDF_BYTESTRING password);
 FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size,

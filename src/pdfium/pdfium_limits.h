@@ -11,8 +11,9 @@ namespace KvFpdf {
 
 // A document read from a path larger than this is refused as unreadable (FPDF_ERR_FILE).
 constexpr uint64_t kMaxDocumentFileBytes = uint64_t{1} << 32;
-// A closed document is kept for reopening only up to this many bytes of its own (one document
-// at most; see fpdf_document.cpp). Its parsed objects come on top of them.
+// A closed document is kept for reopening only when it was parsed from at most this many bytes
+// (one document at most; see fpdf_document.cpp). Its own copy of them, when it has one, and
+// its parsed objects are what it keeps.
 constexpr uint64_t kMaxParkedDocumentBytes = uint64_t{512} << 20;
 // A bitmap's pixel bytes, stride times height; larger bitmaps are refused.
 constexpr uint64_t kMaxBitmapBytes = uint64_t{1} << 30;
