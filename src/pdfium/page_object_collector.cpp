@@ -529,8 +529,10 @@ void collect_page_objects(KvFpdfPage* page) {
       install_hook(proc->op_SC_pattern, c->run_SC_pattern, hook_SC_pattern);
       if (page->paths_only) {
         // Operators that draw no path of the page are not run: the interpreter then neither
-        // loads their fonts, images, shadings and forms nor lays their text out (a fifth of
-        // the time of listing a page's paths). Inside a form, no path is the page's.
+        // loads their fonts, images, shadings and forms nor lays their text out. Inside a form,
+        // no path is the page's. With the other objects left out too, bench/drawings_bench.py
+        // --rounds 3 went from 1.16, 1.02 and 1.22 times PyMuPDF's speed to 2.61, 1.57 and
+        // 2.07 (freeculture, pgfmanual, source2e).
         proc->op_Tf = nullptr;
         proc->op_Tj = nullptr;
         proc->op_TJ = nullptr;
