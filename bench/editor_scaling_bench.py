@@ -3,8 +3,10 @@
     python3 bench/editor_scaling_bench.py [BUILD_DIR] [--rounds N]
 
 Work linear in the input gives ratios near 4; last lines read
-"<operation>: time ratio 4x/1x: X", the median round. Run with the interpreter of the module
-(BUILD_DIR/py312 for 3.12, py311 for 3.11).
+"<operation>: time ratio 4x/1x: X", the median round. import_pages runs at two sizes: work
+that grows with the square of the pages (each inserted page moving the pages after it) shows
+only at the larger one. Run with the interpreter of the module (BUILD_DIR/py312 for 3.12,
+py311 for 3.11).
 """
 import argparse
 import pathlib
@@ -70,7 +72,8 @@ def main():
     tag = f"py{sys.version_info.major}{sys.version_info.minor}"
     sys.path.insert(0, str(pathlib.Path(args.build_dir) / tag))
     import korvane_core
-    cases = [("clean_contents", clean_seconds, 50_000), ("import_pages", import_seconds, 2_048)]
+    cases = [("clean_contents", clean_seconds, 50_000), ("import_pages", import_seconds, 2_048),
+             ("import_pages large", import_seconds, 80_000)]
     for name, measure, size in cases:
         ratios = []
         for _ in range(args.rounds):

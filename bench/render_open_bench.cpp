@@ -1,5 +1,6 @@
-// What the first render_page of a file pays before it draws: the page-services layer reads
-// the whole file and parses it (FPDF_LoadDocument). Each file's first open in this process,
+// What the page-services layer pays to open a file: it reads the whole file and parses it
+// (FPDF_LoadDocument); the parse is what the first render_page of a Document pays before it
+// draws. Each file's first open in this process,
 // then the median of further opens after a teardown, which forgets the document kept for
 // reopening. Fresh memory costs a page fault per page, so only the first file named opens in
 // a fresh process: name one file per run to compare first opens.

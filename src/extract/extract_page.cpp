@@ -46,8 +46,7 @@ ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document
   extractor.begin_page(media.x1 - media.x0, media.y1 - media.y0);
   // Glyphs wholly outside what a viewer shows are no page text; a page whose boxes leave
   // nothing visible keeps what lies on its media box rather than lose it all.
-  KorExtract::Rect visible = media;
-  KorExtract::visible_page_box(geometry, visible);
+  const KorExtract::Rect visible = KorExtract::visible_box(geometry);
   KorExtract::KorPdfInterpreter::run(content, extractor,
                                      {.unicode_maps = unicode,
                                       .width_maps = widths,

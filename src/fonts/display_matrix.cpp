@@ -17,44 +17,23 @@ int normalised_rotation(int32_t r) {
   return r % 360;
 }
 
-Rect normalised(const Rect& r) {
-  return Rect{std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1),
-              std::max(r.y0, r.y1)};
-}
-
 }  // namespace
 
-bool visible_page_box(const PageGeometry& geometry, Rect& out) {
-  // A box written by its other two corners is still the same box.
-  const Rect media = normalised(geometry.media_box);
-  const Rect crop = normalised(geometry.crop_box);
-  const Rect visible{std::max(media.x0, crop.x0), std::max(media.y0, crop.y0),
-                     std::min(media.x1, crop.x1), std::min(media.y1, crop.y1)};
-  if (visible.x0 > visible.x1 || visible.y0 > visible.y1 || visible.x1 - visible.x0 < 1.0f ||
-      visible.y1 - visible.y0 < 1.0f) {
-    return false;
-  }
-  out = visible;
-  return true;
-}
+int quarter_turns(int32_t rotate) { return (normalised_rotation(rotate) + 45) / 90 % 4; }
 
 DisplayMatrix page_display_matrix(const PageGeometry& geometry) {
-  const int r = normalised_rotation(geometry.rotate);
+  const int q = quarter_turns(geometry.rotate);
   DisplayMatrix m;
-  if (r >= 315) {
+  if (q == 0) {
     m = DisplayMatrix{1, 0, 0, -1, 0, 0};
   } else {
-    const int q = (r + 45) / 90 * 90;
     // The single-precision sine and cosine leave residues that callers see in the output.
-    const float theta = static_cast<float>(q) * -3.1415927f / 180.0f;
+    const float theta = static_cast<float>(q * 90) * -3.1415927f / 180.0f;
     const float s = std::sin(theta);
     const float c = std::cos(theta);
     m = DisplayMatrix{c, -s, -s, -c, 0, 0};
   }
-
-  Rect visible{0, 0, 1, 1};
-  visible_page_box(geometry, visible);
-  const Rect mapped = transform_rect(visible, m);
+  const Rect mapped = transform_rect(visible_box(geometry), m);
   m.e = 0.0f - mapped.x0;
   m.f = 0.0f - mapped.y0;
   return m;

@@ -15,12 +15,12 @@ struct DisplayPoint {
   float x = 0, y = 0;
 };
 
-// The visible box: the media box intersected with the crop box, each taken with its corners
-// in order. False, and out untouched, when that leaves less than one unit either way.
-bool visible_page_box(const PageGeometry& geometry, Rect& out);
+// A page's /Rotate as the page is shown: rounded to the nearest multiple of 90 degrees (halves
+// up), in clockwise quarter turns 0 to 3.
+int quarter_turns(int32_t rotate);
 
-// The rotation (rounded to a multiple of 90 degrees) with y flipped, translated so that the
-// visible box starts at the origin (a unit square stands in for a visible box that is none).
+// The rotation (quarter_turns) with y flipped, translated so that the visible box
+// (visible_box, page_geometry.h) starts at the origin.
 DisplayMatrix page_display_matrix(const PageGeometry& geometry);
 
 // Box of the four mapped corners, ordered (min x, min y, max x, max y).

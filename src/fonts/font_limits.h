@@ -32,6 +32,11 @@ inline constexpr size_t kMaxCidWidthStores = size_t(1) << 18;
 // Largest CID a /W array gives a width to; entries beyond it are read over.
 inline constexpr long kMaxCidWidthCode = 0xFFFF;
 
+// Page boxes with a coordinate beyond this count as absent: far beyond the 14,400 units a side
+// the format allows, where single precision still resolves a sixteenth of a unit, while a
+// page of 1e9 units had no sensible text coordinates and could be drawn at no scale.
+inline constexpr float kMaxPageBoxCoordinate = 1e6f;
+
 // Form XObjects nest at most this deep below the page, as the content interpreter descends.
 inline constexpr int kMaxFormDepth = 32;
 // Forms one page's collection may enter over all levels. Forms that share the resources of

@@ -1,10 +1,13 @@
 #include "fonts/page_geometry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <set>
 #include <string>
 
 #include "fonts/font_caches.h"
+#include "fonts/font_limits.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/limits.h"
@@ -16,6 +19,47 @@ namespace KorExtract {
 
 namespace {
 
+// One number of a box array at p, which it moves past: a number, or (with a document to read
+// it from) a reference "N G R" to an object that holds one.
+bool read_box_number(KorPdfDocument* doc, const char*& p, const char* limit, double& value) {
+  while (p < limit && is_text_space(static_cast<unsigned char>(*p))) ++p;
+  int num = 0, gen = 0;
+  if (doc != nullptr && kv_parse_obj_ref_bounded(p, limit, num, gen)) {
+    while (p < limit && *p != 'R') ++p;
+    if (p < limit) ++p;
+    if (num <= 0) return false;
+    const KorPdfObject obj = doc->read_obj(num);
+    const char* q = obj.body.data();
+    const char* const end = q + obj.body.size();
+    while (q < end && is_text_space(static_cast<unsigned char>(*q))) ++q;
+    const char* after = nullptr;
+    value = kv_strtod_bounded(q, end, &after);
+    return after != q;
+  }
+  const char* after = nullptr;
+  value = kv_strtod_bounded(p, limit, &after);
+  if (after == p) return false;
+  p = after;
+  return true;
+}
+
+// The four numbers of a box's array text, from just after its first '[' to its last ']'.
+bool read_box_numbers(KorPdfDocument* doc, const std::string& text, Rect& out) {
+  const size_t open = text.find('[');
+  const size_t close = text.rfind(']');
+  if (open == std::string::npos || close == std::string::npos || close <= open) return false;
+  const char* p = text.data() + open + 1;
+  const char* const limit = text.data() + close;
+  double v[4];
+  for (double& value : v) {
+    if (!read_box_number(doc, p, limit, value)) return false;
+  }
+  out = Rect{saturating_float(v[0]), saturating_float(v[1]), saturating_float(v[2]),
+             saturating_float(v[3])};
+  return true;
+}
+
+// A usable box under the upper-case key, else under the lower-case one.
 bool find_box(KorPdfDocument& doc, const std::string& dict, const char* upper, const char* lower,
               Rect& out) {
   std::string text;
@@ -23,7 +67,7 @@ bool find_box(KorPdfDocument& doc, const std::string& dict, const char* upper, c
       !get_array_text_after_key(doc, dict, lower, text)) {
     return false;
   }
-  return parse_box_array(text, out);
+  return read_box_numbers(&doc, text, out) && usable_page_box(out);
 }
 
 PageNodeAttributes read_node_attributes(KorPdfDocument& doc, int node) {
@@ -31,9 +75,7 @@ PageNodeAttributes read_node_attributes(KorPdfDocument& doc, int node) {
   const KorPdfObject obj = doc.read_obj(node);
   const std::string& d = obj.dict;
   a.has_crop = find_box(doc, d, "/CropBox", "/cropbox", a.crop);
-  // A media box without area would clip away the whole page: such a box counts as absent.
-  a.has_media = find_box(doc, d, "/MediaBox", "/mediabox", a.media) && a.media.x0 != a.media.x1 &&
-                a.media.y0 != a.media.y1;
+  a.has_media = find_box(doc, d, "/MediaBox", "/mediabox", a.media);
   const int r = find_int_after_key(d, "/Rotate", -999);
   if (r != -999) {
     a.rotate = r;
@@ -41,6 +83,11 @@ PageNodeAttributes read_node_attributes(KorPdfDocument& doc, int node) {
   }
   a.parent = KorPdfDocument::parse_ref_id_after_key(d, "/Parent");
   return a;
+}
+
+Rect normalised(const Rect& r) {
+  return Rect{std::min(r.x0, r.x1), std::min(r.y0, r.y1), std::max(r.x0, r.x1),
+              std::max(r.y0, r.y1)};
 }
 
 PageNodeAttributes cached_node_attributes(KorPdfDocument& doc, int node) {
@@ -58,23 +105,24 @@ PageNodeAttributes cached_node_attributes(KorPdfDocument& doc, int node) {
 }  // namespace
 
 bool parse_box_array(const std::string& text, Rect& out) {
-  const size_t open = text.find('[');
-  const size_t close = text.rfind(']');
-  if (open == std::string::npos || close == std::string::npos || close <= open) return false;
-  const char* p = text.data() + open + 1;
-  const char* const limit = text.data() + close;
-  double v[4];
-  for (double& value : v) {
-    while (p < limit && is_text_space(static_cast<unsigned char>(*p))) ++p;
-    if (p >= limit) return false;
-    const char* end = nullptr;
-    value = kv_strtod_bounded(p, limit, &end);
-    if (end == p) return false;
-    p = end;
+  return read_box_numbers(nullptr, text, out);
+}
+
+bool usable_page_box(const Rect& box) {
+  for (float value : {box.x0, box.y0, box.x1, box.y1}) {
+    // Written so that NaN fails too.
+    if (!(std::fabs(value) <= kMaxPageBoxCoordinate)) return false;
   }
-  out = Rect{saturating_float(v[0]), saturating_float(v[1]), saturating_float(v[2]),
-             saturating_float(v[3])};
-  return true;
+  return std::fabs(box.x1 - box.x0) >= 1.0f && std::fabs(box.y1 - box.y0) >= 1.0f;
+}
+
+Rect visible_box(const PageGeometry& geometry) {
+  const Rect media =
+      normalised(usable_page_box(geometry.media_box) ? geometry.media_box : PageGeometry().media_box);
+  const Rect crop = normalised(geometry.crop_box);
+  const Rect shown{std::max(media.x0, crop.x0), std::max(media.y0, crop.y0),
+                   std::min(media.x1, crop.x1), std::min(media.y1, crop.y1)};
+  return usable_page_box(shown) && shown.x0 < shown.x1 && shown.y0 < shown.y1 ? shown : media;
 }
 
 PageGeometry KorPdfDocument::get_page_geometry(int page_index) {

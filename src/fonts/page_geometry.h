@@ -38,4 +38,15 @@ struct PageNodeAttributes {
 // Reads four numbers from an array text such as "[0 0 612 792]"; false when fewer convert.
 bool parse_box_array(const std::string& text, Rect& out);
 
+// Whether a box can bound a page: four finite numbers within kMaxPageBoxCoordinate
+// (font_limits.h) and at least one unit wide and high. A page box that cannot counts as absent
+// where it is given, so that the page takes its parent's or the default.
+bool usable_page_box(const Rect& box);
+
+// The part of the page that shows, in user space with x0 <= x1 and y0 <= y1: the crop box cut
+// to the media box, or the media box alone where the two do not overlap by a usable box (and
+// the default media box where the geometry's own is not usable). Page outputs and the renderer
+// all measure the page by it.
+Rect visible_box(const PageGeometry& geometry);
+
 }  // namespace KorExtract

@@ -7,7 +7,6 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,17 +26,9 @@ py::bytes bytes_of(const std::vector<uint8_t>& data) {
   return py::bytes(reinterpret_cast<const char*>(data.data()), data.size());
 }
 
-// What the document was opened from; empty when its file can no longer be read whole.
+// What the document was opened from: the bytes it read at open.
 py::bytes source_bytes(const PyKorDocument& self) {
-  if (!self.data.empty()) return bytes_of(self.data);
-  std::ifstream in(self.path, std::ios::binary | std::ios::ate);
-  if (!in) return py::bytes();
-  const std::streamoff size = in.tellg();
-  if (size < 0) return py::bytes();
-  std::string content(static_cast<size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(content.data(), size)) return py::bytes();
-  return py::bytes(content);
+  return py::bytes(reinterpret_cast<const char*>(self.doc->data), self.doc->size);
 }
 
 py::bytes insert_text_to_pages_json(DocumentSelf self, const std::string& json_str,

@@ -6,7 +6,7 @@
 namespace KorExtract {
 
 DisplaySize display_size(const PageGeometry& geometry, const DisplayMatrix& m) {
-  const Rect r = transform_rect(geometry.crop_box, m);
+  const Rect r = transform_rect(visible_box(geometry), m);
   const float w = r.x1 - r.x0;
   const float h = r.y1 - r.y0;
   return DisplaySize{w > 0 ? w : 0.0f, h > 0 ? h : 0.0f};

@@ -16,8 +16,8 @@ struct DisplaySize {
   float height = 0;
 };
 
-// The crop box's size in display space, each side 0 unless positive (a NaN gives 0). The
-// crop box is taken as stored, not cut to the media box.
+// The size in display space of the box that shows (visible_box, page_geometry.h): the size
+// the page is rendered at, at scale 1.
 DisplaySize display_size(const PageGeometry& geometry, const DisplayMatrix& m);
 
 // 2 italic + 4 serif + 8 monospace + 16 bold; the lowest bit is never set.

@@ -15,6 +15,7 @@
 
 #include "module/document_self.h"
 #include "module/py_kor_document.h"
+#include "pdfium/document_pages.h"
 #include "pdfium/drawings.h"
 #include "pdfium/fpdf.h"
 #include "pdfium/page_preview.h"
@@ -67,9 +68,9 @@ py::dict render_page(DocumentSelf self, int page_index, float scale,
     *static_cast<py::object*>(context) = py::reinterpret_steal<py::object>(bytes);
     return reinterpret_cast<uint8_t*>(PyBytes_AS_STRING(bytes));
   };
-  if (!korvane::RenderPdfPagePreviewInto(self->path, self->data, page_index, scale,
-                                         clipped ? clip_values.data() : nullptr, into_bytes,
-                                         &samples, image, &error)) {
+  if (!korvane::RenderDocumentPageInto(self->doc, page_index, scale,
+                                       clipped ? clip_values.data() : nullptr, into_bytes,
+                                       &samples, image, &error)) {
     if (PyErr_Occurred()) throw py::error_already_set();
     if (error == korvane::kPageIndexOutOfRange && missing_from_damaged_tree(*self, page_index)) {
       error = damaged_tree_text(*self, page_index);
@@ -101,25 +102,21 @@ py::dict color_dict(const std::vector<float>& components, float alpha) {
 py::list get_drawings(DocumentSelf self, int page_index) {
   py::list drawings;
   if (!korvane::pdfium_drawings_start()) return drawings;
-  FPDF_DOCUMENT doc =
-      self->data.empty()
-          ? FPDF_LoadDocument(self->path.c_str(), nullptr)
-          : FPDF_LoadMemDocument64(self->data.data(), self->data.size(), nullptr);
+  const korvane::LayerDocument doc = korvane::OpenCoreDocument(self->doc);
   // Memory exhaustion is no document that cannot be opened.
-  if (doc == nullptr && FPDF_GetLastError() == FPDF_ERR_MEMORY) throw std::bad_alloc();
-  if (doc == nullptr) return drawings;
-  std::unique_ptr<KvFpdfDocument, void (*)(FPDF_DOCUMENT)> doc_closer(doc, FPDF_CloseDocument);
-  if (page_index < 0 || page_index >= FPDF_GetPageCount(doc)) {
+  if (!doc && FPDF_GetLastError() == FPDF_ERR_MEMORY) throw std::bad_alloc();
+  if (!doc) return drawings;
+  if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get())) {
     if (missing_from_damaged_tree(*self, page_index)) {
       throw std::runtime_error("get_drawings failed: " + damaged_tree_text(*self, page_index));
     }
     return drawings;
   }
-  FPDF_PAGE page = FPDF_LoadPage(doc, page_index);
-  if (page == nullptr && FPDF_GetLastError() == FPDF_ERR_MEMORY) throw std::bad_alloc();
-  if (page == nullptr) return drawings;
-  std::unique_ptr<KvFpdfPage, void (*)(FPDF_PAGE)> page_closer(page, FPDF_ClosePage);
-  for (const Korvane::KvDrawingItem& item : Korvane::GetDrawingsFromPdfium(page)) {
+  const korvane::LayerPage page = korvane::LoadCorePage(doc.get(), *self->doc, page_index);
+  if (!page && FPDF_GetLastError() == FPDF_ERR_MEMORY) throw std::bad_alloc();
+  if (!page) return drawings;
+  KvFpdfPage_CollectPathsOnly(page.get());
+  for (const Korvane::KvDrawingItem& item : Korvane::GetDrawingsFromPdfium(page.get())) {
     py::dict entry;
     entry["type"] = py::str(item.type);
     entry["scissor_clip"] =

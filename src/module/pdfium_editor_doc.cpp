@@ -8,6 +8,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #include "module/constructed_arg.h"
 #include "pdf/atomic_file_write.h"
@@ -21,6 +22,7 @@ namespace {
 struct VectorFileWrite {
   FPDF_FILEWRITE header;
   std::string bytes;
+  bool out_of_memory = false;
 };
 
 int append_to_vector_write_block(FPDF_FILEWRITE* header, const void* data, unsigned long size) {
@@ -29,6 +31,7 @@ int append_to_vector_write_block(FPDF_FILEWRITE* header, const void* data, unsig
   try {
     sink->bytes.append(static_cast<const char*>(data), size);
   } catch (...) {
+    sink->out_of_memory = true;
     return 0;  // the save fails; nothing may leave the callback
   }
   return 1;
@@ -61,10 +64,11 @@ namespace {
 using EditorArg = ConstructedArg<PyPdfiumEditorDoc>;
 
 // A failure of the layer: memory exhaustion as such (MemoryError in Python), anything else
-// with the operation's text.
-[[noreturn]] void throw_layer_failure(const char* text) {
+// with the operation's text, followed by the layer's reason when asked for.
+[[noreturn]] void throw_layer_failure(const char* text, bool with_reason = false) {
   if (FPDF_GetLastError() == FPDF_ERR_MEMORY) throw std::bad_alloc();
-  throw std::runtime_error(text);
+  const std::string reason = with_reason ? KvFpdf_GetLastErrorText() : "";
+  throw std::runtime_error(reason.empty() ? std::string(text) : text + (": " + reason));
 }
 
 }  // namespace
@@ -87,6 +91,10 @@ PyPdfiumEditorDoc::PyPdfiumEditorDoc(const py::bytes& data) {
 }
 
 PyPdfiumEditorDoc::PyPdfiumEditorDoc(const std::string& path) {
+  // The system would open the path cut at its first NUL, a file the caller did not name.
+  if (path.find('\0') != std::string::npos) {
+    throw py::value_error("path holds a NUL character");
+  }
   InitPdfium();
   doc = FPDF_LoadDocument(path.c_str(), "");
   if (doc == nullptr) throw_layer_failure("FPDF_LoadDocument failed");
@@ -103,7 +111,7 @@ void PyPdfiumEditorDoc::import_pages(PyPdfiumEditorDoc& src, const std::string& 
   if (doc == nullptr || src.doc == nullptr) throw std::runtime_error("Invalid document");
   // Importing from itself goes through a saved copy inside the layer.
   if (!FPDF_ImportPages(doc, src.doc, page_range.empty() ? nullptr : page_range.c_str(), 0)) {
-    throw_layer_failure("FPDF_ImportPages failed");
+    throw_layer_failure("FPDF_ImportPages failed", true);
   }
 }
 
@@ -111,7 +119,10 @@ std::string PyPdfiumEditorDoc::save_bytes() {
   VectorFileWrite sink;
   sink.header.version = 1;
   sink.header.WriteBlock = append_to_vector_write_block;
-  if (!FPDF_SaveAsCopy(doc, &sink.header, 0)) throw_layer_failure("FPDF_SaveAsCopy failed");
+  if (!FPDF_SaveAsCopy(doc, &sink.header, 0)) {
+    if (sink.out_of_memory) throw std::bad_alloc();
+    throw_layer_failure("FPDF_SaveAsCopy failed", true);
+  }
   return std::move(sink.bytes);
 }
 

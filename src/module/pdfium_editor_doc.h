@@ -45,7 +45,7 @@ class PyPdfiumEditorDoc {
   FPDF_DOCUMENT doc = nullptr;
 
  private:
-  // The whole document as a full save; throws "FPDF_SaveAsCopy failed".
+  // The whole document as a full save; throws "FPDF_SaveAsCopy failed: " and the reason.
   std::string save_bytes();
 };
 

@@ -14,14 +14,13 @@
 #include "pdf/page_workers.h"
 
 std::unique_ptr<PyKorDocument> PyKorDocument::from_bytes(const char* bytes, size_t size) {
-  // No bytes hold no PDF. Refused here, a document from bytes always keeps some: the services
-  // that read a document anew (rendering, drawings, text insertion) take its bytes, never the
-  // placeholder path, as what it was opened from.
+  // No bytes hold no PDF.
   if (size == 0) throw std::runtime_error("Cannot open PDF from bytes or xref not found");
   auto self = std::make_unique<PyKorDocument>();
   self->path = "<memory>";
-  self->data.assign(bytes, bytes + size);
-  self->doc = KorExtract::KorPdfDocument::open_from_memory(self->data);
+  self->doc = KorExtract::KorPdfDocument::open_from_memory(
+      std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(bytes),
+                           reinterpret_cast<const uint8_t*>(bytes) + size));
   if (!self->doc) throw std::runtime_error("Cannot open PDF from bytes or xref not found");
   return self;
 }

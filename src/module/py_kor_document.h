@@ -46,6 +46,7 @@ class PyKorDocument {
                                                     KorExtract::PieceStore& store) const;
 
   std::string path;  // "<memory>" for a document opened from bytes
+  // Holds the bytes read at open, which every method reads (the page services too): a file
+  // changed or removed afterwards changes nothing.
   std::shared_ptr<KorExtract::KorPdfDocument> doc;
-  std::vector<uint8_t> data;  // the bytes given to from_bytes, never empty; empty for a path
 };

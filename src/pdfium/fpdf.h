@@ -10,6 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+
+#include "fonts/page_geometry.h"
 
 struct KvFpdfDocument;
 struct KvFpdfPage;
@@ -42,10 +45,16 @@ constexpr int FPDFBitmap_BGR = 2;
 constexpr int FPDFBitmap_BGRx = 3;
 constexpr int FPDFBitmap_BGRA = 4;
 constexpr int FPDFBitmap_BGRA_Premul = 5;
+// This layer's own: red, green, blue and alpha bytes (straight alpha), the order MuPDF draws
+// in without a conversion.
+constexpr int KvFpdfBitmap_RGBA = 100;
 
 // FPDF_RenderPageBitmap flags.
 constexpr int FPDF_ANNOT = 0x01;
 constexpr int FPDF_NO_CATCH = 0x100;
+// This layer's own: the caller filled the bitmap opaque and wants it opaque afterwards (every
+// alpha 255), as it may say for pixels it holds the address of.
+constexpr int KV_RENDER_OPAQUE = 0x10000;
 
 // Page object types.
 constexpr int FPDF_PAGEOBJ_UNKNOWN = 0;
@@ -95,12 +104,17 @@ unsigned long FPDF_GetLastError();
 // next call into the layer.
 const char* KvFpdf_GetLastErrorText();
 
-// Documents. A path is read whole into memory before it is parsed. Memory documents read the
-// caller's bytes, which must outlive the document.
+// Documents. A path is read whole into memory before it is parsed; a memory document parses
+// its own copy of the caller's bytes.
 FPDF_DOCUMENT FPDF_LoadDocument(FPDF_BYTESTRING file_path, FPDF_BYTESTRING password);
 FPDF_DOCUMENT FPDF_LoadMemDocument(const void* data_buf, int size, FPDF_BYTESTRING password);
 FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size,
                                      FPDF_BYTESTRING password);
+// This layer's own: a memory document over size bytes at data that holder keeps, unchanged,
+// for as long as it lives. The document holds holder instead of copying the bytes, and a
+// document of the same holder and bytes closed unchanged is handed back without comparing them.
+FPDF_DOCUMENT KvFpdf_LoadHeldMemDocument(std::shared_ptr<const void> holder, const void* data,
+                                         size_t size, FPDF_BYTESTRING password);
 FPDF_DOCUMENT FPDF_CreateNewDocument();
 void FPDF_CloseDocument(FPDF_DOCUMENT document);
 int FPDF_GetPageCount(FPDF_DOCUMENT document);
@@ -108,15 +122,22 @@ int FPDF_GetPageCount(FPDF_DOCUMENT document);
 // dest_doc before page index (0-based). src_doc may be dest_doc.
 FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
                            FPDF_BYTESTRING page_range, int index);
-// A full save, handed to file_write block by block. Fails when a block is refused.
+// A full save, handed to file_write block by block. Fails, with the reason as the last error,
+// when the document cannot be written or read back, or when a block is refused.
 FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags);
 
-// Pages. Width and height are those of the visible page: the crop box within the media box,
-// swapped for a page turned by 90 or 270 degrees.
+// Pages. Width and height are those of the visible page, the crop box cut to the media box,
+// swapped for a page turned by 90 or 270 degrees, with the document core's rules for boxes
+// that cannot bound a page (fonts/page_geometry.h: visible_box).
 FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index);
 void FPDF_ClosePage(FPDF_PAGE page);
 float FPDF_GetPageWidthF(FPDF_PAGE page);
 float FPDF_GetPageHeightF(FPDF_PAGE page);
+// This layer's own: the page measured and drawn by geometry, read by the caller (the
+// document core), in place of the layer's own reading of its boxes and rotation.
+void KvFpdfPage_SetGeometry(FPDF_PAGE page, const KorExtract::PageGeometry& geometry);
+// This layer's own: the number of the page's object.
+int KvFpdfPage_GetObjectNumber(FPDF_PAGE page);
 
 // Bitmaps. With first_scan null the layer allocates the pixels and chooses the stride.
 FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_scan, int stride);
@@ -149,6 +170,10 @@ enum {
   KV_OBJECTS_CUT_SEGMENTS,
 };
 int KvFpdfPage_ObjectsCut(FPDF_PAGE page);
+// The layer's own: the page's objects are wanted for its paths only; text, images, shadings
+// and forms are left out of them (the paths inside forms are not page objects either way).
+// Called before the page's objects are first looked at.
+void KvFpdfPage_CollectPathsOnly(FPDF_PAGE page);
 FPDF_PAGEOBJECT FPDFPage_GetObject(FPDF_PAGE page, int index);
 // The page takes ownership.
 void FPDFPage_InsertObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);

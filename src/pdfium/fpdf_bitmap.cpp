@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "pdfium/fpdf_internal.h"
 #include "pdfium/pdfium_limits.h"
@@ -15,7 +16,8 @@ int bytes_per_pixel(int format) {
     case FPDFBitmap_BGR: return 3;
     case FPDFBitmap_BGRx:
     case FPDFBitmap_BGRA:
-    case FPDFBitmap_BGRA_Premul: return 4;
+    case FPDFBitmap_BGRA_Premul:
+    case KvFpdfBitmap_RGBA: return 4;
     default: return 0;
   }
 }
@@ -24,45 +26,7 @@ int bytes_per_pixel(int format) {
 // by the stride.
 constexpr int64_t kRowAlignment = 16;
 
-// The pixels of the last bitmap this thread destroyed, kept for its next one of the same size.
-// A renderer makes and drops one page-sized bitmap per call, and its caller frees a copy of
-// the same size soon after. While glibc's trim threshold is below the two blocks together
-// (as in any process that has not yet freed a larger block), it hands them back to the
-// system at every call and the next call faults fresh pages in: bench/render_bench.py's
-// source2e then took 2.2 times as long without the spare. One buffer per thread, at most
-// KvFpdf::kMaxSparePixelBytes, freed when the thread ends.
-struct SparePixels {
-  unsigned char* data = nullptr;
-  uint64_t size = 0;
-  ~SparePixels() { std::free(data); }
-};
-thread_local SparePixels spare;
-
-// size bytes, zeroed.
-unsigned char* zeroed_pixels(uint64_t size) {
-  if (spare.data != nullptr && spare.size == size) {
-    unsigned char* taken = spare.data;
-    spare.data = nullptr;
-    spare.size = 0;
-    std::memset(taken, 0, size);
-    return taken;
-  }
-  return static_cast<unsigned char*>(std::calloc(size, 1));
-}
-
 }  // namespace
-
-uint64_t KvFpdf::spare_pixel_bytes() { return spare.data != nullptr ? spare.size : 0; }
-
-void KvFpdf::ReleasePixels::operator()(unsigned char* p) const {
-  if (size > kMaxSparePixelBytes) {
-    std::free(p);
-    return;
-  }
-  std::free(spare.data);
-  spare.data = p;
-  spare.size = size;
-}
 
 FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_scan,
                                 int stride) {
@@ -88,10 +52,9 @@ FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_s
     bitmap->pixels = static_cast<unsigned char*>(first_scan);
   } else {
     // Zeroed: a new bitmap is transparent black until filled.
-    unsigned char* pixels = zeroed_pixels(total);
+    auto* pixels = static_cast<unsigned char*>(std::calloc(total, 1));
     if (pixels == nullptr) return nullptr;
-    bitmap->owned = std::unique_ptr<unsigned char, KvFpdf::ReleasePixels>(
-        pixels, KvFpdf::ReleasePixels{total});
+    bitmap->owned = std::unique_ptr<unsigned char, KvFpdf::FreePixels>(pixels);
     bitmap->pixels = bitmap->owned.get();
   }
   return bitmap.release();
@@ -131,9 +94,12 @@ FPDF_BOOL FPDFBitmap_FillRect(FPDF_BITMAP bitmap, int left, int top, int width, 
     for (int i = 0; i < 3; ++i) pixel[i] = static_cast<unsigned char>((pixel[i] * a + 127) / 255);
   } else if (bitmap->format == FPDFBitmap_BGRx) {
     pixel[3] = 0xFF;
+  } else if (bitmap->format == KvFpdfBitmap_RGBA) {
+    std::swap(pixel[0], pixel[2]);
   }
-  const bool alpha_format =
-      bitmap->format == FPDFBitmap_BGRA || bitmap->format == FPDFBitmap_BGRA_Premul;
+  const bool alpha_format = bitmap->format == FPDFBitmap_BGRA ||
+                            bitmap->format == FPDFBitmap_BGRA_Premul ||
+                            bitmap->format == KvFpdfBitmap_RGBA;
   const bool whole = x0 == 0 && y0 == 0 && x1 == bitmap->width && y1 == bitmap->height;
   if (alpha_format && a != 255) {
     bitmap->known_opaque = false;

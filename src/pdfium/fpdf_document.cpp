@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -24,16 +23,59 @@ KvFpdfDocument::~KvFpdfDocument() {
   fz_drop_context(ctx);
 }
 
+namespace KvFpdf {
+
+void DocumentBytes::own(std::vector<unsigned char> bytes) {
+  own_ = std::move(bytes);
+  holder_.reset();
+  released_holder_.reset();
+  held_data_ = nullptr;
+  held_size_ = 0;
+}
+
+void DocumentBytes::hold(std::shared_ptr<const void> holder, const unsigned char* data,
+                         size_t size) {
+  own_ = std::vector<unsigned char>();
+  holder_ = std::move(holder);
+  released_holder_.reset();
+  held_data_ = data;
+  held_size_ = size;
+}
+
+bool DocumentBytes::held_by(const std::shared_ptr<const void>& holder, const void* data,
+                            size_t size) const {
+  if (!own_.empty() || !holder || held_data_ != data || held_size_ != size) return false;
+  // The same owner, whether this document holds it now or let it go while it was kept.
+  if (holder_) return !holder_.owner_before(holder) && !holder.owner_before(holder_);
+  return !released_holder_.owner_before(holder) && !holder.owner_before(released_holder_);
+}
+
+void DocumentBytes::release_holder() {
+  if (!holder_) return;
+  released_holder_ = holder_;
+  holder_.reset();
+}
+
+bool DocumentBytes::retake_holder() {
+  if (!own_.empty() || holder_ || held_size_ == 0) return true;
+  holder_ = released_holder_.lock();
+  return holder_ != nullptr;
+}
+
+}  // namespace KvFpdf
+
 namespace {
 
-// The last document closed unchanged, kept so that opening the same bytes again costs a
-// comparison instead of a parse: callers that reopen a file for every page (the renderer, the
-// drawings lister) would otherwise parse it once per page. 100 pages of source2e.pdf rendered
-// in 0.47 s with it against 3.22 s without (bench/render_bench.py --max-pages 100). A
-// document is reused only when its bytes equal, byte for byte, what is opened now, so a file
-// changed on disk is parsed anew. At most one document is kept, and only one whose own bytes
-// are at most kMaxParkedDocumentBytes. Only a document whose modified flag is clear is kept:
-// every function that may change a document sets the flag on entry, before its first change.
+// The last document closed unchanged, kept so that opening the same bytes again costs little
+// instead of a parse: callers that open a document for every page (the renderer, the drawings
+// lister) would otherwise parse it once per page. 100 pages of source2e.pdf rendered in
+// 0.47 s with it against 3.22 s without (bench/render_bench.py --max-pages 100). A document is
+// handed back only for the same bytes: those of the same holder at the same place (a holder
+// keeps its bytes unchanged while it lives), or bytes equal to its own. While kept, a document
+// over a holder's bytes does not keep the holder alive, and one whose holder is gone is only
+// dropped. At most one document is kept, and only one whose bytes are at most
+// kMaxParkedDocumentBytes. Only a document whose modified flag is clear is kept: every function
+// that may change a document sets the flag on entry, before its first change.
 std::mutex parked_mutex;
 KvFpdfDocument* parked = nullptr;  // guarded by parked_mutex; owned
 
@@ -45,6 +87,7 @@ std::unique_ptr<KvFpdfDocument> take_parked() {
 }
 
 void park(std::unique_ptr<KvFpdfDocument> document) {
+  document->file_bytes.release_holder();
   std::unique_ptr<KvFpdfDocument> replaced;
   std::lock_guard<std::mutex> hold(parked_mutex);
   replaced.reset(parked);
@@ -53,6 +96,20 @@ void park(std::unique_ptr<KvFpdfDocument> document) {
 
 const char* password_text(FPDF_BYTESTRING password) {
   return password != nullptr ? password : "";
+}
+
+// The kept document when it was parsed from size bytes equal to those at data, with the same
+// password; null otherwise.
+std::unique_ptr<KvFpdfDocument> take_parked_equal(const void* data, size_t size,
+                                                  FPDF_BYTESTRING password) {
+  std::unique_ptr<KvFpdfDocument> candidate = take_parked();
+  // Its bytes can be read only while their holder lives, which it then holds again.
+  if (!candidate || candidate->password != password_text(password) ||
+      candidate->file_bytes.size() != size || !candidate->file_bytes.retake_holder() ||
+      (size != 0 && std::memcmp(candidate->file_bytes.data(), data, size) != 0)) {
+    return nullptr;
+  }
+  return candidate;
 }
 
 // A document with its own context, not yet holding a PDF; null with FPDF_ERR_MEMORY set when
@@ -68,8 +125,8 @@ std::unique_ptr<KvFpdfDocument> new_document_shell() {
   return document;
 }
 
-// Parses the document's own bytes and checks the password.
-FPDF_DOCUMENT open_own_bytes(std::unique_ptr<KvFpdfDocument> document) {
+// Parses the document's bytes and checks the password.
+FPDF_DOCUMENT open_document_bytes(std::unique_ptr<KvFpdfDocument> document) {
   KvFpdfDocument* d = document.get();
   bool password_refused = false;
   const int code = guarded(d->ctx, [&](fz_context* ctx) {
@@ -94,40 +151,23 @@ FPDF_DOCUMENT open_own_bytes(std::unique_ptr<KvFpdfDocument> document) {
   return document.release();
 }
 
-using FileStamp = KvFpdfDocument::FileStamp;
-
-FileStamp stamp_of(const struct stat& st) {
-  return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
-                   static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec, st.st_mtim.tv_nsec,
-                   st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+// The kept document when bytes equal its own, else a new document owning them.
+FPDF_DOCUMENT open_owned_bytes(std::vector<unsigned char> bytes, FPDF_BYTESTRING password) {
+  if (std::unique_ptr<KvFpdfDocument> kept =
+          take_parked_equal(bytes.data(), bytes.size(), password)) {
+    set_last_error(FPDF_ERR_SUCCESS);
+    return kept.release();
+  }
+  std::unique_ptr<KvFpdfDocument> document = new_document_shell();
+  if (!document) return nullptr;
+  document->file_bytes.own(std::move(bytes));
+  document->password = password_text(password);
+  return open_document_bytes(std::move(document));
 }
 
-// A file's status change time is set by the kernel's clock on every write and cannot be set
-// by hand. When it lies this far in the past at the time the file is read, any later change
-// gets a later status time, so an unchanged stamp proves unchanged bytes. A file changed
-// more recently is compared byte by byte instead: timestamps are coarse, and two writes in
-// one clock tick can leave the same stamp.
-constexpr int64_t kQuietSeconds = 2;
-
-bool quiet_since(const FileStamp& stamp) {
-  timespec now{};
-  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
-  return now.tv_sec - stamp.ctime_sec > kQuietSeconds;
-}
-
-struct FileRead {
-  bool same = false;            // equal to the known bytes; bytes stays empty
-  bool has_stamp = false;       // stamp holds for what was read
-  FileStamp stamp{};
-};
-
-// Reads the whole file into bytes. While it matches known (when given) nothing is stored:
-// the blocks are only compared. A stamp that proves known still current ends the read before
-// it starts. False when the file is no regular file or cannot be read to its end.
-bool read_whole_file(const char* path, const std::vector<unsigned char>* known,
-                     const FileStamp* known_stamp, std::vector<unsigned char>& bytes,
-                     FileRead& result) {
-  result = FileRead();
+// Reads the whole file into bytes. False when the file is no regular file or cannot be read
+// to its end within kMaxDocumentFileBytes.
+bool read_whole_file(const char* path, std::vector<unsigned char>& bytes) {
   // Without blocking: opening a FIFO for reading would wait for a writer forever.
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return false;
@@ -139,88 +179,36 @@ bool read_whole_file(const char* path, const std::vector<unsigned char>* known,
   if (::fstat(fd, &before) != 0) return false;
   // Only a regular file has an end: a device such as /dev/zero reads on without one.
   if (!S_ISREG(before.st_mode)) return false;
-  if (known != nullptr && known_stamp != nullptr && stamp_of(before) == *known_stamp) {
-    result.same = true;
-    result.has_stamp = true;
-    result.stamp = *known_stamp;
-    return true;
-  }
   // Read in blocks until the end rather than trusting the size seen beforehand: the file may
   // change meanwhile, and what was read is what gets parsed. The size seen still sets the room
-  // of a new copy, so that its bytes land once in memory that is not moved again: growing the
+  // of the copy, so that its bytes land once in memory that is not moved again: growing the
   // copy as the blocks came took source2e's 5.7 MB 45 ms instead of 19.
-  const size_t expected = static_cast<size_t>(std::min<uint64_t>(
+  bytes.reserve(static_cast<size_t>(std::min<uint64_t>(
       before.st_size > 0 ? static_cast<uint64_t>(before.st_size) : 0,
-      KvFpdf::kMaxDocumentFileBytes));
+      KvFpdf::kMaxDocumentFileBytes)));
   unsigned char block[1 << 16];
-  size_t matched = 0;  // bytes equal to the start of *known, while bytes is empty
-  bool matching = known != nullptr;
   for (;;) {
-    const ssize_t got_signed = ::read(fd, block, sizeof block);
-    if (got_signed < 0) {
+    const ssize_t got = ::read(fd, block, sizeof block);
+    if (got < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    const size_t got = static_cast<size_t>(got_signed);
-    if (got == 0) break;
-    if (matching) {
-      if (matched + got <= known->size() &&
-          std::memcmp(known->data() + matched, block, got) == 0) {
-        matched += got;
-        continue;
-      }
-      matching = false;
-      bytes.assign(known->begin(), known->begin() + static_cast<std::ptrdiff_t>(matched));
-    }
-    if (bytes.size() + got > KvFpdf::kMaxDocumentFileBytes) return false;
-    if (bytes.capacity() < expected) bytes.reserve(expected);
+    if (got == 0) return true;
+    if (bytes.size() + static_cast<size_t>(got) > KvFpdf::kMaxDocumentFileBytes) return false;
     bytes.insert(bytes.end(), block, block + got);
   }
-  if (matching) {
-    result.same = matched == known->size();
-    if (!result.same) {
-      bytes.assign(known->begin(), known->begin() + static_cast<std::ptrdiff_t>(matched));
-    }
-  }
-  struct stat after{};
-  if (::fstat(fd, &after) == 0 && stamp_of(after) == stamp_of(before) &&
-      quiet_since(stamp_of(after))) {
-    result.has_stamp = true;
-    result.stamp = stamp_of(after);
-  }
-  return true;
 }
 
 }  // namespace
 
 FPDF_DOCUMENT FPDF_LoadDocument(FPDF_BYTESTRING file_path, FPDF_BYTESTRING password) {
   try {
-    std::unique_ptr<KvFpdfDocument> candidate = take_parked();
-    if (candidate && candidate->password != password_text(password)) candidate.reset();
     std::vector<unsigned char> bytes;
-    FileRead read;
-    if (file_path == nullptr ||
-        !read_whole_file(file_path, candidate ? &candidate->file_bytes : nullptr,
-                         candidate && candidate->has_file_stamp ? &candidate->file_stamp
-                                                                : nullptr,
-                         bytes, read)) {
+    if (file_path == nullptr || !read_whole_file(file_path, bytes)) {
       set_last_error(FPDF_ERR_FILE);
       return nullptr;
     }
-    if (read.same) {
-      candidate->has_file_stamp = read.has_stamp;
-      candidate->file_stamp = read.stamp;
-      set_last_error(FPDF_ERR_SUCCESS);
-      return candidate.release();
-    }
-    candidate.reset();
-    std::unique_ptr<KvFpdfDocument> document = new_document_shell();
-    if (!document) return nullptr;
-    document->file_bytes = std::move(bytes);
-    document->password = password_text(password);
-    document->has_file_stamp = read.has_stamp;
-    document->file_stamp = read.stamp;
-    return open_own_bytes(std::move(document));
+    return open_owned_bytes(std::move(bytes), password);
   } catch (const std::bad_alloc&) {
     set_last_error(FPDF_ERR_MEMORY);
     return nullptr;
@@ -234,24 +222,14 @@ FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size,
     return nullptr;
   }
   try {
-    const auto* data = static_cast<const unsigned char*>(data_buf);
-    std::unique_ptr<KvFpdfDocument> candidate = take_parked();
-    // A document kept from a path is no longer tied to its file once memory bytes match it.
-    if (candidate && candidate->file_bytes.size() == size &&
-        (size == 0 || std::memcmp(candidate->file_bytes.data(), data, size) == 0) &&
-        candidate->password == password_text(password)) {
-      candidate->has_file_stamp = false;
+    if (std::unique_ptr<KvFpdfDocument> kept = take_parked_equal(data_buf, size, password)) {
       set_last_error(FPDF_ERR_SUCCESS);
-      return candidate.release();
+      return kept.release();
     }
-    candidate.reset();
-    std::unique_ptr<KvFpdfDocument> document = new_document_shell();
-    if (!document) return nullptr;
     // An own copy: the document may then be kept for reopening after the caller's bytes are
     // gone.
-    document->file_bytes.assign(data, data + size);
-    document->password = password_text(password);
-    return open_own_bytes(std::move(document));
+    const auto* data = static_cast<const unsigned char*>(data_buf);
+    return open_owned_bytes(std::vector<unsigned char>(data, data + size), password);
   } catch (const std::bad_alloc&) {
     set_last_error(FPDF_ERR_MEMORY);
     return nullptr;
@@ -264,6 +242,33 @@ FPDF_DOCUMENT FPDF_LoadMemDocument(const void* data_buf, int size, FPDF_BYTESTRI
     return nullptr;
   }
   return FPDF_LoadMemDocument64(data_buf, static_cast<size_t>(size), password);
+}
+
+FPDF_DOCUMENT KvFpdf_LoadHeldMemDocument(std::shared_ptr<const void> holder, const void* data_buf,
+                                         size_t size, FPDF_BYTESTRING password) {
+  if (!holder || (data_buf == nullptr && size != 0)) {
+    set_last_error(FPDF_ERR_FILE);
+    return nullptr;
+  }
+  try {
+    const auto* data = static_cast<const unsigned char*>(data_buf);
+    std::unique_ptr<KvFpdfDocument> candidate = take_parked();
+    if (candidate && candidate->file_bytes.held_by(holder, data, size) &&
+        candidate->password == password_text(password)) {
+      candidate->file_bytes.hold(std::move(holder), data, size);
+      set_last_error(FPDF_ERR_SUCCESS);
+      return candidate.release();
+    }
+    candidate.reset();
+    std::unique_ptr<KvFpdfDocument> document = new_document_shell();
+    if (!document) return nullptr;
+    document->file_bytes.hold(std::move(holder), data, size);
+    document->password = password_text(password);
+    return open_document_bytes(std::move(document));
+  } catch (const std::bad_alloc&) {
+    set_last_error(FPDF_ERR_MEMORY);
+    return nullptr;
+  }
 }
 
 FPDF_DOCUMENT FPDF_CreateNewDocument() {

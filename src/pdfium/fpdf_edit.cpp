@@ -94,6 +94,10 @@ FPDF_BOOL FPDFImageObj_SetBitmap(FPDF_PAGE*, int, FPDF_PAGEOBJECT image, FPDF_BI
           case FPDFBitmap_BGR:
             dst_rgb[0] = src[x * 3 + 2], dst_rgb[1] = src[x * 3 + 1], dst_rgb[2] = src[x * 3];
             break;
+          case KvFpdfBitmap_RGBA:
+            dst_rgb[0] = src[x * 4], dst_rgb[1] = src[x * 4 + 1], dst_rgb[2] = src[x * 4 + 2];
+            dst_alpha[x] = src[x * 4 + 3];
+            break;
           default:
             dst_rgb[0] = src[x * 4 + 2], dst_rgb[1] = src[x * 4 + 1], dst_rgb[2] = src[x * 4];
             if (bitmap->format != FPDFBitmap_BGRx) dst_alpha[x] = src[x * 4 + 3];
@@ -267,6 +271,8 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
   // be kept for reopening as if it were its bytes.
   page->document->modified = true;
   KvFpdf::collect_page_objects(page);
+  // Objects read for the paths alone are not all of the content.
+  if (page->paths_only) return 0;
   size_t kept_from_content = 0;
   std::vector<ImageStreams> images;
   try {

@@ -58,22 +58,42 @@ int guarded(fz_context* ctx, Body&& body) {
 
 }  // namespace KvFpdf
 
+namespace KvFpdf {
+
+// The bytes a document was parsed from: its own copy (a path document's whole file, or a
+// memory document's bytes), or bytes that a holder keeps unchanged for as long as it lives.
+class DocumentBytes {
+ public:
+  const unsigned char* data() const { return own_.empty() ? held_data_ : own_.data(); }
+  size_t size() const { return own_.empty() ? held_size_ : own_.size(); }
+  bool empty() const { return size() == 0; }
+
+  void own(std::vector<unsigned char> bytes);
+  void hold(std::shared_ptr<const void> holder, const unsigned char* data, size_t size);
+  // Whether these are the size bytes at data that holder keeps.
+  bool held_by(const std::shared_ptr<const void>& holder, const void* data, size_t size) const;
+  // A document kept for reopening does not keep its holder alive (see fpdf_document.cpp):
+  // release_holder lets it go, retake_holder holds it again when it still lives, and is false
+  // (the bytes are gone) when it does not. Owned bytes need no holder.
+  void release_holder();
+  bool retake_holder();
+
+ private:
+  std::vector<unsigned char> own_;
+  std::shared_ptr<const void> holder_;
+  std::weak_ptr<const void> released_holder_;
+  const unsigned char* held_data_ = nullptr;
+  size_t held_size_ = 0;
+};
+
+}  // namespace KvFpdf
+
 struct KvFpdfDocument {
   std::shared_ptr<KvFpdf::Library> library;
   fz_context* ctx = nullptr;  // this document's own clone of the library's context
   pdf_document* doc = nullptr;
-  // The bytes the document was parsed from, its own copy: a path document's whole file, read
-  // before parsing, or a memory document's bytes.
-  std::vector<unsigned char> file_bytes;
+  KvFpdf::DocumentBytes file_bytes;
   std::string password;
-  // For a path document: the file's identity and times when they prove that file_bytes is
-  // still the file's content as long as they stay the same (see fpdf_document.cpp).
-  bool has_file_stamp = false;
-  struct FileStamp {
-    uint64_t device, inode, size;
-    int64_t mtime_sec, mtime_nsec, ctime_sec, ctime_nsec;
-    bool operator==(const FileStamp&) const = default;
-  } file_stamp{};
   // Changed since it was opened: such a document is not kept for reopening.
   bool modified = false;
   ~KvFpdfDocument();
@@ -124,8 +144,14 @@ struct KvFpdfPage {
   // MuPDF's page, loaded only to draw: loading it resolves every link on the page, which
   // reading and editing the content do not need.
   pdf_page* page = nullptr;
-  fz_rect bounds = fz_empty_rect;  // the visible page, MuPDF's top-down space
+  // How the page is measured and drawn: from user space to the page as shown (top-down, its
+  // top-left corner at the origin), and the shown page's size. Set from the page's geometry
+  // (see fpdf_page.cpp).
+  fz_matrix user_to_shown = fz_identity;
+  float width = 0;
+  float height = 0;
   bool objects_collected = false;
+  bool paths_only = false;  // KvFpdfPage_CollectPathsOnly
   int objects_cut = KV_OBJECTS_WHOLE;  // why the collection stopped early, if it did
   std::vector<std::unique_ptr<KvFpdfPageObject>> objects;
   int content_objects_removed = 0;  // objects of the content stream taken off the page
@@ -135,15 +161,9 @@ struct KvFpdfPage {
 
 namespace KvFpdf {
 
-// Releases size bytes of a bitmap's pixels, keeping them for the thread's next bitmap (see
-// fpdf_bitmap.cpp).
-struct ReleasePixels {
-  uint64_t size = 0;
-  void operator()(unsigned char* p) const;
+struct FreePixels {
+  void operator()(unsigned char* p) const { std::free(p); }
 };
-
-// The bytes of pixels this thread keeps for its next bitmap: 0, or one released bitmap's.
-uint64_t spare_pixel_bytes();
 
 }  // namespace KvFpdf
 
@@ -158,10 +178,13 @@ struct KvFpdfBitmap {
   // of the whole bitmap, cleared by FPDFBitmap_GetBuffer and by drawing.
   bool known_opaque = false;
   // When the layer allocated the pixels.
-  std::unique_ptr<unsigned char, KvFpdf::ReleasePixels> owned;
+  std::unique_ptr<unsigned char, KvFpdf::FreePixels> owned;
 };
 
 namespace KvFpdf {
+
+// Measures the page by geometry: its size and the way from user space to the page as shown.
+void set_page_geometry(KvFpdfPage* page, const KorExtract::PageGeometry& geometry);
 
 // MuPDF's page for drawing, loaded on first need; null when it cannot be loaded, with the
 // reason as the thread's last error.

@@ -1,6 +1,8 @@
 #include <memory>
 #include <new>
 
+#include "fonts/display_matrix.h"
+#include "fonts/page_geometry.h"
 #include "pdfium/fpdf_internal.h"
 
 using KvFpdf::guarded;
@@ -34,7 +36,62 @@ pdf_obj* links_only_annots(fz_context* ctx, pdf_obj* page) {
   return pdf_keep_obj(ctx, annots);
 }
 
+// A box of the page dictionary or its ancestors, when it is four numbers (each maybe given by
+// reference).
+bool read_box(fz_context* ctx, pdf_obj* page, pdf_obj* key, KorExtract::Rect& box) {
+  pdf_obj* array = pdf_dict_get_inheritable(ctx, page, key);
+  if (pdf_array_len(ctx, array) < 4) return false;
+  float values[4];
+  for (int i = 0; i < 4; ++i) {
+    pdf_obj* value = pdf_array_get(ctx, array, i);
+    if (!pdf_is_number(ctx, value)) return false;
+    values[i] = pdf_to_real(ctx, value);
+  }
+  box = KorExtract::Rect{values[0], values[1], values[2], values[3]};
+  return true;
+}
+
+// The page's geometry as the layer reads it, with the document core's rules for boxes that
+// cannot bound a page (page_geometry.h).
+KorExtract::PageGeometry read_geometry(fz_context* ctx, pdf_obj* page) {
+  KorExtract::PageGeometry geometry;
+  KorExtract::Rect box;
+  if (read_box(ctx, page, PDF_NAME(MediaBox), box) && KorExtract::usable_page_box(box)) {
+    geometry.media_box = box;
+  }
+  geometry.crop_box = geometry.media_box;
+  if (read_box(ctx, page, PDF_NAME(CropBox), box) && KorExtract::usable_page_box(box)) {
+    geometry.crop_box = box;
+  }
+  geometry.rotate = pdf_to_int(ctx, pdf_dict_get_inheritable(ctx, page, PDF_NAME(Rotate)));
+  return geometry;
+}
+
 }  // namespace
+
+void KvFpdf::set_page_geometry(KvFpdfPage* page, const KorExtract::PageGeometry& geometry) {
+  // The page as the page outputs show it (display_matrix.h), with exact quarter turns: a
+  // matrix that is not exactly rectilinear takes MuPDF off its axis-aligned paths.
+  const KorExtract::Rect v = KorExtract::visible_box(geometry);
+  const float w = v.x1 - v.x0, h = v.y1 - v.y0;
+  const int turns = KorExtract::quarter_turns(geometry.rotate);
+  switch (turns) {
+    case 1:
+      page->user_to_shown = fz_make_matrix(0, 1, 1, 0, -v.y0, -v.x0);
+      break;
+    case 2:
+      page->user_to_shown = fz_make_matrix(-1, 0, 0, 1, v.x1, -v.y0);
+      break;
+    case 3:
+      page->user_to_shown = fz_make_matrix(0, -1, -1, 0, v.y1, v.x1);
+      break;
+    default:
+      page->user_to_shown = fz_make_matrix(1, 0, 0, -1, -v.x0, v.y1);
+      break;
+  }
+  page->width = turns % 2 == 0 ? w : h;
+  page->height = turns % 2 == 0 ? h : w;
+}
 
 pdf_page* KvFpdf::drawable_page(KvFpdfPage* page) {
   if (page->page != nullptr) return page->page;
@@ -92,11 +149,7 @@ FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index) {
       }
       p->obj = pdf_keep_obj(ctx, pdf_lookup_page_obj(ctx, document->doc, page_index));
       if (!pdf_is_dict(ctx, p->obj)) fz_throw(ctx, FZ_ERROR_GENERIC, "page is no dictionary");
-      // The visible box: the crop box within the media box, turned by /Rotate.
-      fz_rect box;
-      fz_matrix ctm;
-      pdf_page_obj_transform(ctx, p->obj, &box, &ctm);
-      p->bounds = fz_transform_rect(box, ctm);
+      KvFpdf::set_page_geometry(p, read_geometry(ctx, p->obj));
     });
     if (code != 0) {
       KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_PAGE);
@@ -112,10 +165,18 @@ FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index) {
 
 void FPDF_ClosePage(FPDF_PAGE page) { delete page; }
 
-float FPDF_GetPageWidthF(FPDF_PAGE page) {
-  return page == nullptr ? 0.0f : page->bounds.x1 - page->bounds.x0;
+float FPDF_GetPageWidthF(FPDF_PAGE page) { return page == nullptr ? 0.0f : page->width; }
+
+float FPDF_GetPageHeightF(FPDF_PAGE page) { return page == nullptr ? 0.0f : page->height; }
+
+void KvFpdfPage_SetGeometry(FPDF_PAGE page, const KorExtract::PageGeometry& geometry) {
+  if (page != nullptr) KvFpdf::set_page_geometry(page, geometry);
 }
 
-float FPDF_GetPageHeightF(FPDF_PAGE page) {
-  return page == nullptr ? 0.0f : page->bounds.y1 - page->bounds.y0;
+int KvFpdfPage_GetObjectNumber(FPDF_PAGE page) {
+  if (page == nullptr) return 0;
+  int number = 0;
+  KvFpdf::guarded(page->document->ctx,
+                  [&](fz_context* ctx) { number = pdf_to_num(ctx, page->obj); });
+  return number;
 }

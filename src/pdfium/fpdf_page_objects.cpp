@@ -30,6 +30,10 @@ int KvFpdfPage_ObjectsCut(FPDF_PAGE page) {
   return page->objects_cut;
 }
 
+void KvFpdfPage_CollectPathsOnly(FPDF_PAGE page) {
+  if (page != nullptr && !page->objects_collected) page->paths_only = true;
+}
+
 FPDF_PAGEOBJECT FPDFPage_GetObject(FPDF_PAGE page, int index) {
   if (page == nullptr || index < 0) return nullptr;
   KvFpdf::collect_page_objects(page);

@@ -3,16 +3,17 @@
 #include <cstring>
 
 #include "pdfium/fpdf_internal.h"
+#include "pdfium/render_bounds.h"
 
 namespace {
 
-// Page space (MuPDF's, top-down) to the bitmap: the visible page onto the rectangle, turned
-// clockwise by rotate quarter turns.
-fz_matrix page_to_device(const fz_rect& bounds, int start_x, int start_y, int size_x,
+// User space to the bitmap: the page as shown onto the rectangle, turned clockwise by rotate
+// quarter turns.
+fz_matrix page_to_device(const KvFpdfPage* page, int start_x, int start_y, int size_x,
                          int size_y, int rotate) {
-  const float w = bounds.x1 - bounds.x0;
-  const float h = bounds.y1 - bounds.y0;
-  fz_matrix m = fz_translate(-bounds.x0, -bounds.y0);
+  const float w = page->width;
+  const float h = page->height;
+  fz_matrix m = page->user_to_shown;
   float turned_w = w, turned_h = h;
   switch (rotate & 3) {
     case 1:  // (x, y) -> (h - y, x)
@@ -96,30 +97,43 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
     KvFpdf::set_last_error(FPDF_ERR_UNKNOWN, "no bitmap, no page or an empty rectangle");
     return;
   }
-  // MuPDF draws into BGRA only; the other formats are left as they are.
-  if (bitmap->format != FPDFBitmap_BGRA && bitmap->format != FPDFBitmap_BGRA_Premul) {
+  // MuPDF draws into BGRA and RGBA only; the other formats are left as they are.
+  const bool rgba = bitmap->format == KvFpdfBitmap_RGBA;
+  if (bitmap->format != FPDFBitmap_BGRA && bitmap->format != FPDFBitmap_BGRA_Premul && !rgba) {
     KvFpdf::set_last_error(FPDF_ERR_UNKNOWN, "the bitmap's format has no alpha");
     return;
   }
-  const fz_matrix ctm = page_to_device(page->bounds, start_x, start_y, size_x, size_y, rotate);
-  const bool straight_alpha = bitmap->format == FPDFBitmap_BGRA;
+  const fz_matrix device_ctm = page_to_device(page, start_x, start_y, size_x, size_y, rotate);
+  const bool straight_alpha = bitmap->format == FPDFBitmap_BGRA || rgba;
   const bool with_annotations = (flags & FPDF_ANNOT) != 0;
   pdf_page* loaded = KvFpdf::drawable_page(page);
   if (loaded == nullptr) return;  // with the reason as the last error
   fz_page* drawn = &loaded->super;
   // A bitmap the layer filled opaque (the usual white page) is the same premultiplied, so the
   // pass would only read it: without it bench/render_bench.py's source2e took 3 to 4% less time.
-  const bool opaque = bitmap->known_opaque;
+  const bool opaque = bitmap->known_opaque || (flags & KV_RENDER_OPAQUE) != 0;
   if (straight_alpha && !opaque) premultiply(bitmap);
   bitmap->known_opaque = false;
+  KvFpdf::RenderBudget budget;
   const int code = KvFpdf::guarded(page->document->ctx, [&](fz_context* ctx) {
-    fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, fz_device_bgr(ctx), bitmap->width,
-                                                bitmap->height, nullptr, 1, bitmap->stride,
-                                                bitmap->pixels);
+    fz_colorspace* order = rgba ? fz_device_rgb(ctx) : fz_device_bgr(ctx);
+    fz_pixmap* pixmap = fz_new_pixmap_with_data(ctx, order, bitmap->width, bitmap->height,
+                                                nullptr, 1, bitmap->stride, bitmap->pixels);
+    fz_device* draw = nullptr;
     fz_device* device = nullptr;
+    fz_var(draw);
     fz_var(device);
     fz_try(ctx) {
-      device = fz_new_draw_device(ctx, fz_identity, pixmap);
+      // MuPDF runs the page through its own reading of the page's boxes first; that is undone,
+      // so that the page lands as this layer measures it.
+      fz_matrix mupdf_page, undone;
+      pdf_page_transform(ctx, loaded, nullptr, &mupdf_page);
+      if (fz_try_invert_matrix(&undone, mupdf_page)) {
+        fz_throw(ctx, FZ_ERROR_GENERIC, "the page's own transformation cannot be undone");
+      }
+      const fz_matrix ctm = fz_concat(undone, device_ctm);
+      draw = fz_new_draw_device(ctx, fz_identity, pixmap);
+      device = KvFpdf::new_bounded_device(ctx, draw, fz_pixmap_bbox(ctx, pixmap), &budget);
       if (with_annotations) {
         fz_run_page(ctx, drawn, device, ctm, nullptr);
       } else {
@@ -129,6 +143,7 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
     }
     fz_always(ctx) {
       fz_drop_device(ctx, device);
+      fz_drop_device(ctx, draw);
       fz_drop_pixmap(ctx, pixmap);
     }
     fz_catch(ctx) { fz_rethrow(ctx); }
@@ -138,6 +153,11 @@ void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int 
     make_opaque(bitmap);
   } else if (straight_alpha) {
     unpremultiply(bitmap);
+  }
+  // A bound reached is the failure, whatever MuPDF made of the refused call.
+  if (budget.reached != KvFpdf::RenderBound::none) {
+    KvFpdf::set_last_error(FPDF_ERR_PAGE, KvFpdf::render_bound_text(budget.reached).c_str());
+    return;
   }
   if (code != 0) {
     KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_PAGE);

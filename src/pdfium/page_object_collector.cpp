@@ -69,8 +69,13 @@ void cut(Collector* c, int reason) {
 
 bool cut_short(const Collector* c) { return c->page->objects_cut != KV_OBJECTS_WHOLE; }
 
+// Whether an object of the type may be listed: a page read for its paths lists no other.
+bool listed(const Collector* c, int type) {
+  return !c->page->paths_only || type == FPDF_PAGEOBJ_PATH;
+}
+
 KvFpdfPageObject* add_object(Collector* c, int type, fz_rect bounds, fz_matrix ctm) {
-  if (cut_short(c) || c->hidden > 0) return nullptr;
+  if (cut_short(c) || c->hidden > 0 || !listed(c, type)) return nullptr;
   if (c->form_depth > 0) {
     c->form_bounds = fz_union_rect(c->form_bounds, bounds);
     return nullptr;
@@ -308,6 +313,7 @@ void text_object(fz_context* ctx, fz_device* dev, const fz_text* text,
                  const fz_stroke_state* stroke, fz_matrix ctm, fz_colorspace* cs,
                  const float* color, float alpha) {
   Collector* c = collector(dev);
+  if (!listed(c, FPDF_PAGEOBJ_TEXT)) return;  // measuring text costs more than drawing it
   KvFpdfPageObject* object =
       add_object(c, FPDF_PAGEOBJ_TEXT, fz_bound_text(ctx, text, stroke, ctm), ctm);
   if (object == nullptr) return;
@@ -347,6 +353,7 @@ void ignore_text(fz_context* ctx, fz_device* dev, const fz_text* text, fz_matrix
 
 void fill_shade(fz_context* ctx, fz_device* dev, fz_shade* shade, fz_matrix ctm, float,
                 fz_color_params) {
+  if (!listed(collector(dev), FPDF_PAGEOBJ_SHADING)) return;
   add_object(collector(dev), FPDF_PAGEOBJ_SHADING, fz_bound_shade(ctx, shade, ctm), ctm);
 }
 
@@ -520,6 +527,22 @@ void collect_page_objects(KvFpdfPage* page) {
       install_hook(proc->op_fstar, c->run_fstar, hook_fstar);
       install_hook(proc->op_sc_pattern, c->run_sc_pattern, hook_sc_pattern);
       install_hook(proc->op_SC_pattern, c->run_SC_pattern, hook_SC_pattern);
+      if (page->paths_only) {
+        // Operators that draw no path of the page are not run: the interpreter then neither
+        // loads their fonts, images, shadings and forms nor lays their text out. Inside a form,
+        // no path is the page's. With the other objects left out too, bench/drawings_bench.py
+        // --rounds 3 went from 1.16, 1.02 and 1.22 times PyMuPDF's speed to 2.61, 1.57 and
+        // 2.07 (freeculture, pgfmanual, source2e).
+        proc->op_Tf = nullptr;
+        proc->op_Tj = nullptr;
+        proc->op_TJ = nullptr;
+        proc->op_squote = nullptr;
+        proc->op_dquote = nullptr;
+        proc->op_BI = nullptr;
+        proc->op_sh = nullptr;
+        proc->op_Do_image = nullptr;
+        proc->op_Do_form = nullptr;
+      }
       running = c;
       pdf_obj* resources = pdf_dict_get_inheritable(ctx, page->obj, PDF_NAME(Resources));
       pdf_obj* contents = pdf_dict_get(ctx, page->obj, PDF_NAME(Contents));

@@ -6,18 +6,13 @@
 #include <new>
 #include <string>
 
+#include "pdfium/document_pages.h"
 #include "pdfium/fpdf.h"
 #include "pdfium/pdfium_init.h"
 
 namespace korvane {
 namespace {
 
-struct DocumentCloser {
-  void operator()(FPDF_DOCUMENT d) const { FPDF_CloseDocument(d); }
-};
-struct PageCloser {
-  void operator()(FPDF_PAGE p) const { FPDF_ClosePage(p); }
-};
 struct BitmapDestroyer {
   void operator()(FPDF_BITMAP b) const { FPDFBitmap_Destroy(b); }
 };
@@ -73,27 +68,6 @@ uint8_t* into_samples(void* context, size_t size) {
   return samples->empty() ? &empty : samples->data();
 }
 
-// One row of BGRA pixels as RGBA. The rows never overlap, and saying so lets the compiler
-// turn the loop into vector shuffles.
-void bgra_row_to_rgba(const uint8_t* __restrict src, uint8_t* __restrict dst, int width,
-                      bool has_alpha) {
-  if (has_alpha) {
-    for (int x = 0; x < width; ++x) {
-      dst[4 * x + 0] = src[4 * x + 2];
-      dst[4 * x + 1] = src[4 * x + 1];
-      dst[4 * x + 2] = src[4 * x + 0];
-      dst[4 * x + 3] = src[4 * x + 3];
-    }
-  } else {
-    for (int x = 0; x < width; ++x) {
-      dst[4 * x + 0] = src[4 * x + 2];
-      dst[4 * x + 1] = src[4 * x + 1];
-      dst[4 * x + 2] = src[4 * x + 0];
-      dst[4 * x + 3] = 255;
-    }
-  }
-}
-
 bool fail(PreviewImage& out, std::string* error, const std::string& text) {
   out = PreviewImage();
   if (error != nullptr) *error = text;
@@ -108,27 +82,14 @@ bool fail_in_library(PreviewImage& out, std::string* error, const std::string& t
   return fail(out, error, text);
 }
 
-}  // namespace
-
-bool RenderPdfPagePreviewInto(const std::string& path, const std::vector<uint8_t>& pdf_bytes,
-                              int32_t page_index, float scale, const float* clip,
-                              PixelSink sink, void* context, PreviewImage& out,
-                              std::string* error) {
-  out = PreviewImage();
-  if (!(scale > 0)) return fail(out, error, "scale must be > 0");
-  if (!pdfium_preview_start()) return fail(out, error, "FPDF_InitLibrary failed");
-
-  std::unique_ptr<KvFpdfDocument, DocumentCloser> doc(
-      pdf_bytes.empty() ? FPDF_LoadDocument(path.c_str(), nullptr)
-                        : FPDF_LoadMemDocument64(pdf_bytes.data(), pdf_bytes.size(), nullptr));
-  if (!doc) {
-    return fail_in_library(out, error,
-                           "FPDF_LoadDocument failed, error=" + std::to_string(FPDF_GetLastError()));
-  }
-  if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get())) {
+// Draws the window of the page onto white and converts it into the sink's memory.
+bool draw_page_into(FPDF_DOCUMENT layer_doc, KorExtract::KorPdfDocument& doc,
+                    int32_t page_index, float scale, const float* clip, PixelSink sink,
+                    void* context, PreviewImage& out, std::string* error) {
+  if (page_index < 0 || page_index >= FPDF_GetPageCount(layer_doc)) {
     return fail(out, error, kPageIndexOutOfRange);
   }
-  std::unique_ptr<KvFpdfPage, PageCloser> page(FPDF_LoadPage(doc.get(), page_index));
+  const LayerPage page = LoadCorePage(layer_doc, doc, page_index);
   if (!page) {
     return fail_in_library(out, error,
                            "FPDF_LoadPage failed, error=" + std::to_string(FPDF_GetLastError()));
@@ -137,47 +98,76 @@ bool RenderPdfPagePreviewInto(const std::string& path, const std::vector<uint8_t
   const float ph = FPDF_GetPageHeightF(page.get());
   const int w = bitmap_side(scale, pw);
   const int h = bitmap_side(scale, ph);
-  std::unique_ptr<KvFpdfBitmap, BitmapDestroyer> bitmap(
-      w > 0 && h > 0 ? FPDFBitmap_CreateEx(w, h, FPDFBitmap_BGRA, nullptr, 0) : nullptr);
-  if (!bitmap) return fail(out, error, "FPDFBitmap_CreateEx failed");
-  FPDFBitmap_FillRect(bitmap.get(), 0, 0, w, h, 0xFFFFFFFF);
-  FPDF_RenderPageBitmap(bitmap.get(), page.get(), 0, 0, w, h, 0, FPDF_ANNOT | FPDF_NO_CATCH);
-  // A page that could not be drawn is a failure, never the white page it started as.
-  if (FPDF_GetLastError() != FPDF_ERR_SUCCESS) {
-    return fail_in_library(out, error,
-                           std::string("FPDF_RenderPageBitmap failed: ") + KvFpdf_GetLastErrorText());
-  }
-
+  if (w <= 0 || h <= 0) return fail(out, error, "FPDFBitmap_CreateEx failed");
+  // Only the window is drawn, straight into the caller's memory in the order it wants: the
+  // page lands on the window shifted by its corner, and MuPDF draws nothing outside it.
   const Window win = clip_window(clip, scale, pw, ph, w, h);
-  const int format = FPDFBitmap_GetFormat(bitmap.get());
-  const int stride = FPDFBitmap_GetStride(bitmap.get());
-  const auto* buffer = static_cast<const uint8_t*>(FPDFBitmap_GetBuffer(bitmap.get()));
-  if (buffer == nullptr || stride <= 0) return fail(out, error, "FPDFBitmap_GetBuffer failed");
-
   const int out_w = win.x1 - win.x0, out_h = win.y1 - win.y0;
   const size_t out_size = static_cast<size_t>(out_h) * static_cast<size_t>(out_w) * 4;
   uint8_t* dst = sink(context, out_size);
   if (dst == nullptr) return fail(out, error, "out of memory");
+  if (out_w > 0 && out_h > 0) {
+    std::unique_ptr<KvFpdfBitmap, BitmapDestroyer> bitmap(
+        FPDFBitmap_CreateEx(out_w, out_h, KvFpdfBitmap_RGBA, dst, 4 * out_w));
+    if (!bitmap) return fail(out, error, "FPDFBitmap_CreateEx failed");
+    FPDFBitmap_FillRect(bitmap.get(), 0, 0, out_w, out_h, 0xFFFFFFFF);
+    FPDF_RenderPageBitmap(bitmap.get(), page.get(), -win.x0, -win.y0, w, h, 0,
+                          FPDF_ANNOT | FPDF_NO_CATCH | KV_RENDER_OPAQUE);
+    // A page that could not be drawn is a failure, never the white page it started as.
+    if (FPDF_GetLastError() != FPDF_ERR_SUCCESS) {
+      return fail_in_library(
+          out, error, std::string("FPDF_RenderPageBitmap failed: ") + KvFpdf_GetLastErrorText());
+    }
+  }
   out.width = out_w;
   out.height = out_h;
   out.stride = 4 * out_w;
   out.channels = 4;
-  const bool has_alpha = format == FPDFBitmap_BGRA || format == FPDFBitmap_BGRA_Premul;
-  for (int i = 0; i < out_h; ++i) {
-    const uint8_t* src = buffer + static_cast<size_t>(win.y0 + i) * static_cast<size_t>(stride) +
-                         static_cast<size_t>(win.x0) * 4;
-    bgra_row_to_rgba(src, dst + static_cast<size_t>(i) * out.stride, out_w, has_alpha);
-  }
   return true;
+}
+
+}  // namespace
+
+bool RenderDocumentPageInto(const std::shared_ptr<KorExtract::KorPdfDocument>& doc,
+                            int32_t page_index, float scale, const float* clip, PixelSink sink,
+                            void* context, PreviewImage& out, std::string* error) {
+  out = PreviewImage();
+  if (!(scale > 0)) return fail(out, error, "scale must be > 0");
+  if (!pdfium_preview_start()) return fail(out, error, "FPDF_InitLibrary failed");
+  const LayerDocument layer_doc = OpenCoreDocument(doc);
+  if (!layer_doc) {
+    return fail_in_library(out, error,
+                           "FPDF_LoadDocument failed, error=" + std::to_string(FPDF_GetLastError()));
+  }
+  return draw_page_into(layer_doc.get(), *doc, page_index, scale, clip, sink, context, out,
+                        error);
 }
 
 bool RenderPdfPagePreview(const std::string& path, const std::vector<uint8_t>& pdf_bytes,
                           int32_t page_index, float scale, const float* clip,
                           PreviewImage& out, std::string* error) {
-  PreviewImage image;
+  out = PreviewImage();
+  if (!(scale > 0)) return fail(out, error, "scale must be > 0");
+  if (!pdfium_preview_start()) return fail(out, error, "FPDF_InitLibrary failed");
+  const std::shared_ptr<KorExtract::KorPdfDocument> doc =
+      pdf_bytes.empty() ? KorExtract::KorPdfDocument::open(path)
+                        : KorExtract::KorPdfDocument::open_from_memory(pdf_bytes);
+  if (!doc) {
+    return fail(out, error,
+                "FPDF_LoadDocument failed, error=" +
+                    std::to_string(pdf_bytes.empty() ? FPDF_ERR_FILE : FPDF_ERR_FORMAT));
+  }
+  // The layer's own copy of the bytes: a document kept for reopening is then found again by
+  // the next call for the same bytes, where the core document of this call is gone.
+  const LayerDocument layer_doc(FPDF_LoadMemDocument64(doc->data, doc->size, nullptr));
+  if (!layer_doc) {
+    return fail_in_library(out, error,
+                           "FPDF_LoadDocument failed, error=" + std::to_string(FPDF_GetLastError()));
+  }
   std::vector<uint8_t> samples;
-  if (!RenderPdfPagePreviewInto(path, pdf_bytes, page_index, scale, clip, into_samples,
-                                &samples, image, error)) {
+  PreviewImage image;
+  if (!draw_page_into(layer_doc.get(), *doc, page_index, scale, clip, into_samples, &samples,
+                      image, error)) {
     out = PreviewImage();
     return false;
   }

@@ -11,13 +11,12 @@ namespace KvFpdf {
 
 // A document read from a path larger than this is refused as unreadable (FPDF_ERR_FILE).
 constexpr uint64_t kMaxDocumentFileBytes = uint64_t{1} << 32;
-// A closed document is kept for reopening only up to this many bytes of its own (one document
-// at most; see fpdf_document.cpp). Its parsed objects come on top of them.
+// A closed document is kept for reopening only when it was parsed from at most this many bytes
+// (one document at most; see fpdf_document.cpp). Its own copy of them, when it has one, and
+// its parsed objects are what it keeps.
 constexpr uint64_t kMaxParkedDocumentBytes = uint64_t{512} << 20;
 // A bitmap's pixel bytes, stride times height; larger bitmaps are refused.
 constexpr uint64_t kMaxBitmapBytes = uint64_t{1} << 30;
-// The pixels a thread keeps from its last bitmap for its next one; larger bitmaps are freed.
-constexpr uint64_t kMaxSparePixelBytes = uint64_t{64} << 20;
 // One allocation of MuPDF or of the decoders it drives, as in every MuPDF context of the
 // module (see fonts/mupdf_context.h).
 using KorExtract::kMaxMupdfAllocationBytes;
@@ -33,6 +32,17 @@ constexpr size_t kMaxPageSegments = 1 << 24;
 // and 0.4 KB natively, so a call stays under about 1 GB with the collection's own memory.
 constexpr size_t kMaxDrawingItems = 1 << 18;
 constexpr size_t kMaxDrawingElements = 1 << 22;
+// One render (render_bounds.h): cells of tiling patterns over all tilings, path segments over
+// all paths drawn, and the work of every call together, in units of about one pixel painted
+// (measured weights in render_bounds.cpp). On the machine that measured the weights, a render
+// at the work bound takes 3 to 5 s, and one at the cell bound about 1 s.
+constexpr uint64_t kMaxRenderPatternCells = uint64_t{1} << 24;
+constexpr uint64_t kMaxRenderPathSegments = uint64_t{1} << 22;
+constexpr uint64_t kMaxRenderWork = uint64_t{1} << 32;
+// A page tree walked by its /Kids stops at this many pages, or this many nodes and pages
+// together (a page tree is read whole to import pages).
+constexpr size_t kMaxTreePages = size_t{1} << 21;
+constexpr size_t kMaxTreeNodes = size_t{1} << 22;
 // Pages named by one page range.
 constexpr size_t kMaxRangePages = 1 << 20;
 

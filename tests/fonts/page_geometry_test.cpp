@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <string>
 #include <vector>
 
@@ -29,6 +28,7 @@ std::shared_ptr<KorPdfDocument> tree(const std::string& root_extra, const std::s
   b.add_object(5, "[0 0 842 595]");
   b.add_object(6, "<< /NoArray 1 >>");
   b.add_object(12, "90");
+  b.add_object(7, "50");
   b.set_root(1);
   b.write_xref_table();
   return KorPdfDocument::open_from_memory(b.bytes());
@@ -85,8 +85,21 @@ TEST(PageGeometry, InheritanceAndBoxForms) {
        {0, 0, 595, 842}, 12},
       {"extra numbers ignored, decimals kept", "", "", "/MediaBox [0.5 -1e1 612.25 792 7]",
        {0.5f, -10, 612.25f, 792}, {0.5f, -10, 612.25f, 792}, 0},
-      {"huge numbers become infinities, not undefined", "", "", "/MediaBox [0 0 1e300 -1e300]",
-       {0, 0, INFINITY, -INFINITY}, {0, 0, INFINITY, -INFINITY}, 0},
+      // Boxes that cannot bound a page count as absent, as a box without area does.
+      {"huge numbers are absent, parent's used", "/MediaBox [0 0 300 400]", "",
+       "/MediaBox [0 0 1e300 -1e300]", {0, 0, 300, 400}, {0, 0, 300, 400}, 0},
+      {"beyond the coordinate bound is absent", "", "", "/MediaBox [0 0 1000000000 100]",
+       {0, 0, 595, 842}, {0, 0, 595, 842}, 0},
+      {"not a number is absent", "", "", "/MediaBox [0 0 nan 100]", {0, 0, 595, 842},
+       {0, 0, 595, 842}, 0},
+      {"under a unit high is absent", "", "", "/MediaBox [0 0 300 0.5]", {0, 0, 595, 842},
+       {0, 0, 595, 842}, 0},
+      {"crop box without area is absent, media used", "", "",
+       "/MediaBox [0 0 300 300] /CropBox [0 0 0 0]", {0, 0, 300, 300}, {0, 0, 300, 300}, 0},
+      {"numbers given by reference", "", "", "/MediaBox [0 0 12 0 R 7 0 R] /CropBox [1 1 12 0 R 50]",
+       {0, 0, 90, 50}, {1, 1, 90, 50}, 0},
+      {"reference to no number makes the box absent", "", "", "/MediaBox [0 0 6 0 R 50]",
+       {0, 0, 595, 842}, {0, 0, 595, 842}, 0},
   };
   for (const auto& c : cases) {
     auto doc = tree(c.root, c.mid, c.page);

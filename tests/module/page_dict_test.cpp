@@ -100,9 +100,10 @@ TEST(PageDict, CropBoxOutsideMediaBox) {
   ExtractedPage page = make_page({make_block({make_line(U"a", 100, 700, exact)})});
   page.geometry.crop_box = {-100, 0, 612, 892};
   const py::dict d = KorExtract::build_page_dict(page, 0, false);
-  // The size is the crop box's; the origin is the top left of the visible intersection.
-  EXPECT_EQ(text_of(d["width"]), "712.0");
-  EXPECT_EQ(text_of(d["height"]), "892.0");
+  // Size and origin are the visible box's, the crop box cut to the media box, as the page
+  // is rendered.
+  EXPECT_EQ(text_of(d["width"]), "612.0");
+  EXPECT_EQ(text_of(d["height"]), "792.0");
   EXPECT_EQ(text_of(d["blocks"][py::int_(0)]["bbox"]), "(100.0, 87.0, 106.0, 94.5)");
 }
 

@@ -130,8 +130,7 @@ TEST(FpdfLayer, BitmapsRefuseBadSizesAndKeepFillsInside) {
   FPDFBitmap_Destroy(bitmap);
 }
 
-// A bitmap's memory is used again for the next one of its size: it still starts transparent
-// black, whatever the last one held.
+// A new bitmap starts transparent black, whatever the last one of its size held.
 TEST(FpdfLayer, NewBitmapsStartTransparentBlack) {
   for (int round = 0; round < 3; ++round) {
     FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(7, 5, FPDFBitmap_BGRA, nullptr, 0);
@@ -143,29 +142,6 @@ TEST(FpdfLayer, NewBitmapsStartTransparentBlack) {
     std::fill(pixels, pixels + size, static_cast<unsigned char>(0xAB));
     FPDFBitmap_Destroy(bitmap);
   }
-}
-
-// A thread keeps the pixels of one released bitmap at most, and none beyond the bound.
-TEST(FpdfLayer, SparePixelsStayBounded) {
-  auto release = [](int width, int height) {
-    FPDF_BITMAP bitmap = FPDFBitmap_CreateEx(width, height, FPDFBitmap_BGRA, nullptr, 0);
-    if (bitmap == nullptr) return uint64_t{0};
-    const uint64_t bytes = static_cast<uint64_t>(FPDFBitmap_GetStride(bitmap)) * height;
-    FPDFBitmap_Destroy(bitmap);
-    return bytes;
-  };
-  const uint64_t small = release(30, 20);
-  EXPECT_EQ(KvFpdf::spare_pixel_bytes(), small);
-  const uint64_t other = release(40, 10);  // replaces the first: one buffer, not two
-  EXPECT_EQ(KvFpdf::spare_pixel_bytes(), other);
-  const uint64_t large = release(4200, 4100);
-  ASSERT_GT(large, KvFpdf::kMaxSparePixelBytes);
-  EXPECT_EQ(KvFpdf::spare_pixel_bytes(), other);
-  // Taking the spare for a bitmap of its size leaves none behind until that one is released.
-  FPDF_BITMAP again = FPDFBitmap_CreateEx(40, 10, FPDFBitmap_BGRA, nullptr, 0);
-  EXPECT_EQ(KvFpdf::spare_pixel_bytes(), 0u);
-  FPDFBitmap_Destroy(again);
-  EXPECT_EQ(KvFpdf::spare_pixel_bytes(), other);
 }
 
 // Drawing over a bitmap keeps the colour of its translucent pixels, however they got there: a

@@ -65,6 +65,28 @@ std::vector<int> object_types(FPDF_PAGE page) {
   return types;
 }
 
+// A page read for its paths lists the same paths, skipping everything else, and its content
+// cannot be written from them.
+TEST(PageObjects, PathsOnlyListsThePathsAndCannotBeWritten) {
+  const std::string content =
+      "0 g 1 1 5 5 re f BT /F1 10 Tf 20 20 Td (Hi) Tj ET /Sh1 sh /Fm1 Do "
+      "q 10 0 0 10 50 50 cm BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI Q 1 0 0 RG 0 0 m 9 9 l S";
+  OnePage all(content), paths(content);
+  KvFpdfPage_CollectPathsOnly(paths.page());
+  EXPECT_EQ(object_types(paths.page()),
+            (std::vector<int>{FPDF_PAGEOBJ_PATH, FPDF_PAGEOBJ_PATH}));
+  std::vector<Korvane::KvDrawingItem> from_all = Korvane::GetDrawingsFromPdfium(all.page());
+  std::vector<Korvane::KvDrawingItem> from_paths = Korvane::GetDrawingsFromPdfium(paths.page());
+  ASSERT_EQ(from_all.size(), 2u);
+  ASSERT_EQ(from_paths.size(), 2u);
+  for (size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(from_paths[i].type, from_all[i].type);
+    EXPECT_EQ(std::vector<float>(from_paths[i].bounds, from_paths[i].bounds + 4),
+              std::vector<float>(from_all[i].bounds, from_all[i].bounds + 4));
+  }
+  EXPECT_FALSE(FPDFPage_GenerateContent(paths.page()));
+}
+
 TEST(PageObjects, ListedInContentOrderWithFormsWhole) {
   OnePage p(
       "0 g 1 1 5 5 re f BT /F1 10 Tf 20 20 Td (Hi) Tj ET "

@@ -325,8 +325,7 @@ TEST(RedactionDifferential, WholePageZoneLeavesNoPageText) {
     const KorExtract::PageGeometry geo = doc->get_page_geometry(0);
     const KorExtract::DisplayMatrix d = KorExtract::page_display_matrix(geo);
     const float display[6] = {d.a, d.b, d.c, d.d, d.e, d.f};
-    KorExtract::Rect visible = geo.media_box;
-    KorExtract::visible_page_box(geo, visible);
+    const KorExtract::Rect visible = KorExtract::visible_box(geo);
     const KorRedactZone_TopDown page{0, 0, visible.x1 - visible.x0, visible.y1 - visible.y0};
     korvane::KorRedactedForms forms;
     const std::vector<uint8_t> redacted =

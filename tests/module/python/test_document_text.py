@@ -131,12 +131,15 @@ def test_result_types_and_key_orders(three_text_pages):
         ("/MediaBox [0 0 612 792] /Rotate 90", [0.0, 0.0, 792.0, 612.0000610351562]),
         ("/MediaBox [0 0 612 792] /Rotate 270", [0.0, 0.0, 792.0, 612.0]),
         ("/MediaBox [0 0 612 792] /Rotate -90", [0.0, 0.0, 792.0, 612.0]),
-        ("/MediaBox [0 0 612 792] /CropBox [-10 -10 700 800]", [0.0, 0.0, 710.0, 810.0]),
-        ("/MediaBox [0 0 612 792] /CropBox [0 0 0.5 792]", [0.0, 0.0, 0.5, 792.0]),
-        ("/MediaBox [0 0 0.8 10]", [0.0, 0.0, 0.800000011920929, 10.0]),
+        # The visible box: the crop box cut to the media box, as the page is rendered.
+        ("/MediaBox [0 0 612 792] /CropBox [-10 -10 700 800]", [0.0, 0.0, 612.0, 792.0]),
+        ("/MediaBox [0 0 612 792] /CropBox [10 10 300.5 792]", [0.0, 0.0, 290.5, 782.0]),
+        # Boxes under a unit wide cannot bound a page: the media box, else the default.
+        ("/MediaBox [0 0 612 792] /CropBox [0 0 0.5 792]", [0.0, 0.0, 612.0, 792.0]),
+        ("/MediaBox [0 0 0.8 10]", [0.0, 0.0, 595.0, 842.0]),
     ],
     ids=["upright", "rotate 90", "rotate 270", "rotate -90", "crop beyond media",
-         "thin crop", "single precision"],
+         "crop inside media", "thin crop", "thin media"],
 )
 def test_page_rect(entries, rect):
     doc = Document(build_pdf([entries]))

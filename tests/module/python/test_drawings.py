@@ -119,14 +119,16 @@ def test_bytes_and_path_give_the_same_list(two_rects, tmp_path):
     assert len(by_path) == 2
 
 
-def test_file_broken_after_opening_gives_nothing(two_rects, tmp_path):
+def test_file_broken_after_opening_changes_nothing(two_rects, tmp_path):
     path = tmp_path / "rects.pdf"
     path.write_bytes(two_rects)
     doc = korvane_core.Document(str(path))
+    opened = doc.get_drawings(0)
+    assert len(opened) == 2
     path.write_bytes(b"%PDF-1.4\nbroken")
-    assert doc.get_drawings(0) == []
+    assert doc.get_drawings(0) == opened
     path.unlink()
-    assert doc.get_drawings(0) == []
+    assert doc.get_drawings(0) == opened
 
 
 def test_many_objects_in_order():

@@ -347,13 +347,13 @@ def test_nothing_to_insert_returns_the_source(sans, tmp_path):
     updated = Document(source).insert_text_to_pages_json('{"0": []}', sans)
     assert updated != source
     assert Document(updated).get_text_plain(0) == Document(source).get_text_plain(0)
-    # Opened from a path: the file's bytes, or empty bytes once the file is gone.
+    # Opened from a path: the bytes read at open, whatever became of the file since.
     path = tmp_path / "source.pdf"
     path.write_bytes(source)
     doc = Document(str(path))
     assert doc.insert_text_to_pages_json("{}", fonts_dir=sans) == source
     path.unlink()
-    assert doc.insert_text_to_pages_json("{}", fonts_dir=sans) == b""
+    assert doc.insert_text_to_pages_json("{}", fonts_dir=sans) == source
 
 
 @pytest.mark.parametrize("tasks,message", [

@@ -130,6 +130,20 @@ def test_import_pages_refused(page_range):
     assert widths(dest.save()) == [100]
 
 
+@pytest.mark.parametrize("page_range, expected", [("", [130, 140, 100]), ("2", [140, 100])])
+def test_import_pages_reads_the_tree_not_its_claimed_count(page_range, expected, tmp_path):
+    # A tree of two pages claims ten billion: its pages are found by walking its kids (taking
+    # the claim took gigabytes, and failed even for page 1).
+    src = PdfiumEditorDoc(pages_pdf(130, 140).replace(b"/Count 2", b"/Count 9999999999"))
+    dest = PdfiumEditorDoc(pages_pdf(100))
+    dest.import_pages(src, page_range)
+    saved = dest.save()
+    assert widths(saved) == expected
+    qpdf_check(saved, tmp_path)
+    with pytest.raises(RuntimeError, match="^FPDF_ImportPages failed$"):
+        dest.import_pages(src, "3")
+
+
 def test_import_pages_into_an_empty_document(tmp_path):
     dest = PdfiumEditorDoc()
     dest.import_pages(PdfiumEditorDoc(pages_pdf(130, 140)), "2")
@@ -340,6 +354,14 @@ def test_save_to_a_path_holding_nul_writes_nothing(tmp_path):
     assert list(tmp_path.iterdir()) == []
 
 
+def test_open_a_path_holding_nul_is_refused(tmp_path):
+    # The part before the NUL names a real file, which the system would open instead.
+    path = tmp_path / "a.pdf"
+    path.write_bytes(pages_pdf(100))
+    with pytest.raises(ValueError, match="NUL"):
+        PdfiumEditorDoc(str(path) + "\0.txt")
+
+
 def test_only_regular_files_open(tmp_path):
     # A FIFO without a writer blocked the constructor forever; /dev/zero read on past 2 GB.
     fifo = tmp_path / "pipe.pdf"
@@ -347,3 +369,25 @@ def test_only_regular_files_open(tmp_path):
     for path in (fifo, tmp_path, "/dev/zero"):
         with pytest.raises(RuntimeError, match="^FPDF_LoadDocument failed$"):
             korvane_core.PdfiumEditorDoc(str(path))
+
+
+def encrypted(pdf, tmp_path, user_password=""):
+    """pdf encrypted by qpdf (AES, 256 bits) with an owner password and the given user one."""
+    if shutil.which("qpdf") is None:
+        pytest.fail("qpdf is not installed (tools/install_deps.sh)")
+    plain, locked = tmp_path / "plain.pdf", tmp_path / "locked.pdf"
+    plain.write_bytes(pdf)
+    subprocess.run(["qpdf", "--encrypt", user_password, "owner", "256", "--", str(plain),
+                    str(locked)], check=True, capture_output=True)
+    return locked.read_bytes()
+
+
+def test_encrypted_file_with_bytes_before_its_header_saves(tmp_path):
+    # Bytes before the header send the file through repair, which loses its encryption
+    # dictionary: a copy that kept the encryption asked for a password nobody has. A file that
+    # needs no password to be read is saved as every reader sees it.
+    data = b"mail headers before the file\n" * 4 + encrypted(pages_pdf(100, 110), tmp_path)
+    saved = PdfiumEditorDoc(data).save()
+    assert widths(saved) == [100, 110]
+    assert korvane_core.Document(saved).get_text_plain(1).strip() == "words"
+    qpdf_check(saved, tmp_path)

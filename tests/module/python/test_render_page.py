@@ -5,11 +5,12 @@ import pathlib
 import subprocess
 import sys
 import tempfile
+import zlib
 
 import pytest
 
 import korvane_core
-from conftest import build_pdf, corpus_dir
+from conftest import HELVETICA, build_pdf, corpus_dir
 
 
 def page_pdf(entries="/MediaBox [0 0 612 792]", content=None, extra_objects=()):
@@ -65,6 +66,53 @@ def test_visible_page_size(entries, size):
 
 
 RED, BLUE, WHITE = (255, 0, 0, 255), (0, 0, 255, 255), (255, 255, 255, 255)
+
+
+@pytest.mark.parametrize("entries, size", [
+    ("/MediaBox [0 0 300 300] /CropBox [0 0 600 600]", (300, 300)),  # cut to the media box
+    ("/MediaBox [0 0 300 300] /CropBox [-100 50 600 600]", (300, 250)),
+    ("/MediaBox [0 0 300 300] /CropBox [400 400 500 500]", (300, 300)),  # outside it: ignored
+    ("/MediaBox [0 0 300 300] /CropBox [0 0 0 0]", (300, 300)),  # without area: ignored
+    # Media boxes that cannot bound a page give the default.
+    ("/MediaBox [0 0 0 0]", (595, 842)),
+    ("/MediaBox [0 0 1000000000 1000000000]", (595, 842)),
+    ("/MediaBox [0 0 1e39 500]", (595, 842)),
+    ("/MediaBox [0 0 nan 500]", (595, 842)),
+    ("/MediaBox [0 0 300 0.5]", (595, 842)),
+    ("/MediaBox [0 0 300]", (595, 842)),
+    ("", (595, 842)),
+    # Numbers given by reference (object 5 holds 250).
+    ("/MediaBox [0 0 5 0 R 50]", (250, 50)),
+    ("/MediaBox [0 0 300 300] /CropBox [10 10 5 0 R 200]", (240, 190)),
+    ("/mediabox [0 0 300 200]", (300, 200)),
+    # User units are not applied: the page keeps the size of its text coordinates.
+    ("/MediaBox [0 0 300 200] /UserUnit 2", (300, 200)),
+    ("/MediaBox [0 0 300 200] /UserUnit 75000", (300, 200)),
+    ("/MediaBox [0 0 300 200] /Rotate 45", (200, 300)),  # the nearest quarter turn
+])
+def test_page_rect_is_the_rendered_size(entries, size):
+    doc = korvane_core.Document(page_pdf(entries, extra_objects=[(5, "250")]))
+    result = doc.render_page(0)
+    assert (result["width"], result["height"]) == size
+    # A turned page's rectangle carries the single-precision residue of its rotation.
+    assert doc.page_rect(0) == pytest.approx([0, 0, size[0], size[1]], abs=1e-3)
+
+
+def test_text_and_drawing_land_where_the_page_rect_says():
+    # The crop box reaches beyond the media box: text, drawings and pixels measure the same box.
+    doc = korvane_core.Document(page_pdf(
+        "/MediaBox [0 0 300 300] /CropBox [-100 -100 600 600] "
+        "/Resources << /Font << /F1 6 0 R >> >>",
+        "0 0 1 rg 100 200 50 50 re f BT /F1 20 Tf 20 20 Td (Hi) Tj ET",
+        extra_objects=[(6, HELVETICA)]))
+    assert doc.page_rect(0) == [0.0, 0.0, 300.0, 300.0]
+    result = doc.render_page(0)
+    x0, y0, x1, y1 = doc.get_drawings(0)[0]["scissor_clip"]
+    assert (x0, y0, x1, y1) == (100.0, 50.0, 150.0, 100.0)
+    assert pixel(result, 125, 75) == BLUE and pixel(result, 125, 45) == WHITE
+    span = doc.get_dict(0)["blocks"][0]["lines"][0]["spans"][0]
+    assert span["text"] == "Hi" and 20 <= span["bbox"][0] < 21
+    assert 255 < span["bbox"][1] < 280 < span["bbox"][3] < 290  # baseline at 300 - 20
 
 
 @pytest.mark.parametrize("rotate, red_at, blue_at", [
@@ -135,6 +183,16 @@ def test_clip_windows(corners_doc, scale, clip, origin, size):
     result = corners_doc.render_page(0, scale, list(clip))
     assert (result["width"], result["height"], result["stride"]) == (size[0], size[1], 4 * size[0])
     assert result["samples"] == window(whole, origin[0], origin[1], size[0], size[1])
+
+
+def test_clip_at_a_large_scale_draws_only_the_clip(corners_doc):
+    # The whole page at this scale would be 61,200 x 79,200 pixels; the clip is 1000 x 1000,
+    # over the top-left corner of the blue square at (502, 10) in display space.
+    result = corners_doc.render_page(0, 100.0, (497, 5, 507, 15))
+    assert (result["width"], result["height"]) == (1000, 1000)
+    assert pixel(result, 499, 600) == WHITE and pixel(result, 501, 600) == BLUE
+    assert pixel(result, 600, 499) == WHITE and pixel(result, 600, 501) == BLUE
+    assert corners_doc.render_page(0, 100.0, (0, 0, 10, 10))["samples"] == bytes([255]) * 4_000_000
 
 
 def test_zero_width_window_at_the_right_edge(corners_doc):
@@ -239,6 +297,39 @@ def test_memory_exhaustion_while_drawing_is_memory_error():
         korvane_core.Document(pdf).render_page(0)
 
 
+def flate_page(content, extra_objects=(), resources=""):
+    """A 612 x 792 page whose content is compressed: hostile pages are small files."""
+    data = zlib.compress(content.encode("latin-1"), 9).decode("latin-1")
+    return build_pdf([f"/MediaBox [0 0 612 792] /Contents 4 0 R /Resources << {resources} >>"],
+                     extra_objects=[stream_object(4, "/Filter /FlateDecode", data),
+                                    *extra_objects])
+
+
+TINY_PATTERN = stream_object(
+    5, "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.02 0.02] "
+       "/XStep 0.02 /YStep 0.02 /Resources << >>", "0 0 1 rg 0 0 0.01 0.01 re f")
+
+
+@pytest.mark.parametrize("pdf, bound", [
+    # A cell of 0.02 units tiled over the page: 1.2e9 cells, a minute of drawing.
+    (lambda: flate_page("/Pattern cs /P scn 0 0 612 792 re f", [TINY_PATTERN],
+                        "/Pattern << /P 5 0 R >>"), "cells"),
+    # 100,000 segments that each cross the page: 12 s of drawing.
+    (lambda: flate_page("10 10 m " + "600 780 l 12 10 l " * 50000 + "f"), "work"),
+    (lambda: flate_page("0 0 1 1 re " * 1_200_000 + "f"), "segments"),
+], ids=["pattern cells", "page-long segments", "short segments"])
+def test_render_work_is_bounded(pdf, bound):
+    import time
+    doc = korvane_core.Document(pdf())
+    start = time.monotonic()
+    with pytest.raises(RuntimeError) as caught:
+        doc.render_page(0)
+    assert time.monotonic() - start < 30  # seconds, where it took minutes
+    message = str(caught.value)
+    assert message.startswith("render_page_to_bytes failed: FPDF_RenderPageBitmap failed: ")
+    assert bound in message and "the bound of one render" in message
+
+
 # An isolated transparency group on the page: MuPDF's blending of the group rounds the alpha
 # of anti-aliased edges to 254.
 @pytest.mark.parametrize("content", [
@@ -278,24 +369,24 @@ def test_bytes_and_path_documents_render_alike(tmp_path):
     assert korvane_core.Document(str(path)).render_page(0, 0.25) == from_bytes
 
 
-def test_path_document_renders_the_file_as_it_is_now(tmp_path):
+def test_path_document_keeps_the_file_it_opened(tmp_path):
+    # Another program replaces the file with another one, then removes it: every method still
+    # answers about the file that was opened.
     path = tmp_path / "changing.pdf"
-    red = page_pdf(content="1 0 0 rg 0 0 612 792 re f")
-    green = page_pdf(content="0 1 0 rg 0 0 612 792 re f")
-    assert len(red) == len(green)
-    path.write_bytes(red)
+    path.write_bytes(build_pdf(["/MediaBox [0 0 612 792] /Contents 10 0 R"] * 3, extra_objects=[
+        stream_object(10, "", "1 0 0 rg 0 0 612 792 re f")]))
     doc = korvane_core.Document(str(path))
-    assert pixel(doc.render_page(0, 0.1), 5, 5) == RED
-    path.write_bytes(green)  # same size, at once
-    assert pixel(doc.render_page(0, 0.1), 5, 5) == (0, 255, 0, 255)
-    path.write_bytes(b"%PDF-1.7\nnot a pdf at all")
-    with pytest.raises(RuntimeError) as caught:
-        doc.render_page(0, 0.1)
-    assert str(caught.value) == "render_page_to_bytes failed: FPDF_LoadDocument failed, error=3"
+
+    def answers():
+        return (doc.page_count(), doc.page_rect(0), doc.render_page(0, 0.1),
+                doc.get_drawings(0))
+
+    opened = answers()
+    assert opened[0] == 3 and pixel(opened[2], 5, 5) == RED and len(opened[3]) == 1
+    path.write_bytes(page_pdf("/MediaBox [0 0 300 300]", "0 1 0 rg 0 0 300 300 re f 5 w S"))
+    assert answers() == opened
     path.unlink()
-    with pytest.raises(RuntimeError) as caught:
-        doc.render_page(0, 0.1)
-    assert str(caught.value) == "render_page_to_bytes failed: FPDF_LoadDocument failed, error=2"
+    assert answers() == opened
 
 
 def deep_tree_pdf(depth):
