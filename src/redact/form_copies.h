@@ -50,11 +50,16 @@ struct KorFormCopyUpdate {
   std::set<int> rewritten;
 };
 
-// Copies are numbered above the document's objects, except that the first copy of an original
-// no page still draws (pages outside `rewritten_pages` are read through their resources)
-// takes its number. Throws std::runtime_error when a copy cannot be named safely.
+// Copies are numbered above the document's objects and the update's new_pages content
+// streams, except that the first copy of an original nothing uses any more (not in used, see
+// find_stream_uses) takes its number. Throws std::runtime_error when a copy cannot be named
+// safely.
 KorFormCopyUpdate form_copy_update(KorExtract::KorPdfDocument& doc, const KorRedactedForms& forms,
                                    const std::map<int, KorRedactDrawnCopies>& page_draws,
-                                   const std::set<int>& rewritten_pages);
+                                   size_t new_pages, const std::set<int>& used);
+
+// The form's own resources dictionary, from its dictionary text; empty when it has none and
+// runs with those of what draws it.
+std::string form_own_resources(KorExtract::KorPdfDocument& doc, const std::string& dict);
 
 }  // namespace korvane
