@@ -76,6 +76,8 @@ KorRedactDrawnCopies merge_redacted_forms(KorRedactedForms& all, const KorRedact
     global.push_back(all.add(std::move(moved)));
   }
   all.kept.insert(page.kept.begin(), page.kept.end());
+  all.stripped_lists.insert(page.stripped_lists.begin(), page.stripped_lists.end());
+  all.named_lists.insert(page.named_lists.begin(), page.named_lists.end());
   KorRedactDrawnCopies top;
   for (const auto& [name, index] : page.top_draws) top[name] = global.at(index);
   return top;
@@ -83,7 +85,8 @@ KorRedactDrawnCopies merge_redacted_forms(KorRedactedForms& all, const KorRedact
 
 KorFormCopyUpdate form_copy_update(KorExtract::KorPdfDocument& doc, const KorRedactedForms& forms,
                                    const std::map<int, KorRedactDrawnCopies>& page_draws,
-                                   size_t new_pages, const std::set<int>& used) {
+                                   size_t new_pages, const std::set<int>& used,
+                                   const KorCopyBases& bases) {
   KorFormCopyUpdate update;
   if (forms.copies.empty()) return update;
 
@@ -101,15 +104,21 @@ KorFormCopyUpdate form_copy_update(KorExtract::KorPdfDocument& doc, const KorRed
 
   for (size_t i = 0; i < forms.copies.size(); ++i) {
     const KorRedactedForm& copy = forms.copies[i];
-    const KorExtract::KorPdfObject original = doc.read_obj(copy.original);
+    const KorExtract::KorPdfObject original = doc.read_obj_without_data(copy.original);
     if (original.dict.empty()) throw std::runtime_error("redaction: a form cannot be read");
-    std::string dict = original.dict;
+    const bool overwrites = numbers[i] == copy.original;
+    const auto base = overwrites ? bases.dicts.find(copy.original) : bases.dicts.end();
+    std::string dict = base != bases.dicts.end() ? base->second : original.dict;
     for (const char* key : {"/Length", "/Filter", "/DecodeParms"}) {
       dict = KorExtract::remove_dict_entry(dict, key);
     }
     dict = KorExtract::set_dict_value(dict, "/Length", std::to_string(copy.content.size()));
     if (!copy.draws.empty()) {
-      const std::string own = form_own_resources(doc, original.dict);
+      std::string own = form_own_resources(doc, dict);
+      if (const auto paths = bases.resource_paths.find(copy.original);
+          overwrites && paths != bases.resource_paths.end()) {
+        own = strip_lists(own, paths->second);
+      }
       // Its names would have to go into every resource dictionary it borrows from.
       if (own.empty()) {
         throw std::runtime_error(

@@ -23,31 +23,6 @@ bool holds_other_objects(const std::string& dict) {
   return type == "ObjStm" || type == "XRef";
 }
 
-// A dictionary's own entry: its value written in place, or the object it names.
-struct EntryValue {
-  bool found = false;
-  std::string text;  // the value's text when written in place
-  int ref = 0;       // above 0: the value is a reference to this object
-};
-
-EntryValue entry_value(const std::string& dict, const std::string& key) {
-  EntryValue out;
-  for_each_dict_text_entry(dict, [&](DictTextEntry& entry) {
-    if (out.found || entry.key.name != key || entry.value == nullptr) return;
-    out.found = true;
-    const size_t start = entry.key_start + 1 + entry.key.name.size();
-    if (entry.reference) {
-      const double n = entry.value->number;
-      if (n >= 1 && n <= 2147483647.0) out.ref = static_cast<int>(n);
-    } else if (entry.value->type == Token::kDict) {
-      out.text = entry.value->raw;
-    } else {
-      out.text = dict.substr(start, entry.value_end - start);
-    }
-  });
-  return out;
-}
-
 // Walks the versions of the objects a page draws, each definition of each object once.
 class DrawnStreams {
  public:
@@ -80,7 +55,7 @@ class DrawnStreams {
   }
 
   // The dictionaries a value stands for: itself, or every version of the object it names.
-  std::vector<std::string> dicts_of(const EntryValue& value) {
+  std::vector<std::string> dicts_of(const DictTextValue& value) {
     std::vector<std::string> out;
     if (value.ref > 0) {
       for (const KorExtract::KorPdfObject& obj : versions(value.ref)) out.push_back(obj.dict);
@@ -91,21 +66,21 @@ class DrawnStreams {
   }
 
   void page_version(const KorExtract::KorPdfObject& page, int parent_depth) {
-    if (parent_depth == 0) contents(entry_value(page.dict, "Contents"));
-    const EntryValue resources = entry_value(page.dict, "Resources");
+    if (parent_depth == 0) contents(dict_text_value(page.dict, "Contents"));
+    const DictTextValue resources = dict_text_value(page.dict, "Resources");
     if (resources.found) {
       for (const std::string& dict : dicts_of(resources)) resources_dict(dict, 0);
       return;
     }
     // Inherited from the nearest ancestor that holds some.
     if (parent_depth >= KorExtract::limits::kMaxPageParentDepth) return;
-    const EntryValue parent = entry_value(page.dict, "Parent");
+    const DictTextValue parent = dict_text_value(page.dict, "Parent");
     for (const KorExtract::KorPdfObject& node : versions(parent.ref)) {
       page_version(node, parent_depth + 1);
     }
   }
 
-  void contents(const EntryValue& value) {
+  void contents(const DictTextValue& value) {
     std::vector<int> refs;
     if (value.ref > 0) refs.push_back(value.ref);
     KorExtract::for_each_reference(value.text, [&](int n) { refs.push_back(n); });
@@ -126,7 +101,7 @@ class DrawnStreams {
   }
 
   void resources_dict(const std::string& resources, int depth) {
-    for (const std::string& xobjects : dicts_of(entry_value(resources, "XObject"))) {
+    for (const std::string& xobjects : dicts_of(dict_text_value(resources, "XObject"))) {
       for (const auto& [name, num] : KorExtract::parse_resource_refs(xobjects)) {
         for (const KorExtract::KorPdfObject& form : versions(num)) {
           if (!form.has_stream || KorExtract::find_name_after_key(form.dict, "/Subtype") != "Form") {
@@ -134,7 +109,7 @@ class DrawnStreams {
           }
           drawn.insert(num);
           if (depth + 1 >= KorExtract::kMaxFormDepth) continue;
-          for (const std::string& own : dicts_of(entry_value(form.dict, "Resources"))) {
+          for (const std::string& own : dicts_of(dict_text_value(form.dict, "Resources"))) {
             resources_dict(own, depth + 1);
           }
         }

@@ -31,12 +31,12 @@ std::string page_dict(const std::string& contents, const std::string& extra = ""
 }
 
 // Catalog 1, page tree 2 over the given page numbers, font 10.
-void begin_doc(PdfBuilder& b, const std::vector<int>& pages) {
+void begin_doc(PdfBuilder& b, const std::vector<int>& pages, const std::string& tree_extra = "") {
   std::string kids;
   for (const int p : pages) kids += std::to_string(p) + " 0 R ";
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.add_object(2, "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) +
-                      " >>");
+                      " " + tree_extra + " >>");
   b.add_object(10, kFont);
   b.set_root(1);
 }
@@ -324,51 +324,69 @@ TEST(RedactionUpdate, PageThatDrawsNothingKeepsNoForm) {
 const std::vector<std::array<float, 4>> kUpperLine = {{0, 80, 600, 106}};
 
 // The replacement text of a list that only the removed sequence names leaves the output,
-// wherever the list is written; a list that other content still names stays as it is.
+// wherever the list is written and in every revision; a list that other content still names
+// stays as it is.
 TEST(RedactionUpdate, ReplacementTextOfNamedLists) {
   const std::string list = "<< /ActualText (SECRET WORDS) /Lang (en) >>";
   const std::string named = "/Span /P1 BDC " + show("SECRET") + " EMC " + show("KEEPME", 300);
+  const std::string own_list = "<< /Font << /F1 10 0 R >> /Properties << /P1 " + list + " >> >>";
   const struct {
     const char* name;
-    std::string resources3;  // page 3's /Resources value
+    std::string resources3;  // page 3's /Resources value, none when empty
     std::string content3;
     std::string page4_content;
     std::vector<std::pair<int, std::string>> objects;
     bool list_stays;
+    std::string tree_extra = "";
+    bool earlier_revision = false;  // page 3 was written before, the same
   } cases[] = {
-      {"in the page's own resources",
-       "<< /Font << /F1 10 0 R >> /Properties << /P1 " + list + " >> >>", named, show("OTHER"),
-       {}, false},
+      {"in the page's own resources", own_list, named, show("OTHER"), {}, false},
+      {"in the page's own resources, two revisions", own_list, named, show("OTHER"), {}, false,
+       "", true},
       {"list object", "<< /Font << /F1 10 0 R >> /Properties << /P1 71 0 R >> >>", named,
        show("OTHER"), {{71, list}}, false},
       {"properties object", "<< /Font << /F1 10 0 R >> /Properties 72 0 R >>", named,
        show("OTHER"), {{72, "<< /P1 " + list + " >>"}}, false},
       {"shared resources the other page does not name it in", "70 0 R", named, show("OTHER"),
-       {{70, "<< /Font << /F1 10 0 R >> /Properties << /P1 " + list + " >> >>"}}, false},
+       {{70, own_list}}, false},
+      {"inherited from the page tree", "", named, show("OTHER"), {}, false,
+       "/Resources " + own_list},
+      {"in a form written over", "<< /Font << /F1 10 0 R >> /XObject << /X 20 0 R >> >>",
+       "/X Do " + show("KEEPME", 300), show("OTHER"), {}, false},
       {"named by another page", "70 0 R", named, "/Span /P1 BDC " + show("OTHER") + " EMC",
-       {{70, "<< /Font << /F1 10 0 R >> /Properties << /P1 " + list + " >> >>"}}, true},
+       {{70, own_list}}, true},
       {"named by a kept sequence of the page", "70 0 R",
        "/Span /P1 BDC " + show("SECRET") + " EMC /Span /P1 BDC " + show("KEEPME", 300) + " EMC",
-       show("OTHER"), {{70, "<< /Font << /F1 10 0 R >> /Properties << /P1 " + list + " >> >>"}},
-       true},
+       show("OTHER"), {{70, own_list}}, true},
   };
   for (const auto& c : cases) {
     PdfBuilder b;
-    begin_doc(b, {3, 4});
+    begin_doc(b, {3, 4}, c.tree_extra);
     const std::string page4_resources =
         c.resources3 == "70 0 R" ? "70 0 R" : "<< /Font << /F1 10 0 R >> >>";
-    b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources " +
-                        c.resources3 + " /Contents 30 0 R >>");
+    const std::string page3 =
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] " +
+        (c.resources3.empty() ? "" : "/Resources " + c.resources3) + " /Contents 30 0 R >>";
+    b.add_object(3, page3);
     b.add_object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources " +
                         page4_resources + " /Contents 50 0 R >>");
     for (const auto& [num, text] : c.objects) b.add_object(num, text);
+    b.add_stream(20, kFormDict + " /Resources " + own_list,
+                 to_bytes("/Span /P1 BDC " + show("FORMSECRET") + " EMC"));
     b.add_stream(30, "", to_bytes(c.content3));
     b.add_stream(50, "", to_bytes(c.page4_content));
     b.write_xref_table();
+    if (c.earlier_revision) {
+      b.add_object(3, page3);
+      b.write_xref_table();
+    }
     const Bytes out = redact(b.bytes(), {{0, kUpperLine}});
     ASSERT_FALSE(out.empty()) << c.name;
-    EXPECT_EQ(holds(out, "SECRET WORDS"), c.list_stays) << c.name;
+    // Form 20 holds the text only where the page draws it.
+    const bool form_drawn = c.content3.find("/X Do") != std::string::npos;
+    EXPECT_EQ(holds(out, "SECRET WORDS"), c.list_stays || !form_drawn) << c.name;
     EXPECT_FALSE(holds(out, "(SECRET)")) << c.name;
+    EXPECT_EQ(holds(out, "FORMSECRET"), !form_drawn) << c.name;
     EXPECT_EQ(page_text(out, 0), "KEEPME ") << c.name;
     EXPECT_EQ(page_text(out, 1), "OTHER ") << c.name;
     if (c.list_stays) {
@@ -376,6 +394,24 @@ TEST(RedactionUpdate, ReplacementTextOfNamedLists) {
         EXPECT_FALSE(defined_in_update(out, b.size(), num)) << c.name << " object " << num;
       }
     }
+  }
+}
+
+// A list that some revision keeps inside an object stream cannot be overwritten there: the call
+// fails rather than leave the text readable.
+TEST(RedactionUpdate, ListInAnObjectStreamFailsTheCall) {
+  PdfBuilder b;
+  begin_doc(b, {3});
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources << /Font << "
+                  "/F1 10 0 R >> /Properties << /P1 71 0 R >> >> /Contents 30 0 R >>");
+  b.add_object_stream(40, {{71, "<< /ActualText (SECRET WORDS) >>"}});
+  b.add_stream(30, "", to_bytes("/Span /P1 BDC " + show("SECRET") + " EMC"));
+  b.write_xref_stream(41);
+  try {
+    redact(b.bytes(), {{0, kUpperLine}});
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("object stream 40"), std::string::npos) << e.what();
   }
 }
 
