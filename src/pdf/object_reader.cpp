@@ -283,20 +283,26 @@ KorPdfObject KorPdfDocument::read_obj_without_data(int id) {
   }
   const std::optional<uint64_t> offset = object_offset(id);
   if (offset && *offset < size) {
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    ObjectStart start;
-    if (find_object_start(bytes, id, static_cast<size_t>(*offset), start) &&
-        start.mark.kind == FirstMark::kStream) {
-      KorPdfObject obj;
-      obj.num = start.has_header ? start.num : id;
-      obj.gen = start.gen;
-      obj.dict = extract_first_dict(
-          std::string(bytes.substr(start.body_start, start.mark.pos - start.body_start)));
-      obj.has_stream = true;
-      if (!obj.dict.empty()) return obj;
-    }
+    if (std::optional<KorPdfObject> obj = read_stream_dict_from_offset(id, *offset)) return *obj;
   }
   return without_data(*read_shared_obj(id));
+}
+
+std::optional<KorPdfObject> KorPdfDocument::read_stream_dict_from_offset(int id, size_t offset) {
+  if (data == nullptr || offset >= size) return std::nullopt;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  ObjectStart start;
+  if (!find_object_start(bytes, id, offset, start) || start.mark.kind != FirstMark::kStream) {
+    return std::nullopt;
+  }
+  KorPdfObject obj;
+  obj.num = start.has_header ? start.num : id;
+  obj.gen = start.gen;
+  obj.dict = extract_first_dict(
+      std::string(bytes.substr(start.body_start, start.mark.pos - start.body_start)));
+  obj.has_stream = true;
+  if (obj.dict.empty()) return std::nullopt;
+  return obj;
 }
 
 std::optional<uint64_t> KorPdfDocument::object_offset(int id) {

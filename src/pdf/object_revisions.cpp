@@ -226,10 +226,16 @@ std::vector<uint64_t> ObjectRevisions::offsets(int num) {
   return out;
 }
 
-KorPdfObject ObjectRevisions::read(int num, const Definition& def, size_t section) {
+KorPdfObject ObjectRevisions::read(int num, const Definition& def, size_t section,
+                                   bool with_data) {
   KorPdfObject none;
   if (def.stream <= 0) {
     if (def.offset >= doc_.size) return none;
+    if (!with_data) {
+      std::optional<KorPdfObject> dict =
+          doc_.read_stream_dict_from_offset(num, static_cast<size_t>(def.offset));
+      if (dict) return dict->num == num ? *dict : none;
+    }
     KorPdfObject obj = doc_.read_obj_from_offset(num, static_cast<size_t>(def.offset));
     return obj.num == num ? obj : none;
   }

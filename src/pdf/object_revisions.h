@@ -52,8 +52,9 @@ class ObjectRevisions {
   std::vector<uint64_t> offsets(int num);
 
   // The object as def holds it: read from the file's bytes, or out of its object stream as
-  // readers of section read that stream. Empty when it cannot be read.
-  KorPdfObject read(int num, const Definition& def, size_t section);
+  // readers of section read that stream. Empty when it cannot be read. Without with_data, a
+  // stream's data is left in the file (dict and has_stream only).
+  KorPdfObject read(int num, const Definition& def, size_t section, bool with_data = true);
 
  private:
   struct Entry {

@@ -16,9 +16,10 @@ namespace korvane {
 
 namespace {
 
-// Keys of the catalog whose trees draw nothing; each may hold many thousands of objects.
-bool draws_nothing(const std::string& catalog_key) {
-  return catalog_key == "Pages" || catalog_key == "StructTreeRoot" || catalog_key == "Outlines";
+// Keys of the catalog and of its name dictionary whose trees draw nothing (destinations,
+// outlines, structure); each may hold many thousands of objects.
+bool draws_nothing(const std::string& key) {
+  return key == "Pages" || key == "StructTreeRoot" || key == "Outlines" || key == "Dests";
 }
 
 // Whether a stream's dictionary makes it content that may name property lists.
@@ -78,10 +79,19 @@ class UseWalk {
 
   void walk_catalog() {
     if (doc_.root_id <= 0) return;
-    for_each_value_text(doc_.read_obj_dict(doc_.root_id),
-                        [&](const std::string& key, std::string_view value, DictTextEntry&) {
-                          if (!draws_nothing(key)) walk_text(value);
-                        });
+    for_each_value_text(
+        doc_.read_obj_dict(doc_.root_id),
+        [&](const std::string& key, std::string_view value, DictTextEntry& entry) {
+          if (draws_nothing(key)) return;
+          if (key != "Names") {
+            walk_text(value);
+            return;
+          }
+          for_each_value_text(dict_of(entry), [&](const std::string& tree,
+                                                  std::string_view trees, DictTextEntry&) {
+            if (!draws_nothing(tree)) walk_text(trees);
+          });
+        });
   }
 
   // A page's entries besides /Parent, /Resources and, when skip_contents, /Contents.
@@ -103,13 +113,7 @@ class UseWalk {
         walk_text(value);
         return;
       }
-      std::string xobjects;
-      if (entry.value != nullptr && entry.value->type == Token::kDict) {
-        xobjects = entry.value->raw;
-      } else if (entry.reference) {
-        xobjects = doc_.read_obj_dict(static_cast<int>(entry.value->number));
-      }
-      for (const auto& [name, num] : KorExtract::parse_resource_refs(xobjects)) {
+      for (const auto& [name, num] : KorExtract::parse_resource_refs(dict_of(entry))) {
         if (skipped_forms_.count(num) == 0) {
           pending_.push_back(num);
           drain();
@@ -148,6 +152,15 @@ class UseWalk {
   }
 
  private:
+  // The dictionary an entry's value is: written in place, or the object it names.
+  std::string dict_of(const DictTextEntry& entry) {
+    if (entry.value != nullptr && entry.value->type == Token::kDict) return entry.value->raw;
+    if (entry.reference && entry.value->number >= 1 && entry.value->number <= 2147483647.0) {
+      return doc_.read_obj_dict(static_cast<int>(entry.value->number));
+    }
+    return {};
+  }
+
   void drain() {
     while (!pending_.empty()) {
       const int num = pending_.back();

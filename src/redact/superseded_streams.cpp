@@ -48,7 +48,8 @@ class DrawnStreams {
             "redaction: the earlier revisions of the page hold too many objects to check");
       }
       --reads_left_;
-      KorExtract::KorPdfObject obj = revisions_.read(num, def, ObjectRevisions::kAnySection);
+      KorExtract::KorPdfObject obj =
+          revisions_.read(num, def, ObjectRevisions::kAnySection, false);
       if (!obj.empty()) out.push_back(std::move(obj));
     }
     return out;
