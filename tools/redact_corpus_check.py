@@ -15,7 +15,8 @@ Then, for each output:
     redaction keeps, are counted apart and must all remain;
   - every earlier revision (the output cut after each %%EOF before its last) is read by PyMuPDF
     and by pdftotext: none may show, inside the rectangle on that page, a word that lay wholly
-    inside it;
+    inside it (unless an annotation shows that word there, or the page's content stream is one
+    another page of the output still draws: counted apart);
   - the output opens in PyMuPDF and in pdftotext with the page count each gives the input, and
     pdftotext gives every other page the text it gives that page of the input.
 Misses (words lost or left) whose glyphs our own extraction places differently from PyMuPDF
@@ -165,13 +166,14 @@ def hit_by(box, rect):
             min(rect[3], box[3] - dy) > max(rect[1], box[1] + dy))
 
 
-def glyph_box_differs(glyphs, word_box, rect, should_hit):
-    """Whether our glyphs of a PyMuPDF word (those whose centre lies in its box) are judged
+def glyph_box_differs(glyphs, word, rect, should_hit):
+    """Whether our glyphs of a PyMuPDF word (its characters whose boxes meet its box) are judged
     against rect otherwise than PyMuPDF's box is: none hit when it lies wholly inside, or some
     hit when it lies wholly outside."""
-    mine = [b for _, b in glyphs
-            if word_box[0] - TOLERANCE <= (b[0] + b[2]) / 2 <= word_box[2] + TOLERANCE
-            and word_box[1] - TOLERANCE <= (b[1] + b[3]) / 2 <= word_box[3] + TOLERANCE]
+    text, word_box = word
+    grown = (word_box[0] - TOLERANCE, word_box[1] - TOLERANCE,
+             word_box[2] + TOLERANCE, word_box[3] + TOLERANCE)
+    mine = [b for c, b in glyphs if c in text and not outside(b, grown)]
     if not mine:
         return False
     hits = [hit_by(b, rect) for b in mine]
@@ -179,12 +181,15 @@ def glyph_box_differs(glyphs, word_box, rect, should_hit):
 
 
 def choose_word(fitz, path, count):
-    """Run b's page and rectangle: the middle word (three letters or more) of the first page
-    from the middle on that has one."""
+    """Run b's page and rectangle: the middle word of the first page from the middle on that
+    has words, one of three letters or digits or more where there is one."""
+    count = min(count, page_count(fitz, path) or 0)
     order = list(range(count // 2, count)) + list(range(count // 2 - 1, -1, -1))
     for page_index in order:
         words = [w for w in display_words(fitz, path, False, page_index)
-                 if sum(ch.isalnum() for ch in w[0]) >= 3]
+                 if any(ch.isalnum() for ch in w[0])]
+        longer = [w for w in words if sum(ch.isalnum() for ch in w[0]) >= 3]
+        words = longer or words
         if words:
             text, box = words[len(words) // 2]
             return page_index, list(box), text
@@ -253,39 +258,63 @@ def check_file(core, fitz, path, work, keep, run):
     # Misses our own glyph boxes explain.
     glyphs = our_glyph_boxes(doc, page_index)
     result["lost_glyph_box"] = [w for w in result["lost"]
-                                if glyph_box_differs(glyphs, w[1], rect, False)]
+                                if glyph_box_differs(glyphs, w, rect, False)]
     result["left_glyph_box"] = [w for w in result["left_inside"]
-                                if glyph_box_differs(glyphs, w[1], rect, True)]
-    check_revisions(fitz, out, work / f"cut-{path.name}", page_index, rect,
-                    {t for t, _ in inside_words}, result)
+                                if glyph_box_differs(glyphs, w, rect, True)]
+    # Words that annotation appearances show there stay: pdftotext reads those too.
+    shown_by_annotations = {t for t, b in annots_before if not outside(b, rect)}
+    check_revisions(fitz, out, target, work / f"cut-{path.name}", page_index, rect,
+                    {t for t, _ in inside_words} - shown_by_annotations, result)
     check_other_pages(fitz, path, target, page_index, result)
     result["status"] = "redacted"
     target.unlink()
     return result
 
 
-def check_revisions(fitz, out, cut_path, page_index, rect, inside_texts, result):
-    """The words that lay wholly inside the rectangle, looked for in every earlier revision."""
+def content_streams(fitz, path, pages):
+    """The content stream numbers the given pages draw, as PyMuPDF reads the file."""
+    found = set()
+    with fitz.open(str(path)) as doc:
+        for i in pages:
+            if i < doc.page_count:
+                found.update(doc[i].get_contents())
+    return found
+
+
+def check_revisions(fitz, out, target, cut_path, page_index, rect, inside_texts, result):
+    """The words that lay wholly inside the rectangle, looked for in every earlier revision. An
+    earlier revision that draws the page through a content stream that another page of the
+    output still draws shows them on that page anyway: listed by that cause, no fault."""
     result["revisions"] = 0
     result["revisions_unread"] = 0
     result["revision_words"] = []
+    result["revision_words_shared"] = []
+    others = None
     for i, cut in enumerate(revision_cuts(out)):
         result["revisions"] += 1
         cut_path.write_bytes(cut)
+        found = []
         try:
             count = page_count(fitz, cut_path)
             if count is not None and page_index < count:
                 for text, box in display_words(fitz, cut_path, False, page_index):
                     if text in inside_texts and inside(box, rect):
-                        result["revision_words"].append((i, "pymupdf", text))
+                        found.append((i, "pymupdf", text))
             else:
                 result["revisions_unread"] += 1
         except Exception:  # noqa: BLE001 - an earlier revision PyMuPDF cannot read shows nothing
             result["revisions_unread"] += 1
         words = pdftotext_words_in(cut_path, page_index, rect)
-        for text in words or []:
-            if text in inside_texts:
-                result["revision_words"].append((i, "pdftotext", text))
+        found += [(i, "pdftotext", text) for text in words or [] if text in inside_texts]
+        if found:
+            if others is None:
+                total = page_count(fitz, target) or 0
+                others = content_streams(fitz, target, [p for p in range(total) if p != page_index])
+            try:
+                shared = bool(content_streams(fitz, cut_path, [page_index]) & others)
+            except Exception:  # noqa: BLE001 - unreadable: no cause found
+                shared = False
+            result["revision_words_shared" if shared else "revision_words"] += found
     if cut_path.exists():
         cut_path.unlink()
 
@@ -312,7 +341,9 @@ COUNT_KEYS = ("files", "redacted", "encrypted", "refused", "not opened", "no pag
               "of them our glyph box differs (left)", "inside words kept in annotations",
               "annotation words lost", "new qpdf problems", "worse qpdf exit",
               "earlier revisions", "earlier revisions unreadable by pymupdf",
-              "inside words in earlier revisions", "page count faults", "other pages changed")
+              "inside words in earlier revisions",
+              "of them drawn by a stream another page still draws", "page count faults",
+              "other pages changed")
 
 
 def run_corpus(core, fitz, files, work, keep, run):
@@ -339,7 +370,10 @@ def run_corpus(core, fitz, files, work, keep, run):
         counts["worse qpdf exit"] += int(r["worse_exit"])
         counts["earlier revisions"] += r["revisions"]
         counts["earlier revisions unreadable by pymupdf"] += r["revisions_unread"]
-        counts["inside words in earlier revisions"] += len(r["revision_words"])
+        counts["inside words in earlier revisions"] += (len(r["revision_words"]) +
+                                                       len(r["revision_words_shared"]))
+        counts["of them drawn by a stream another page still draws"] += len(
+            r["revision_words_shared"])
         counts["page count faults"] += len(r["count_faults"])
         counts["other pages changed"] += len(r["other_pages_changed"])
         # In run b a miss that our glyph box explains is listed by that cause, not as a fault.
@@ -371,6 +405,9 @@ def run_corpus(core, fitz, files, work, keep, run):
             print(f"    qpdf: {line}")
         for rev, reader, text in r["revision_words"][:5]:
             print(f"    earlier revision {rev + 1} ({reader}) shows {text!r}")
+        for rev, reader, text in r["revision_words_shared"][:5]:
+            print(f"    earlier revision {rev + 1} ({reader}) shows {text!r}: its content "
+                  f"stream is another page's too")
         for line in r["count_faults"]:
             print(f"    page count: {line}")
         if r["other_pages_changed"]:
