@@ -173,7 +173,9 @@ def glyph_box_differs(glyphs, word, rect, should_hit):
     text, word_box = word
     grown = (word_box[0] - TOLERANCE, word_box[1] - TOLERANCE,
              word_box[2] + TOLERANCE, word_box[3] + TOLERANCE)
-    mine = [b for c, b in glyphs if c in text and not outside(b, grown)]
+    # Glyphs PyMuPDF cannot read (U+FFFD) are ours whatever we read them as: matched by place.
+    unread = "\ufffd" in text
+    mine = [b for c, b in glyphs if (unread or c in text) and not outside(b, grown)]
     if not mine:
         return False
     hits = [hit_by(b, rect) for b in mine]
