@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string>
@@ -90,6 +91,7 @@ TEST(RedactionUpdate, EarlierRevisionsOfTheRedactedPage) {
   const struct {
     const char* name;
     void (*build)(PdfBuilder&);
+    bool unreadable_first_table = false;  // its "xref" keyword blanked: the chain breaks there
   } cases[] = {
       {"new content object",
        [](PdfBuilder& b) {
@@ -137,6 +139,15 @@ TEST(RedactionUpdate, EarlierRevisionsOfTheRedactedPage) {
          b.add_object(3, page_dict("31 0 R"));
          b.add_stream(31, "", to_bytes(show("NEWSECRET")));
        }},
+      {"unreadable earlier table",
+       [](PdfBuilder& b) {
+         b.add_object(3, page_dict("30 0 R"));
+         b.add_stream(30, "", to_bytes(show("OLDSECRET")));
+         b.write_xref_table();
+         b.add_object(3, page_dict("31 0 R"));
+         b.add_stream(31, "", to_bytes(show("NEWSECRET")));
+       },
+       true},
       {"earlier page in an object stream",
        [](PdfBuilder& b) {
          b.add_object_stream(40, {{3, page_dict("30 0 R")}});
@@ -153,9 +164,14 @@ TEST(RedactionUpdate, EarlierRevisionsOfTheRedactedPage) {
     b.add_stream(50, "", to_bytes(show("KEEPME")));
     c.build(b);
     b.write_xref_table();
-    ASSERT_NE(page_text(b.bytes(), 0).find("NEWSECRET"), std::string::npos) << c.name;
+    Bytes file = b.bytes();
+    if (c.unreadable_first_table) {
+      const std::string text(file.begin(), file.end());
+      std::fill_n(file.begin() + static_cast<long>(text.find("xref\n")), 4, ' ');
+    }
+    ASSERT_NE(page_text(file, 0).find("NEWSECRET"), std::string::npos) << c.name;
 
-    const Bytes out = redact(b.bytes(), {{0, kWholePage}});
+    const Bytes out = redact(file, {{0, kWholePage}});
     ASSERT_FALSE(out.empty()) << c.name;
     EXPECT_FALSE(holds(out, "SECRET")) << c.name;
     const std::vector<Bytes> cuts = revisions(out);
