@@ -95,7 +95,7 @@ KorFormCopyUpdate form_copy_update(KorExtract::KorPdfDocument& doc, const KorRed
   long long next = KorExtract::first_new_object_number(doc, new_pages + forms.copies.size());
   for (const KorRedactedForm& copy : forms.copies) {
     if (used.count(copy.original) == 0 && update.rewritten.insert(copy.original).second) {
-      numbers.push_back(copy.original);  // no page draws the original any more
+      numbers.push_back(copy.original);  // nothing uses the original any more
     } else {
       if (next >= INT32_MAX) throw std::runtime_error("redaction: no object number left");
       numbers.push_back(static_cast<int>(next++));

@@ -134,7 +134,7 @@ void blank_definitions(KorExtract::KorPdfDocument& doc, ObjectRevisions& revisio
     if (ranges.empty()) continue;
     if (def.stream > 0 || obj.body_offset == KorExtract::KorPdfObject::kNowhere) {
       throw std::runtime_error(
-          "redaction: the replacement text of removed marked content is also stored in object "
+          "redaction: the replacement text of removed marked content is stored in object "
           "stream " + std::to_string(def.stream) + ", where it cannot be overwritten");
     }
     for (const auto& [start, end] : ranges) {
@@ -177,12 +177,12 @@ KorListUpdate stripped_list_update(KorExtract::KorPdfDocument& doc, ObjectRevisi
         out.copy_bases.resource_paths[list.form].push_back(place.in_resources);
       }
     }
+    // A page of the call is written with its resources stripped.
+    if (is_page && place.holder == owner) out.pages_holding.insert(list.page);
     if (!done.insert({place.holder, place.path}).second) continue;
     blank_definitions(doc, revisions, place.holder, place.path, out);
     if (place.holder == owner) {
-      if (is_page) {
-        out.pages_holding.insert(list.page);  // written with its resources stripped
-      } else {
+      if (!is_page) {
         auto [it, added] = out.copy_bases.dicts.try_emplace(owner, doc.read_obj_dict(owner));
         it->second = strip_at(it->second, place.path);
       }
