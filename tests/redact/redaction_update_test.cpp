@@ -88,84 +88,68 @@ Bytes redact(const Bytes& file, const korvane::PageRectsMap& rects) {
 // earlier revision through objects the newest revision no longer names. Nothing of the earlier
 // content stays readable, in the output's bytes or in any revision cut from it.
 TEST(RedactionUpdate, EarlierRevisionsOfTheRedactedPage) {
+  // The first revision's page 3, drawing content 30.
+  const auto old_content = [](PdfBuilder& b) {
+    b.add_object(3, page_dict("30 0 R"));
+    b.add_stream(30, "", to_bytes(show("OLDSECRET")));
+  };
+  enum FirstSection { kTable, kWrongOffsets, kUnreadableTable, kXrefStream };
   const struct {
     const char* name;
-    void (*build)(PdfBuilder&);
-    bool unreadable_first_table = false;  // its "xref" keyword blanked: the chain breaks there
+    void (*earlier)(PdfBuilder&);   // page 3 and what it draws, in the first revision
+    std::string newest_contents;    // page 3's /Contents in the second
+    FirstSection first = kTable;
   } cases[] = {
-      {"new content object",
-       [](PdfBuilder& b) {
-         b.add_object(3, page_dict("30 0 R"));
-         b.add_stream(30, "", to_bytes(show("OLDSECRET")));
-         b.write_xref_table();
-         b.add_object(3, page_dict("31 0 R"));
-         b.add_stream(31, "", to_bytes(show("NEWSECRET")));
-       }},
-      {"contents array",
-       [](PdfBuilder& b) {
-         b.add_object(3, page_dict("30 0 R"));
-         b.add_stream(30, "", to_bytes(show("OLDSECRET")));
-         b.write_xref_table();
-         b.add_object(3, page_dict("[31 0 R 32 0 R]"));
-         b.add_stream(31, "", to_bytes(show("NEWSECRET")));
-         b.add_stream(32, "", to_bytes(show("MORESECRET", 600)));
-       }},
+      {"new content object", old_content, "31 0 R"},
+      {"contents array", old_content, "[31 0 R 32 0 R]"},
       {"contents array object",
        [](PdfBuilder& b) {
          b.add_object(3, page_dict("33 0 R"));
          b.add_object(33, "[30 0 R]");
          b.add_stream(30, "", to_bytes(show("OLDSECRET")));
-         b.write_xref_table();
-         b.add_object(3, page_dict("31 0 R"));
-         b.add_stream(31, "", to_bytes(show("NEWSECRET")));
-       }},
+       },
+       "31 0 R"},
       {"form of the earlier page",
        [](PdfBuilder& b) {
          b.add_object(3, page_dict("30 0 R", "/XObject << /X 20 0 R >> "));
          b.add_stream(30, "", to_bytes("/X Do"));
          b.add_stream(20, "/Type /XObject /Subtype /Form /BBox [0 0 600 800]",
                       to_bytes(show("FORMSECRET")));
-         b.write_xref_table();
-         b.add_object(3, page_dict("31 0 R"));
-         b.add_stream(31, "", to_bytes(show("NEWSECRET")));
-       }},
-      {"damaged earlier table",
-       [](PdfBuilder& b) {
-         b.add_object(3, page_dict("30 0 R"));
-         b.add_stream(30, "", to_bytes(show("OLDSECRET")));
-         b.override_offset(3, 7);
-         b.override_offset(30, 9);
-         b.write_xref_table();
-         b.add_object(3, page_dict("31 0 R"));
-         b.add_stream(31, "", to_bytes(show("NEWSECRET")));
-       }},
-      {"unreadable earlier table",
-       [](PdfBuilder& b) {
-         b.add_object(3, page_dict("30 0 R"));
-         b.add_stream(30, "", to_bytes(show("OLDSECRET")));
-         b.write_xref_table();
-         b.add_object(3, page_dict("31 0 R"));
-         b.add_stream(31, "", to_bytes(show("NEWSECRET")));
        },
-       true},
+       "31 0 R"},
+      {"earlier table with wrong offsets", old_content, "31 0 R", kWrongOffsets},
+      {"unreadable earlier table", old_content, "31 0 R", kUnreadableTable},
       {"earlier page in an object stream",
        [](PdfBuilder& b) {
          b.add_object_stream(40, {{3, page_dict("30 0 R")}});
          b.add_stream(30, "", to_bytes(show("OLDSECRET")));
-         b.write_xref_stream(41);
-         b.add_object(3, page_dict("31 0 R"));
-         b.add_stream(31, "", to_bytes(show("NEWSECRET")));
-       }},
+       },
+       "31 0 R", kXrefStream},
   };
   for (const auto& c : cases) {
     PdfBuilder b;
     begin_doc(b, {3, 4});
     b.add_object(4, page_dict("50 0 R"));
     b.add_stream(50, "", to_bytes(show("KEEPME")));
-    c.build(b);
+    c.earlier(b);
+    if (c.first == kWrongOffsets) {
+      b.override_offset(3, 7);
+      b.override_offset(30, 9);
+    }
+    if (c.first == kXrefStream) {
+      b.write_xref_stream(41);
+    } else {
+      b.write_xref_table();
+    }
+    b.add_object(3, page_dict(c.newest_contents));
+    b.add_stream(31, "", to_bytes(show("NEWSECRET")));
+    if (c.newest_contents.find("32 0 R") != std::string::npos) {
+      b.add_stream(32, "", to_bytes(show("MORESECRET", 600)));
+    }
     b.write_xref_table();
     Bytes file = b.bytes();
-    if (c.unreadable_first_table) {
+    if (c.first == kUnreadableTable) {
+      // The first table's "xref" keyword blanked: the chain breaks there.
       const std::string text(file.begin(), file.end());
       std::fill_n(file.begin() + static_cast<long>(text.find("xref\n")), 4, ' ');
     }
