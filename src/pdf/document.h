@@ -78,6 +78,12 @@ class KorPdfDocument {
   std::shared_ptr<const KorPdfObject> read_shared_obj(int id);
   // The object's dict as read_obj gives it, without taking a stream's data out of the file.
   std::string read_obj_dict(int id);
+  // The object as read_obj gives it, but for a stream its dict and has_stream alone: the data
+  // stays in the file.
+  KorPdfObject read_obj_without_data(int id);
+  // The same for the stream object whose header stands at offset; none when no stream object
+  // with a dictionary begins there.
+  std::optional<KorPdfObject> read_stream_dict_from_offset(int id, size_t offset);
   KorPdfObject read_obj_from_offset(int id, size_t offset);
   void load_objstm(int stream_id);
   KorPdfObject read_obj_from_objstm(int id);

@@ -75,6 +75,19 @@ ObjectOffsets scan_object_headers(const uint8_t* bytes, size_t size) {
   return found;
 }
 
+std::vector<std::pair<int, uint64_t>> list_object_headers(const uint8_t* bytes, size_t size) {
+  std::vector<std::pair<int, uint64_t>> found;
+  if (bytes == nullptr || size <= 4) return found;
+  const char* data = reinterpret_cast<const char*>(bytes);
+  for_each_header_line(data, size, [&](size_t line_start, size_t obj_pos) {
+    int num = 0, gen = 0;
+    if (kv_parse_obj_header_bounded(data + line_start, data + obj_pos + 3, num, gen) && num > 0) {
+      found.emplace_back(num, static_cast<uint64_t>(line_start));
+    }
+  });
+  return found;
+}
+
 bool object_header_at(const uint8_t* bytes, size_t size, uint64_t offset, int num) {
   if (bytes == nullptr || offset >= size || size - offset < 3) return false;
   std::string_view text(reinterpret_cast<const char*>(bytes), size);

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "pdf/object_offsets.h"
 
@@ -13,6 +15,10 @@ namespace KorExtract {
 // space), number to the line's start. The last header of a number in file order wins: a file
 // updated in place defines the newer version of an object after the older one.
 ObjectOffsets scan_object_headers(const uint8_t* data, size_t size);
+
+// Every such header as (number, line start), in file order, each one kept: the definitions of
+// every revision, for a file whose cross-reference data cannot tell them.
+std::vector<std::pair<int, uint64_t>> list_object_headers(const uint8_t* data, size_t size);
 
 // Whether the text at offset is the header of object num: "N G obj" with N = num, white space
 // allowed before it, its "obj" within the header window of the object reader.

@@ -264,6 +264,47 @@ std::string KorPdfDocument::read_obj_dict(int id) {
   return read_shared_obj(id)->dict;
 }
 
+KorPdfObject KorPdfDocument::read_obj_without_data(int id) {
+  const auto without_data = [](const KorPdfObject& kept) {
+    KorPdfObject obj;
+    obj.num = kept.num;
+    obj.gen = kept.gen;
+    obj.dict = kept.dict;
+    obj.has_stream = kept.has_stream;
+    if (!kept.has_stream) obj.body = kept.body;
+    return obj;
+  };
+  if (const ObjectMemo* memo = ObjectMemo::current(*this)) {
+    if (auto kept = memo->find(id)) return without_data(*kept);
+  }
+  {
+    std::lock_guard<ShortLock> lock(object_cache_mutex);
+    if (auto kept = object_cache.find(id)) return without_data(*kept);
+  }
+  const std::optional<uint64_t> offset = object_offset(id);
+  if (offset && *offset < size) {
+    if (std::optional<KorPdfObject> obj = read_stream_dict_from_offset(id, *offset)) return *obj;
+  }
+  return without_data(*read_shared_obj(id));
+}
+
+std::optional<KorPdfObject> KorPdfDocument::read_stream_dict_from_offset(int id, size_t offset) {
+  if (data == nullptr || offset >= size) return std::nullopt;
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  ObjectStart start;
+  if (!find_object_start(bytes, id, offset, start) || start.mark.kind != FirstMark::kStream) {
+    return std::nullopt;
+  }
+  KorPdfObject obj;
+  obj.num = start.has_header ? start.num : id;
+  obj.gen = start.gen;
+  obj.dict = extract_first_dict(
+      std::string(bytes.substr(start.body_start, start.mark.pos - start.body_start)));
+  obj.has_stream = true;
+  if (obj.dict.empty()) return std::nullopt;
+  return obj;
+}
+
 std::optional<uint64_t> KorPdfDocument::object_offset(int id) {
   if (const uint64_t* off = xref_offsets.lookup(id)) {
     if (object_header_at(data, size, *off, id)) return *off;
@@ -360,6 +401,7 @@ KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
     if (taken) {
       obj.has_stream = true;
       obj.stream.assign(data + start, data + data_end);
+      obj.stream_offset = start;
     }
     if (taken && data_end < size) {
       const size_t header = next_header_start(bytes, data_end);
@@ -372,8 +414,10 @@ KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
   }
 
   // The body of a stream object holds its data too.
-  if (body_end > body_start)
+  if (body_end > body_start) {
     obj.body.assign(text + body_start, body_end - body_start);
+    obj.body_offset = body_start;
+  }
   if (obj.dict.empty()) obj.dict = extract_first_dict(obj.body);
   return obj;
 }

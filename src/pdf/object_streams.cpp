@@ -8,6 +8,7 @@
 #include "pdf/document.h"
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
+#include "pdf/object_stream_pairs.h"
 #include "pdf/short_lock.h"
 #include "pdf/stream_decoder.h"
 
@@ -25,6 +26,47 @@ struct LoadingGuard {
 };
 
 }  // namespace
+
+std::vector<std::pair<int, int>> object_stream_pairs(const std::vector<uint8_t>& decoded, int n,
+                                                     int first) {
+  std::vector<std::pair<int, int>> entries;
+  if (n <= 0 || first < 0 || decoded.size() < static_cast<size_t>(first)) return entries;
+  // The header is the first /First bytes, cut at a NUL.
+  const char* header = reinterpret_cast<const char*>(decoded.data());
+  const char* header_end = header;
+  const char* limit = header + first;
+  while (header_end < limit && *header_end != '\0') ++header_end;
+
+  const char* p = header;
+  for (int i = 0; i < n; ++i) {
+    const char* end = nullptr;
+    long num = kv_strtol_bounded(p, header_end, &end);
+    if (end == p) break;
+    p = end;
+    long rel = kv_strtol_bounded(p, header_end, &end);
+    if (end == p) break;
+    p = end;
+    // Numbers outside int are refused: a wrapped number could name an unrelated object.
+    if (num > 0 && num <= INT_MAX && rel >= 0 && rel <= INT_MAX)
+      entries.emplace_back(static_cast<int>(num), static_cast<int>(rel));
+  }
+  return entries;
+}
+
+std::string object_stream_text(const std::vector<uint8_t>& decoded, int first,
+                               const std::vector<std::pair<int, int>>& pairs, size_t index) {
+  if (index >= pairs.size()) return {};
+  const long long offset = pairs[index].second;
+  long long end = static_cast<long long>(decoded.size());
+  for (const auto& pair : pairs) {
+    const long long other = static_cast<long long>(first) + pair.second;
+    if (pair.second > offset && other < end) end = other;
+  }
+  const long long start = static_cast<long long>(first) + offset;
+  if (start >= end) return {};
+  return trim_whitespace(std::string(reinterpret_cast<const char*>(decoded.data()) + start,
+                                     static_cast<size_t>(end - start)));
+}
 
 void KorPdfDocument::load_objstm(int stream_id) {
   {
@@ -51,26 +93,7 @@ void KorPdfDocument::load_objstm(int stream_id) {
   int first = find_int_after_key(stream_obj.dict, "/First", -1);
   if (n <= 0 || first < 0 || decoded.size() < static_cast<size_t>(first)) return;
 
-  // The header is the first /First bytes, cut at a NUL.
-  const char* header = reinterpret_cast<const char*>(decoded.data());
-  const char* header_end = header;
-  const char* limit = header + first;
-  while (header_end < limit && *header_end != '\0') ++header_end;
-
-  std::vector<std::pair<int, int>> entries;
-  const char* p = header;
-  for (int i = 0; i < n; ++i) {
-    const char* end = nullptr;
-    long num = kv_strtol_bounded(p, header_end, &end);
-    if (end == p) break;
-    p = end;
-    long rel = kv_strtol_bounded(p, header_end, &end);
-    if (end == p) break;
-    p = end;
-    // Numbers outside int are refused: a wrapped number could name an unrelated object.
-    if (num > 0 && num <= INT_MAX && rel >= 0 && rel <= INT_MAX)
-      entries.emplace_back(static_cast<int>(num), static_cast<int>(rel));
-  }
+  std::vector<std::pair<int, int>> entries = object_stream_pairs(decoded, n, first);
   if (entries.empty()) return;
 
   ObjStreamInfo info;

@@ -1,6 +1,7 @@
 // One indirect object held as text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@ struct KorPdfObject {
   std::string body;              // the text between "obj" and "endobj"
   std::vector<uint8_t> stream;   // raw, still encoded stream bytes
   bool has_stream = false;
+  // Where body and the stream data begin in the file's bytes, as the reader found them; kNowhere
+  // for an object that is not read from the file's own bytes (from an object stream).
+  static constexpr size_t kNowhere = static_cast<size_t>(-1);
+  size_t body_offset = kNowhere;
+  size_t stream_offset = kNowhere;
 
   // An empty object stands for a missing one and is never cached.
   bool empty() const;

@@ -1,5 +1,9 @@
 #include "pdf/ref_values.h"
 
+#include <climits>
+
+#include "pdf/byte_classes.h"
+
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
@@ -34,6 +38,68 @@ void parse_ref_array_text(const std::string& text, std::vector<int>& ids) {
     if (consumed <= 0) break;
     if (type == 'R' && first > 0) ids.push_back(first);
     pos += static_cast<size_t>(consumed);
+  }
+}
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Past the digits from i.
+size_t digits_end(std::string_view s, size_t i) {
+  while (i < s.size() && is_digit(s[i])) ++i;
+  return i;
+}
+
+size_t spaces_end(std::string_view s, size_t i) {
+  while (i < s.size() && is_text_space(static_cast<unsigned char>(s[i]))) ++i;
+  return i;
+}
+
+}  // namespace
+
+void for_each_reference(std::string_view text, const std::function<void(int)>& visit) {
+  const size_t n = text.size();
+  bool strings_on = true;
+  size_t i = 0;
+  while (i < n) {
+    const char c = text[i];
+    if (c == '<' && i + 1 < n && text[i + 1] == '<') {
+      i += 2;  // a dictionary opens
+      continue;
+    }
+    if (strings_on && (c == '(' || c == '<')) {
+      const size_t end = string_end_at(text, i);
+      if (end != std::string_view::npos) {
+        i = end;
+        continue;
+      }
+      strings_on = false;
+    } else if (c == '%') {
+      while (i < n && text[i] != '\n' && text[i] != '\r') ++i;
+      continue;
+    } else if (c == '/') {
+      ++i;
+      while (i < n && !is_name_terminator(static_cast<unsigned char>(text[i]))) ++i;
+      continue;
+    } else if (is_digit(c) &&
+               (i == 0 || is_token_delimiter(static_cast<unsigned char>(text[i - 1])))) {
+      const size_t num_end = digits_end(text, i);
+      const size_t gen_start = spaces_end(text, num_end);
+      const size_t gen_end = digits_end(text, gen_start);
+      const size_t r = spaces_end(text, gen_end);
+      if (num_end < n && gen_start > num_end && gen_end > gen_start && r > gen_end && r < n &&
+          text[r] == 'R' && (r + 1 == n || is_token_delimiter(static_cast<unsigned char>(text[r + 1])))) {
+        long long num = 0;
+        for (size_t k = i; k < num_end && num <= INT_MAX; ++k) num = num * 10 + (text[k] - '0');
+        if (num > 0 && num <= INT_MAX) visit(static_cast<int>(num));
+        i = r + 1;
+        continue;
+      }
+      i = num_end;
+      continue;
+    }
+    ++i;
   }
 }
 

@@ -2,7 +2,9 @@
 // parse_ref_array_after_key is a member of KorPdfDocument (document.h).
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace KorExtract {
@@ -18,5 +20,10 @@ bool get_value_text_after_key(KorPdfDocument& doc, const std::string& dict, cons
 
 // Appends the object numbers of the references in the first array of text.
 void parse_ref_array_text(const std::string& text, std::vector<int>& ids);
+
+// Calls visit with the object number of every reference "N G R" of an object's text, at any
+// depth, in order; names, strings and comments are passed over (a string that never closes is
+// read as plain bytes, so that nothing after it is hidden).
+void for_each_reference(std::string_view text, const std::function<void(int)>& visit);
 
 }  // namespace KorExtract

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -75,6 +76,7 @@ struct StrippedList {
   bool resolved = false;  // false: the stream's resources are those of what draws it
   bool changed = false;   // the list held replacement text
   std::string text;       // when changed: " " and the list without that text
+  int form_id = 0;        // whose resources hold it: a form's, or the page's (0)
 };
 
 // What every level of one page call shares.
@@ -147,31 +149,6 @@ Op op_of(std::string_view k) {
     default:
       return Op::kOther;
   }
-}
-
-bool is_replacement_text_key(const std::string& key) {
-  return key == "ActualText" || key == "Alt" || key == "E";
-}
-
-// Whether raw may hold a replacement-text entry; a cheap test before any parse.
-bool may_hold_replacement_text(const std::string& raw) {
-  return raw.find("/ActualText") != std::string::npos || raw.find("/Alt") != std::string::npos ||
-         raw.find("/E") != std::string::npos;
-}
-
-// The dictionary text without its top-level replacement-text entries (/ActualText, /Alt, /E),
-// whose values may be references; unchanged when it has none.
-std::string without_replacement_text(const std::string& raw) {
-  std::string out;
-  size_t copied = 0;  // raw before this is in out
-  for_each_dict_text_entry(raw, [&](const DictTextEntry& entry) {
-    if (!is_replacement_text_key(entry.key.name)) return;
-    out.append(raw, copied, entry.key_start - copied);
-    copied = entry.value_end;
-  });
-  if (copied == 0) return raw;
-  out.append(raw, copied, std::string::npos);
-  return out;
 }
 
 // Writes the replacement elements of one show as "[e1 e2 ...] TJ", nothing when there are
@@ -307,8 +284,17 @@ class StreamRewriter {
       count_ = 0;
       stack_items_ = 0;
     }
+    // Sequences never closed still name their lists.
+    for (const MarkedContent& m : marked_) {
+      if (!m.name.empty()) named_.insert(m.name);
+    }
     return std::move(out_);
   }
+
+  // The named lists whose written copies dropped their replacement text, by whose resources
+  // hold them, and the list names the written text still gives to a BDC.
+  std::set<std::pair<int, std::string>>& stripped() { return stripped_; }
+  std::set<std::string>& named() { return named_; }
 
  private:
   // A token past the limit is left in its slot, which the next token overwrites.
@@ -429,6 +415,7 @@ class StreamRewriter {
     if (marked_.size() < KorExtract::limits::kMaxMarkedContentDepth) {
       marked_.push_back(std::move(entry));
     } else {
+      if (named) named_.insert(back().name);
       ++untracked_marked_;
     }
   }
@@ -453,8 +440,11 @@ class StreamRewriter {
                    list != nullptr && list->changed) {
           spend_copy(list->text.size());
           out_.replace(m.operand_start, operand_size, list->text);
+          stripped_.emplace(list->form_id, m.name);
+          m.name.clear();
         }
       }
+      if (!m.name.empty()) named_.insert(m.name);
       marked_.pop_back();
     }
     write_operator(kw);
@@ -478,6 +468,7 @@ class StreamRewriter {
       auto it = call_.lists.find(key);
       if (it == call_.lists.end()) {
         StrippedList entry;
+        entry.form_id = level->form_id_;
         const std::optional<std::string> found =
             call_.property_lists->property_list(level->form_id_, name);
         if (found) {
@@ -560,10 +551,14 @@ class StreamRewriter {
     StreamRewriter child(child_ctm, child_fonts, child_scope, call_, depth_ + 1,
                          form->obj_id > 0 ? form->obj_id : -1, this);
     std::string result = child.run(input.data(), input.size());
+    named_.insert(child.named().begin(), child.named().end());
     if (!child.removed_any() || form->obj_id <= 0) {
       if (form->obj_id > 0) call_.forms_out.kept.insert(form->obj_id);
+      // The original is drawn: its sequences name their lists as they did.
+      for (const auto& [level, name] : child.stripped()) named_.insert(name);
       return;
     }
+    stripped_.insert(child.stripped().begin(), child.stripped().end());
     note_removal();
     const size_t index = call_.forms_out.add(
         KorRedactedForm{form->obj_id, std::vector<uint8_t>(result.begin(), result.end()),
@@ -776,6 +771,8 @@ class StreamRewriter {
   };
   std::vector<MarkedContent> marked_;
   size_t untracked_marked_ = 0;
+  std::set<std::pair<int, std::string>> stripped_;
+  std::set<std::string> named_;
 };
 
 }  // namespace
@@ -789,6 +786,10 @@ std::string redact_content_stream(const uint8_t* content, size_t size,
   StreamRewriter rewriter(in.ctm, fonts, scope, call, in.depth, 0, nullptr);
   std::string out = rewriter.run(content, size);
   for (const auto& [name, index] : rewriter.draws()) forms_out.top_draws[name] = index;
+  for (const auto& [form, name] : rewriter.stripped()) {
+    forms_out.stripped_lists.insert(KorStrippedList{-1, form, name});
+  }
+  forms_out.named_lists.insert(rewriter.named().begin(), rewriter.named().end());
   return out;
 }
 

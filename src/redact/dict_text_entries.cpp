@@ -36,4 +36,44 @@ void for_each_dict_text_entry(const std::string& dict,
   }
 }
 
+DictTextValue dict_text_value(const std::string& dict, const std::string& key) {
+  DictTextValue out;
+  for_each_dict_text_entry(dict, [&](DictTextEntry& entry) {
+    if (out.found || entry.key.name != key || entry.value == nullptr) return;
+    out.found = true;
+    if (entry.reference) {
+      const double n = entry.value->number;
+      if (n >= 1 && n <= 2147483647.0) out.ref = static_cast<int>(n);
+    } else if (entry.value->type == Token::kDict) {
+      out.text = entry.value->raw;
+    } else {
+      const size_t start = entry.key_start + 1 + entry.key.name.size();
+      out.text = dict.substr(start, entry.value_end - start);
+    }
+  });
+  return out;
+}
+
+bool is_replacement_text_key(const std::string& key) {
+  return key == "ActualText" || key == "Alt" || key == "E";
+}
+
+bool may_hold_replacement_text(const std::string& raw) {
+  return raw.find("/ActualText") != std::string::npos || raw.find("/Alt") != std::string::npos ||
+         raw.find("/E") != std::string::npos;
+}
+
+std::string without_replacement_text(const std::string& raw) {
+  std::string out;
+  size_t copied = 0;  // raw before this is in out
+  for_each_dict_text_entry(raw, [&](const DictTextEntry& entry) {
+    if (!is_replacement_text_key(entry.key.name)) return;
+    out.append(raw, copied, entry.key_start - copied);
+    copied = entry.value_end;
+  });
+  if (copied == 0) return raw;
+  out.append(raw, copied, std::string::npos);
+  return out;
+}
+
 }  // namespace korvane

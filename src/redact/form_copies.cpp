@@ -20,41 +20,6 @@ bool same_copy(const KorRedactedForm& a, const KorRedactedForm& b) {
   return a.original == b.original && a.draws == b.draws && a.content == b.content;
 }
 
-// The form's own resources dictionary; empty when it has none.
-std::string own_resources(KorExtract::KorPdfDocument& doc, const std::string& dict) {
-  std::string own;
-  const int ref = KorExtract::KorPdfDocument::parse_ref_id_after_key(dict, "/Resources");
-  if (ref > 0) own = doc.read_obj(ref).dict;
-  if (own.empty()) KorExtract::find_dict_after_key(dict, "/Resources", own);
-  return own;
-}
-
-// Every form the resources of the given pages name, through the resources of the forms they
-// name in turn: what those pages may draw.
-std::set<int> forms_named_by_pages(KorExtract::KorPdfDocument& doc, const std::set<int>& skip) {
-  std::set<int> named;
-  std::set<std::string> seen;
-  std::vector<std::string> pending;
-  for (size_t i = 0; i < doc.page_ids.size(); ++i) {
-    if (skip.count(static_cast<int>(i)) != 0) continue;
-    std::string resources = doc.find_page_resources(static_cast<int>(i));
-    if (!resources.empty() && seen.insert(resources).second) pending.push_back(std::move(resources));
-    while (!pending.empty()) {
-      const std::string current = std::move(pending.back());
-      pending.pop_back();
-      const std::string xobjects = doc.find_resource_dict(current, "/XObject", false);
-      for (const auto& [name, id] : KorExtract::parse_resource_refs(xobjects)) {
-        if (!named.insert(id).second) continue;
-        const std::string dict = doc.read_obj_dict(id);
-        if (KorExtract::find_name_after_key(dict, "/Subtype") != "Form") continue;
-        std::string nested = own_resources(doc, dict);
-        if (!nested.empty() && seen.insert(nested).second) pending.push_back(std::move(nested));
-      }
-    }
-  }
-  return named;
-}
-
 std::string reference(int num) { return std::to_string(num) + " 0 R"; }
 
 // resources with the drawn copies added to its /XObject dictionary (a new one written in
@@ -80,6 +45,14 @@ std::string resources_drawing(KorExtract::KorPdfDocument& doc, std::string resou
 
 }  // namespace
 
+std::string form_own_resources(KorExtract::KorPdfDocument& doc, const std::string& dict) {
+  std::string own;
+  const int ref = KorExtract::KorPdfDocument::parse_ref_id_after_key(dict, "/Resources");
+  if (ref > 0) own = doc.read_obj(ref).dict;
+  if (own.empty()) KorExtract::find_dict_after_key(dict, "/Resources", own);
+  return own;
+}
+
 size_t KorRedactedForms::add(KorRedactedForm copy) {
   const uint64_t h = copy_hash(copy);
   for (auto [it, end] = by_hash.equal_range(h); it != end; ++it) {
@@ -103,6 +76,8 @@ KorRedactDrawnCopies merge_redacted_forms(KorRedactedForms& all, const KorRedact
     global.push_back(all.add(std::move(moved)));
   }
   all.kept.insert(page.kept.begin(), page.kept.end());
+  all.stripped_lists.insert(page.stripped_lists.begin(), page.stripped_lists.end());
+  all.named_lists.insert(page.named_lists.begin(), page.named_lists.end());
   KorRedactDrawnCopies top;
   for (const auto& [name, index] : page.top_draws) top[name] = global.at(index);
   return top;
@@ -110,18 +85,16 @@ KorRedactDrawnCopies merge_redacted_forms(KorRedactedForms& all, const KorRedact
 
 KorFormCopyUpdate form_copy_update(KorExtract::KorPdfDocument& doc, const KorRedactedForms& forms,
                                    const std::map<int, KorRedactDrawnCopies>& page_draws,
-                                   const std::set<int>& rewritten_pages) {
+                                   const std::set<int>& used, const KorCopyBases& bases) {
   KorFormCopyUpdate update;
   if (forms.copies.empty()) return update;
-  std::set<int> drawn = forms_named_by_pages(doc, rewritten_pages);
-  drawn.insert(forms.kept.begin(), forms.kept.end());
 
   std::vector<int> numbers;
   // Numbered as the writer numbers the update's other new objects.
   long long next = KorExtract::first_new_object_number(doc);
   for (const KorRedactedForm& copy : forms.copies) {
-    if (drawn.count(copy.original) == 0 && update.rewritten.insert(copy.original).second) {
-      numbers.push_back(copy.original);  // no page draws the original any more
+    if (used.count(copy.original) == 0 && update.rewritten.insert(copy.original).second) {
+      numbers.push_back(copy.original);  // nothing uses the original any more
     } else {
       if (next >= INT32_MAX) throw std::runtime_error("redaction: no object number left");
       numbers.push_back(static_cast<int>(next++));
@@ -130,15 +103,21 @@ KorFormCopyUpdate form_copy_update(KorExtract::KorPdfDocument& doc, const KorRed
 
   for (size_t i = 0; i < forms.copies.size(); ++i) {
     const KorRedactedForm& copy = forms.copies[i];
-    const KorExtract::KorPdfObject original = doc.read_obj(copy.original);
+    const KorExtract::KorPdfObject original = doc.read_obj_without_data(copy.original);
     if (original.dict.empty()) throw std::runtime_error("redaction: a form cannot be read");
-    std::string dict = original.dict;
+    const bool overwrites = numbers[i] == copy.original;
+    const auto base = overwrites ? bases.dicts.find(copy.original) : bases.dicts.end();
+    std::string dict = base != bases.dicts.end() ? base->second : original.dict;
     for (const char* key : {"/Length", "/Filter", "/DecodeParms"}) {
       dict = KorExtract::remove_dict_entry(dict, key);
     }
     dict = KorExtract::set_dict_value(dict, "/Length", std::to_string(copy.content.size()));
     if (!copy.draws.empty()) {
-      const std::string own = own_resources(doc, original.dict);
+      std::string own = form_own_resources(doc, dict);
+      if (const auto paths = bases.resource_paths.find(copy.original);
+          overwrites && paths != bases.resource_paths.end()) {
+        own = strip_lists(own, paths->second);
+      }
       // Its names would have to go into every resource dictionary it borrows from.
       if (own.empty()) {
         throw std::runtime_error(

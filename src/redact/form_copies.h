@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pdf/document.h"
@@ -26,12 +27,26 @@ struct KorRedactedForm {
   KorRedactDrawnCopies draws;    // the copies its content draws
 };
 
+// A property list of marked content that a sequence which lost glyphs names: the sequence is
+// written with a copy of it without its replacement text. It lies in the /Properties of the
+// resources of page `page` (form 0) or of form object `form`.
+struct KorStrippedList {
+  int page = -1;
+  int form = 0;
+  std::string name;
+  bool operator<(const KorStrippedList& o) const {
+    return std::tie(page, form, name) < std::tie(o.page, o.form, o.name);
+  }
+};
+
 // What rewriting one or more streams produced besides their text.
 struct KorRedactedForms {
   std::vector<KorRedactedForm> copies;  // a copy comes after every copy it draws
   std::set<int> kept;                   // forms some placement still draws as they are
   KorRedactDrawnCopies top_draws;       // the copies the outermost stream draws
   std::multimap<uint64_t, size_t> by_hash;  // copies by a hash of their original and content
+  std::set<KorStrippedList> stripped_lists;
+  std::set<std::string> named_lists;  // list names the written content still gives to a BDC
 
   // Index of an identical copy already held, else of the copy added.
   size_t add(KorRedactedForm copy);
@@ -43,6 +58,19 @@ struct KorRedactedForms {
 // indices they have in all.
 KorRedactDrawnCopies merge_redacted_forms(KorRedactedForms& all, const KorRedactedForms& page);
 
+// A path of dictionary keys (without slash), each an entry written in place in the one before.
+using KorListPath = std::vector<std::string>;
+
+// What the copies of forms written over start from, where property lists lose their
+// replacement text: by original, its dictionary, and the paths of such lists in its resources.
+struct KorCopyBases {
+  std::map<int, std::string> dicts;
+  std::map<int, std::vector<KorListPath>> resource_paths;
+};
+
+// resources with the property lists at paths written without their replacement text.
+std::string strip_lists(const std::string& resources, const std::vector<KorListPath>& paths);
+
 // What the update writes for the copies: their objects, the pages' new /Resources, and the
 // originals written over (no page draws them any more), whose earlier data is superseded.
 struct KorFormCopyUpdate {
@@ -50,11 +78,16 @@ struct KorFormCopyUpdate {
   std::set<int> rewritten;
 };
 
-// Copies are numbered above the document's objects, except that the first copy of an original
-// no page still draws (pages outside `rewritten_pages` are read through their resources)
-// takes its number. Throws std::runtime_error when a copy cannot be named safely.
+// Copies are numbered above the document's objects (the update's content streams come after
+// them), except that the first copy of an original nothing uses any more (not in used, see
+// find_stream_uses) takes its number. Throws std::runtime_error when a copy cannot be named
+// safely.
 KorFormCopyUpdate form_copy_update(KorExtract::KorPdfDocument& doc, const KorRedactedForms& forms,
                                    const std::map<int, KorRedactDrawnCopies>& page_draws,
-                                   const std::set<int>& rewritten_pages);
+                                   const std::set<int>& used, const KorCopyBases& bases = {});
+
+// The form's own resources dictionary, from its dictionary text; empty when it has none and
+// runs with those of what draws it.
+std::string form_own_resources(KorExtract::KorPdfDocument& doc, const std::string& dict);
 
 }  // namespace korvane

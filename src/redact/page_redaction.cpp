@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -85,6 +86,13 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
                                                   .forms = forms.get(),
                                                   .property_lists = &property_lists},
                                                  forms_out);
+  // The page's own lists are told apart from other pages' by its index.
+  std::set<KorStrippedList> lists;
+  for (KorStrippedList list : forms_out.stripped_lists) {
+    if (list.page < 0 && list.form == 0) list.page = page_index;
+    lists.insert(std::move(list));
+  }
+  forms_out.stripped_lists = std::move(lists);
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 

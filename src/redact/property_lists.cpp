@@ -5,6 +5,7 @@
 
 #include "pdf/dict_text.h"
 #include "redact/dict_text_entries.h"
+#include "redact/form_copies.h"
 
 namespace korvane {
 
@@ -40,11 +41,7 @@ std::shared_ptr<const DocumentPropertyLists::Entries> DocumentPropertyLists::ent
     if (form_id == 0) {
       resources = doc_.find_page_resources(page_index_);
     } else {
-      // A form's own resources, as the collection of forms reads them.
-      const std::string dict = doc_.read_obj_dict(form_id);
-      const int ref = KorExtract::KorPdfDocument::parse_ref_id_after_key(dict, "/Resources");
-      if (ref > 0) resources = doc_.read_obj(ref).dict;
-      if (resources.empty()) KorExtract::find_dict_after_key(dict, "/Resources", resources);
+      resources = form_own_resources(doc_, doc_.read_obj_dict(form_id));
     }
     if (form_id == 0 || !resources.empty()) {
       found = std::make_shared<Entries>();

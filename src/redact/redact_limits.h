@@ -30,5 +30,17 @@ inline constexpr size_t kMaxRedactPropertyCopyBytes = size_t(1) << 24;
 // under a zone.
 inline constexpr size_t kMaxRedactWorkBytes = size_t(1) << 30;
 
+// Object definitions one call reads to find what every revision of its pages drew. Each
+// definition is read once; real files with hundreds of revisions stay far below it. Past it
+// the call fails rather than leave an earlier revision's text readable.
+inline constexpr size_t kMaxRevisionObjectReads = size_t(1) << 20;
+
+// Objects one call's walk of what still uses the replaced streams may visit: this many times
+// the objects the file's index knows, and the floor besides. A page whose content draws
+// nothing may lead the walk through its resources again. Past it the call fails rather than
+// guess.
+inline constexpr size_t kUseWalkVisitsPerObject = 4;
+inline constexpr size_t kUseWalkVisitsFloor = size_t(1) << 16;
+
 }  // namespace limits
 }  // namespace korvane

@@ -1,136 +1,190 @@
 #include "redact/superseded_streams.h"
 
-#include <algorithm>
-#include <cstring>
-#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 
-#include "pdf/byte_classes.h"
+#include "fonts/font_limits.h"
 #include "pdf/dict_text.h"
-#include "pdf/dict_walk.h"
-#include "pdf/number_readers.h"
-#include "pdf/object_revisions.h"
-#include "pdf/page_content_streams.h"
+#include "pdf/limits.h"
 #include "pdf/ref_values.h"
+#include "redact/dict_text_entries.h"
+#include "redact/redact_limits.h"
 
 namespace korvane {
 
 namespace {
+
+using KorExtract::ObjectRevisions;
 
 bool holds_other_objects(const std::string& dict) {
   const std::string type = KorExtract::find_name_after_key(dict, "/Type");
   return type == "ObjStm" || type == "XRef";
 }
 
-// The object numbers a page draws as content, read from its dictionary without loading any
-// stream: the references of its /Contents value, and those of an array object it names.
-void page_contents_refs(KorExtract::KorPdfDocument& doc, int page_id, std::set<int>& out) {
-  const std::string dict = doc.read_obj_dict(page_id);
-  bool walked = false;
-  size_t at = KorExtract::find_top_level_key(dict, "/Contents", walked);
-  if (!walked) at = dict.find("/Contents");
-  if (at == std::string::npos) return;
-  const std::string value = dict.substr(at + 9);
-  size_t first = 0;
-  while (first < value.size() && KorExtract::is_pdf_space(static_cast<uint8_t>(value[first]))) {
-    ++first;
+// Walks the versions of the objects a page draws, each definition of each object once.
+class DrawnStreams {
+ public:
+  DrawnStreams(KorExtract::KorPdfDocument& doc, ObjectRevisions& revisions)
+      : doc_(doc), revisions_(revisions) {}
+
+  void page(int num) {
+    for (const KorExtract::KorPdfObject& version : versions(num)) page_version(version, 0);
   }
-  std::vector<int> refs;
-  if (first < value.size() && value[first] == '[') {
-    KorExtract::parse_ref_array_text(value, refs);
-  } else {
-    const int id = KorExtract::KorPdfDocument::parse_ref_id_after_key(dict.substr(at), "/Contents");
-    if (id > 0) {
-      refs.push_back(id);
-      if (doc.read_obj_dict(id).empty()) {  // an array object, not a stream
-        KorExtract::parse_ref_array_text(doc.read_obj(id).body, refs);
+
+  std::set<int> drawn;
+
+ private:
+  // Every definition of num not read before, read.
+  std::vector<KorExtract::KorPdfObject> versions(int num) {
+    std::vector<KorExtract::KorPdfObject> out;
+    if (num <= 0) return out;
+    for (const ObjectRevisions::Definition& def :
+         revisions_.definitions(ObjectRevisions::kAnySection, num)) {
+      if (!seen_.insert({num, def}).second) continue;
+      if (reads_left_ == 0) {
+        throw std::runtime_error(
+            "redaction: the earlier revisions of the page hold too many objects to check");
+      }
+      --reads_left_;
+      KorExtract::KorPdfObject obj =
+          revisions_.read(num, def, ObjectRevisions::kAnySection, false);
+      if (!obj.empty()) out.push_back(std::move(obj));
+    }
+    return out;
+  }
+
+  // The dictionaries a value stands for: itself, or every version of the object it names.
+  std::vector<std::string> dicts_of(const DictTextValue& value) {
+    std::vector<std::string> out;
+    if (value.ref > 0) {
+      for (const KorExtract::KorPdfObject& obj : versions(value.ref)) out.push_back(obj.dict);
+    } else if (!value.text.empty()) {
+      out.push_back(value.text);
+    }
+    return out;
+  }
+
+  void page_version(const KorExtract::KorPdfObject& page, int parent_depth) {
+    if (parent_depth == 0) contents(dict_text_value(page.dict, "Contents"));
+    const DictTextValue resources = dict_text_value(page.dict, "Resources");
+    if (resources.found) {
+      for (const std::string& dict : dicts_of(resources)) resources_dict(dict, 0);
+      return;
+    }
+    // Inherited from the nearest ancestor that holds some.
+    if (parent_depth >= KorExtract::limits::kMaxPageParentDepth) return;
+    const DictTextValue parent = dict_text_value(page.dict, "Parent");
+    for (const KorExtract::KorPdfObject& node : versions(parent.ref)) {
+      page_version(node, parent_depth + 1);
+    }
+  }
+
+  void contents(const DictTextValue& value) {
+    std::vector<int> refs;
+    if (value.ref > 0) refs.push_back(value.ref);
+    KorExtract::for_each_reference(value.text, [&](int n) { refs.push_back(n); });
+    for (const int num : refs) {
+      for (const KorExtract::KorPdfObject& obj : versions(num)) {
+        if (obj.has_stream) {
+          drawn.insert(num);
+        } else {
+          // An array object: the streams it names.
+          KorExtract::for_each_reference(obj.body, [&](int n) {
+            for (const KorExtract::KorPdfObject& stream : versions(n)) {
+              if (stream.has_stream) drawn.insert(n);
+            }
+          });
+        }
       }
     }
   }
-  out.insert(refs.begin(), refs.end());
-}
 
-// Where the data of the stream object defined at offset lies: the object is read as the
-// document reads it, and its data is found again right after one of its first "stream"
-// keywords. Object and cross-reference streams are never blanked.
-std::optional<std::pair<uint64_t, uint64_t>> stream_data_at(KorExtract::KorPdfDocument& doc,
-                                                            const uint8_t* bytes, size_t size,
-                                                            int num, uint64_t offset) {
-  if (offset >= size) return std::nullopt;
-  const KorExtract::KorPdfObject obj = doc.read_obj_from_offset(num, static_cast<size_t>(offset));
-  if (obj.num != num || !obj.has_stream || obj.stream.empty() || holds_other_objects(obj.dict)) {
-    return std::nullopt;
-  }
-  const size_t length = obj.stream.size();
-  const void* header_end = memmem(bytes + offset, std::min<size_t>(size - offset, 160), "obj", 3);
-  if (header_end == nullptr) return std::nullopt;
-  size_t from = static_cast<size_t>(static_cast<const uint8_t*>(header_end) - bytes) + 3;
-  // The keyword follows the dictionary, so the search never runs on into the rest of the file:
-  // each definition costs its own size, not the file's.
-  const size_t limit = std::min(size, from + obj.dict.size() + 256);
-  // A few keywords at most: the dictionary's strings may quote the word.
-  for (int tries = 0; tries < 16 && from < limit; ++tries) {
-    const void* hit = memmem(bytes + from, limit - from, "stream", 6);
-    if (hit == nullptr) break;
-    const size_t keyword = static_cast<size_t>(static_cast<const uint8_t*>(hit) - bytes);
-    from = keyword + 6;
-    if (keyword >= 3 && std::memcmp(bytes + keyword - 3, "end", 3) == 0) continue;
-    const size_t start = KorExtract::past_end_of_line(bytes, size, keyword + 6);
-    if (start <= size && length <= size - start &&
-        std::memcmp(bytes + start, obj.stream.data(), length) == 0) {
-      return std::make_pair(static_cast<uint64_t>(start), static_cast<uint64_t>(length));
+  void resources_dict(const std::string& resources, int depth) {
+    for (const std::string& xobjects : dicts_of(dict_text_value(resources, "XObject"))) {
+      for (const auto& [name, num] : KorExtract::parse_resource_refs(xobjects)) {
+        for (const KorExtract::KorPdfObject& form : versions(num)) {
+          if (!form.has_stream || KorExtract::find_name_after_key(form.dict, "/Subtype") != "Form") {
+            continue;
+          }
+          drawn.insert(num);
+          if (depth + 1 >= KorExtract::kMaxFormDepth) continue;
+          for (const std::string& own : dicts_of(dict_text_value(form.dict, "Resources"))) {
+            resources_dict(own, depth + 1);
+          }
+        }
+      }
     }
   }
-  return std::nullopt;
+
+  KorExtract::KorPdfDocument& doc_;
+  ObjectRevisions& revisions_;
+  std::set<std::pair<int, ObjectRevisions::Definition>> seen_;
+  size_t reads_left_ = limits::kMaxRevisionObjectReads;
+};
+
+// Where the data of the stream object defined at offset lies, as the object reader finds it.
+// Object and cross-reference streams are never blanked.
+std::optional<std::pair<uint64_t, uint64_t>> stream_data_at(KorExtract::KorPdfDocument& doc,
+                                                            int num, uint64_t offset) {
+  if (offset >= doc.size) return std::nullopt;
+  const KorExtract::KorPdfObject obj = doc.read_obj_from_offset(num, static_cast<size_t>(offset));
+  if (obj.num != num || !obj.has_stream || obj.stream.empty() ||
+      obj.stream_offset == KorExtract::KorPdfObject::kNowhere || holds_other_objects(obj.dict)) {
+    return std::nullopt;
+  }
+  return std::make_pair(static_cast<uint64_t>(obj.stream_offset),
+                        static_cast<uint64_t>(obj.stream.size()));
 }
 
 }  // namespace
 
-std::vector<std::pair<uint64_t, uint64_t>> stream_data_ranges(KorExtract::KorPdfDocument& doc,
-                                                              const std::set<int>& nums) {
-  std::vector<std::pair<uint64_t, uint64_t>> ranges;
-  const uint8_t* bytes = doc.data;
-  const size_t size = doc.size;
-  for (const auto& [num, offsets] : KorExtract::object_definition_offsets(doc, nums)) {
-    for (const uint64_t offset : offsets) {
-      if (const auto range = stream_data_at(doc, bytes, size, num, offset)) {
-        ranges.push_back(*range);
-      }
-    }
+std::set<int> streams_drawn_in_any_revision(KorExtract::KorPdfDocument& doc,
+                                            ObjectRevisions& revisions,
+                                            const std::set<int>& pages) {
+  DrawnStreams walk(doc, revisions);
+  for (const int index : pages) {
+    if (index < 0 || static_cast<size_t>(index) >= doc.page_ids.size()) continue;
+    walk.page(doc.page_ids[static_cast<size_t>(index)]);
   }
-  return ranges;
+  return walk.drawn;
 }
 
 KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
-                                                const KorExtract::PageContentMap& pages,
+                                                ObjectRevisions& revisions,
+                                                const std::set<int>& drawn,
+                                                const std::set<int>& used,
                                                 const std::set<int>& rewritten) {
   KorExtract::SupersededData out;
-  std::set<int> old_contents;
-  for (const auto& [index, content] : pages) {
-    if (index < 0 || static_cast<size_t>(index) >= doc.page_ids.size()) continue;
-    for (const auto& obj : KorExtract::page_content_streams(doc, index)) {
-      old_contents.insert(obj->num);
+  std::set<int> superseded = drawn;
+  superseded.insert(rewritten.begin(), rewritten.end());
+  for (const int num : superseded) {
+    if (num <= 0) continue;
+    const std::optional<uint64_t> current = doc.object_offset(num);
+    const bool in_use = used.count(num) != 0;
+    if (!in_use && rewritten.count(num) == 0 && current) {
+      const KorExtract::KorPdfObject obj = doc.read_obj_without_data(num);
+      if (!obj.has_stream || holds_other_objects(obj.dict)) continue;
+      out.null_objects.emplace_back(num, obj.gen);
+    }
+    for (const uint64_t offset : revisions.offsets(num)) {
+      if (in_use && current && *current == offset) continue;  // what the newest revision reads
+      if (const auto range = stream_data_at(doc, num, offset)) out.blanked.push_back(*range);
     }
   }
-  // A stream another page still draws stays as it is.
-  std::set<int> still_drawn;
-  for (size_t i = 0; i < doc.page_ids.size(); ++i) {
-    if (pages.count(static_cast<int>(i)) == 0) page_contents_refs(doc, doc.page_ids[i], still_drawn);
-  }
-  std::set<int> blank;
-  for (const int num : old_contents) {
-    if (num <= 0 || still_drawn.count(num) > 0 || rewritten.count(num) > 0) continue;
-    const auto obj = doc.read_shared_obj(num);
-    if (!obj->has_stream || holds_other_objects(obj->dict)) continue;
-    out.null_objects.emplace_back(num, obj->gen);
-    blank.insert(num);
-  }
-  for (const int num : rewritten) {
-    if (num > 0) blank.insert(num);
-  }
-  out.blanked = stream_data_ranges(doc, blank);
   return out;
+}
+
+std::vector<std::pair<uint64_t, uint64_t>> stream_data_ranges(KorExtract::KorPdfDocument& doc,
+                                                              const std::set<int>& nums) {
+  std::vector<std::pair<uint64_t, uint64_t>> ranges;
+  for (const auto& [num, offsets] : KorExtract::object_definition_offsets(doc, nums)) {
+    for (const uint64_t offset : offsets) {
+      if (const auto range = stream_data_at(doc, num, offset)) ranges.push_back(*range);
+    }
+  }
+  return ranges;
 }
 
 }  // namespace korvane

@@ -122,3 +122,27 @@ TEST(GetArrayTextAfterKey, FailuresLeaveOutputUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ForEachReference, EveryReferenceOutsideStringsNamesAndComments) {
+  const struct {
+    const char* text;
+    std::vector<int> refs;
+  } cases[] = {
+      {"<< /A 1 0 R /B [2 0 R << /C 3 1 R >>] >>", {1, 2, 3}},
+      {"<</X<</Y 4 0 R>>>>", {4}},
+      {"<< /S (5 0 R) /H <36203020 52> /N /F7 0 R >>", {}},
+      {"[8 0 R % 9 0 R\n10 0 R]", {8, 10}},
+      {"<< /W [1 2 3] /M [1 0 0 1 0 0] /R 11 0 Rx /Q 12.5 0 R >>", {}},
+      {"<< /L (never closed 13 0 R /P 14 0 R >>", {13, 14}},
+      {"<< /Big 2147483648 0 R /Zero 0 0 R /Last 15 0 R", {15}},
+  };
+  for (const auto& c : cases) {
+    std::vector<int> found;
+    KorExtract::for_each_reference(c.text, [&](int n) { found.push_back(n); });
+    EXPECT_EQ(found, c.refs) << c.text;
+  }
+}
+
+}  // namespace

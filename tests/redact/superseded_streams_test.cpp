@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "pdf/object_revisions.h"
 #include "pdf/page_content_writer.h"
+#include "redact/stream_uses.h"
 #include "support/font_fixtures.h"
 #include "support/pdf_builder.h"
 
@@ -103,7 +105,13 @@ TEST(SupersededStreams, UpdateBlanksAndNulls) {
   ASSERT_TRUE(doc);
   const KorExtract::PageContentMap pages{{0, {'q', ' ', 'Q'}}, {2, {'q', ' ', 'Q'}}};
   const KorExtract::StreamBytesMap forms{{40, {'Q'}}};
-  const KorExtract::SupersededData superseded = korvane::find_superseded_data(*doc, pages, {40});
+  KorExtract::ObjectRevisions revisions(*doc);
+  const std::set<int> drawn = korvane::streams_drawn_in_any_revision(*doc, revisions, {0, 2});
+  EXPECT_EQ(drawn, (std::set<int>{30, 31, 32}));
+  const korvane::KorStreamUses uses = korvane::find_stream_uses(*doc, {0, 2}, {}, drawn, {});
+  EXPECT_EQ(uses.used, std::set<int>{30});
+  const KorExtract::SupersededData superseded =
+      korvane::find_superseded_data(*doc, revisions, drawn, uses.used, {40});
   // 30 is still drawn by page 1; 31 and 32 are no longer drawn; the form is rewritten.
   EXPECT_EQ(superseded.null_objects, (std::vector<std::pair<int, int>>{{31, 0}, {32, 0}}));
   EXPECT_EQ(superseded.blanked.size(), 3u);

@@ -1,0 +1,210 @@
+#include "redact/stripped_lists.h"
+
+#include <optional>
+#include <stdexcept>
+
+#include "pdf/dict_text.h"
+#include "pdf/limits.h"
+#include "redact/dict_text_entries.h"
+
+namespace korvane {
+
+namespace {
+
+using KorExtract::ObjectRevisions;
+using Path = KorListPath;
+
+// Where a list is written.
+struct ListPlace {
+  int holder = 0;  // the object whose text holds it; 0: found nowhere
+  Path path;       // from the holder's dictionary to the list; empty: the holder is the list
+  // From the owner's resources dictionary to the list, when the list is written in place in it
+  // (wherever that dictionary lives); empty otherwise.
+  Path in_resources;
+};
+
+// The list `name` of the /Properties of owner's resources: a page's own, else its nearest
+// ancestor's (as the page's resources are found), or a form's own.
+ListPlace locate(KorExtract::KorPdfDocument& doc, int owner, bool is_page,
+                 const std::string& name) {
+  ListPlace place;
+  int node = owner;
+  std::string dict = doc.read_obj_dict(owner);
+  DictTextValue resources = dict_text_value(dict, "Resources");
+  for (int depth = 0; is_page && !resources.found && depth < KorExtract::limits::kMaxPageParentDepth;
+       ++depth) {
+    node = dict_text_value(dict, "Parent").ref;
+    if (node <= 0) return {};
+    dict = doc.read_obj_dict(node);
+    resources = dict_text_value(dict, "Resources");
+  }
+  std::string resources_text = resources.text;
+  place.holder = node;
+  if (resources.ref > 0) {
+    place.holder = resources.ref;
+    resources_text = doc.read_obj_dict(resources.ref);
+  } else if (resources.found) {
+    place.path.push_back("Resources");
+  } else {
+    return {};
+  }
+  const DictTextValue properties = dict_text_value(resources_text, "Properties");
+  std::string properties_text = properties.text;
+  bool in_resources = true;
+  if (properties.ref > 0) {
+    place.holder = properties.ref;
+    place.path.clear();
+    properties_text = doc.read_obj_dict(properties.ref);
+    in_resources = false;
+  } else if (properties.found) {
+    place.path.push_back("Properties");
+  } else {
+    return {};
+  }
+  const DictTextValue list = dict_text_value(properties_text, name);
+  if (list.ref > 0) {
+    place.holder = list.ref;
+    place.path.clear();
+    in_resources = false;
+  } else if (list.found && list.text.compare(0, 2, "<<") == 0) {
+    place.path.push_back(name);
+  } else {
+    return {};
+  }
+  if (in_resources) place.in_resources = {"Properties", name};
+  return place;
+}
+
+// [start, end) in text of the dictionary that path leads to from the dictionary at the start of
+// text, each step an entry written in place.
+std::optional<std::pair<size_t, size_t>> dict_at(const std::string& text, const Path& path) {
+  if (text.compare(0, 2, "<<") != 0) return std::nullopt;
+  const size_t end = KorExtract::dict_end_at(text, 0);
+  if (end == std::string::npos) return std::nullopt;
+  size_t start = 0;
+  std::string current = text.substr(0, end);
+  for (const std::string& key : path) {
+    bool found = false;
+    for_each_dict_text_entry(current, [&](DictTextEntry& entry) {
+      if (found || entry.key.name != key || entry.value == nullptr ||
+          entry.value->type != Token::kDict) {
+        return;
+      }
+      found = true;
+      start += entry.value_end - entry.value->raw.size();
+      current = entry.value->raw;
+    });
+    if (!found) return std::nullopt;
+  }
+  return std::make_pair(start, start + current.size());
+}
+
+// text with the list at path written without its replacement text.
+std::string strip_at(const std::string& text, const Path& path) {
+  const auto range = dict_at(text, path);
+  if (!range) return text;
+  const std::string list = text.substr(range->first, range->second - range->first);
+  return text.substr(0, range->first) + without_replacement_text(list) +
+         text.substr(range->second);
+}
+
+// The replacement-text entries of the list at path in text, as ranges of text.
+std::vector<std::pair<size_t, size_t>> replacement_ranges(const std::string& text,
+                                                          const Path& path) {
+  std::vector<std::pair<size_t, size_t>> out;
+  const auto range = dict_at(text, path);
+  if (!range) return out;
+  const std::string list = text.substr(range->first, range->second - range->first);
+  for_each_dict_text_entry(list, [&](DictTextEntry& entry) {
+    if (is_replacement_text_key(entry.key.name)) {
+      out.emplace_back(range->first + entry.key_start, range->first + entry.value_end);
+    }
+  });
+  return out;
+}
+
+// Every definition of the holder in the file gets the list's replacement text blanked in
+// place (spaces keep its dictionary whole); one in an object stream cannot be, and fails.
+void blank_definitions(ObjectRevisions& revisions, int holder, const Path& path,
+                       KorListUpdate& out) {
+  for (const ObjectRevisions::Definition& def :
+       revisions.definitions(ObjectRevisions::kAnySection, holder)) {
+    const KorExtract::KorPdfObject obj = revisions.read(holder, def, ObjectRevisions::kAnySection);
+    const std::vector<std::pair<size_t, size_t>> ranges = replacement_ranges(obj.body, path);
+    if (ranges.empty()) continue;
+    if (def.stream > 0 || obj.body_offset == KorExtract::KorPdfObject::kNowhere) {
+      throw std::runtime_error(
+          "redaction: the replacement text of removed marked content is stored in object "
+          "stream " + std::to_string(def.stream) + ", where it cannot be overwritten");
+    }
+    for (const auto& [start, end] : ranges) {
+      out.blanked.emplace_back(obj.body_offset + start, end - start);
+    }
+  }
+}
+
+std::string object_text(int num, int gen, const std::string& body) {
+  return std::to_string(num) + " " + std::to_string(gen) + " obj\n" + body + "\nendobj\n";
+}
+
+}  // namespace
+
+std::string strip_lists(const std::string& resources, const std::vector<KorListPath>& paths) {
+  std::string out = resources;
+  for (const Path& path : paths) out = strip_at(out, path);
+  return out;
+}
+
+KorListUpdate stripped_list_update(KorExtract::KorPdfDocument& doc, ObjectRevisions& revisions,
+                                   const std::set<KorStrippedList>& lists,
+                                   const std::set<int>& overwritten) {
+  KorListUpdate out;
+  std::set<std::pair<int, Path>> done;
+  std::map<int, std::pair<int, std::string>> rewritten;  // generation and dictionary
+  for (const KorStrippedList& list : lists) {
+    const bool is_page = list.form == 0;
+    if (is_page && (list.page < 0 || static_cast<size_t>(list.page) >= doc.page_ids.size())) {
+      continue;
+    }
+    if (!is_page && overwritten.count(list.form) == 0) continue;  // the original still names it
+    const int owner = is_page ? doc.page_ids[static_cast<size_t>(list.page)] : list.form;
+    const ListPlace place = locate(doc, owner, is_page, list.name);
+    if (place.holder <= 0) continue;
+    if (!place.in_resources.empty()) {
+      if (is_page) {
+        out.page_paths[list.page].push_back(place.in_resources);
+      } else {
+        out.copy_bases.resource_paths[list.form].push_back(place.in_resources);
+      }
+    }
+    // A page of the call is written with its resources stripped.
+    if (is_page && place.holder == owner) out.pages_holding.insert(list.page);
+    if (!done.insert({place.holder, place.path}).second) continue;
+    blank_definitions(revisions, place.holder, place.path, out);
+    if (place.holder == owner) {
+      if (!is_page) {
+        auto [it, added] = out.copy_bases.dicts.try_emplace(owner, doc.read_obj_dict(owner));
+        it->second = strip_at(it->second, place.path);
+      }
+      continue;
+    }
+    // An object of its own, or a page tree node, written anew.
+    auto [it, added] = rewritten.try_emplace(place.holder);
+    if (added) {
+      const KorExtract::KorPdfObject holder = doc.read_obj_without_data(place.holder);
+      if (holder.has_stream || holder.dict.empty()) {
+        rewritten.erase(it);
+        continue;
+      }
+      it->second = {holder.gen, holder.dict};
+    }
+    std::string& body = it->second.second;
+    body = place.path.empty() ? without_replacement_text(body) : strip_at(body, place.path);
+  }
+  for (const auto& [num, holder] : rewritten) {
+    out.objects[num] = object_text(num, holder.first, holder.second);
+  }
+  return out;
+}
+
+}  // namespace korvane
