@@ -119,6 +119,16 @@ bool has_embedded_program(KorPdfDocument& doc, const KorPdfObject& font) {
   return false;
 }
 
+// Whether the font's own program is a TrueType one: readers reach its glyphs through the
+// program's character map, by the code itself where the encoding names no glyph.
+bool has_embedded_truetype(KorPdfDocument& doc, const KorPdfObject& font) {
+  std::string descriptor;
+  if (!doc.resolve_font_descriptor_dict(font, descriptor)) return false;
+  if (KorPdfDocument::parse_ref_id_after_key(descriptor, "/FontFile2") > 0) return true;
+  const int id = KorPdfDocument::parse_ref_id_after_key(descriptor, "/FontFile3");
+  return id > 0 && find_name_after_key(doc.read_obj_dict(id), "/Subtype") == "OpenType";
+}
+
 // No entry, or one that says nothing: [], [0], [U+FFFD].
 bool is_missing_value(const CodeToUnicodeMap& map, int key) {
   const auto it = map.find(key);
@@ -192,7 +202,7 @@ void fill_without_base_encoding(KorPdfDocument& doc, const KorPdfObject& font, b
 
 // A non-symbolic simple font draws a code by the glyph name its encoding gives the code: one
 // that the encoding leaves empty (StandardEncoding has nothing at 0xE0) draws nothing, whatever
-// glyph the program has for the character of that number. The encoding is the base encoding
+// glyph the program has for the character of that number (an embedded TrueType program aside). The encoding is the base encoding
 // with /Differences; without a named base, the program's own encoding (`program_encoded`,
 // empty when it has none), else StandardEncoding. A code the font's dictionaries gave a value
 // (`given`, ToUnicode included) keeps it.
@@ -319,7 +329,8 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id) {
   if (!composite && !named_base) {
     fill_without_base_encoding(doc, font, type3, given, program.glyph_codes, map);
   }
-  if (!composite && !type3 && !is_symbolic_font(doc, font, font_program_base_name(doc, font))) {
+  if (!composite && !type3 && !is_symbolic_font(doc, font, font_program_base_name(doc, font)) &&
+      !has_embedded_truetype(doc, font)) {
     blank_unencoded_codes(named_base, given, differences, program.encoded_codes, map);
   }
   for (const int code : notdef_codes) map[code].clear();

@@ -9,6 +9,7 @@
 #include "extract/text_extractor.h"
 #include "pdf/document.h"
 #include "support/corpus.h"
+#include "support/dejavu_fonts.h"
 #include "support/font_files.h"
 #include "support/pdf_builder.h"
 #include "support/requirements.h"
@@ -261,6 +262,25 @@ TEST(FontTextSources, CodesTheEncodingLeavesEmptyShowNothing) {
       {"a standard font without a program", f1, shown,
        {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /StandardEncoding >>"}},
        "AB"},
+  };
+  expect_text(cases);
+}
+
+// An embedded TrueType program is another matter: readers find the glyph of such a code through
+// the program's own character map, by the code.
+TEST(FontTextSources, EmbeddedTrueTypeDrawsCodesItsEncodingLeavesEmpty) {
+  KORVANE_REQUIRE_DEJAVU();
+  const std::vector<unsigned char> program =
+      korvane_test::read_file_bytes(korvane_test::dejavu_file("DejaVuSans.ttf"));
+  ASSERT_FALSE(program.empty());
+  const std::vector<Case> cases = {
+      {"TrueType with StandardEncoding", "<< /Font << /F1 5 0 R >> >>",
+       "BT /F1 12 Tf 72 700 Td <41E042> Tj ET",
+       {{5, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans /FontDescriptor 6 0 R "
+            "/Encoding /StandardEncoding >>"},
+        {6, "<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontFile2 7 0 R >>"},
+        {7, "", std::string(program.begin(), program.end()), true}},
+       "A\u00E0B"},
   };
   expect_text(cases);
 }
