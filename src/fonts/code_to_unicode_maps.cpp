@@ -202,7 +202,7 @@ void fill_without_base_encoding(KorPdfDocument& doc, const KorPdfObject& font, b
 
 // A non-symbolic simple font draws a code by the glyph name its encoding gives the code: one
 // that the encoding leaves empty (StandardEncoding has nothing at 0xE0) draws nothing, whatever
-// glyph the program has for the character of that number (an embedded TrueType program aside). The encoding is the base encoding
+// glyph the program has for the character of that number. The encoding is the base encoding
 // with /Differences; without a named base, the program's own encoding (`program_encoded`,
 // empty when it has none), else StandardEncoding. A code the font's dictionaries gave a value
 // (`given`, ToUnicode included) keeps it.
@@ -329,6 +329,7 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id) {
   if (!composite && !named_base) {
     fill_without_base_encoding(doc, font, type3, given, program.glyph_codes, map);
   }
+  // An embedded TrueType program is reached through its own character map instead.
   if (!composite && !type3 && !is_symbolic_font(doc, font, font_program_base_name(doc, font)) &&
       !has_embedded_truetype(doc, font)) {
     blank_unencoded_codes(named_base, given, differences, program.encoded_codes, map);

@@ -60,15 +60,16 @@ std::string own_form_resources(KorPdfDocument& doc, const std::string& dict) {
   return own;
 }
 
-// The parent's font maps with the fonts of the form's own resources written over them; the
-// parent's own maps when the form names no fonts.
+// The parent's font maps and graphics state fonts with those of the form's own resources
+// written over them; the parent's own when the form names no fonts.
 void add_own_fonts(KorPdfDocument& doc, const std::string& own, KorFormXObject& form) {
   if (own.empty()) return;
   const std::shared_ptr<const GraphicsStateFonts> states = read_graphics_state_fonts(doc, own);
   if (states) {
-    GraphicsStateFonts merged = *states;
-    if (form.graphics_state_fonts) merged.insert(form.graphics_state_fonts->begin(),
-                                                 form.graphics_state_fonts->end());
+    GraphicsStateFonts merged = *states;  // the form's own names win
+    if (form.graphics_state_fonts) {
+      merged.insert(form.graphics_state_fonts->begin(), form.graphics_state_fonts->end());
+    }
     form.graphics_state_fonts = std::make_shared<const GraphicsStateFonts>(std::move(merged));
   }
   if (!states && doc.find_resource_dict(own, "/Font", false).empty()) return;

@@ -25,6 +25,12 @@ constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 // Operands a procedure operator reads at most (d1 and cm take six).
 constexpr size_t kKeptOperands = 6;
 
+// Glyph space coordinates beyond this say nothing of a glyph; they are left out, so that a box
+// stays finite as a float.
+constexpr double kFarthestCoordinate = 1e30;
+
+bool is_coordinate(double v) { return std::fabs(v) <= kFarthestCoordinate; }
+
 // out = a x b, a applied first.
 Matrix concat(const Matrix& a, const Matrix& b) {
   return {a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
@@ -35,7 +41,7 @@ Matrix concat(const Matrix& a, const Matrix& b) {
 class Extent {
  public:
   void add(double x, double y) {
-    if (!std::isfinite(x) || !std::isfinite(y)) return;
+    if (!is_coordinate(x) || !is_coordinate(y)) return;
     if (!valid_) {
       box_ = {x, y, x, y};
       valid_ = true;
@@ -123,7 +129,8 @@ class ProcedureScan {
     if (keyword == "d1") {
       const double* n = operands_.numbers(6);
       // A declared box with height is the glyph's own word on what it paints.
-      if (n != nullptr && n[5] > n[3]) {
+      if (n != nullptr && n[5] > n[3] && is_coordinate(n[2]) && is_coordinate(n[3]) &&
+          is_coordinate(n[4]) && is_coordinate(n[5])) {
         declared_ = Rect{saturating_float(std::min(n[2], n[4])), saturating_float(n[3]),
                          saturating_float(std::max(n[2], n[4])), saturating_float(n[5])};
         has_declared_ = true;

@@ -49,18 +49,25 @@ std::shared_ptr<KorPdfDocument> page_doc(const std::string& resources, const std
   return KorPdfDocument::open_from_memory(b.bytes());
 }
 
-// The page's characters, as UTF-8, without the spaces the extractor adds between words.
-std::string page_chars(const std::shared_ptr<KorPdfDocument>& doc) {
+// The page's characters, without the spaces the extractor adds between words.
+std::vector<KorExtract::KorChar> drawn_chars(const std::shared_ptr<KorPdfDocument>& doc) {
   std::shared_ptr<KorPdfDocument> held = doc;
   const ExtractedPage page = extract_page(held, 0);
-  std::vector<int> code_points;
+  std::vector<KorExtract::KorChar> chars;
   for (const auto& block : page.page.blocks) {
     for (const auto& line : block.lines) {
       for (const auto& ch : line.chars) {
-        if (!ch.synthetic) code_points.push_back(ch.unicode);
+        if (!ch.synthetic) chars.push_back(ch);
       }
     }
   }
+  return chars;
+}
+
+// The same as UTF-8.
+std::string page_chars(const std::shared_ptr<KorPdfDocument>& doc) {
+  std::vector<int> code_points;
+  for (const auto& ch : drawn_chars(doc)) code_points.push_back(ch.unicode);
   std::string out;
   for (const int cp : code_points) {
     const unsigned u = static_cast<unsigned>(cp);
@@ -360,16 +367,10 @@ TEST(FontTextSources, FontsSetThroughGraphicsStates) {
 TEST(FontTextSources, GraphicsStateFontsAreMeasured) {
   auto doc = page_doc("<< /ExtGState << /GS1 << /Font [5 0 R 20] >> >> >>",
                       "BT /GS1 gs 100 700 Td (WW) Tj ET", {{5, kHelvetica}});
-  std::shared_ptr<KorPdfDocument> held = doc;
-  const ExtractedPage page = extract_page(held, 0);
   std::vector<float> origins;
-  for (const auto& block : page.page.blocks) {
-    for (const auto& line : block.lines) {
-      for (const auto& ch : line.chars) {
-        origins.push_back(ch.origin[0]);
-        EXPECT_FLOAT_EQ(ch.size, 20);
-      }
-    }
+  for (const auto& ch : drawn_chars(doc)) {
+    origins.push_back(ch.origin[0]);
+    EXPECT_FLOAT_EQ(ch.size, 20);
   }
   // W is 0.944 em wide in Helvetica.
   ASSERT_EQ(origins.size(), 2u);

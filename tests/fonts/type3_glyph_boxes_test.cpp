@@ -37,6 +37,8 @@ TEST(Type3GlyphBoxes, BoxOfOneProcedure) {
       {"unbalanced Q", "Q Q 1 2 m 3 4 l S", true, {1, 2, 3, 4}},
       {"an unclosed string ends the procedure", "1 2 m 3 4 l (abc 9 9 l", true, {1, 2, 3, 4}},
       {"too few numbers", "5 m 1 2 3 re", false, {}},
+      {"coordinates beyond any glyph are left out",
+       "0 0 0 0 0 1e300 d1 1e300 0 m 1 1 l 1e200 0 0 1e200 0 0 cm 1 1 l S", true, {1, 1, 1, 1}},
       {"empty", "", false, {}},
   };
   for (const Case& c : cases) {
