@@ -234,7 +234,7 @@ std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_
       get_page_font_vertical_metrics_map(page_index));
   page_maps.color_spaces =
       std::make_shared<const PageColorSpaceMap>(get_page_color_space_map(page_index));
-  page_maps.graphics_state_fonts = read_graphics_state_fonts(*this, resources);
+  page_maps.graphics_state_fonts = page_graphics_state_fonts(*this, page_index);
   std::set<int> visited;
   FormMapPtr built = std::make_shared<const PageFormXObjectMap>(
       collect_form_xobjects(*this, resources, page_maps, visited));

@@ -29,7 +29,7 @@ std::string graphics_state_font_key(int font_id);
 std::shared_ptr<const GraphicsStateFonts> read_graphics_state_fonts(KorPdfDocument& doc,
                                                                     const std::string& resources);
 
-// The same for the page's resources.
+// The same for the page's resources, found once while the page is set up.
 std::shared_ptr<const GraphicsStateFonts> page_graphics_state_fonts(KorPdfDocument& doc,
                                                                     int page_index);
 

@@ -107,7 +107,7 @@ std::map<std::string, int> page_resource_refs_unremembered(KorPdfDocument& doc, 
   }
   if (inherited) refs.insert(inherited->begin(), inherited->end());
   // Fonts that the page's graphics states set, under keys no resource name can take.
-  if (const auto states = read_graphics_state_fonts(doc, resources)) {
+  if (const auto states = page_graphics_state_fonts(doc, page_index)) {
     for (const auto& [state, font] : *states) refs.emplace(font.font_key, font.font_id);
   }
   return refs;
