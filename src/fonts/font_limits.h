@@ -39,6 +39,9 @@ inline constexpr size_t kMaxType3GlyphProcedures = 1024;
 inline constexpr size_t kMaxType3GlyphProcedureBytes = size_t(16) << 20;
 // q levels a glyph procedure may open while it is measured; deeper ones are only counted.
 inline constexpr size_t kMaxType3GlyphSavedStates = 64;
+// Glyph-space coordinates beyond this say nothing of a glyph and are left out, so that a
+// measured box stays finite as a float.
+inline constexpr double kMaxType3GlyphCoordinate = 1e30;
 
 // Form XObjects nest at most this deep below the page, as the content interpreter descends.
 inline constexpr int kMaxFormDepth = 32;

@@ -25,11 +25,7 @@ constexpr double kNotANumber = std::numeric_limits<double>::quiet_NaN();
 // Operands a procedure operator reads at most (d1 and cm take six).
 constexpr size_t kKeptOperands = 6;
 
-// Glyph space coordinates beyond this say nothing of a glyph; they are left out, so that a box
-// stays finite as a float.
-constexpr double kFarthestCoordinate = 1e30;
-
-bool is_coordinate(double v) { return std::fabs(v) <= kFarthestCoordinate; }
+bool is_coordinate(double v) { return std::fabs(v) <= kMaxType3GlyphCoordinate; }
 
 // out = a x b, a applied first.
 Matrix concat(const Matrix& a, const Matrix& b) {
