@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
-"""Writes the small TrueType fonts that the font tests open (tests/fonts/fixtures/).
+"""Writes the small TrueType and CFF fonts that the font tests open (tests/fonts/fixtures/).
 
 Needs python3-fonttools. Real glyphs come from the Debian font packages the glyph templates
 use (fonts-liberation2, fonts-dejavu-core); their character maps and glyph names are removed,
 and a text file beside each font says which character each glyph index draws.
     tools/gen_font_fixtures.py
 """
+import io
 import os
 import subprocess
 
 from fontTools.fontBuilder import FontBuilder
+from fontTools.pens.t2CharStringPen import T2CharStringPen
 from fontTools.pens.ttGlyphPen import TTGlyphPen
 from fontTools.subset import Options, Subsetter
 from fontTools.ttLib import TTFont
@@ -113,6 +115,35 @@ def build(name, glyphs, cmaps, names=True):
     save(fb.font, os.path.join(OUT, name + ".ttf"))
 
 
+def build_cff(name, glyphs, encoding):
+    """A bare CFF font (as /FontFile3 /Type1C holds it) with squares for glyphs and its own
+    encoding: {code: glyph name}."""
+    fb = FontBuilder(1000, isTTF=False)
+    fb.setupGlyphOrder(glyphs)
+    fb.setupCharacterMap({})
+    charstrings = {}
+    for g in glyphs:
+        pen = T2CharStringPen(600, None)
+        if g != ".notdef":
+            rect(pen, 100, 0, 500, 700)
+        charstrings[g] = pen.getCharString()
+    fb.setupCFF(name, {"FullName": name}, charstrings, {})
+    fb.setupHorizontalMetrics({g: (600, 0) for g in glyphs})
+    fb.setupHorizontalHeader(ascent=800, descent=-200)
+    fb.setupNameTable({"familyName": name, "styleName": "Regular"})
+    fb.setupOS2()
+    fb.setupPost()
+    cff = fb.font["CFF "].cff
+    codes = [".notdef"] * 256
+    for code, glyph_name in encoding.items():
+        codes[code] = glyph_name
+    cff.topDictIndex[0].Encoding = codes
+    out = io.BytesIO()
+    cff.compile(out, fb.font)
+    with open(os.path.join(OUT, name + ".cff"), "wb") as f:
+        f.write(out.getvalue())
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     strip_to_shapes("fonts-liberation2", "LiberationSans-Regular.ttf", "liberation_sans_shapes")
@@ -130,6 +161,9 @@ def main():
            (1, 0, {0xC1: "Alpha", 0x41: "A"})])
     build("charmaps_unnamed", [(".notdef", None), ("A", square), ("gx1", six_squares)],
           [(3, 1, {0x41: "A", 0x01: "gx1"})], names=False)
+    # Glyphs named G and two hex digits, which the font's own encoding puts at other codes.
+    build_cff("ghex_encoded", [".notdef", "A", "G41", "G42"],
+              {0x41: "A", 0x35: "G41", 0x36: "G42"})
 
 
 if __name__ == "__main__":

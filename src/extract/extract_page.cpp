@@ -8,6 +8,7 @@
 #include "extract/text_extractor.h"
 #include "extract/pdf_interpreter.h"
 #include "fonts/display_matrix.h"
+#include "fonts/graphics_state_fonts.h"
 #include "fonts/optional_content.h"
 #include "fonts/page_geometry.h"
 #include "fonts/page_setup_memo.h"
@@ -38,6 +39,8 @@ ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document
   const KorExtract::PageGeometry geometry = doc.get_page_geometry(page_index);
   const std::shared_ptr<const KorExtract::HiddenPropertyNames> hidden =
       KorExtract::page_hidden_property_names(doc, page_index);
+  const std::shared_ptr<const KorExtract::GraphicsStateFonts> state_fonts =
+      KorExtract::page_graphics_state_fonts(doc, page_index);
 
   // The call's own: a page with one huge line, or one that throws half way, leaves nothing
   // behind on the thread.
@@ -57,7 +60,8 @@ ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document
                                       .color_space_map = color_spaces,
                                       .forms = forms.get(),
                                       .page_clip = &visible,
-                                      .hidden_properties = hidden.get()});
+                                      .hidden_properties = hidden.get(),
+                                      .graphics_state_fonts = state_fonts.get()});
   ExtractedPage result;
   result.page = extractor.take_finished_page();
   result.geometry = geometry;

@@ -36,7 +36,9 @@ struct GraphicsTextState {
   float horizontal_scaling = 100;  // percent
   float leading = 0;
   float text_rise = 0;
-  // The current font's maps; they point into the caller's maps, which outlive the call.
+  // The current font's maps; they point into the caller's maps, which outlive the call. A
+  // font selection always sets unicode_map (a name the resources lack gets a fallback map), so
+  // it is null only until the first one: text shown then draws nothing.
   const CodeToUnicodeMap* unicode_map = nullptr;
   const FontWidthMap* width_map = nullptr;
   const std::vector<KorCodeSpaceRange>* codespace_ranges = nullptr;

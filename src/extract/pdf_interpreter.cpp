@@ -292,6 +292,27 @@ void show_tj_array(InterpreterState& st, const ContentOperand& array) {
 
 void run_content(const std::vector<uint8_t>& content, InterpreterState& st, const Resources& res);
 
+// A form runs in the graphics state of what draws it: text it shows before a font of its own
+// is in the font selected there.
+void inherit_font(const GraphicsTextState& from, GraphicsTextState& to) {
+  to.font_name = from.font_name;
+  to.font_size = from.font_size;
+  to.unicode_map = from.unicode_map;
+  to.width_map = from.width_map;
+  to.codespace_ranges = from.codespace_ranges;
+  to.code_bytes = from.code_bytes;
+  to.default_width = from.default_width;
+  to.is_bold = from.is_bold;
+  to.is_italic = from.is_italic;
+  to.is_serif = from.is_serif;
+  to.is_monospace = from.is_monospace;
+  to.ascent = from.ascent;
+  to.descent = from.descent;
+  to.clip_depth = from.clip_depth;
+  to.wmode = from.wmode;
+  to.vertical = from.vertical;
+}
+
 void invoke_form(InterpreterState& st, const Resources& res, const std::string& name) {
   if (!res.forms) return;
   auto it = res.forms->find(name);
@@ -316,6 +337,7 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
   inner.gs.fill_space = gs.fill_space;
   inner.gs.stroke_space = gs.stroke_space;
   inner.gs.render_mode = gs.render_mode;
+  inherit_font(gs, inner.gs);
   const Resources form_res{.unicode_maps = map_or_empty(form.font_unicode),
                            .width_maps = map_or_empty(form.font_widths),
                            .code_bytes_map = map_or_empty(form.font_code_bytes),
@@ -326,7 +348,8 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
                            .forms = form.nested.get(),
                            .depth = res.depth + 1,
                            .page_clip = res.page_clip,
-                           .hidden_properties = form.hidden_properties.get()};
+                           .hidden_properties = form.hidden_properties.get(),
+                           .graphics_state_fonts = form.graphics_state_fonts.get()};
   // The form's content is shared and immutable; holding it keeps it alive for the call.
   const std::shared_ptr<const std::vector<uint8_t>> bytes = form.content;
   run_content(*bytes, inner, form_res);
@@ -484,6 +507,16 @@ void set_font(InterpreterState& st, const Resources& res) {
   }
 }
 
+// gs: a graphics state whose /Font sets the font as Tf does.
+void set_graphics_state(InterpreterState& st, const Resources& res) {
+  const ContentOperand* name = top_of_kind(st.operands, 1);
+  if (name == nullptr || res.graphics_state_fonts == nullptr) return;
+  const auto it = res.graphics_state_fonts->find(name->name);
+  if (it != res.graphics_state_fonts->end()) {
+    select_font(st, res, it->second.font_key, it->second.size);
+  }
+}
+
 // Tc, Tw, Tz, TL, Ts: one number of the text state.
 void set_text_number(InterpreterState& st, float GraphicsTextState::*field) {
   float n[1];
@@ -615,7 +648,7 @@ constexpr uint32_t keyword_code(std::string_view keyword) {
 
 constexpr uint32_t kw(std::string_view keyword) { return keyword_code(keyword); }
 
-// The operator table. Operators not listed (ET, w, J, j, M, d, ri, i, gs, sh, d0, d1, MP, BX,
+// The operator table. Operators not listed (ET, w, J, j, M, d, ri, i, sh, d0, d1, MP, BX,
 // EX, ...) change nothing this interpreter keeps; BI is the main loop's, which owns the
 // position.
 void execute(InterpreterState& st, const Resources& res, std::string_view keyword) {
@@ -624,6 +657,7 @@ void execute(InterpreterState& st, const Resources& res, std::string_view keywor
     case kw("q"): save_state(st); return;
     case kw("Q"): restore_state(st); return;
     case kw("cm"): concat_ctm(st); return;
+    case kw("gs"): set_graphics_state(st, res); return;
     // Path construction
     case kw("m"): path_to(st, true); return;
     case kw("l"): path_to(st, false); return;

@@ -10,6 +10,7 @@
 #include "extract/text_extractor.h"
 #include "fonts/color_space_def.h"
 #include "fonts/form_xobject.h"
+#include "fonts/graphics_state_fonts.h"
 #include "fonts/page_geometry.h"
 #include "fonts/resource_maps.h"
 
@@ -18,8 +19,9 @@ namespace KorExtract {
 // What one content stream runs with: the resource maps, and the state the call starts from.
 // Null pointers mean: identity ctm, no page clip, no inherited clip, black colours, gray
 // spaces, rendering mode 0 and no hidden optional content. hidden_properties names the
-// marked-content properties whose /OC sequences draw nothing. A depth above 32 returns at
-// once.
+// marked-content properties whose /OC sequences draw nothing; graphics_state_fonts the fonts
+// that the /ExtGState entries set (their maps are in the font maps). A depth above 32 returns
+// at once.
 struct InterpreterInputs {
   const PageFontUnicodeMaps& unicode_maps;
   const PageFontWidthMaps& width_maps;
@@ -39,6 +41,7 @@ struct InterpreterInputs {
   const KorColorSpaceDef* stroke_space = nullptr;
   const int* render_mode = nullptr;
   const HiddenPropertyNames* hidden_properties = nullptr;
+  const GraphicsStateFonts* graphics_state_fonts = nullptr;
 };
 
 class KorPdfInterpreter {

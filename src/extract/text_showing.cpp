@@ -408,8 +408,10 @@ int bidi_direction(int code_point, int& carry) {
 }
 
 void show_text_string(InterpreterState& st, const std::vector<uint8_t>& bytes) {
-  if (bytes.empty()) return;
   GraphicsTextState& gs = st.gs;
+  // Without a font a reader has nothing to draw the string with: it shows nothing and the pen
+  // stays.
+  if (bytes.empty() || gs.unicode_map == nullptr) return;
   const float th = gs.horizontal_scaling / 100;
   float m[6];
   rendering_matrix_linear(gs, m);

@@ -119,6 +119,16 @@ bool has_embedded_program(KorPdfDocument& doc, const KorPdfObject& font) {
   return false;
 }
 
+// Whether the font's own program is a TrueType one: readers reach its glyphs through the
+// program's character map, by the code itself where the encoding names no glyph.
+bool has_embedded_truetype(KorPdfDocument& doc, const KorPdfObject& font) {
+  std::string descriptor;
+  if (!doc.resolve_font_descriptor_dict(font, descriptor)) return false;
+  if (KorPdfDocument::parse_ref_id_after_key(descriptor, "/FontFile2") > 0) return true;
+  const int id = KorPdfDocument::parse_ref_id_after_key(descriptor, "/FontFile3");
+  return id > 0 && find_name_after_key(doc.read_obj_dict(id), "/Subtype") == "OpenType";
+}
+
 // No entry, or one that says nothing: [], [0], [U+FFFD].
 bool is_missing_value(const CodeToUnicodeMap& map, int key) {
   const auto it = map.find(key);
@@ -187,6 +197,33 @@ void fill_without_base_encoding(KorPdfDocument& doc, const KorPdfObject& font, b
     } else if (!no_program && map.count(code) == 0) {
       map[code];  // an empty entry
     }
+  }
+}
+
+// A non-symbolic simple font draws a code by the glyph name its encoding gives the code: one
+// that the encoding leaves empty (StandardEncoding has nothing at 0xE0) draws nothing, whatever
+// glyph the program has for the character of that number. The encoding is the base encoding
+// with /Differences; without a named base, the program's own encoding (`program_encoded`,
+// empty when it has none), else StandardEncoding. A code the font's dictionaries gave a value
+// (`given`, ToUnicode included) keeps it.
+void blank_unencoded_codes(bool named_base, const std::vector<bool>& given,
+                           const std::map<int, std::string>& differences,
+                           const std::vector<bool>& program_encoded, CodeToUnicodeMap& map) {
+  std::vector<bool> encoded = given;
+  for (const auto& entry : differences) encoded[static_cast<size_t>(entry.first)] = true;
+  if (!named_base) {
+    if (program_encoded.size() == encoded.size()) {
+      for (size_t code = 0; code < encoded.size(); ++code) {
+        if (program_encoded[code]) encoded[code] = true;
+      }
+    } else {
+      for (const auto& entry : base_encoding_to_unicode_map("StandardEncoding")) {
+        encoded[static_cast<size_t>(entry.first)] = true;
+      }
+    }
+  }
+  for (int code = 0; code < 256; ++code) {
+    if (!encoded[static_cast<size_t>(code)]) map[code].clear();  // an empty entry: no character
   }
 }
 
@@ -266,12 +303,17 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id) {
       } else if (values.empty() || (embedded && index >= 0) ||
                  (hex_byte_name_value(name) >= 0 && get_adobe_glyph_map().count(name) == 0)) {
         base.erase(code);
+        const int byte = values.empty() ? hex_byte_name_value(name) : -1;
+        if (byte >= 0 && windows_1252_character(byte) != 0) {
+          // The name picks the glyph, whatever the program's own encoding has at the code,
+          // and says which character it is; the program's charmaps only know its codes.
+          map[code] = {windows_1252_character(byte)};
+          continue;
+        }
         const auto in_encoding = encoding_values.find(code);
         deferred[code] = in_encoding == encoding_values.end() ? 0 : in_encoding->second;
         if (embedded && index >= 0) deferred[code] = index;
-        if (const int byte = hex_byte_name_value(name); byte >= 0 && values.empty()) {
-          deferred[code] = windows_1252_character(byte);
-        }
+        if (byte >= 0) deferred[code] = 0;  // a byte that Windows-1252 leaves open
       }
     }
     for (const auto& [code, value] : base) map.try_emplace(code, std::vector<int>{value});
@@ -279,12 +321,19 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id) {
 
   std::vector<bool> given(256, false);  // codes the font's dictionaries have an entry for
   for (int code = 0; code < 256; ++code) given[static_cast<size_t>(code)] = map.count(code) != 0;
-  std::vector<bool> glyph_codes;  // stays empty when no program opens
-  build_unicode_map_from_font_program(doc, font, map, differences, !named_base, &glyph_codes);
+  ProgramCodeFlags program;  // its glyph codes stay empty when no program opens
+  build_unicode_map_from_font_program(doc, font, map, differences, !named_base, &program);
   for (const auto& [code, value] : deferred) {
     if (value > 0 && is_missing_value(map, code)) map[code] = {value};
   }
-  if (!composite && !named_base) fill_without_base_encoding(doc, font, type3, given, glyph_codes, map);
+  if (!composite && !named_base) {
+    fill_without_base_encoding(doc, font, type3, given, program.glyph_codes, map);
+  }
+  // An embedded TrueType program is reached through its own character map instead.
+  if (!composite && !type3 && !is_symbolic_font(doc, font, font_program_base_name(doc, font)) &&
+      !has_embedded_truetype(doc, font)) {
+    blank_unencoded_codes(named_base, given, differences, program.encoded_codes, map);
+  }
   for (const int code : notdef_codes) map[code].clear();
   if (type3) apply_type3_ascii_fallback(map);
   return map;

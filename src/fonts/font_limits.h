@@ -37,6 +37,17 @@ inline constexpr long kMaxCidWidthCode = 0xFFFF;
 // page of 1e9 units had no sensible text coordinates and could be drawn at no scale.
 inline constexpr float kMaxPageBoxCoordinate = 1e6f;
 
+// Glyph procedures of one Type3 font measured for a box its /FontBBox does not give, and the
+// content bytes read over all of them: a font has at most 256 codes, and glyphs drawn as
+// bitmaps of a few kilobytes each.
+inline constexpr size_t kMaxType3GlyphProcedures = 1024;
+inline constexpr size_t kMaxType3GlyphProcedureBytes = size_t(16) << 20;
+// q levels a glyph procedure may open while it is measured; deeper ones are only counted.
+inline constexpr size_t kMaxType3GlyphSavedStates = 64;
+// Glyph-space coordinates beyond this say nothing of a glyph and are left out, so that a
+// measured box stays finite as a float.
+inline constexpr double kMaxType3GlyphCoordinate = 1e30;
+
 // Form XObjects nest at most this deep below the page, as the content interpreter descends.
 inline constexpr int kMaxFormDepth = 32;
 // Forms one page's collection may enter over all levels. Forms that share the resources of

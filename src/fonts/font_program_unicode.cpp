@@ -62,9 +62,12 @@ bool is_adobe_encoding(FT_Encoding e) {
          e == FT_ENCODING_ADOBE_CUSTOM || e == FT_ENCODING_ADOBE_LATIN_1;
 }
 
-// The program's own encoding: the codes of its Adobe charmap, each valued by its glyph.
+// The program's own encoding: the codes of its Adobe charmap, each valued by its glyph. A code
+// that /Differences names draws the glyph of that name instead. `encoded`, when given, gets
+// 256 flags, true at the codes the encoding gives a glyph, if the program has one.
 void fill_from_builtin_encoding(FT_Face face, const GlyphUnicodeTable& table,
-                                CodeToUnicodeMap& map) {
+                                const std::map<int, std::string>& differences,
+                                CodeToUnicodeMap& map, std::vector<bool>* encoded) {
   FT_CharMap builtin = nullptr;
   for (int i = 0; i < charmap_count(face) && builtin == nullptr; ++i) {
     const FT_CharMap cmap = face->charmaps[i];
@@ -73,10 +76,12 @@ void fill_from_builtin_encoding(FT_Face face, const GlyphUnicodeTable& table,
   if (builtin == nullptr) return;
   const FT_CharMap remembered = face->charmap;
   if (FT_Set_Charmap(face, builtin) != 0) return;
+  if (encoded != nullptr) encoded->assign(256, false);
   for (int c = 0; c < 256; ++c) {
-    if (!is_missing(map, c)) continue;
     const FT_UInt g = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
     if (g == 0) continue;
+    if (encoded != nullptr) (*encoded)[static_cast<size_t>(c)] = true;
+    if (!is_missing(map, c) || differences.count(c) != 0) continue;
     const auto found = table.find(g);
     int v = found == table.end() ? 0 : found->second;
     if (!is_usable(v) && has_glyph_names(face)) {
@@ -165,13 +170,15 @@ GlyphUnicodeTable build_glyph_unicode_table(FT_Face face) {
 void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
                                   const std::map<int, std::string>& differences,
                                   const std::string& base_name, CodeToUnicodeMap& map,
-                                  GlyphShapeReader* shapes, std::vector<bool>* glyph_codes) {
+                                  GlyphShapeReader* shapes, ProgramCodeFlags* flags) {
   using Kind = FontProgramCodes::Kind;
   if (face == nullptr || codes.kind == Kind::none) return;
   const GlyphUnicodeTable table = build_glyph_unicode_table(face);
   if (codes.kind == Kind::simple && codes.builtin_encoding) {
-    fill_from_builtin_encoding(face, table, map);
+    fill_from_builtin_encoding(face, table, differences, map,
+                               flags != nullptr ? &flags->encoded_codes : nullptr);
   }
+  std::vector<bool>* glyph_codes = flags != nullptr ? &flags->glyph_codes : nullptr;
 
   int code_end = 256;
   if (codes.kind == Kind::identity) code_end = static_cast<int>(kMaxCompositeFontCodes);
@@ -239,7 +246,7 @@ void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
 void build_unicode_map_from_font_program(KorPdfDocument& doc, const KorPdfObject& font,
                                          CodeToUnicodeMap& map,
                                          const std::map<int, std::string>& differences,
-                                         bool builtin_encoding, std::vector<bool>* glyph_codes) {
+                                         bool builtin_encoding, ProgramCodeFlags* flags) {
   FT_Library library = thread_freetype_library();
   if (library == nullptr) return;
   const bool composite = is_type0_font(font.dict);
@@ -254,9 +261,8 @@ void build_unicode_map_from_font_program(KorPdfDocument& doc, const KorPdfObject
   FontProgramFace program(doc, library, descriptor, base_name);
   if (program.face == nullptr) return;
   GlyphShapeReader shapes(doc, program.source);
-  if (glyph_codes != nullptr) glyph_codes->assign(composite ? 0 : 256, false);
-  fill_missing_codes_from_face(program.face, codes, differences, base_name, map, &shapes,
-                               glyph_codes);
+  if (flags != nullptr) flags->glyph_codes.assign(composite ? 0 : 256, false);
+  fill_missing_codes_from_face(program.face, codes, differences, base_name, map, &shapes, flags);
 }
 
 }  // namespace KorExtract

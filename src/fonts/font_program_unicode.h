@@ -47,25 +47,33 @@ FontProgramCodes composite_font_codes(KorPdfDocument& doc, const KorPdfObject& f
 
 class GlyphShapeReader;
 
+// What a program tells of a simple font's codes besides their values.
+struct ProgramCodeFlags {
+  // True at every code (below its size) that was missing and has a glyph in the program.
+  std::vector<bool> glyph_codes;
+  // With builtin_encoding, when the program has an encoding of its own: 256 flags, true at
+  // the codes it gives a glyph. Empty otherwise.
+  std::vector<bool> encoded_codes;
+};
+
 // Fills the missing codes of `map` (no entry, [], [0] or [U+FFFD]) from the open face. The
 // glyph-shape recogniser reads through `shapes` when given (shared readings, a document
-// bound), else renders every glyph it is asked for. `glyph_codes`, when given, gets true at
-// every code (below its size) that has a glyph in the program.
+// bound), else renders every glyph it is asked for. `flags`, when given, receives what the
+// program tells of the codes.
 void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
                                   const std::map<int, std::string>& differences,
                                   const std::string& base_name, CodeToUnicodeMap& map,
                                   GlyphShapeReader* shapes = nullptr,
-                                  std::vector<bool>* glyph_codes = nullptr);
+                                  ProgramCodeFlags* flags = nullptr);
 
 // Opens the font's program (embedded, else a substitute file) and fills the missing codes.
 // `differences` is code -> glyph name from /Differences; only simple fonts use it.
-// `builtin_encoding` as in FontProgramCodes. `glyph_codes`, when given, is left as it is when
-// no program opens; else it holds 256 flags (none for a composite font), true for the codes
-// of a simple font that were missing and have a glyph.
+// `builtin_encoding` as in FontProgramCodes. `flags`, when given, is left as it is when no
+// program opens; else its glyph_codes hold 256 flags (none for a composite font).
 void build_unicode_map_from_font_program(KorPdfDocument& doc, const KorPdfObject& font,
                                          CodeToUnicodeMap& map,
                                          const std::map<int, std::string>& differences,
                                          bool builtin_encoding = false,
-                                         std::vector<bool>* glyph_codes = nullptr);
+                                         ProgramCodeFlags* flags = nullptr);
 
 }  // namespace KorExtract

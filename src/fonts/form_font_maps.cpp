@@ -1,6 +1,7 @@
 // The fonts of form resources. Each goes through the page getters' builders and caches, so a
 // font reads the same in a form as on a page, whichever of the two met it first.
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "cmap/codespace_ranges.h"
@@ -9,6 +10,7 @@
 #include "fonts/font_dict.h"
 #include "fonts/font_widths.h"
 #include "fonts/form_xobjects.h"
+#include "fonts/graphics_state_fonts.h"
 #include "fonts/inline_fonts.h"
 #include "fonts/resource_frame.h"
 #include "fonts/vertical_metrics.h"
@@ -21,8 +23,12 @@ void build_form_font_maps(KorPdfDocument& doc, const std::string& resources,
                           PageFontMatrixMap& matrices, PageFontVerticalMetricsMap& vmetrics) {
   if (resources.empty()) return;
   const std::string fonts = doc.find_resource_dict(resources, "/Font", false);
-  if (fonts.empty()) return;
-  for (const auto& [name, id] : font_resource_refs(doc, fonts)) {
+  std::map<std::string, int> refs;
+  if (!fonts.empty()) refs = font_resource_refs(doc, fonts);
+  if (const auto states = read_graphics_state_fonts(doc, resources)) {
+    for (const auto& [state, font] : *states) refs.emplace(font.font_key, font.font_id);
+  }
+  for (const auto& [name, id] : refs) {
     const int font_id = id;  // lambdas below capture it; clang 14 cannot capture a binding
     const auto map = cached_font_value(doc, doc.font_caches->font_unicode_cache, font_id, [&] {
       return std::make_shared<const CodeToUnicodeMap>(build_font_unicode_map(doc, font_id));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fonts/color_space_def.h"
+#include "fonts/graphics_state_fonts.h"
 #include "fonts/optional_content.h"
 #include "fonts/resource_maps.h"
 #include "pdf/font_value_maps.h"
@@ -17,7 +18,7 @@ namespace KorExtract {
 
 // A form whose resources add nothing to a map shares its parent's, so that forms reached along
 // many paths cost an entry each, not a copy of every font of the page. The collector sets all
-// seven; a map left null reads as empty (map_or_empty).
+// seven font and colour maps; a map left null reads as empty (map_or_empty).
 struct FormResourceMaps {
   std::shared_ptr<const PageFontUnicodeMaps> font_unicode;
   std::shared_ptr<const PageFontWidthMaps> font_widths;
@@ -26,6 +27,9 @@ struct FormResourceMaps {
   std::shared_ptr<const PageFontMatrixMap> font_matrices;
   std::shared_ptr<const PageFontVerticalMetricsMap> font_vmetrics;
   std::shared_ptr<const PageColorSpaceMap> color_spaces;
+  // The fonts its graphics states set (their font-map entries are in the font maps); null when
+  // none does.
+  std::shared_ptr<const GraphicsStateFonts> graphics_state_fonts;
 };
 
 struct KorFormXObject : FormResourceMaps {

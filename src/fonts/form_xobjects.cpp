@@ -60,10 +60,19 @@ std::string own_form_resources(KorPdfDocument& doc, const std::string& dict) {
   return own;
 }
 
-// The parent's font maps with the fonts of the form's own resources written over them; the
-// parent's own maps when the form names no fonts.
+// The parent's font maps and graphics state fonts with those of the form's own resources
+// written over them; the parent's own when the form names no fonts.
 void add_own_fonts(KorPdfDocument& doc, const std::string& own, KorFormXObject& form) {
-  if (own.empty() || doc.find_resource_dict(own, "/Font", false).empty()) return;
+  if (own.empty()) return;
+  const std::shared_ptr<const GraphicsStateFonts> states = read_graphics_state_fonts(doc, own);
+  if (states) {
+    GraphicsStateFonts merged = *states;  // the form's own names win
+    if (form.graphics_state_fonts) {
+      merged.insert(form.graphics_state_fonts->begin(), form.graphics_state_fonts->end());
+    }
+    form.graphics_state_fonts = std::make_shared<const GraphicsStateFonts>(std::move(merged));
+  }
+  if (!states && doc.find_resource_dict(own, "/Font", false).empty()) return;
   PageFontUnicodeMaps unicode = *form.font_unicode;
   PageFontWidthMaps widths = *form.font_widths;
   PageFontCodeBytesMap code_bytes = *form.font_code_bytes;
@@ -225,6 +234,7 @@ std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_
       get_page_font_vertical_metrics_map(page_index));
   page_maps.color_spaces =
       std::make_shared<const PageColorSpaceMap>(get_page_color_space_map(page_index));
+  page_maps.graphics_state_fonts = page_graphics_state_fonts(*this, page_index);
   std::set<int> visited;
   FormMapPtr built = std::make_shared<const PageFormXObjectMap>(
       collect_form_xobjects(*this, resources, page_maps, visited));

@@ -19,7 +19,8 @@ PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string&
                                          const FormResourceMaps& page_maps,
                                          std::set<int>& visited);
 
-// Writes the fonts of the /Font dictionary of `resources` into the six maps, each name's
+// Writes the fonts of the /Font dictionary of `resources`, and those its graphics states set,
+// into the six maps, each name's
 // entries replaced by those of the font the form names (a simple font has no codespace entry).
 // The values are the page getters', through the same per-font caches.
 void build_form_font_maps(KorPdfDocument& doc, const std::string& resources,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fonts/font_caches.h"
+#include "fonts/graphics_state_fonts.h"
 #include "fonts/inline_fonts.h"
 #include "fonts/resource_frame.h"
 #include "pdf/dict_text.h"
@@ -105,6 +106,10 @@ std::map<std::string, int> page_resource_refs_unremembered(KorPdfDocument& doc, 
     inherited = inherited_fonts(doc, parent);
   }
   if (inherited) refs.insert(inherited->begin(), inherited->end());
+  // Fonts that the page's graphics states set, under keys no resource name can take.
+  if (const auto states = page_graphics_state_fonts(doc, page_index)) {
+    for (const auto& [state, font] : *states) refs.emplace(font.font_key, font.font_id);
+  }
   return refs;
 }
 

@@ -9,11 +9,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "fonts/font_vertical_metrics.h"
+#include "fonts/graphics_state_fonts.h"
 #include "pdf/font_value_maps.h"
 
 namespace KorExtract {
@@ -29,6 +31,7 @@ struct PageSetupMemo {
   std::optional<PageFontCodeBytesMap> code_bytes;
   std::optional<PageFontMatrixMap> matrices;
   std::optional<PageFontVerticalMetricsMap> vmetrics;
+  std::optional<std::shared_ptr<const GraphicsStateFonts>> graphics_state_fonts;
 
   // While a scope lives, the getters of page_index of doc on this thread answer from memo.
   class Scope {

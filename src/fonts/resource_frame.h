@@ -19,7 +19,8 @@ namespace KorExtract {
 // The pairs of the category dictionary `key` ("/Font", "/ColorSpace", "/XObject") of the
 // page's effective resources: names without the slash, ordered by name, object numbers above 0.
 // Empty for an index without a page object, a page without resources or without that category.
-// body_fallback is true for "/ColorSpace" only.
+// body_fallback is true for "/ColorSpace" only. "/Font" also gives the fonts that the page's
+// graphics states set, under graphics_state_font_key.
 std::map<std::string, int> page_resource_refs(KorPdfDocument& doc, int page_index,
                                               const std::string& key, bool body_fallback = false);
 

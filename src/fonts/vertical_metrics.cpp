@@ -13,6 +13,7 @@
 #include "fonts/resource_frame.h"
 #include "fonts/standard_font_metrics.h"
 #include "fonts/type3_fonts.h"
+#include "fonts/type3_glyph_boxes.h"
 #include "fonts/vertical_writing.h"
 #include "pdf/dict_text.h"
 #include "pdf/number_readers.h"
@@ -128,6 +129,9 @@ bool apply_type3_bbox_extent(KorPdfDocument& doc, const std::string& font_dict, 
   if (!get_array_text_after_key(doc, font_dict, "/FontBBox", text) || !parse_box_array(text, box)) {
     return false;
   }
+  // A box without height in text space (written [0 0 1 -1] or all zeros) says nothing about
+  // the glyphs: what their procedures declare or draw does.
+  if (!(d * (box.y1 - box.y0) > 0)) type3_glyphs_box(doc, font_dict, box);
   const float ys[4] = {b * box.x0 + d * box.y0 + f, b * box.x1 + d * box.y0 + f,
                        b * box.x0 + d * box.y1 + f, b * box.x1 + d * box.y1 + f};
   vm.ascent = *std::max_element(ys, ys + 4);

@@ -19,8 +19,9 @@ KorFontVerticalMetrics build_font_vertical_metrics(KorPdfDocument& doc, int font
 // either was taken.
 bool apply_descriptor_extent(const std::string& descriptor, KorFontVerticalMetrics& vm);
 
-// A Type3 font's /FontBBox mapped to vertical coordinates by b, d and f of its matrix; false
-// when the box cannot be read.
+// A Type3 font's /FontBBox mapped to vertical coordinates by b, d and f of its matrix, or,
+// when that box has no height in text space, the box its glyph procedures give; false when the
+// /FontBBox cannot be read.
 bool apply_type3_bbox_extent(KorPdfDocument& doc, const std::string& font_dict, float b, float d,
                              float f, KorFontVerticalMetrics& vm);
 

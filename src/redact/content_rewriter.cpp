@@ -101,7 +101,7 @@ bool is_white(uint8_t c) { return is_rewriter_space(c); }
 
 // The operators the rewriter acts on; every other keyword is only written back.
 enum class Op { kOther, BT, ET, Tstar, Tj, TJ, Quote, DoubleQuote, Tf, Td, TD, Tm, TL, Tc, Tw, Tz,
-                Ts, Tr, cm, q, Q, BDC, BMC, EMC, Do, BI };
+                Ts, Tr, cm, gs, q, Q, BDC, BMC, EMC, Do, BI };
 
 Op op_of(std::string_view k) {
   switch (k.size()) {
@@ -138,6 +138,7 @@ Op op_of(std::string_view k) {
           return Op::kOther;
         case 'E': return k[1] == 'T' ? Op::ET : Op::kOther;
         case 'c': return k[1] == 'm' ? Op::cm : Op::kOther;
+        case 'g': return k[1] == 's' ? Op::gs : Op::kOther;
         case 'D': return k[1] == 'o' ? Op::Do : Op::kOther;
         default: return Op::kOther;
       }
@@ -243,9 +244,16 @@ class StreamRewriter {
   // form_id: the object of the form being rewritten, 0 for the page's content; outer: the
   // rewriter of the stream that draws it.
   StreamRewriter(const RedactMatrix& ctm, const FontScope& fonts, const FormScope& scope,
-                 RewriteCall& call, int depth, int form_id, const StreamRewriter* outer)
-      : ctm_(ctm), fonts_(fonts), scope_(scope), call_(call), depth_(depth), form_id_(form_id),
-        outer_(outer) {}
+                 const KorExtract::GraphicsStateFonts* state_fonts, RewriteCall& call, int depth,
+                 int form_id, const StreamRewriter* outer)
+      : ctm_(ctm), fonts_(fonts), scope_(scope), state_fonts_(state_fonts), call_(call),
+        depth_(depth), form_id_(form_id), outer_(outer) {}
+
+  // A form runs in the graphics state of what draws it, its font included.
+  void inherit_font(const KorRedactTextState& from) {
+    text_.font_name = from.font_name;
+    text_.font_size = from.font_size;
+  }
 
   bool removed_any() const { return removed_any_; }
   // The copies this stream now draws, by the names its Do operators give.
@@ -548,8 +556,9 @@ class StreamRewriter {
     // Each placement starts from the form as it is: a placement outside every zone, or on
     // another page, keeps drawing the original.
     const std::vector<uint8_t>& input = *form->content;
-    StreamRewriter child(child_ctm, child_fonts, child_scope, call_, depth_ + 1,
-                         form->obj_id > 0 ? form->obj_id : -1, this);
+    StreamRewriter child(child_ctm, child_fonts, child_scope, form->graphics_state_fonts.get(),
+                         call_, depth_ + 1, form->obj_id > 0 ? form->obj_id : -1, this);
+    child.inherit_font(text_);
     std::string result = child.run(input.data(), input.size());
     named_.insert(child.named().begin(), child.named().end());
     if (!child.removed_any() || form->obj_id <= 0) {
@@ -593,6 +602,7 @@ class StreamRewriter {
       case Op::Ts: set_text_number(&KorRedactTextState::rise); break;
       case Op::Tr: set_render_mode(); break;
       case Op::cm: concat_ctm(); break;
+      case Op::gs: set_graphics_state(); break;
       case Op::q: save_state(); break;
       case Op::Q: restore_state(); break;
       case Op::Do: draw_form(); break;
@@ -638,6 +648,15 @@ class StreamRewriter {
       const Token* name = last(2, 0);
       if (name->type == Token::kName) text_.font_name = name->name;
     }
+  }
+
+  // gs: a graphics state whose /Font sets the font as Tf does, under its own key.
+  void set_graphics_state() {
+    if (state_fonts_ == nullptr || !last_is(Token::kName)) return;
+    const auto it = state_fonts_->find(back().name);
+    if (it == state_fonts_->end()) return;
+    text_.font_name = it->second.font_key;
+    text_.font_size = it->second.size;
   }
 
   // Td, and TD, which also sets the leading.
@@ -737,6 +756,7 @@ class StreamRewriter {
   RedactMatrix ctm_;
   const FontScope& fonts_;
   const FormScope& scope_;
+  const KorExtract::GraphicsStateFonts* state_fonts_;  // null: no graphics state sets a font
   RewriteCall& call_;
   const int depth_;
   const int form_id_;  // below 0: a form whose object is unknown
@@ -783,7 +803,8 @@ std::string redact_content_stream(const uint8_t* content, size_t size,
   RewriteCall call{in.zones, forms_out, in.property_lists};
   const FontScope fonts{&in.widths, &in.code_bytes, &in.codespaces, &in.vmetrics, nullptr};
   const FormScope scope{in.forms, nullptr};
-  StreamRewriter rewriter(in.ctm, fonts, scope, call, in.depth, 0, nullptr);
+  StreamRewriter rewriter(in.ctm, fonts, scope, in.graphics_state_fonts, call, in.depth, 0,
+                          nullptr);
   std::string out = rewriter.run(content, size);
   for (const auto& [name, index] : rewriter.draws()) forms_out.top_draws[name] = index;
   for (const auto& [form, name] : rewriter.stripped()) {

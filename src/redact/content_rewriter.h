@@ -42,7 +42,8 @@ class MarkedContentPropertyLists {
 
 // What a stream is rewritten with: where its user space lies on the page (ctm), the zones,
 // the font maps and forms of its resources, how deep in form placements it is, and the
-// property lists its marked content may name (null: none are looked up).
+// property lists its marked content may name (null: none are looked up), and the fonts its
+// graphics states set (null: none).
 struct RedactStreamInputs {
   const RedactMatrix& ctm;
   const std::vector<KorRedactZone>& zones;
@@ -53,6 +54,7 @@ struct RedactStreamInputs {
   const KorExtract::PageFormXObjectMap* forms = nullptr;
   int depth = 0;
   MarkedContentPropertyLists* property_lists = nullptr;
+  const KorExtract::GraphicsStateFonts* graphics_state_fonts = nullptr;
 };
 
 // The rewritten stream text. Each placement of a form rewrites the form's content, as deep as

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "fonts/graphics_state_fonts.h"
 #include "fonts/page_geometry.h"
 #include "pdf/page_content_streams.h"
 #include "redact/content_rewriter.h"
@@ -75,6 +76,7 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
   const KorExtract::PageFontVerticalMetricsMap vmetrics =
       doc.get_page_font_vertical_metrics_map(page_index);
   const auto forms = doc.get_page_form_xobject_map(page_index);
+  const auto state_fonts = KorExtract::page_graphics_state_fonts(doc, page_index);
   DocumentPropertyLists property_lists(doc, page_index);
   const std::string text = redact_content_stream(content.data(), content.size(),
                                                  {.ctm = kRedactIdentity,
@@ -84,7 +86,8 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
                                                   .codespaces = codespaces,
                                                   .vmetrics = vmetrics,
                                                   .forms = forms.get(),
-                                                  .property_lists = &property_lists},
+                                                  .property_lists = &property_lists,
+                                                  .graphics_state_fonts = state_fonts.get()},
                                                  forms_out);
   // The page's own lists are told apart from other pages' by its index.
   std::set<KorStrippedList> lists;

@@ -9,6 +9,8 @@
 #include "extract/text_extractor.h"
 #include "pdf/document.h"
 #include "support/corpus.h"
+#include "support/dejavu_fonts.h"
+#include "support/font_files.h"
 #include "support/pdf_builder.h"
 #include "support/requirements.h"
 #include "support/urw_font_tree.h"
@@ -47,18 +49,25 @@ std::shared_ptr<KorPdfDocument> page_doc(const std::string& resources, const std
   return KorPdfDocument::open_from_memory(b.bytes());
 }
 
-// The page's characters, as UTF-8, without the spaces the extractor adds between words.
-std::string page_chars(const std::shared_ptr<KorPdfDocument>& doc) {
+// The page's characters, without the spaces the extractor adds between words.
+std::vector<KorExtract::KorChar> drawn_chars(const std::shared_ptr<KorPdfDocument>& doc) {
   std::shared_ptr<KorPdfDocument> held = doc;
   const ExtractedPage page = extract_page(held, 0);
-  std::vector<int> code_points;
+  std::vector<KorExtract::KorChar> chars;
   for (const auto& block : page.page.blocks) {
     for (const auto& line : block.lines) {
       for (const auto& ch : line.chars) {
-        if (!ch.synthetic) code_points.push_back(ch.unicode);
+        if (!ch.synthetic) chars.push_back(ch);
       }
     }
   }
+  return chars;
+}
+
+// The same as UTF-8.
+std::string page_chars(const std::shared_ptr<KorPdfDocument>& doc) {
+  std::vector<int> code_points;
+  for (const auto& ch : drawn_chars(doc)) code_points.push_back(ch.unicode);
   std::string out;
   for (const int cp : code_points) {
     const unsigned u = static_cast<unsigned>(cp);
@@ -224,6 +233,152 @@ TEST(FontTextSources, SimpleFontsWithoutBaseEncoding) {
        embedded("", 4, symbol), "\u03B1\u03B2"},
   };
   expect_text(cases);
+}
+
+TEST(FontTextSources, CodesTheEncodingLeavesEmptyShowNothing) {
+  const std::string sans = urw_type1("NimbusSans-Regular.t1");
+  KORVANE_REQUIRE_INPUT(!sans.empty(), "Type 1 fonts of fonts-urw-base35");
+  auto embedded = [&](const std::string& font_extra) {
+    return std::vector<Object>{
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Embedded /FontDescriptor 6 0 R " +
+                font_extra + " >>"},
+        {6, "<< /Type /FontDescriptor /FontName /ABCDEF+Embedded /Flags 32 /FontFile 7 0 R >>"},
+        {7, "", sans, true}};
+  };
+  const std::string f1 = "<< /Font << /F1 5 0 R >> >>";
+  // 0xE0 has no name in StandardEncoding (the program's own encoding too), though the program
+  // has a glyph for U+00E0 (agrave): a reader draws nothing there.
+  const std::string shown = "BT /F1 12 Tf 72 700 Td <41E042> Tj ET";
+  const std::string to_unicode =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n"
+      "1 beginbfchar <E0> <00E8> endbfchar\nendcmap end end\n";
+  std::vector<Object> with_to_unicode = embedded("/Encoding /StandardEncoding /ToUnicode 8 0 R");
+  with_to_unicode.push_back({8, "", to_unicode, true});
+  const std::vector<Case> cases = {
+      {"/StandardEncoding", f1, shown, embedded("/Encoding /StandardEncoding"), "AB"},
+      {"a /BaseEncoding of StandardEncoding", f1, shown,
+       embedded("/Encoding << /BaseEncoding /StandardEncoding >>"), "AB"},
+      {"no /Encoding: the program's own StandardEncoding", f1, shown, embedded(""), "AB"},
+      {"WinAnsiEncoding names agrave there", f1, shown, embedded("/Encoding /WinAnsiEncoding"),
+       "A\u00E0B"},
+      {"Differences name the code", f1, shown,
+       embedded("/Encoding << /BaseEncoding /StandardEncoding /Differences [ 224 /egrave ] >>"),
+       "A\u00E8B"},
+      {"ToUnicode gives it a value", f1, shown, with_to_unicode, "A\u00E8B"},
+      {"a standard font without a program", f1, shown,
+       {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /StandardEncoding >>"}},
+       "AB"},
+  };
+  expect_text(cases);
+}
+
+// An embedded TrueType program is another matter: readers find the glyph of such a code through
+// the program's own character map, by the code.
+TEST(FontTextSources, EmbeddedTrueTypeDrawsCodesItsEncodingLeavesEmpty) {
+  KORVANE_REQUIRE_DEJAVU();
+  const std::vector<unsigned char> program =
+      korvane_test::read_file_bytes(korvane_test::dejavu_file("DejaVuSans.ttf"));
+  ASSERT_FALSE(program.empty());
+  const std::vector<Case> cases = {
+      {"TrueType with StandardEncoding", "<< /Font << /F1 5 0 R >> >>",
+       "BT /F1 12 Tf 72 700 Td <41E042> Tj ET",
+       {{5, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+DejaVuSans /FontDescriptor 6 0 R "
+            "/Encoding /StandardEncoding >>"},
+        {6, "<< /Type /FontDescriptor /FontName /ABCDEF+DejaVuSans /Flags 32 /FontFile2 7 0 R >>"},
+        {7, "", std::string(program.begin(), program.end()), true}},
+       "A\u00E0B"},
+  };
+  expect_text(cases);
+}
+
+TEST(FontTextSources, HexByteNamesOverAProgramWithItsOwnEncoding) {
+  // The CFF program's own encoding puts A at 0x41, G41 at 0x35 and G42 at 0x36.
+  const std::vector<unsigned char> cff = korvane_test::read_font_fixture("ghex_encoded.cff");
+  ASSERT_FALSE(cff.empty());
+  auto font = [&](const std::string& encoding) {
+    return std::vector<Object>{
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+GHex /FontDescriptor 6 0 R " +
+                encoding + " >>"},
+        {6, "<< /Type /FontDescriptor /FontName /ABCDEF+GHex /Flags 32 /FontFile3 7 0 R >>"},
+        {7, "/Subtype /Type1C", std::string(cff.begin(), cff.end()), true}};
+  };
+  const std::string f1 = "<< /Font << /F1 5 0 R >> >>";
+  auto show = [](const std::string& hex) { return "BT /F1 12 Tf 72 700 Td <" + hex + "> Tj ET"; };
+  const std::vector<Case> cases = {
+      {"the name, not the program's A at the code", f1, show("41"),
+       font("/Encoding << /Differences [ 65 /G42 ] >>"), "B"},
+      {"the name, not the program's code of that glyph", f1, show("61"),
+       font("/Encoding << /Differences [ 97 /G41 ] >>"), "A"},
+      {"over a base encoding", f1, show("6162"),
+       font("/Encoding << /BaseEncoding /WinAnsiEncoding /Differences [ 97 /G42 /G41 ] >>"),
+       "BA"},
+      {"codes without a name keep the program's encoding", f1, show("41"),
+       font("/Encoding << /Differences [ 97 /G42 ] >>"), "A"},
+  };
+  expect_text(cases);
+}
+
+// "/GS1 gs" with << /Font [5 0 R 12] >> selects the font as "/F1 12 Tf" would. Here F1 is
+// Helvetica that reads H as X, and the graphics states set plain Helvetica (object 5).
+TEST(FontTextSources, FontsSetThroughGraphicsStates) {
+  const std::string x_for_h =
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [ 72 /X ] "
+      ">> >>";
+  const std::string form_dict = "/Type /XObject /Subtype /Form /BBox [0 0 612 792] ";
+  const std::vector<Object> objects = {{5, kHelvetica}, {6, x_for_h}};
+  auto with = [&](std::vector<Object> more) {
+    more.insert(more.begin(), objects.begin(), objects.end());
+    return more;
+  };
+  const std::string states =
+      "/ExtGState << /GS1 << /Type /ExtGState /Font [5 0 R 12] >> /GS2 7 0 R /GS3 << /CA 0.5 >> "
+      "/GS4 << /Font 8 0 R >> >>";
+  const std::vector<Object> state_objects = with(
+      {{7, "<< /LW 2 /Font [5 0 R 20] >>"}, {8, "[5 0 R 9]"}});
+  const std::string both = "<< /Font << /F1 6 0 R >> " + states + " >>";
+  const std::vector<Case> cases = {
+      {"no /Font resources at all", "<< " + states + " >>", "BT /GS1 gs 72 700 Td (Hi) Tj ET",
+       state_objects, "Hi"},
+      {"graphics state and font array by reference", "<< " + states + " >>",
+       "BT /GS2 gs 72 700 Td (Hi) Tj /GS4 gs (Ho) Tj ET", state_objects, "HiHo"},
+      {"beside a resource font", both, "BT /F1 12 Tf 72 700 Td (H) Tj /GS1 gs (H) Tj ET",
+       state_objects, "XH"},
+      {"Tf after it wins", both, "BT /GS1 gs /F1 12 Tf 72 700 Td (H) Tj ET", state_objects, "X"},
+      {"a state without /Font keeps the font", both,
+       "BT /F1 12 Tf /GS3 gs 72 700 Td (H) Tj ET", state_objects, "X"},
+      {"Q restores the font before it", both,
+       "BT /F1 12 Tf 72 700 Td q /GS1 gs (H) Tj Q (H) Tj ET", state_objects, "HX"},
+      {"a form's own graphics state", "<< /Font << /F1 6 0 R >> /XObject << /Fm 9 0 R >> >>",
+       "/Fm Do",
+       with({{9, form_dict + "/Resources << /ExtGState << /G << /Font [5 0 R 12] >> >> >>",
+              "BT /G gs 72 600 Td (Hi) Tj ET", true}}),
+       "Hi"},
+      {"a form drawn with the page's graphics states",
+       "<< /Font << /F1 6 0 R >> " + states + " /XObject << /Fm 9 0 R >> >>", "/Fm Do",
+       with({{7, "<< /Font [5 0 R 20] >>"}, {8, "[5 0 R 9]"},
+             {9, form_dict, "BT /GS1 gs 72 600 Td (Hi) Tj ET", true}}),
+       "Hi"},
+  };
+  expect_text(cases);
+}
+
+// The font of a graphics state is measured with its own widths and the size the state gives.
+TEST(FontTextSources, GraphicsStateFontsAreMeasured) {
+  auto doc = page_doc("<< /ExtGState << /GS1 << /Font [5 0 R 20] >> >> >>",
+                      "BT /GS1 gs 100 700 Td (WW) Tj ET", {{5, kHelvetica}});
+  std::vector<float> origins;
+  for (const auto& ch : drawn_chars(doc)) {
+    origins.push_back(ch.origin[0]);
+    EXPECT_FLOAT_EQ(ch.size, 20);
+  }
+  // W is 0.944 em wide in Helvetica.
+  ASSERT_EQ(origins.size(), 2u);
+  EXPECT_NEAR(origins[1] - origins[0], 0.944f * 20, 0.01f);
+  // The font maps hold it under a key that no resource name can take.
+  const auto widths = doc->get_page_font_width_map(0);
+  ASSERT_EQ(widths.size(), 1u);
+  EXPECT_NE(widths.begin()->first.find(' '), std::string::npos);
 }
 
 TEST(FontTextSources, FontsOutsideThePageResources) {

@@ -34,6 +34,13 @@ std::vector<float> origins_x(const GlyphRecorder& r) {
   return out;
 }
 
+// Text shows only once a font is chosen. F1 is in no map, so its bytes read as StandardEncoding
+// with the default widths, at size 12 as before any Tf.
+GlyphRecorder run_with_font(const std::string& content, const StandInMaps& maps = {},
+                            const RunOptions& options = {}) {
+  return run_content("/F1 12 Tf " + content, maps, options);
+}
+
 TEST(PdfInterpreter, EmptyContentCallsNothing) {
   const GlyphRecorder r = run_content("");
   EXPECT_EQ(r.text_objects, 0);
@@ -78,7 +85,7 @@ TEST(PdfInterpreter, TextOperatorsOutsideTextObjectShowWithTheStateAsItStands) {
       {"BT /F2 20 Tf ET 3 Tc (ab) Tj", {0, 0.55f * 20 + 3}, {0, 0}},
   };
   for (const Case& c : cases) {
-    const GlyphRecorder r = run_content(c.content);
+    const GlyphRecorder r = run_with_font(c.content);
     std::vector<float> ys;
     for (const auto& ch : r.chars) ys.push_back(ch.m[5]);
     EXPECT_EQ(origins_x(r), c.x) << c.content;
@@ -106,7 +113,7 @@ TEST(PdfInterpreter, TextPositioningOperators) {
       {"2 0 0 2 10 10 cm BT 5 5 Td (a) Tj ET", 20, 20},
   };
   for (const Case& c : cases) {
-    const GlyphRecorder r = run_content(c.content);
+    const GlyphRecorder r = run_with_font(c.content);
     ASSERT_FALSE(r.chars.empty()) << c.content;
     EXPECT_FLOAT_EQ(r.chars.back().m[4], c.x) << c.content;
     EXPECT_FLOAT_EQ(r.chars.back().m[5], c.y) << c.content;
@@ -127,7 +134,7 @@ TEST(PdfInterpreter, SaveAndRestoreState) {
       {"q 3 0 0 3 0 0 cm q Q BT (a) Tj ET Q", 0, 36},
   };
   for (const Case& c : cases) {
-    const GlyphRecorder r = run_content(c.content);
+    const GlyphRecorder r = run_with_font(c.content);
     ASSERT_EQ(r.chars.size(), 1u) << c.content;
     EXPECT_FLOAT_EQ(r.chars[0].m[4], c.x) << c.content;
     EXPECT_FLOAT_EQ(r.chars[0].m[0], c.a) << c.content;
@@ -166,7 +173,7 @@ TEST(PdfInterpreter, Colours) {
       {"q 1 0 0 rg Q", 0x000000},
   };
   for (const Case& c : cases) {
-    const GlyphRecorder r = run_content(std::string(c.content) + " BT (a) Tj ET");
+    const GlyphRecorder r = run_with_font(std::string(c.content) + " BT (a) Tj ET");
     ASSERT_EQ(r.chars.size(), 1u) << c.content;
     EXPECT_EQ(r.chars[0].color, c.color) << c.content;
   }
@@ -175,7 +182,7 @@ TEST(PdfInterpreter, Colours) {
 TEST(PdfInterpreter, InvisibleAndClippingModesStillReportText) {
   for (int mode = 0; mode <= 7; ++mode) {
     const GlyphRecorder r =
-        run_content("BT " + std::to_string(mode) + " Tr (ab) Tj ET");
+        run_with_font("BT " + std::to_string(mode) + " Tr (ab) Tj ET");
     EXPECT_EQ(r.chars.size(), 2u) << mode;
   }
 }
@@ -209,7 +216,7 @@ TEST(PdfInterpreter, ClipRectangles) {
   for (const Case& c : cases) {
     RunOptions options;
     options.page_clip = &page;
-    const GlyphRecorder r = run_content(c.content, {}, options);
+    const GlyphRecorder r = run_with_font(c.content, {}, options);
     EXPECT_EQ(r.chars.size(), c.shown ? 1u : 0u) << c.content;
   }
 }
@@ -219,11 +226,11 @@ TEST(PdfInterpreter, PageClipWithAnyTwoCornersIsNormalised) {
   const Rect ordinary{0, 0, 612, 792};
   RunOptions options;
   options.page_clip = &ordinary;
-  const GlyphRecorder expected = run_content(content, {}, options);
+  const GlyphRecorder expected = run_with_font(content, {}, options);
   ASSERT_EQ(expected.chars.size(), 2u);
   for (const Rect& box : {Rect{612, 792, 0, 0}, Rect{0, 792, 612, 0}, Rect{612, 0, 0, 792}}) {
     options.page_clip = &box;
-    const GlyphRecorder r = run_content(content, {}, options);
+    const GlyphRecorder r = run_with_font(content, {}, options);
     ASSERT_EQ(r.chars.size(), expected.chars.size());
     for (size_t k = 0; k < r.chars.size(); ++k) {
       EXPECT_EQ(r.chars[k].m[4], expected.chars[k].m[4]);
@@ -238,10 +245,10 @@ TEST(PdfInterpreter, InheritedClipNarrowsThePageClip) {
   RunOptions options;
   options.page_clip = &page;
   options.clip = &clip;
-  EXPECT_TRUE(run_content("BT 1 0 0 1 150 50 Tm (a) Tj ET", {}, options).chars.empty());
+  EXPECT_TRUE(run_with_font("BT 1 0 0 1 150 50 Tm (a) Tj ET", {}, options).chars.empty());
   options.page_clip = nullptr;
-  EXPECT_TRUE(run_content("BT 1 0 0 1 150 50 Tm (a) Tj ET", {}, options).chars.empty());
-  EXPECT_EQ(run_content("BT 1 0 0 1 50 50 Tm (a) Tj ET", {}, options).chars.size(), 1u);
+  EXPECT_TRUE(run_with_font("BT 1 0 0 1 150 50 Tm (a) Tj ET", {}, options).chars.empty());
+  EXPECT_EQ(run_with_font("BT 1 0 0 1 50 50 Tm (a) Tj ET", {}, options).chars.size(), 1u);
 }
 
 TEST(PdfInterpreter, FontSelection) {
@@ -352,15 +359,15 @@ TEST(PdfInterpreter, TjArrayAdjustments) {
 
 TEST(PdfInterpreter, OperandsGoWithTheirOperator) {
   // The leftover 20 before "xx" must not reach Td.
-  const GlyphRecorder r = run_content("BT 10 20 xx 30 Td (a) Tj ET");
+  const GlyphRecorder r = run_with_font("BT 10 20 xx 30 Td (a) Tj ET");
   ASSERT_EQ(r.chars.size(), 1u);
   EXPECT_FLOAT_EQ(r.chars[0].m[4], 0);
   EXPECT_FLOAT_EQ(r.chars[0].m[5], 0);
   // Delimiters between operands are skipped without losing the operands.
-  const GlyphRecorder d = run_content("BT 10 ) 20 Td (a) Tj ET");
+  const GlyphRecorder d = run_with_font("BT 10 ) 20 Td (a) Tj ET");
   EXPECT_FLOAT_EQ(d.chars[0].m[4], 10);
   // An operator glued to a name: BT/F1 is BT and then /F1.
-  const GlyphRecorder glued = run_content("BT/F1 20 Tf(a)Tj ET");
+  const GlyphRecorder glued = run_with_font("BT/F1 20 Tf(a)Tj ET");
   ASSERT_EQ(glued.chars.size(), 1u);
   EXPECT_EQ(glued.chars[0].font, "F1");
 }
@@ -385,7 +392,7 @@ TEST(PdfInterpreter, DamagedOperandsAndContentEnds) {
       {"BT % comment (x) Tj\n(a) Tj ET", 1},
   };
   for (const Case& c : cases) {
-    const GlyphRecorder r = run_content(c.content);
+    const GlyphRecorder r = run_with_font(c.content);
     EXPECT_EQ(r.chars.size(), c.chars) << c.content;
   }
 }
@@ -496,7 +503,7 @@ TEST(PdfInterpreter, FormsRunWithTheirOwnResourcesAndMatrix) {
   EXPECT_EQ(r.chars[2].color, 0u);
 }
 
-TEST(PdfInterpreter, FormsStartWithTheirOwnTextStateButInheritClip) {
+TEST(PdfInterpreter, FormsKeepTheFontAndClipOfWhatDrawsThem) {
   StandInMaps maps;
   auto forms = std::make_shared<PageFormXObjectMap>();
   (*forms)["X"] = korvane_test::make_form("(a) Tj BT 1 0 0 1 150 50 Tm (b) Tj ET", maps);
@@ -506,15 +513,39 @@ TEST(PdfInterpreter, FormsStartWithTheirOwnTextStateButInheritClip) {
   options.page_clip = &page;
   // The form's text before its own BT starts at the form's origin; the clip of the page
   // content applies.
-  const GlyphRecorder clipped = run_content("BT 0 0 100 100 re W n /X Do ET", maps, options);
+  const GlyphRecorder clipped = run_with_font("BT 0 0 100 100 re W n /X Do ET", maps, options);
   ASSERT_EQ(clipped.chars.size(), 1u);
   EXPECT_EQ(clipped.chars[0].m[4], 0);
+  // The font chosen where the form is drawn is its font until it chooses one.
   const GlyphRecorder r = run_content("BT /F9 30 Tf 300 300 Td /X Do ET", maps, options);
   ASSERT_EQ(r.chars.size(), 2u);
   EXPECT_EQ(r.chars[0].m[4], 0);
   for (const auto& ch : r.chars) {
-    EXPECT_EQ(ch.font, "Unknown");
-    EXPECT_FLOAT_EQ(ch.size, 12);
+    EXPECT_EQ(ch.font, "F9");
+    EXPECT_FLOAT_EQ(ch.size, 30);
+  }
+  EXPECT_TRUE(run_content("/X Do", maps, options).chars.empty());
+}
+
+// A reader has nothing to draw a string with before a font is chosen: no glyph, and the pen
+// stays where it was.
+TEST(PdfInterpreter, TextBeforeAnyFontShowsNothing) {
+  struct Case {
+    const char* content;
+    std::string text;
+    std::vector<float> x;
+  };
+  const std::vector<Case> cases = {
+      {"BT (abc) Tj [(a) -1000 (b)] TJ 10 TL (a) ' 1 2 (b) \" ET", "", {}},
+      {"BT (ab) Tj /F1 12 Tf (c) Tj ET", "c", {0}},
+      {"BT q /F1 12 Tf Q (a) Tj ET", "", {}},
+      // A font the resources lack still shows its bytes.
+      {"BT /Missing 10 Tf (a) Tj ET", "a", {0}},
+  };
+  for (const Case& c : cases) {
+    const GlyphRecorder r = run_content(c.content);
+    EXPECT_EQ(r.text(), c.text) << c.content;
+    EXPECT_EQ(origins_x(r), c.x) << c.content;
   }
 }
 
@@ -523,13 +554,13 @@ TEST(PdfInterpreter, SelfDrawingFormStopsAtDepth32) {
   auto forms = std::make_shared<PageFormXObjectMap>();
   (*forms)["X"] = korvane_test::make_form("BT (a) Tj ET /X Do", maps, forms);
   maps.forms = forms;
-  const GlyphRecorder r = run_content("/X Do", maps);
+  const GlyphRecorder r = run_with_font("/X Do", maps);
   EXPECT_EQ(r.chars.size(), 32u);
   RunOptions deep;
   deep.depth = 30;
-  EXPECT_EQ(run_content("/X Do", maps, deep).chars.size(), 2u);
+  EXPECT_EQ(run_with_font("/X Do", maps, deep).chars.size(), 2u);
   deep.depth = 33;
-  EXPECT_TRUE(run_content("BT (a) Tj ET", maps, deep).chars.empty());
+  EXPECT_TRUE(run_with_font("BT (a) Tj ET", maps, deep).chars.empty());
   forms->clear();  // the form map holds itself
 }
 
@@ -544,7 +575,7 @@ TEST(PdfInterpreter, FormInvocationsAreBudgetedPerPage) {
     next = map;
   }
   maps.forms = next;
-  const GlyphRecorder r = run_content("/N Do", maps);
+  const GlyphRecorder r = run_with_font("/N Do", maps);
   EXPECT_GT(r.chars.size(), 0u);
   EXPECT_LE(r.chars.size(), KorExtract::limits::kMaxFormInvocationsPerPage);
 
@@ -553,7 +584,7 @@ TEST(PdfInterpreter, FormInvocationsAreBudgetedPerPage) {
   auto one = std::make_shared<PageFormXObjectMap>();
   (*one)["X"] = korvane_test::make_form("BT (a) Tj ET", simple);
   simple.forms = one;
-  EXPECT_EQ(run_content(repeat("/X Do ", 5000), simple).chars.size(), 5000u);
+  EXPECT_EQ(run_with_font(repeat("/X Do ", 5000), simple).chars.size(), 5000u);
 }
 
 TEST(PdfInterpreter, FormContentIsBudgetedPerPage) {
@@ -563,29 +594,28 @@ TEST(PdfInterpreter, FormContentIsBudgetedPerPage) {
   (*forms)["X"] = korvane_test::make_form(big, maps);
   maps.forms = forms;
   const size_t fits = KorExtract::limits::kMaxFormContentBytesPerPage / big.size();
-  const GlyphRecorder r = run_content(repeat("/X Do ", fits + 10), maps);
+  const GlyphRecorder r = run_with_font(repeat("/X Do ", fits + 10), maps);
   EXPECT_EQ(r.chars.size(), fits);
 }
 
 TEST(PdfInterpreter, GrowingStacksAreBounded) {
   // Saved states past the limit are ignored together with their Q.
   const size_t n = KorExtract::limits::kMaxSavedStates + 500;
-  const GlyphRecorder saved = run_content(repeat("q ", n) + "1 0 0 rg BT (a) Tj ET " +
+  const GlyphRecorder saved = run_with_font(repeat("q ", n) + "1 0 0 rg BT (a) Tj ET " +
                                           repeat("Q ", n) + "BT (b) Tj ET");
   ASSERT_EQ(saved.chars.size(), 2u);
   EXPECT_EQ(saved.chars[0].color, 0xFF0000u);
   EXPECT_EQ(saved.chars[1].color, 0u);
 
   // Operands pile up without an operator; the last ones still reach it.
-  const GlyphRecorder ops = run_content("BT " + repeat("1 ", 200000) + "(a) Tj ET");
+  const GlyphRecorder ops = run_with_font("BT " + repeat("1 ", 200000) + "(a) Tj ET");
   EXPECT_EQ(ops.chars.size(), 1u);
 
   // Marked content past the limit nests without entries; the innermost text still shows.
   const size_t m = KorExtract::limits::kMaxMarkedContentDepth + 500;
-  const GlyphRecorder marked = run_content(
+  const GlyphRecorder marked = run_with_font(
       "BT " + repeat("/S << /ActualText (x) >> BDC ", m) + repeat("EMC ", m) + "(a) Tj ET");
-  EXPECT_EQ(marked.text(), std::string(KorExtract::limits::kMaxMarkedContentDepth, 'x') +
-                               "\xEF\xBF\xBD");
+  EXPECT_EQ(marked.text(), std::string(KorExtract::limits::kMaxMarkedContentDepth, 'x') + "a");
 }
 
 TEST(PdfInterpreter, CharactersAreBudgetedPerPage) {
@@ -595,7 +625,7 @@ TEST(PdfInterpreter, CharactersAreBudgetedPerPage) {
   maps.forms = forms;
   RunOptions count_only;
   count_only.keep_chars = false;
-  const GlyphRecorder r = run_content(repeat("/X Do ", 1000), maps, count_only);
+  const GlyphRecorder r = run_with_font(repeat("/X Do ", 1000), maps, count_only);
   EXPECT_EQ(r.count, KorExtract::limits::kMaxCharsPerPage);
 }
 

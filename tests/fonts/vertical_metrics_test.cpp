@@ -67,6 +67,32 @@ TEST(VerticalMetrics, AscentAndDescent) {
       {"Type3 box by reference, no matrix: identity",
        {{5, "<< /Subtype /Type3 /FontBBox 7 0 R >>"}, {7, "[0 -1 1 2]"}}, 2, -1},
       {"Type3 empty box", {{5, "<< /Subtype /Type3 /FontBBox [0 0 0 0] >>"}}, 0.8f, -0.2f},
+      // A box without height gives way to the glyphs: one declares its box with d1, one
+      // declares none and is measured by its path, one draws an image.
+      {"Type3 box without height: what the glyphs declare and draw",
+       {{5, "<< /Subtype /Type3 /FontBBox [0 0 1 -1] /FontMatrix [0.001 0 0 0.001 0 0] "
+            "/CharProcs 7 0 R >>"},
+        {7, "<< /a 8 0 R /b 9 0 R /c 10 0 R /d 11 0 R >>"},
+        {8, "", true, "600 0 0 -100 500 1400 d1 0 0 m 500 2900 l f"},
+        {9, "", true, "600 0 0 0 0 0 d1 0 -300 m 500 900 l f"},
+        {10, "", true, "600 0 d0 q 500 0 0 1000 0 -250 cm BI /W 1 /H 1 /IM true ID \x80 EI Q"},
+        {11, "", true, "600 0 0 0 0 0 d1 BT ET"}},
+       1.4f, -0.3f},
+      {"Type3 all-zero box: the glyphs' boxes",
+       {{5, "<< /Subtype /Type3 /FontBBox [0 0 0 0] /FontMatrix [0.01 0 0 0.01 0 0] "
+            "/CharProcs << /a 8 0 R >> >>"},
+        {8, "", true, "60 0 0 -10 50 120 d1"}},
+       1.2f, -0.1f},
+      {"Type3 box written top first under a flipped matrix keeps its box",
+       {{5, "<< /Subtype /Type3 /FontBBox [0 500 1000 -1500] /FontMatrix [0.001 0 0 -0.001 0 0] "
+            "/CharProcs << /a 8 0 R >> >>"},
+        {8, "", true, "600 0 0 0 500 300 d1"}},
+       1.5f, -0.5f},
+      {"Type3 box without height and no glyph says more",
+       {{5, "<< /Subtype /Type3 /FontBBox [0 0 1 -1] /FontMatrix [0.001 0 0 0.001 0 0] "
+            "/CharProcs << /a 8 0 R >> >>"},
+        {8, "", true, "600 0 d0"}},
+       0.8f, -0.2f},
       {"Type3: the descriptor wins over the box",
        {{5, "<< /Subtype /Type3 /FontBBox [0 -500 1000 1500] /FontDescriptor << /Ascent 700 >> "
             "/FontMatrix [0.001 0 0 0.001 0 0] >>"}},

@@ -97,6 +97,46 @@ TEST(PageRedaction, NothingToWrite) {
             "BT\n /F1 12 Tf\n 10 10 Td\n[-2278] TJ\nET\n");
 }
 
+// Glyphs are measured as extraction places them: with the font a graphics state sets, and a
+// Type3 font whose /FontBBox has no height by the boxes its glyphs declare. Each zone covers
+// only where the last glyph is painted.
+TEST(PageRedaction, GlyphsMeasuredAsExtractionPlacesThem) {
+  struct Case {
+    const char* what;
+    std::string page;
+    std::vector<korvane_test::FixtureObject> objects;
+    KorRedactZone_TopDown zone;
+    std::string kept;  // the glyph codes left in the content, as hex
+  };
+  const std::string media = "/MediaBox [0 0 600 800] /Contents 30 0 R ";
+  const std::string type3 =
+      "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 -1] /FontMatrix [0.001 0 0 0.001 0 0] "
+      "/CharProcs << /a 12 0 R >> /Encoding << /Differences [ 97 /a ] >> /FirstChar 97 "
+      "/LastChar 97 /Widths [ 600 ] >>";
+  const std::vector<Case> cases = {
+      // Helvetica's i is 0.222 em and W 0.944 em: the Ws start at 36.64.
+      {"a font set by gs", media + "/Resources << /ExtGState << /GS1 << /Font [10 0 R 12] >> >> >>",
+       {kHelvetica, {30, "", true, "BT /GS1 gs 10 10 Td (iiiiW) Tj ET"}},
+       {21, 780, 30, 800}, "69696969"},
+      // The glyph paints 2.5 em above the baseline: y 100 to 110 at size 4.
+      {"a Type3 glyph above its font's box", media + "/Resources << /Font << /T3 11 0 R >> >>",
+       {{11, type3}, {12, "", true, "600 0 0 0 600 2500 d1 0 0 600 2500 re f"},
+        {30, "", true, "BT /T3 4 Tf 100 100 Td (aa) Tj ET"}},
+       {102.5f, 690, 104.5f, 695}, "61"},
+  };
+  for (const Case& c : cases) {
+    auto doc = korvane_test::pages_doc({c.page}, c.objects);
+    ASSERT_TRUE(doc) << c.what;
+    korvane::KorRedactedForms forms;
+    const auto bytes = korvane::KorvanE_RedactPage(*doc, 0, {c.zone}, forms, nullptr);
+    const std::string content(bytes.begin(), bytes.end());
+    const size_t open = content.find('<');
+    const size_t close = content.find('>', open);
+    ASSERT_NE(close, std::string::npos) << c.what << ": " << content;
+    EXPECT_EQ(content.substr(open + 1, close - open - 1), c.kept) << c.what << ": " << content;
+  }
+}
+
 // The page content is read as extraction reads it: a stream whose filters decode nothing (a
 // stream marked /FlateDecode that holds plain operators among them) shows no text, and fails
 // the page, since a rewrite of it would replace the page with noise and leaving the page out

@@ -1,4 +1,4 @@
-// The small TrueType fonts of tests/fonts/fixtures (made by tools/gen_font_fixtures.py).
+// The small TrueType and CFF fonts of tests/fonts/fixtures (made by tools/gen_font_fixtures.py).
 #pragma once
 
 #include <map>

@@ -1,0 +1,83 @@
+#include "fonts/graphics_state_fonts.h"
+
+#include <map>
+#include <vector>
+
+#include "fonts/dict_entries.h"
+#include "fonts/page_setup_memo.h"
+#include "pdf/dict_text.h"
+#include "pdf/document.h"
+
+namespace KorExtract {
+namespace {
+
+// [font size]: a reference to the font, then a number. The array may stand in an object of
+// its own.
+bool read_font_entry(KorPdfDocument& doc, const std::string& value, GraphicsStateFont& out) {
+  std::string array = value;
+  int array_id = 0;
+  if (parse_obj_ref_text(value, array_id)) {
+    if (array_id <= 0) return false;
+    array = trim_whitespace(doc.read_shared_obj(array_id)->body);
+  }
+  const std::vector<std::string> items = tokenize_array_text(array);
+  int id = 0;
+  if (items.size() != 2 || !parse_obj_ref_text(items[0], id) || id <= 0) return false;
+  float size = 0;
+  if (!parse_float_strict(items[1], size)) return false;
+  out.font_id = id;
+  out.size = size;
+  out.font_key = graphics_state_font_key(id);
+  return true;
+}
+
+// The /Font entry of one graphics state dictionary, under the state's name.
+void add_state_font(KorPdfDocument& doc, const std::string& name, const std::string& state,
+                    GraphicsStateFonts& fonts) {
+  const std::map<std::string, std::string> entries = parse_dict_entries(state);
+  const auto font = entries.find("Font");
+  GraphicsStateFont entry;
+  if (font != entries.end() && read_font_entry(doc, font->second, entry)) {
+    fonts[name] = std::move(entry);
+  }
+}
+
+}  // namespace
+
+std::string graphics_state_font_key(int font_id) { return std::to_string(font_id) + " 0 R"; }
+
+std::shared_ptr<const GraphicsStateFonts> read_graphics_state_fonts(KorPdfDocument& doc,
+                                                                    const std::string& resources) {
+  if (resources.empty() || find_dict_key(resources, "/ExtGState") == std::string::npos) {
+    return nullptr;
+  }
+  const std::string states = doc.find_resource_dict(resources, "/ExtGState", false);
+  if (states.empty()) return nullptr;
+  GraphicsStateFonts fonts;
+  // Most graphics states set transparency or line styles only, and pages of drawings name
+  // hundreds: a dictionary is parsed only when it holds a /Font at all.
+  for (const auto& [name, id] : parse_resource_refs(states)) {
+    const std::shared_ptr<const KorPdfObject> state = doc.read_shared_obj(id);
+    if (state->dict.find("/Font") != std::string::npos) {
+      add_state_font(doc, name, state->dict, fonts);
+    }
+  }
+  if (states.find("/Font") != std::string::npos) {
+    for (const auto& [name, value] : parse_dict_entries(states)) {
+      if (value.compare(0, 2, "<<") == 0 && value.find("/Font") != std::string::npos) {
+        add_state_font(doc, name, value, fonts);
+      }
+    }
+  }
+  if (fonts.empty()) return nullptr;
+  return std::make_shared<const GraphicsStateFonts>(std::move(fonts));
+}
+
+std::shared_ptr<const GraphicsStateFonts> page_graphics_state_fonts(KorPdfDocument& doc,
+                                                                    int page_index) {
+  return remembered(&PageSetupMemo::graphics_state_fonts, doc, page_index, [&] {
+    return read_graphics_state_fonts(doc, doc.find_page_resources(page_index));
+  });
+}
+
+}  // namespace KorExtract
