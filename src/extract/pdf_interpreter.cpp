@@ -308,7 +308,6 @@ void inherit_font(const GraphicsTextState& from, GraphicsTextState& to) {
   to.is_monospace = from.is_monospace;
   to.ascent = from.ascent;
   to.descent = from.descent;
-  to.clip_depth = from.clip_depth;
   to.wmode = from.wmode;
   to.vertical = from.vertical;
 }
