@@ -13,10 +13,6 @@ namespace KorExtract {
 
 namespace {
 
-std::string_view bytes_view(const uint8_t* data, size_t size) {
-  return size == 0 ? std::string_view() : std::string_view(reinterpret_cast<const char*>(data), size);
-}
-
 // The generation of the header of object num at offset; 0 when none stands there.
 int generation_at(const KorPdfDocument& doc, int num, uint64_t offset) {
   if (offset >= doc.size) return 0;
@@ -53,24 +49,6 @@ bool new_numbers_fit(KorPdfDocument& doc, long long highest) {
 
 bool update_reopens(const std::vector<uint8_t>& bytes, size_t expected_pages) {
   return KorPdfDocument::open_from_memory(bytes)->count_pages() == expected_pages;
-}
-
-std::optional<uint64_t> find_previous_xref_offset(const uint8_t* data, size_t size) {
-  std::string_view text = bytes_view(data, size);
-  static constexpr std::string_view kKeyword = "startxref";
-  if (text.size() < kKeyword.size()) return std::nullopt;
-  size_t from = text.size() - kKeyword.size();
-  while (true) {
-    size_t hit = text.rfind(kKeyword, from);
-    if (hit == std::string_view::npos) return std::nullopt;
-    const size_t p = skip_text_space(text, hit + kKeyword.size());
-    const char* start = text.data() + p;
-    const char* end = start;
-    long value = kv_strtol_bounded(start, text.data() + text.size(), &end);
-    if (end != start && value >= 0) return static_cast<uint64_t>(value);
-    if (hit == 0) return std::nullopt;
-    from = hit - 1;
-  }
 }
 
 bool index_needs_full_listing(KorPdfDocument& doc) {

@@ -22,10 +22,6 @@ namespace KorExtract {
 
 class KorPdfDocument;
 
-// Offset of the previous cross-reference section: the last "startxref" followed, after white
-// space, by a decimal number of 0 or more. Never reads outside [data, data + size).
-std::optional<uint64_t> find_previous_xref_offset(const uint8_t* data, size_t size);
-
 // Whether a reader that follows the file's cross-reference data may miss objects that opening
 // found: opening had to mend that data, or an offset it gives does not hold its object. Such
 // a reader finds what an update lists, so an update of such a file lists every object, each

@@ -12,6 +12,7 @@
 #include "pdf/number_readers.h"
 #include "pdf/object_headers.h"
 #include "pdf/object_stream_pairs.h"
+#include "pdf/startxref.h"
 #include "pdf/stream_decoder.h"
 #include "pdf/xref_stream_rows.h"
 #include "pdf/xref_table_lines.h"
@@ -140,20 +141,11 @@ class RevisionWalker {
 ObjectRevisions::ObjectRevisions(KorPdfDocument& doc) : doc_(doc) {
   damaged_ = doc.xref_damaged;
   if (doc.data == nullptr || doc.size <= 8) return;
-  const char* bytes = reinterpret_cast<const char*>(doc.data);
-  const size_t size = doc.size;
-  // The chain starts at the last "startxref" followed by a usable number, as opening found it.
-  for (size_t hit = size - 9;; --hit) {
-    if (bytes[hit] == 's' && std::memcmp(bytes + hit, "startxref", 9) == 0) {
-      const size_t p = skip_text_space(std::string_view(bytes, size), hit + 9);
-      const char* end = nullptr;
-      const long value = p < size ? kv_strtol_bounded(bytes + p, bytes + size, &end) : 0;
-      if (p < size && end != bytes + p && value >= 0) {
-        RevisionWalker(*this).run(static_cast<size_t>(value));
-        return;
-      }
-    }
-    if (hit == 0) break;
+  // The chain starts where opening started it.
+  const StartxrefTail tail = find_startxref(doc.data, doc.size);
+  if (tail.offset) {
+    RevisionWalker(*this).run(static_cast<size_t>(*tail.offset));
+    return;
   }
   damaged_ = true;
 }

@@ -8,6 +8,7 @@
 #include "pdf/document.h"
 #include "pdf/incremental_writer.h"
 #include "pdf/number_readers.h"
+#include "pdf/startxref.h"
 #include "pdf/xref_table_lines.h"
 
 namespace KorExtract {
@@ -99,7 +100,7 @@ std::string catalog_reference(std::string_view dict_text, int root, int header_g
 
 std::optional<UpdateTrailer> plan_update_trailer(KorPdfDocument& doc) {
   const int root = doc.root_id;
-  const std::optional<uint64_t> at = find_previous_xref_offset(doc.data, doc.size);
+  const std::optional<uint64_t> at = find_startxref(doc.data, doc.size).offset;
   if (!at) {
     doc.set_save_error(
         "the file has no usable cross-reference section for an update to chain to");

@@ -2,7 +2,6 @@
 // object headers when the chain gives no offset at all.
 #include <algorithm>
 #include <climits>
-#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
 #include "pdf/object_headers.h"
+#include "pdf/startxref.h"
 #include "pdf/xref_stream_rows.h"
 #include "pdf/xref_table_lines.h"
 
@@ -193,33 +193,14 @@ void KorPdfDocument::parse_xref() {
   xref_damaged = false;
   if (size == 0 || data == nullptr) return;
   XrefReader reader(*this);
-  const char* bytes = reinterpret_cast<const char*>(data);
-  if (size > 8) {
-    // Backward scan for the last "startxref" followed by a usable number.
-    bool final_keyword = true;
-    size_t hit = size - 9;
-    for (;;) {
-      if (bytes[hit] == 's' && std::memcmp(bytes + hit, "startxref", 9) == 0) {
-        const size_t p = skip_text_space(std::string_view(bytes, size), hit + 9);
-        const char* end = nullptr;
-        const long value = p < size ? kv_strtol_bounded(bytes + p, bytes + size, &end) : 0;
-        const bool readable = p < size && end != bytes + p && value >= 0;
-        if (final_keyword && !readable && size > 4) {
-          // The newest revision's table cannot be located, and an earlier table would bring
-          // back what that revision replaced: the headers decide, and the earlier chain only
-          // adds what they lack.
-          reader.repair_scan();
-        }
-        final_keyword = false;
-        if (readable) {
-          reader.run_chain(static_cast<size_t>(value));
-          break;
-        }
-      }
-      if (hit == 0) break;
-      --hit;
-    }
+  const StartxrefTail tail = find_startxref(data, size);
+  if (tail.final_unreadable) {
+    // The newest revision's table cannot be located, and an earlier table would bring back
+    // what that revision replaced: the headers decide, and the earlier chain only adds what
+    // they lack.
+    reader.repair_scan();
   }
+  if (tail.offset) reader.run_chain(static_cast<size_t>(*tail.offset));
   if (xref_offsets.empty() && size > 4) reader.repair_scan();
   // Read without a lock from here on.
   xref_offsets.seal();

@@ -14,6 +14,7 @@
 
 #include "pdf/document.h"
 #include "pdf/incremental_writer.h"
+#include "pdf/startxref.h"
 #include "support/corpus.h"
 #include "support/qpdf_check.h"
 #include "support/requirements.h"
@@ -135,7 +136,7 @@ void IncrementalCorpus::update_file(const std::string& path, bool check_with_qpd
     return;
   }
   const bool can_chain =
-      KorExtract::find_previous_xref_offset(doc->data, doc->size).has_value() && doc->root_id > 0;
+      KorExtract::find_startxref(doc->data, doc->size).offset.has_value() && doc->root_id > 0;
   if (!can_chain || doc->page_ids.empty()) {
     // Nothing an update could point at.
     EXPECT_FALSE(pages_saved);

@@ -207,33 +207,6 @@ TEST(IncrementalWriter, CatalogReferenceKeepsItsGeneration) {
   }
 }
 
-TEST(IncrementalWriter, FindsPreviousSection) {
-  struct Case {
-    std::string text;
-    long long expected;  // -1: none
-  };
-  const Case cases[] = {
-      {"startxref\n123\n%%EOF", 123},
-      {"startxref 7\nstartxref\n-1\n", 7},
-      {"startxref 7\nstartxref\nx\n", 7},
-      {"startxref\n+9", 9},
-      {"startxref\n\t\r\n42", 42},
-      {"startxref", -1},
-      {"startxre", -1},
-      {"", -1},
-  };
-  for (const auto& c : cases) {
-    Bytes bytes = to_bytes(c.text);
-    auto got = KorExtract::find_previous_xref_offset(bytes.data(), bytes.size());
-    if (c.expected < 0) {
-      EXPECT_FALSE(got.has_value()) << c.text;
-    } else {
-      ASSERT_TRUE(got.has_value()) << c.text;
-      EXPECT_EQ(*got, static_cast<uint64_t>(c.expected)) << c.text;
-    }
-  }
-}
-
 TEST(IncrementalWriter, MaxObjectIdTakesEveryIndex) {
   PdfBuilder b = small_file();
   auto doc = document_of(b);
