@@ -16,6 +16,7 @@
 #include "insert_text/font_discovery.h"
 #include "insert_text/font_selection.h"
 #include "insert_text/page_worker.h"
+#include "pdf/byte_classes.h"
 #include "pdf/dict_text.h"
 #include "pdf/dict_walk.h"
 #include "pdf/lexers.h"
@@ -233,8 +234,12 @@ std::string wrap_page_contents(KorExtract::KorPdfDocument& document,
         // An array object is copied into the page's own array: a page that shares it keeps
         // its own content, and two pages never edit one object.
         const KorExtract::KorPdfObject object = document.read_obj(referenced);
-        const size_t first = object.body.find_first_not_of(" \t\r\n\f");
-        if (!object.has_stream && first != std::string::npos && object.body[first] == '[') {
+        size_t first = 0;
+        while (first < object.body.size() &&
+               KorExtract::is_pdf_space(static_cast<unsigned char>(object.body[first]))) {
+          ++first;
+        }
+        if (!object.has_stream && first < object.body.size() && object.body[first] == '[') {
           old = array_references(object.body, first);
         }
       }

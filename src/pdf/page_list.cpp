@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf/byte_classes.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/limits.h"
@@ -26,9 +27,6 @@ std::vector<int> kids_with_dictionaries(KorPdfDocument& doc, const std::string& 
   if (array.find("<<") == std::string::npos) return {};
   std::vector<int> ids;
   auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  auto is_white = [](char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-  };
   size_t i = 1;
   while (i + 1 < array.size()) {
     const char c = array[i];
@@ -47,11 +45,11 @@ std::vector<int> kids_with_dictionaries(KorPdfDocument& doc, const std::string& 
       long long num = 0;
       while (j < array.size() && is_digit(array[j])) num = std::min(num * 10 + (array[j++] - '0'), 1LL << 40);
       size_t k = j;
-      while (k < array.size() && is_white(array[k])) ++k;
+      while (k < array.size() && is_pdf_space(static_cast<unsigned char>(array[k]))) ++k;
       const size_t gen_start = k;
       while (k < array.size() && is_digit(array[k])) ++k;
       const bool has_gen = k > gen_start;
-      while (k < array.size() && is_white(array[k])) ++k;
+      while (k < array.size() && is_pdf_space(static_cast<unsigned char>(array[k]))) ++k;
       if (has_gen && k < array.size() && array[k] == 'R' && num > 0 && num <= INT32_MAX) {
         ids.push_back(static_cast<int>(num));
         i = k + 1;

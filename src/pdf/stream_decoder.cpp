@@ -199,6 +199,8 @@ std::vector<std::string> read_parms_entries(const std::string& dict, KorPdfDocum
     if (pos == std::string::npos) return {};
     pos += 3;
   }
+  // Only these four bytes, not text white space: which parameters a stream was decoded with
+  // must not change for files already read.
   while (pos < dict.size() &&
          (dict[pos] == ' ' || dict[pos] == '\t' || dict[pos] == '\r' || dict[pos] == '\n')) {
     ++pos;

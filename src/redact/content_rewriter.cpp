@@ -97,8 +97,6 @@ size_t token_items(const Token& t) {
   return n;
 }
 
-bool is_white(uint8_t c) { return is_rewriter_space(c); }
-
 // The operators the rewriter acts on; every other keyword is only written back.
 enum class Op { kOther, BT, ET, Tstar, Tj, TJ, Quote, DoubleQuote, Tf, Td, TD, Tm, TL, Tc, Tw, Tz,
                 Ts, Tr, cm, gs, q, Q, BDC, BMC, EMC, Do, BI };
@@ -199,7 +197,7 @@ size_t inline_image_end(const uint8_t* data, size_t size, size_t pos) {
   Token skipped;
   while (scan < size) {
     const uint8_t c = data[scan];
-    if (is_white(c)) {
+    if (is_rewriter_space(c)) {
       ++scan;
       continue;
     }
@@ -208,8 +206,9 @@ size_t inline_image_end(const uint8_t* data, size_t size, size_t pos) {
       continue;
     }
     if (c == 'I' && scan + 1 < size && data[scan + 1] == 'D' &&
-        (is_white(data[scan - 1]) || is_pdf_delimiter(data[scan - 1])) &&
-        (scan + 2 == size || is_white(data[scan + 2]) || is_pdf_delimiter(data[scan + 2]))) {
+        (is_rewriter_space(data[scan - 1]) || is_pdf_delimiter(data[scan - 1])) &&
+        (scan + 2 == size || is_rewriter_space(data[scan + 2]) ||
+         is_pdf_delimiter(data[scan + 2]))) {
       scan += 2;
       found_id = true;
       break;
@@ -220,7 +219,7 @@ size_t inline_image_end(const uint8_t* data, size_t size, size_t pos) {
   if (!found_id) return size;
   if (scan + 1 < size && data[scan] == '\r' && data[scan + 1] == '\n') {
     scan += 2;
-  } else if (scan < size && is_white(data[scan])) {
+  } else if (scan < size && is_rewriter_space(data[scan])) {
     ++scan;
   }
   for (size_t i = scan; i + 1 < size; ++i) {
@@ -229,11 +228,11 @@ size_t inline_image_end(const uint8_t* data, size_t size, size_t pos) {
     i = static_cast<size_t>(static_cast<const uint8_t*>(e) - data);
     if (data[i + 1] != 'I') continue;
     if (i + 2 == size) return size;
-    if (!is_white(data[i - 1])) continue;
+    if (!is_rewriter_space(data[i - 1])) continue;
     // EI running on into a letter is image data: ASCII85 lines begin with such runs.
-    if (!is_white(data[i + 2]) && !is_pdf_delimiter(data[i + 2])) continue;
+    if (!is_rewriter_space(data[i + 2]) && !is_pdf_delimiter(data[i + 2])) continue;
     size_t j = i + 2;
-    while (j < size && is_white(data[j])) ++j;
+    while (j < size && is_rewriter_space(data[j])) ++j;
     if (j == size || (data[j] >= 32 && data[j] <= 127)) return i + 2;
   }
   return size;
