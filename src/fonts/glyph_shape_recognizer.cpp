@@ -15,8 +15,8 @@ constexpr int kMaxContours = 5;
 // that it and the glyph set, and beat every other character by this much. Many templates are
 // the same filled bar (l, I, |, -, ...), so any rectangle ties and reads as nothing.
 // Measured with tools/kor_glyph_shapes on the five template typefaces: 92.8% of their
-// characters read right and none wrong; on other typefaces 3.4% read wrong (37.7% at the old
-// 0.3 with no margin), on DejaVu Sans' symbols 6.6% (90.9%).
+// characters read right and none wrong; on other typefaces 3.4% read wrong (37.7% with a score
+// of 0.3 and no margin), on DejaVu Sans' symbols 6.6% (90.9%).
 constexpr float kMinScore = 0.7f;
 constexpr float kMinMargin = 0.05f;
 

@@ -84,8 +84,8 @@ std::map<std::string, int> page_resource_refs_unremembered(KorPdfDocument& doc, 
                                                            const std::string& key,
                                                            bool body_fallback) {
   // No document mutex around the walk: it only reads objects, and each read takes the object
-  // cache's own lock just for its look-up. Held around the walk, that mutex made every getter of
-  // every worker's page queue behind the others.
+  // cache's own lock just for its look-up. Held around the walk, that mutex would make every
+  // getter of every worker's page queue behind the others.
   const std::string resources = doc.find_page_resources(page_index);
   if (resources.empty()) return {};
   const std::string category = doc.find_resource_dict(resources, key, body_fallback);
@@ -97,8 +97,8 @@ std::map<std::string, int> page_resource_refs_unremembered(KorPdfDocument& doc, 
   // A font that the page's own resources lack but an ancestor's hold is shown by readers all
   // the same; such fonts come after the page's own, whose names win.
   std::shared_ptr<const std::map<std::string, int>> inherited;
-  // The page is read before the lock: held around the read, the lock was where the workers
-  // of get_all_text waited most.
+  // The page is read before the lock: held around the read, the lock would be where the
+  // workers of get_all_text wait most.
   const int parent = KorPdfDocument::parse_ref_id_after_key(
       doc.read_shared_obj(doc.page_ids[static_cast<size_t>(page_index)])->dict, "/Parent");
   {

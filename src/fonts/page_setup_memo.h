@@ -1,11 +1,12 @@
 // What one page's resource getters found while the page is set up for extraction on this
 // thread. The getters ask one another (the widths need the Unicode maps, the code lengths the
-// codespaces) and the form map asks them all again, each time walking the page tree, parsing
-// the /Font dictionary and taking the document mutex anew: some fifteen walks a page, and the
-// mutex was where the workers of the whole-document calls queued most. Lives for one page: the
-// memo is a local of extract_page, and the thread's pointers to it are put back when its scope
-// ends. Whole call, 8 cores, median of 5 runs alternating with the build before: get_all_text
-// freeculture.pdf 0.037 -> 0.032 s, get_all_dicts_json source2e.pdf 0.215 -> 0.204 s.
+// codespaces) and the form map asks them all again; without the memo each would walk the page
+// tree, parse the /Font dictionary and take the document mutex anew: some fifteen walks a
+// page, on the mutex where the workers of the whole-document calls queue most. Lives for one
+// page: the memo is a local of extract_page, and the thread's pointers to it are put back when
+// its scope ends. Whole call, 8 cores, median of 5 runs, builds with and without it
+// alternating: get_all_text freeculture.pdf 0.032 s with it, 0.037 s without;
+// get_all_dicts_json source2e.pdf 0.204 s against 0.215 s.
 #pragma once
 
 #include <map>

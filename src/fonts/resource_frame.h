@@ -90,10 +90,10 @@ std::unordered_map<std::string, typename Cache::mapped_type> page_font_values(
   }
   // A font that another worker is building is taken after the page's others, so that this
   // worker builds those meanwhile instead of waiting: the first pages of a whole-document call
-  // share their fonts, and every worker asked for the same one at once. The look-ahead bounds
-  // the checks on a page with thousands of fonts. With the page memo, median of 5 alternating
-  // runs: get_all_text freeculture.pdf 0.032 -> 0.029 s, get_all_dicts_json source2e.pdf
-  // 0.204 -> 0.190 s.
+  // share their fonts, and every worker asks for the same one at once. The look-ahead bounds
+  // the checks on a page with thousands of fonts. Median of 5 runs, builds with and without
+  // this order alternating (both with the page memo): get_all_text freeculture.pdf 0.029 s
+  // with it, 0.032 s without; get_all_dicts_json source2e.pdf 0.190 s against 0.204 s.
   constexpr size_t kLookAhead = 16;
   std::vector<std::pair<const std::string*, int>> entries;
   std::vector<size_t> pending;

@@ -127,9 +127,8 @@ std::string embed_used_fonts(int& next_number, KorExtract::ObjectTextMap& added_
     if (!slot.used) return;
     // A font embedded by an earlier call has its parts kept: the copy, its face and its
     // shaping font are made only to produce them (the page workers then shape with the
-    // slot's own font, the same bytes). Making them on every call cost about 5 ms of the
-    // 9 ms that one box on a small file took (now under 2 ms), most of it HarfBuzz preparing
-    // a new face.
+    // slot's own font, the same bytes). Making them costs about 5 ms, most of it HarfBuzz
+    // preparing a new face, where one box on a small file takes under 2 ms in all.
     if (!slot.embedded_parts) slot.embed_data = slot.font_data;
     if (!slot.embedded_parts && slot.embed_face == nullptr) {
       FT_Face face = nullptr;

@@ -40,10 +40,10 @@ class PieceStore {
   // Pieces are packed into blocks of this size; a piece over a quarter of it gets its own.
   static constexpr size_t kBlockBytes = size_t{32} << 20;
   // What a new scratch string reserves: most pages' JSON; a larger page grows it once, as the
-  // scratch is reused. It was 4 MiB advised for huge pages, so that every worker faulted a
-  // 2 MiB page anew on every call whatever its pages needed: `bench/worker_scaling.py --rows
-  // get_all_dicts_json --rounds 4`, two alternations, median speedup freeculture.pdf 5.73/4.31
-  // -> 6.39/5.53, pgfmanual.pdf 4.33/3.80 -> 4.75/4.76.
+  // scratch is reused. A 4 MiB reservation advised for huge pages would make every worker
+  // fault a 2 MiB page anew on every call whatever its pages need: `bench/worker_scaling.py
+  // --rows get_all_dicts_json --rounds 4`, two alternations, median speedup freeculture.pdf
+  // 6.39/5.53 with 256 KiB, 5.73/4.31 with 4 MiB; pgfmanual.pdf 4.75/4.76 against 4.33/3.80.
   static constexpr size_t kScratchBytes = size_t{256} << 10;
 
  private:

@@ -102,8 +102,8 @@ std::vector<KorExtract::Utf8Piece> PyKorDocument::all_dicts_json(
   const int n = page_count();
   // Each page is written into a reused scratch string and kept in the store's huge-page
   // blocks, not in a string of its own: page faults per call on source2e.pdf (1221 pages)
-  // 40,000 -> 3,400, and median wall 0.63 -> 0.45 s, CPU 2.9 -> 1.95 s (8 cores, load 7-11,
-  // alternating with the previous build, 8 calls each).
+  // 3,400 against 40,000 with a string per page, median wall 0.45 against 0.63 s, CPU 1.95
+  // against 2.9 s (8 cores, load 7-11, the two builds alternating, 8 calls each).
   auto job = [document = doc, budget = decode_budget.get(), include_chars, sort, &store,
               memo = KorExtract::ObjectMemo()](int i) {
     const KorExtract::DecodeBudgetScope in_call(budget);

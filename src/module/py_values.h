@@ -17,8 +17,8 @@ namespace py_values {
 namespace py = pybind11;
 
 // Keeps the cyclic garbage collector from running while a builder makes a page's objects:
-// they form no cycle, yet every 700 new containers the collector walked them again, and now
-// and then everything alive (a fifth of get_rawdict's time). The previous state comes back
+// they form no cycle, yet every 700 new containers the collector would walk them again, and
+// now and then everything alive (a fifth of get_rawdict's time). The previous state comes back
 // at scope exit.
 class GarbageCollectionPause {
  public:

@@ -24,9 +24,10 @@ namespace py = pybind11;
 // keeps that many fewer objects, and first touching their memory is most of the time such a
 // loop spends. Floats and strs are immutable, so sharing them changes no value.
 // Measured with bench/extract_bench.py --rounds 3 --rows "get_dict,get_dict kept" source2e.pdf
-// on a loaded machine: get_dict kept 0.95 -> 1.39 of PyMuPDF's speed (medians), the loop
-// 3.87 -> 2.91 s at best of three, peak memory 787 -> 511 MiB (pgfmanual 989 -> 638 MiB);
-// get_dict per page 1.95 -> 2.00, the same within the noise.
+// on a loaded machine, with the sharing and without it: get_dict kept 1.39 against 0.95 of
+// PyMuPDF's speed (medians), the loop 2.91 against 3.87 s at best of three, peak memory 511
+// against 787 MiB (pgfmanual 638 against 989 MiB); get_dict per page 2.00 against 1.95, the
+// same within the noise.
 // Holds its references until destroyed; create and destroy it with the lock held.
 class SharedValues {
  public:

@@ -1,5 +1,5 @@
 // A long text made of pieces (one per page) that becomes one Python str without being joined
-// first: the joined copy and the decoder's own buffers were most of get_all_dicts_json's
+// first: a joined copy and the decoder's own buffers would be most of get_all_dicts_json's
 // peak memory. The pieces are measured where they are made, on the worker threads.
 #pragma once
 

@@ -39,7 +39,8 @@ namespace {
 
 // Steps over a string that opens at i and reports true; false when s[i] opens none. A string
 // that never closes is taken as plain bytes from then on (strings stop being recognised), so
-// a stray "(" costs one pass and the count still closes where it did before.
+// a stray "(" costs one pass, and from there on the count closes where plain bracket
+// counting would.
 bool skip_string(std::string_view s, size_t& i, bool& strings_on) {
   const char c = s[i];
   if (!strings_on || (c != '(' && c != '<')) return false;

@@ -1,12 +1,13 @@
 // A worker thread's own shelf of the objects it read last from one document. Every page of a
 // whole-document call reads the same fonts, resources and page-tree nodes some 80 times; from
-// the document's object cache each read took its lock and counted a reference on a block that
-// all workers touch, so the cores queued on the same cache lines. A read that finds the object
+// the document's object cache each read takes its lock and counts a reference on a block that
+// all workers touch, so the cores queue on the same cache lines. A read that finds the object
 // here takes no lock, and the pointer it returns counts its references on a block of this
 // thread's own. Only small objects are kept, and only as many as there are slots; everything
 // kept goes with the memo, which lives for one call. get_all_text, 8 cores (load 8-9 from
-// other jobs, alternating with the build before, 10 calls each): median wall source2e.pdf
-// 0.187 -> 0.160 s, pgfmanual.pdf 0.279 -> 0.227 s; voluntary switches per call halved.
+// other jobs, builds with and without the memo alternating, 10 calls each): median wall
+// source2e.pdf 0.160 s with it, 0.187 s without; pgfmanual.pdf 0.227 s against 0.279 s; it
+// halves the voluntary switches per call.
 #pragma once
 
 #include <array>

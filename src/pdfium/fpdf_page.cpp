@@ -97,7 +97,7 @@ pdf_page* KvFpdf::drawable_page(KvFpdfPage* page) {
   if (page->page != nullptr) return page->page;
   KvFpdfDocument* document = page->document;
   // Loading a page resolves the destination of every link on it, which drawing never uses:
-  // on a book full of links that was a fifth of the time of rendering it
+  // on a book full of links that is a fifth of the time of rendering it
   // (bench/render_bench.py's source2e). A page whose annotations are all links that draw
   // nothing is loaded with its /Annots out of sight for that moment. The document counts as
   // changed from before the entry is taken away until it is back in place, so that a failure
