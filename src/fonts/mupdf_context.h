@@ -18,9 +18,9 @@ namespace KorExtract {
 
 // One allocation of MuPDF or of the decoders it drives, in every context the module makes; a
 // larger request fails as memory exhaustion. Without it a hostile JBIG2 image can ask for
-// gigabytes, again and again, until the process is killed. Real pages stay far below it: a 600 dpi A3 scan
-// decodes to 210 MB. Only a transparency group drawn over more than half of a bitmap near the
-// page services' bitmap bound could need more.
+// gigabytes, again and again, until the process is killed. Real pages stay far below it: a
+// 600 dpi A3 scan decodes to 210 MB. Only a transparency group drawn over more than half of a
+// bitmap near the page services' bitmap bound could need more.
 constexpr uint64_t kMaxMupdfAllocationBytes = uint64_t{512} << 20;
 
 // A MuPDF error other than memory exhaustion, with MuPDF's message and error code.
