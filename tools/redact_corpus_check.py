@@ -21,8 +21,9 @@ Then, for each output:
     pdftotext gives every other page the text it gives that page of the input.
 Misses (words lost or left) whose glyphs our own extraction places differently from PyMuPDF
 (inside the rectangle when PyMuPDF's box is outside it, or the other way round) are counted
-apart; in run b they are listed by that cause and are no fault of redaction. The last lines give the counts. Run it under a python3 that has PyMuPDF
-(fitz), with the module built for that interpreter:
+apart; in run b they are listed by that cause and are no fault of redaction. The last lines
+give the counts. Run it under a python3 with python3-fitz (PyMuPDF), with the module built for
+that interpreter:
   python3 tools/redact_corpus_check.py [--build build] [--run a|b|both] [--corpus DIR] [--keep DIR]
 """
 import argparse
@@ -431,7 +432,7 @@ def main():
     try:
         import fitz
     except ImportError:
-        print("PyMuPDF (fitz) is missing: run this under a python3 that has it")
+        print("PyMuPDF (fitz) is missing: run this under a python3 with python3-fitz")
         return 1
     corpus = pathlib.Path(args.corpus)
     files = corpus_files(corpus)
