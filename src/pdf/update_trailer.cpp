@@ -101,7 +101,9 @@ std::string catalog_reference(std::string_view dict_text, int root, int header_g
 std::optional<UpdateTrailer> plan_update_trailer(KorPdfDocument& doc) {
   const int root = doc.root_id;
   const std::optional<uint64_t> at = find_startxref(doc.data, doc.size).offset;
-  if (!at) {
+  // Without a "startxref" only an index that opening mended from the object headers can be
+  // listed whole in the update's place.
+  if (!at && !doc.xref_damaged) {
     doc.set_save_error(
         "the file has no usable cross-reference section for an update to chain to");
     return std::nullopt;
@@ -112,7 +114,7 @@ std::optional<UpdateTrailer> plan_update_trailer(KorPdfDocument& doc) {
   }
   UpdateTrailer trailer;
   std::string dict;
-  const SectionKind kind = section_at(doc, *at, dict);
+  const SectionKind kind = at ? section_at(doc, *at, dict) : SectionKind::none;
   if (kind == SectionKind::none) {
     // No section to chain to: the trailer opening took the catalog from is the newest one.
     if (doc.recovered_trailer < doc.size) {

@@ -12,9 +12,9 @@ namespace KorExtract {
 class KorPdfDocument;
 
 struct UpdateTrailer {
-  // The newest cross-reference section, named by /Prev; none when the last "startxref" points
-  // where no section starts (opening mended the index from the object headers). An update
-  // without it lists every object itself.
+  // The newest cross-reference section, named by /Prev; none when the file has no "startxref"
+  // or it points where no section starts (opening mended the index from the object headers).
+  // An update without it lists every object itself.
   std::optional<uint64_t> prev;
   // The newest section is a cross-reference stream: the update's section is one too.
   bool as_stream = false;
@@ -23,8 +23,8 @@ struct UpdateTrailer {
   long long previous_size = 0;  // the newest trailer's /Size, 0 when it states none
 };
 
-// The trailer plan of an update of doc; none when the file has no "startxref" followed by a
-// usable number, or no catalog (the reason is kept as the document's save error).
+// The trailer plan of an update of doc; none when the document has no catalog (the reason is
+// kept as the document's save error).
 std::optional<UpdateTrailer> plan_update_trailer(KorPdfDocument& doc);
 
 // The entries an update keeps from a trailer (or cross-reference stream) dictionary, each as

@@ -74,6 +74,11 @@ TEST(IncrementalWriter, NothingToWriteOrNowhereToChainGivesEmpty) {
   bad.add_raw("startxref\n-5\n%%EOF\nstartxref\nnone\n%%EOF\n");
   auto no_xref = document_of(bad);
   no_xref->root_id = 1;
+  // No section to chain to, but opening mended the index: the update lists it whole.
+  const Bytes whole = no_xref->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}});
+  EXPECT_EQ(tail_after(whole, bad.size()).find("/Prev"), std::string::npos);
+  EXPECT_NE(tail_after(whole, bad.size()).find("xref\n"), std::string::npos);
+  no_xref->xref_damaged = false;  // an index from nowhere: nothing can be listed whole
   EXPECT_TRUE(no_xref->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}}).empty());
 
   auto empty = korvane_test::make_document(Bytes{}, {});
@@ -395,27 +400,38 @@ TEST(IncrementalWriter, UpdateAfterACrossReferenceStreamIsAStream) {
   EXPECT_EQ(classic_tail.find("/XRef"), std::string::npos) << classic_tail;
 }
 
-// The last "startxref" points where no section starts: opening mended the index, the update
-// lists every object, keeps the trailer's /ID and /Info and names no /Prev.
+// The last "startxref" points where no section starts, or the file has no section and no
+// "startxref" at all: opening mended the index, the update lists every object, keeps the
+// trailer's /ID and /Info and names no /Prev.
 TEST(IncrementalWriter, RepairedFileIsListedWholeWithoutPrev) {
   PdfBuilder b = small_file("/Info 3 0 R /ID [<0A> <0B>]");
-  std::string text = to_string(b.bytes());
-  text.replace(text.rfind("startxref"), std::string::npos, "startxref\n99999\n%%EOF\n");
-  auto doc = KorExtract::KorPdfDocument::open_from_memory(to_bytes(text));
-  ASSERT_EQ(doc->count_pages(), 1u);
-  ASSERT_TRUE(doc->xref_damaged);
-  const Bytes objects = doc->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}});
-  const Bytes pages =
-      doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("BT ET")}}, {});
-  for (const Bytes* out : {&objects, &pages}) {
-    ASSERT_FALSE(out->empty());
-    const std::string tail = tail_after(*out, text.size());
-    EXPECT_EQ(tail.find("/Prev"), std::string::npos) << tail;
-    EXPECT_NE(tail.find(" /Root 1 0 R /ID [<0A> <0B>] /Info 3 0 R >>"), std::string::npos) << tail;
-    EXPECT_NE(tail.find("xref\n1 "), std::string::npos) << tail;  // every object from 1 on
-    auto reopened = KorExtract::KorPdfDocument::open_from_memory(*out);
-    EXPECT_FALSE(reopened->xref_damaged);
-    EXPECT_EQ(reopened->count_pages(), 1u);
+  const std::string sound = to_string(b.bytes());
+  std::string nowhere = sound;
+  nowhere.replace(nowhere.rfind("startxref"), std::string::npos, "startxref\n99999\n%%EOF\n");
+  std::string unchained = sound;  // the trailer alone, after the objects
+  const size_t table = unchained.rfind("xref\n", unchained.rfind("trailer"));
+  unchained.erase(table, unchained.rfind("trailer") - table);
+  unchained.erase(unchained.rfind("startxref"));
+  unchained += "%%EOF\n";
+  for (const std::string& text : {nowhere, unchained}) {
+    SCOPED_TRACE(text.substr(text.rfind("trailer")));
+    auto doc = KorExtract::KorPdfDocument::open_from_memory(to_bytes(text));
+    ASSERT_EQ(doc->count_pages(), 1u);
+    ASSERT_TRUE(doc->xref_damaged);
+    const Bytes objects = doc->save_incremental_update({}, {{5, "5 0 obj 1 endobj\n"}});
+    const Bytes pages =
+        doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("BT ET")}}, {});
+    for (const Bytes* out : {&objects, &pages}) {
+      ASSERT_FALSE(out->empty());
+      const std::string tail = tail_after(*out, text.size());
+      EXPECT_EQ(tail.find("/Prev"), std::string::npos) << tail;
+      EXPECT_NE(tail.find(" /Root 1 0 R /ID [<0A> <0B>] /Info 3 0 R >>"), std::string::npos)
+          << tail;
+      EXPECT_NE(tail.find("xref\n1 "), std::string::npos) << tail;  // every object from 1 on
+      auto reopened = KorExtract::KorPdfDocument::open_from_memory(*out);
+      EXPECT_FALSE(reopened->xref_damaged);
+      EXPECT_EQ(reopened->count_pages(), 1u);
+    }
   }
 }
 

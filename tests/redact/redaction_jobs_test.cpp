@@ -148,7 +148,7 @@ TEST(RedactionJobs, NothingSavedSaysWhy) {
                                      {kFont, {201, "", true, content}});
   ASSERT_TRUE(doc);
   // The same document with a trailer but no cross-reference section: opened by scanning for
-  // objects.
+  // objects, it is still redacted.
   std::string unchained(reinterpret_cast<const char*>(doc->data), doc->size);
   unchained.erase(unchained.find("xref\n"));
   unchained += "trailer\n<< /Size 202 /Root 1 0 R >>\n%%EOF\n";
@@ -167,8 +167,6 @@ TEST(RedactionJobs, NothingSavedSaysWhy) {
       {"pages outside", doc, {{-3, kOverLine}, {2, {}}, {7, kOverLine}},
        "no pages -3, 2, 7 in the document, which has 2 pages"},
       {"no pages", doc, {}, "no page to redact"},
-      {"no cross-reference section", repaired, {{0, kOverLine}},
-       "the file has no usable cross-reference section for an update to chain to"},
   };
   for (const auto& c : cases) {
     try {
@@ -181,6 +179,10 @@ TEST(RedactionJobs, NothingSavedSaysWhy) {
   EXPECT_THROW(korvane::redact_page(*doc, 5, kOverLine), korvane::RedactionNotSaved);
   EXPECT_EQ(page_text(korvane::redact_pages(doc, {{-1, kOverLine}, {1, kOverLine}}), 0),
             "SECRET");
+  // No section to chain to: the update lists every object itself.
+  const std::vector<uint8_t> whole = korvane::redact_pages(repaired, {{0, kOverLine}});
+  EXPECT_EQ(page_text(whole, 0), "");
+  EXPECT_EQ(page_text(whole, 1), "SECRET");
 }
 
 }  // namespace

@@ -372,12 +372,23 @@ def test_refused_calls(sans, tasks, message):
 
 
 def test_an_update_that_cannot_be_saved_is_an_error(sans):
+    # The file already holds the largest object number readers accept: no new object fits.
+    doc = Document(build_pdf(["/MediaBox [0 0 612 792]"], extra_objects=[(8388607, "(last)")]))
+    assert doc.page_count() == 1
+    with pytest.raises(RuntimeError, match="^text insertion could not be saved: .*8388607"):
+        doc.insert_text_to_pages_json(json.dumps({"0": [task("x", [0, 0, 50, 50])]}), sans)
+
+
+def test_a_file_without_cross_reference_section_is_updated_whole(sans):
     source = text_pdf([show("kept")])
     without_anchor = source[:source.rfind(b"startxref")]
     doc = Document(without_anchor)
     assert doc.page_count() == 1
-    with pytest.raises(RuntimeError, match="^text insertion could not be saved"):
-        doc.insert_text_to_pages_json(json.dumps({"0": [task("x", [0, 0, 50, 50])]}), sans)
+    out = doc.insert_text_to_pages_json(json.dumps({"0": [task("added", [72, 72, 300, 200])]}),
+                                        sans)
+    assert b"/Prev" not in out[len(without_anchor):]
+    text = Document(out).get_text_plain(0)
+    assert "kept" in text and "added" in text
 
 
 def test_encrypted_documents_are_refused(sans):

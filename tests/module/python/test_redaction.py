@@ -136,11 +136,11 @@ def test_errors():
     with pytest.raises(RuntimeError, match=file_failed + "the file could not be written$"):
         doc.redact_pages(os.path.join("no", "such", "dir", "x.pdf"), {0: [FULL_PAGE]})
     pdf = text_pdf([show("one")])
+    # A file without a cross-reference section is still redacted: the update lists every object.
     unchained = Document(pdf[:pdf.index(b"xref\n")] + b"trailer\n<< /Root 1 0 R >>\n%%EOF\n")
-    with pytest.raises(RuntimeError, match=bytes_failed + "the file has no usable cross-reference"):
-        unchained.redact_pages_bytes({0: [FULL_PAGE]})
-    with pytest.raises(RuntimeError, match=file_failed + "the file has no usable cross-reference"):
-        unchained.redact_rects("unused.pdf", 0, [FULL_PAGE])
+    redacted = unchained.redact_pages_bytes({0: [FULL_PAGE]})
+    assert b"/Prev" not in redacted[len(pdf[:pdf.index(b"xref\n")]):]
+    assert "one" not in Document(redacted).get_text_plain(0)
     for bad in ([[1, 2, 3]], [[1, 2, 3, 4, 5]], [["a", 2, 3, 4]], [1, 2, 3, 4]):
         with pytest.raises(TypeError):
             doc.redact_pages_bytes({0: bad})
