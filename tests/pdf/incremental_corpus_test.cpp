@@ -135,8 +135,11 @@ void IncrementalCorpus::update_file(const std::string& path, bool check_with_qpd
     ++refused_encrypted_;
     return;
   }
+  // Without a section to chain to, an index opening mended is listed whole.
   const bool can_chain =
-      KorExtract::find_startxref(doc->data, doc->size).offset.has_value() && doc->root_id > 0;
+      (KorExtract::find_startxref(doc->data, doc->size).offset.has_value() ||
+       doc->xref_damaged) &&
+      doc->root_id > 0;
   if (!can_chain || doc->page_ids.empty()) {
     // Nothing an update could point at.
     EXPECT_FALSE(pages_saved);

@@ -231,6 +231,12 @@ TEST(PageContentWriter, NothingWrittenGivesEmpty) {
   auto unchained = KorExtract::KorPdfDocument::open_from_memory(to_bytes(text));
   ASSERT_TRUE(unchained);
   ASSERT_EQ(unchained->count_pages(), 2u);
+  // No section to chain to: the update lists every object opening found.
+  const auto whole =
+      unchained->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {});
+  ASSERT_FALSE(whole.empty());
+  EXPECT_EQ(KorExtract::KorPdfDocument::open_from_memory(whole)->count_pages(), 2u);
+  unchained->xref_damaged = false;  // an index opening did not mend cannot be listed whole
   EXPECT_TRUE(
       unchained->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("x")}}, {})
           .empty());
