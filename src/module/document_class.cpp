@@ -85,7 +85,8 @@ void init_document(py::module_& m) {
       .def(
           "clear_page_cache",
           [](Self self) { self->clear_page_cache(); },
-          "Clear document cache to release memory after processing a page.")
+          "Does nothing: kept for callers that call it after each page. The document's caches "
+          "stay until the document is freed.")
       .def(
           "page_rect",
           [](Self self, int page_index) { return self->page_rect(page_index); },

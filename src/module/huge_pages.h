@@ -1,6 +1,7 @@
 // Advice that the kernel back a large buffer about to be written with huge pages. Each first
 // write to a fresh 4 KiB page faults, and on a virtual machine a fault costs about as much as
-// writing the page many times over; a 2 MiB page takes one fault for 512.
+// writing the page many times over; a 2 MiB page takes one fault for 512. Only for memory the
+// module allocates and frees itself: the advice stays on the mapping once the buffer is freed.
 #pragma once
 
 #include <cstddef>

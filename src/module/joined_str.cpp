@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "module/huge_pages.h"
 #include "module/py_values.h"
 #include "pdf/page_workers.h"
 
@@ -93,11 +92,9 @@ pybind11::object joined_str(std::vector<Utf8Piece> pieces, std::string_view sepa
   }
   pybind11::object str = py_values::checked(
       PyUnicode_New(static_cast<Py_ssize_t>(length), static_cast<Py_UCS4>(max_code_point)));
-  // Writing a few hundred MiB of fresh memory page by page faulted once per 4 KiB, which took
-  // most of the conversion. Whole job, `bench/extract_bench.py --rows get_all_dicts_json
-  // --rounds 3 source2e.pdf` (1221 pages, 8 busy cores): 202-231 pages/s with the advice,
-  // 143-182 without; ratio to PyMuPDF median 3.15 against 1.98.
-  prefer_huge_pages(PyUnicode_DATA(str.ptr()), length * PyUnicode_KIND(str.ptr()));
+  // No huge-page advice on the str: its memory is Python's, and the advice would stay on memory
+  // Python reuses. Faulting it per 4 KiB costs the whole job (same bench as the piece store's
+  // blocks): source2e.pdf 0.79 s against 0.27 s with the advice, pgfmanual.pdf 1.04 s / 0.62 s.
   switch (PyUnicode_KIND(str.ptr())) {
     case PyUnicode_1BYTE_KIND:
       fill(PyUnicode_1BYTE_DATA(str.ptr()), pieces, sep, prefix, suffix, length, store);

@@ -32,6 +32,9 @@ char* PieceStore::place(size_t bytes) {
     if (block == nullptr) throw std::bad_alloc();
     blocks_.push_back(Block{std::unique_ptr<char, Free>(block)});
     block_at_.emplace(block, blocks_.size() - 1);
+    // Whole job, five alternating rounds of `bench/worker_scaling.py --rows get_all_dicts_json
+    // --rounds 1 --no-independent` (load 2.4-11.7 on 8 cores), median workers' wall time with
+    // the advice against without: source2e.pdf 0.79 s / 1.00 s, pgfmanual.pdf 1.04 s / 1.32 s.
     prefer_huge_pages(block, size);
     if (own_block) {
       blocks_.back().pieces = 1;

@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 
 #include "pdfium/fpdf_internal.h"
+#include "pdfium/parked_document.h"
 #include "pdfium/pdfium_limits.h"
 
 using KvFpdf::guarded;
@@ -66,50 +65,8 @@ bool DocumentBytes::retake_holder() {
 
 namespace {
 
-// The last document closed unchanged, kept so that opening the same bytes again costs little
-// instead of a parse: callers that open a document for every page (the renderer, the drawings
-// lister) would otherwise parse it once per page. 100 pages of source2e.pdf rendered in
-// 0.47 s with it against 3.22 s without (bench/render_bench.py --max-pages 100). A document is
-// handed back only for the same bytes: those of the same holder at the same place (a holder
-// keeps its bytes unchanged while it lives), or bytes equal to its own. While kept, a document
-// over a holder's bytes does not keep the holder alive, and one whose holder is gone is only
-// dropped. At most one document is kept, and only one whose bytes are at most
-// kMaxParkedDocumentBytes. Only a document whose modified flag is clear is kept: every function
-// that may change a document sets the flag on entry, before its first change.
-std::mutex parked_mutex;
-KvFpdfDocument* parked = nullptr;  // guarded by parked_mutex; owned
-
-std::unique_ptr<KvFpdfDocument> take_parked() {
-  std::lock_guard<std::mutex> hold(parked_mutex);
-  std::unique_ptr<KvFpdfDocument> taken(parked);
-  parked = nullptr;
-  return taken;
-}
-
-void park(std::unique_ptr<KvFpdfDocument> document) {
-  document->file_bytes.release_holder();
-  std::unique_ptr<KvFpdfDocument> replaced;
-  std::lock_guard<std::mutex> hold(parked_mutex);
-  replaced.reset(parked);
-  parked = document.release();
-}
-
 const char* password_text(FPDF_BYTESTRING password) {
   return password != nullptr ? password : "";
-}
-
-// The kept document when it was parsed from size bytes equal to those at data, with the same
-// password; null otherwise.
-std::unique_ptr<KvFpdfDocument> take_parked_equal(const void* data, size_t size,
-                                                  FPDF_BYTESTRING password) {
-  std::unique_ptr<KvFpdfDocument> candidate = take_parked();
-  // Its bytes can be read only while their holder lives, which it then holds again.
-  if (!candidate || candidate->password != password_text(password) ||
-      candidate->file_bytes.size() != size || !candidate->file_bytes.retake_holder() ||
-      (size != 0 && std::memcmp(candidate->file_bytes.data(), data, size) != 0)) {
-    return nullptr;
-  }
-  return candidate;
 }
 
 // A document with its own context, not yet holding a PDF; null with FPDF_ERR_MEMORY set when
@@ -154,7 +111,7 @@ FPDF_DOCUMENT open_document_bytes(std::unique_ptr<KvFpdfDocument> document) {
 // The kept document when bytes equal its own, else a new document owning them.
 FPDF_DOCUMENT open_owned_bytes(std::vector<unsigned char> bytes, FPDF_BYTESTRING password) {
   if (std::unique_ptr<KvFpdfDocument> kept =
-          take_parked_equal(bytes.data(), bytes.size(), password)) {
+          KvFpdf::take_parked_equal(bytes.data(), bytes.size(), password_text(password))) {
     set_last_error(FPDF_ERR_SUCCESS);
     return kept.release();
   }
@@ -222,7 +179,8 @@ FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size,
     return nullptr;
   }
   try {
-    if (std::unique_ptr<KvFpdfDocument> kept = take_parked_equal(data_buf, size, password)) {
+    if (std::unique_ptr<KvFpdfDocument> kept =
+            KvFpdf::take_parked_equal(data_buf, size, password_text(password))) {
       set_last_error(FPDF_ERR_SUCCESS);
       return kept.release();
     }
@@ -252,14 +210,11 @@ FPDF_DOCUMENT KvFpdf_LoadHeldMemDocument(std::shared_ptr<const void> holder, con
   }
   try {
     const auto* data = static_cast<const unsigned char*>(data_buf);
-    std::unique_ptr<KvFpdfDocument> candidate = take_parked();
-    if (candidate && candidate->file_bytes.held_by(holder, data, size) &&
-        candidate->password == password_text(password)) {
-      candidate->file_bytes.hold(std::move(holder), data, size);
+    if (std::unique_ptr<KvFpdfDocument> kept =
+            KvFpdf::take_parked_held(holder, data, size, password_text(password))) {
       set_last_error(FPDF_ERR_SUCCESS);
-      return candidate.release();
+      return kept.release();
     }
-    candidate.reset();
     std::unique_ptr<KvFpdfDocument> document = new_document_shell();
     if (!document) return nullptr;
     document->file_bytes.hold(std::move(holder), data, size);
@@ -295,11 +250,9 @@ void FPDF_CloseDocument(FPDF_DOCUMENT document) {
   // Kept only while its library is the current one: a torn-down library is not revived.
   if (!closing->modified && closing->file_bytes.size() <= KvFpdf::kMaxParkedDocumentBytes &&
       closing->library == KvFpdf::library_if_any()) {
-    park(std::move(closing));
+    KvFpdf::park_document(std::move(closing));
   }
 }
-
-void KvFpdf::drop_parked_document() { take_parked().reset(); }
 
 int FPDF_GetPageCount(FPDF_DOCUMENT document) {
   if (document == nullptr) return 0;

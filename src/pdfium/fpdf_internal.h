@@ -34,8 +34,6 @@ struct Library {
 std::shared_ptr<Library> current_library();
 // The library in use, null after a teardown.
 std::shared_ptr<Library> library_if_any();
-// Closes the document kept for reopening, if any.
-void drop_parked_document();
 
 // The calling thread's last error and its text (KvFpdf_GetLastErrorText).
 void set_last_error(unsigned long code, const char* text = "");
@@ -72,7 +70,7 @@ class DocumentBytes {
   void hold(std::shared_ptr<const void> holder, const unsigned char* data, size_t size);
   // Whether these are the size bytes at data that holder keeps.
   bool held_by(const std::shared_ptr<const void>& holder, const void* data, size_t size) const;
-  // A document kept for reopening does not keep its holder alive (see fpdf_document.cpp):
+  // A document kept for reopening does not keep its holder alive (see parked_document.cpp):
   // release_holder lets it go, retake_holder holds it again when it still lives, and is false
   // (the bytes are gone) when it does not. Owned bytes need no holder.
   void release_holder();

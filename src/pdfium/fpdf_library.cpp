@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pdfium/fpdf_internal.h"
+#include "pdfium/parked_document.h"
 #include "pdfium/pdfium_limits.h"
 
 namespace KvFpdf {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <pybind11/pybind11.h>
 
+#include <cstdint>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,45 @@ TEST(JoinedStr, LargeTextSameAsDecodingTheJoinedText) {
     EXPECT_EQ(PyUnicode_KIND(got.ptr()), PyUnicode_KIND(expected.ptr())) << c.unit;
     EXPECT_TRUE(got.equal(expected)) << c.unit;
   }
+}
+
+// The kernel's flags of the mapping that holds address, as /proc/self/smaps lists them ("rd wr
+// mr ..."); empty when no mapping holds it.
+std::string vm_flags_at(const void* address) {
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  std::ifstream smaps("/proc/self/smaps");
+  std::string line;
+  bool inside = false;
+  while (std::getline(smaps, line)) {
+    uintptr_t begin = 0;
+    uintptr_t end = 0;
+    char dash = 0;
+    std::istringstream header(line);
+    if (header >> std::hex >> begin >> dash >> end && dash == '-') {
+      inside = begin <= at && at < end;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line.substr(8) + " ";
+    }
+  }
+  return "";
+}
+
+// The str belongs to Python, which reuses and frees its memory: a large one leaves the call
+// without advice on how the kernel should back its pages (huge pages, "hg").
+TEST(JoinedStr, LargeTextLeavesItsMemoryAsPythonMadeIt) {
+  constexpr size_t kHugePage = size_t{2} << 20;
+  std::vector<KorExtract::Utf8Piece> pieces;
+  for (char c = 'a'; c < 'i'; ++c) {
+    pieces.push_back(KorExtract::measure_utf8(std::string(kHugePage, c)));
+  }
+  const py::object str = KorExtract::joined_str(std::move(pieces), "\f");
+  const auto data = reinterpret_cast<uintptr_t>(PyUnicode_DATA(str.ptr()));
+  ASSERT_EQ(PyUnicode_KIND(str.ptr()), PyUnicode_1BYTE_KIND);
+  // A whole 2 MiB page inside the str's 16 MiB.
+  const uintptr_t page = (data + kHugePage - 1) / kHugePage * kHugePage;
+  const std::string flags = vm_flags_at(reinterpret_cast<const void*>(page));
+  ASSERT_FALSE(flags.empty()) << "no mapping found in /proc/self/smaps";
+  EXPECT_EQ(flags.find(" hg "), std::string::npos) << flags;
 }
 
 }  // namespace

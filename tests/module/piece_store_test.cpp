@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "support/heap_bytes.h"
 
 namespace {
 
@@ -18,8 +21,14 @@ std::string pattern(size_t size, int seed) {
   return text;
 }
 
+// Heap bytes given back since before: 0 when the heap grew.
+size_t freed_since(size_t before) {
+  return korvane_test::heap_growth(korvane_test::live_heap_bytes(), before);
+}
+
 // Pieces kept by several threads at once, small, empty, up to a block's quarter, past it (a
-// block of their own) and enough to fill several blocks, each read back whole once all are in.
+// block of their own) and enough to fill several blocks, each read back whole once all are in;
+// then released by the threads at once, which gives back at least every byte kept.
 TEST(PieceStore, KeepsEveryPieceWholeAcrossThreadsAndBlocks) {
   const size_t sizes[] = {0,
                           1,
@@ -46,19 +55,31 @@ TEST(PieceStore, KeepsEveryPieceWholeAcrossThreadsAndBlocks) {
     });
   }
   for (std::thread& thread : threads) thread.join();
+  size_t kept_bytes = 0;
   for (int t = 0; t < kThreads; ++t) {
     size_t i = 0;
     for (int round = 0; round < kRounds; ++round) {
       for (size_t k = 0; k < std::size(sizes); ++k, ++i) {
         EXPECT_TRUE(kept[t][i] == pattern(sizes[k], t * 100 + round * 10 + static_cast<int>(k)))
             << "thread " << t << " round " << round << " size " << sizes[k];
+        kept_bytes += sizes[k];
       }
     }
   }
+  threads.clear();
+  const size_t before = korvane_test::live_heap_bytes();
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (std::string_view piece : kept[t]) store.release(piece);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_GE(freed_since(before), kept_bytes);
 }
 
-// Released pieces free their block once all its pieces are released; the other blocks' pieces
-// stay whole, and a piece kept after the newest block was freed goes to a new one.
+// Released pieces free their block once all its pieces are released, and not before: the
+// allocator gets a block back at each last release; the other blocks' pieces stay whole, and a
+// piece kept after the newest block was freed goes to a new one.
 TEST(PieceStore, ReleasedBlocksGoWhileTheOthersStay) {
   const size_t size = PieceStore::kBlockBytes / 10;  // ten to a block
   PieceStore store;
@@ -68,16 +89,23 @@ TEST(PieceStore, ReleasedBlocksGoWhileTheOthersStay) {
     scratch += pattern(size, i);
     kept.push_back(store.keep(std::move(scratch)));
   }
+  // Releases pieces [from, to) and says how many heap bytes that gave back.
+  const auto release = [&](int from, int to) {
+    const size_t before = korvane_test::live_heap_bytes();
+    for (int i = from; i < to; ++i) store.release(kept[i]);
+    return freed_since(before);
+  };
   store.release(std::string_view());  // nothing kept: ignored
-  for (int i = 0; i < 10; ++i) store.release(kept[i]);
+  EXPECT_LT(release(0, 9), size) << "a block freed while one of its pieces is still kept";
+  EXPECT_GE(release(9, 10), PieceStore::kBlockBytes) << "the first block's last release";
   for (int i = 10; i < 25; ++i) EXPECT_TRUE(kept[i] == pattern(size, i)) << i;
-  for (int i = 20; i < 25; ++i) store.release(kept[i]);
+  EXPECT_GE(release(20, 25), PieceStore::kBlockBytes) << "the newest block, half filled";
   std::string scratch = store.borrow();
   scratch += pattern(size, 99);
   const std::string_view late = store.keep(std::move(scratch));
   EXPECT_TRUE(late == pattern(size, 99));
   for (int i = 10; i < 20; ++i) EXPECT_TRUE(kept[i] == pattern(size, i)) << i;
-  for (int i = 10; i < 20; ++i) store.release(kept[i]);
+  EXPECT_GE(release(10, 20), PieceStore::kBlockBytes) << "the second block";
   EXPECT_TRUE(late == pattern(size, 99));
 }
 

@@ -1,5 +1,5 @@
 // Heap bytes the process holds right now, for tests that bound what a call keeps or peaks at.
-// The sanitizer's allocator counts its own way; either count leaves out freed memory.
+// A sanitizer's allocator counts its own way; either count leaves out freed memory.
 #pragma once
 
 #include <cstddef>

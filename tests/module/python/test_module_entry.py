@@ -19,7 +19,9 @@ def test_docstrings():
     doc = korvane_core.Document.clear_page_cache.__doc__
     # pybind11 puts the signature line first.
     assert doc.splitlines()[0].startswith("clear_page_cache(self")
-    assert doc.rstrip().endswith("Clear document cache to release memory after processing a page.")
+    # It releases nothing, and says so.
+    assert doc.rstrip().endswith("Does nothing: kept for callers that call it after each page. "
+                                 "The document's caches stay until the document is freed.")
     assert korvane_core.Document.__doc__ is None
 
 
