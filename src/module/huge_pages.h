@@ -12,4 +12,9 @@ namespace KorExtract {
 // such advice. The memory stays the caller's; nothing is written.
 void prefer_huge_pages(void* data, size_t bytes);
 
+// Faults the whole pages inside [data, data + bytes) in as writable in one call, as writing them
+// would, without writing or advising anything: for memory that is not the module's (a Python
+// str) and so takes no advice. Nothing where the system cannot.
+void prefault_for_writing(void* data, size_t bytes);
+
 }  // namespace KorExtract

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "module/huge_pages.h"
 #include "module/py_values.h"
 #include "pdf/page_workers.h"
 
@@ -93,8 +94,11 @@ pybind11::object joined_str(std::vector<Utf8Piece> pieces, std::string_view sepa
   pybind11::object str = py_values::checked(
       PyUnicode_New(static_cast<Py_ssize_t>(length), static_cast<Py_UCS4>(max_code_point)));
   // No huge-page advice on the str: its memory is Python's, and the advice would stay on memory
-  // Python reuses. Faulting it per 4 KiB costs the whole job (same bench as the piece store's
-  // blocks): source2e.pdf 0.79 s against 0.27 s with the advice, pgfmanual.pdf 1.04 s / 0.62 s.
+  // Python reuses. The workers that fill it would each fault it in 4 KiB at a time; one call
+  // faults it in first. Whole job, `bench/worker_scaling.py --rows get_all_dicts_json
+  // --no-independent`, 3 alternating rounds on a loaded machine, workers' median: source2e.pdf
+  // 0.95 s with it, 1.31 s without; pgfmanual.pdf 1.36 s / 2.04 s.
+  prefault_for_writing(PyUnicode_DATA(str.ptr()), length * PyUnicode_KIND(str.ptr()));
   switch (PyUnicode_KIND(str.ptr())) {
     case PyUnicode_1BYTE_KIND:
       fill(PyUnicode_1BYTE_DATA(str.ptr()), pieces, sep, prefix, suffix, length, store);
