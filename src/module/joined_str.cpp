@@ -96,8 +96,8 @@ pybind11::object joined_str(std::vector<Utf8Piece> pieces, std::string_view sepa
   // No huge-page advice on the str: its memory is Python's, and the advice would stay on memory
   // Python reuses. The workers that fill it would each fault it in 4 KiB at a time; one call
   // faults it in first. Whole job, `bench/worker_scaling.py --rows get_all_dicts_json
-  // --no-independent`, 3 alternating rounds on a loaded machine, workers' median: source2e.pdf
-  // 0.95 s with it, 1.31 s without; pgfmanual.pdf 1.36 s / 2.04 s.
+  // --no-independent`, 6 alternating rounds on a loaded machine, workers' median: source2e.pdf
+  // 0.87 s with it, 1.11 s without; pgfmanual.pdf 1.15 s / 1.66 s.
   prefault_for_writing(PyUnicode_DATA(str.ptr()), length * PyUnicode_KIND(str.ptr()));
   switch (PyUnicode_KIND(str.ptr())) {
     case PyUnicode_1BYTE_KIND:
