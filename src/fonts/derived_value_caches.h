@@ -32,7 +32,8 @@ struct DerivedValueCaches {
   FontCodespaceCache font_codespace_cache;
   FontMatrixCache font_matrix_cache;
   FontVerticalMetricsCache font_vmetrics_cache;
-  // The values of these caches under construction, one build each (fonts/derived_value_builds.h).
+  // The values of these caches under construction, one build each
+  // (fonts/derived_value_builds.h).
   DerivedValueBuilds builds;
   // Form XObjects (fonts/form_xobjects.cpp): decoded contents by form object number and the
   // page form maps by page index and by resources text.

@@ -84,6 +84,9 @@ class KorPdfDocument {
   KorPdfObject read_obj_from_offset(int id, size_t offset);
   void load_objstm(int stream_id);
   KorPdfObject read_obj_from_objstm(int id);
+  // The negative number that stands for a dictionary written in place of a reference, a font
+  // or a page (inline_objects.cpp); the same text always gets the same number.
+  int inline_object_id(const std::string& dict);
   // Where object id begins in the file: its recorded offset when its header stands there,
   // else the place the header scan found for it (object_reader.cpp).
   std::optional<uint64_t> object_offset(int id);
@@ -136,9 +139,6 @@ class KorPdfDocument {
   bool resolve_type0_descendant_font(const KorPdfObject& font, KorPdfObject& out);
   bool resolve_font_descriptor_dict(const KorPdfObject& font, std::string& out);
   std::vector<uint8_t> get_embedded_font_stream(int font_obj_id);
-  // The negative number that stands for a dictionary written in place of a reference, a font
-  // or a page (inline_objects.cpp); the same text always gets the same number.
-  int inline_object_id(const std::string& dict);
   PageFontUnicodeMaps get_page_font_unicode_map(int page_index);
   std::shared_ptr<const CodeToUnicodeMap> get_font_unicode_map_by_id(int font_obj_id);
 
