@@ -268,8 +268,8 @@ void load_function_object(const std::string& value_text, KorPdfDocument* doc, in
         bytes = decode_stream(obj.stream, dict, doc);
         if (bytes.empty()) bytes = obj.stream;
       }
-      samples = publish_derived_value(*doc, cache, id,
-                                      std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
+      samples = publish_derived_value(
+          *doc, cache, id, std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
     }
     parse_function(dict, *samples, inputs, outputs, cs);
   } else if (t.compare(0, 2, "<<") == 0) {
