@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "pdf/document.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc->get_page_font_vertical_metrics_map(page);
   }
   std::vector<int> fonts;
-  for (const auto& entry : doc->font_caches->font_unicode_cache) fonts.push_back(entry.first);
+  for (const auto& entry : KorExtract::derived_value_caches(*doc).font_unicode_cache) {
+    fonts.push_back(entry.first);
+  }
   for (const int id : fonts) doc->patch_font_unicode_map_lazily(id);
   return 0;
 }

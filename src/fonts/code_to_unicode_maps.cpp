@@ -11,7 +11,7 @@
 #include "data/symbol_encodings.h"
 #include "fonts/base_encodings.h"
 #include "fonts/encoding_cids.h"
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/font_dict.h"
 #include "fonts/font_differences.h"
 #include "fonts/font_objects.h"
@@ -341,7 +341,7 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id) {
 
 PageFontUnicodeMaps KorPdfDocument::get_page_font_unicode_map(int page_index) {
   return remembered(&PageSetupMemo::unicode, *this, page_index, [&] {
-    return page_font_values(*this, font_caches->font_unicode_cache,
+    return page_font_values(*this, derived_value_caches(*this).font_unicode_cache,
                             page_resource_refs(*this, page_index, "/Font"),
                             [&](const std::string&, int font_id) {
                               return std::make_shared<const CodeToUnicodeMap>(
@@ -352,7 +352,8 @@ PageFontUnicodeMaps KorPdfDocument::get_page_font_unicode_map(int page_index) {
 
 std::shared_ptr<const CodeToUnicodeMap> KorPdfDocument::get_font_unicode_map_by_id(int font_obj_id) {
   std::shared_ptr<const CodeToUnicodeMap> map;
-  find_cached_font_value(*this, font_caches->font_unicode_cache, font_obj_id, map);
+  find_cached_derived_value(*this, derived_value_caches(*this).font_unicode_cache, font_obj_id,
+                            map);
   return map;
 }
 

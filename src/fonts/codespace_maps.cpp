@@ -8,7 +8,7 @@
 #include "cmap/cid_cmaps.h"
 #include "cmap/codespace_ranges.h"
 #include "fonts/encoding_cids.h"
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/font_dict.h"
 #include "fonts/resource_frame.h"
 #include "pdf/dict_text.h"
@@ -67,8 +67,9 @@ PageFontCodespaceMap KorPdfDocument::get_page_font_codespace_map(int page_index)
       const auto lock = lock_briefly(mutex);
       size_t i = 0;
       for (const auto& ref : refs) {
-        const auto it = font_caches->font_codespace_cache.find(ref.second);
-        if (it != font_caches->font_codespace_cache.end()) {
+        const FontCodespaceCache& cache = derived_value_caches(*this).font_codespace_cache;
+        const auto it = cache.find(ref.second);
+        if (it != cache.end()) {
           lists[i] = it->second;
           slots[i] = Slot::cached;
         }
@@ -93,7 +94,8 @@ PageFontCodespaceMap KorPdfDocument::get_page_font_codespace_map(int page_index)
     for (const auto& [name, font_id] : refs) {
       // A second name of a font built just above finds its entry.
       if (slots[i] == Slot::type0_to_build) {
-        lists[i] = cached_font_value(*this, font_caches->font_codespace_cache, font_id, [&, i = i] {
+        FontCodespaceCache& cache = derived_value_caches(*this).font_codespace_cache;
+        lists[i] = cached_derived_value(*this, cache, font_id, [&, i = i] {
           return std::make_shared<const CodespaceList>(type0_codespace(*this, type0_dicts[i]));
         });
       }
@@ -108,7 +110,8 @@ PageFontCodeBytesMap KorPdfDocument::get_page_font_code_bytes_map(int page_index
   return remembered(&PageSetupMemo::code_bytes, *this, page_index, [&] {
     const PageFontCodespaceMap codespaces = get_page_font_codespace_map(page_index);
     return page_font_values(
-        *this, font_caches->font_code_bytes_cache, page_resource_refs(*this, page_index, "/Font"),
+        *this, derived_value_caches(*this).font_code_bytes_cache,
+        page_resource_refs(*this, page_index, "/Font"),
         [&](const std::string& name, int font_id) {
           if (!is_type0_font(read_obj(font_id).dict)) return 1;
           // Composite codes are at least two bytes, also when no codespace was found.

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fonts/dict_entries.h"
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/icc_profile.h"
 #include "fonts/pdf_function.h"
 #include "fonts/resource_frame.h"
@@ -192,9 +192,10 @@ KorColorSpaceDef load_color_space_object(int id, KorPdfDocument* doc, const Entr
       // page getter may hold the document mutex here, so a build is never waited for: two
       // workers may both build, the first stored wins.
       std::shared_ptr<const KorColorSpaceDef> profile;
-      if (!find_cached_font_value(*doc, doc->font_caches->icc_profile_cache, id, profile)) {
-        profile = publish_font_value(
-            *doc, doc->font_caches->icc_profile_cache, id,
+      auto& cache = derived_value_caches(*doc).icc_profile_cache;
+      if (!find_cached_derived_value(*doc, cache, id, profile)) {
+        profile = publish_derived_value(
+            *doc, cache, id,
             std::make_shared<const KorColorSpaceDef>(read_rgb_profile_stream(obj, doc)));
       }
       return *profile;

@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/font_dict.h"
 #include "fonts/font_objects.h"
 #include "fonts/resource_frame.h"
@@ -42,7 +42,8 @@ bool read_font_matrix(KorPdfDocument& doc, const KorPdfObject& font, FontMatrix&
 PageFontMatrixMap KorPdfDocument::get_page_font_matrix_map(int page_index) {
   return remembered(&PageSetupMemo::matrices, *this, page_index, [&] {
     return page_font_values(
-        *this, font_caches->font_matrix_cache, page_resource_refs(*this, page_index, "/Font"),
+        *this, derived_value_caches(*this).font_matrix_cache,
+        page_resource_refs(*this, page_index, "/Font"),
         [&](const std::string&, int font_id) { return build_font_matrix(*this, font_id); });
   });
 }

@@ -8,7 +8,7 @@
 #include "fonts/array_numbers.h"
 #include "fonts/cid_widths.h"
 #include "fonts/encoding_cids.h"
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/font_objects.h"
 #include "fonts/font_program_widths.h"
 #include "fonts/font_subset_prefix.h"
@@ -167,7 +167,7 @@ FontWidthMap build_font_width_map(KorPdfDocument& doc, int font_obj_id,
 PageFontWidthMaps KorPdfDocument::get_page_font_width_map(int page_index) {
   return remembered(&PageSetupMemo::widths, *this, page_index, [&] {
     const PageFontUnicodeMaps unicode = get_page_font_unicode_map(page_index);
-    return page_font_values(*this, font_caches->font_width_cache,
+    return page_font_values(*this, derived_value_caches(*this).font_width_cache,
                             page_resource_refs(*this, page_index, "/Font"),
                             [&](const std::string& name, int font_id) {
                               const auto u = unicode.find(name);

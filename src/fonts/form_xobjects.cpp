@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fonts/color_space.h"
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/font_limits.h"
 #include "fonts/page_geometry.h"
 #include "fonts/resource_frame.h"
@@ -28,7 +28,7 @@ struct Collection {
 std::shared_ptr<const std::vector<uint8_t>> form_content(KorPdfDocument& doc, int id,
                                                          const KorPdfObject& obj,
                                                          const std::string& dict) {
-  return cached_font_value(doc, doc.font_caches->form_content_cache, id, [&] {
+  return cached_derived_value(doc, derived_value_caches(doc).form_content_cache, id, [&] {
     std::vector<uint8_t> bytes = decode_stream(obj.stream, dict, &doc);
     if (bytes.empty()) bytes = obj.stream;
     return std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
@@ -200,15 +200,16 @@ PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string&
 
 std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_map(int page_index) {
   using FormMapPtr = std::shared_ptr<const PageFormXObjectMap>;
+  DerivedValueCaches& caches = derived_value_caches(*this);
   {
     const auto lock = lock_briefly(mutex);
-    const auto it = font_caches->form_map_by_page.find(page_index);
-    if (it != font_caches->form_map_by_page.end()) return it->second;
+    const auto it = caches.form_map_by_page.find(page_index);
+    if (it != caches.form_map_by_page.end()) return it->second;
   }
-  // Like the font caches: built outside the document mutex, the first map stored wins.
+  // Like the per-font values: built outside the document mutex, the first map stored wins.
   auto publish = [&](FormMapPtr map) {
     const auto lock = lock_briefly(mutex);
-    return font_caches->form_map_by_page.emplace(page_index, std::move(map)).first->second;
+    return caches.form_map_by_page.emplace(page_index, std::move(map)).first->second;
   };
   auto empty = std::make_shared<const PageFormXObjectMap>();
   if (page_index < 0 || static_cast<size_t>(page_index) >= page_ids.size()) return publish(empty);
@@ -216,8 +217,8 @@ std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_
   if (resources.empty()) return publish(empty);
   {
     const auto lock = lock_briefly(mutex);
-    const auto it = font_caches->form_map_by_resources.find(resources);
-    if (it != font_caches->form_map_by_resources.end()) return publish(it->second);
+    const auto it = caches.form_map_by_resources.find(resources);
+    if (it != caches.form_map_by_resources.end()) return publish(it->second);
   }
   FormResourceMaps page_maps;
   page_maps.font_unicode =
@@ -240,7 +241,7 @@ std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_
       collect_form_xobjects(*this, resources, page_maps, visited));
   const auto lock = lock_briefly(mutex);
   return publish(
-      font_caches->form_map_by_resources.emplace(resources, std::move(built)).first->second);
+      caches.form_map_by_resources.emplace(resources, std::move(built)).first->second);
 }
 
 }  // namespace KorExtract

@@ -5,7 +5,7 @@
 
 #include "cmap/glyph_names.h"
 #include "fonts/code_to_unicode_maps.h"
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/font_dict.h"
 #include "fonts/font_limits.h"
 #include "fonts/font_objects.h"
@@ -228,14 +228,14 @@ void KorPdfDocument::fill_missing_unicode_from_freetype(
 
 bool KorPdfDocument::patch_font_unicode_map_lazily(int font_obj_id) {
   std::lock_guard<std::recursive_mutex> lock(mutex);
-  const auto it = font_caches->font_unicode_cache.find(font_obj_id);
-  if (it == font_caches->font_unicode_cache.end()) return false;
+  const auto it = derived_value_caches(*this).font_unicode_cache.find(font_obj_id);
+  if (it == derived_value_caches(*this).font_unicode_cache.end()) return false;
   CodeToUnicodeMap copy = it->second ? *it->second : CodeToUnicodeMap{};
   const auto font_held = read_shared_obj(font_obj_id);
   const KorPdfObject& font = *font_held;
   fill_missing_unicode_from_freetype(font, copy, font_differences_names(*this, font.dict));
   // Holders of the old map keep it unchanged.
-  font_caches->font_unicode_cache[font_obj_id] =
+  derived_value_caches(*this).font_unicode_cache[font_obj_id] =
       std::make_shared<const CodeToUnicodeMap>(std::move(copy));
   return true;
 }

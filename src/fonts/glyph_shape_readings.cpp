@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/font_limits.h"
 #include "fonts/glyph_shape_recognizer.h"
 
@@ -12,7 +12,7 @@ GlyphShapeReader::GlyphShapeReader(KorPdfDocument& doc, const std::string& progr
     : doc_(doc) {
   std::lock_guard<std::recursive_mutex> lock(doc.mutex);
   std::shared_ptr<GlyphShapeReadings>& entry =
-      doc.font_caches->glyph_shape_readings[program_source];
+      derived_value_caches(doc).glyph_shape_readings[program_source];
   if (!entry) entry = std::make_shared<GlyphShapeReadings>();
   readings_ = entry;
 }
@@ -22,8 +22,9 @@ std::vector<int> GlyphShapeReader::read(FT_Face face, FT_UInt glyph) {
     std::lock_guard<std::recursive_mutex> lock(doc_.mutex);
     const auto it = readings_->by_glyph.find(glyph);
     if (it != readings_->by_glyph.end()) return it->second;
-    if (doc_.font_caches->glyph_shape_renderings >= kMaxShapeRenderingsPerDocument) return {};
-    ++doc_.font_caches->glyph_shape_renderings;
+    size_t& renderings = derived_value_caches(doc_).glyph_shape_renderings;
+    if (renderings >= kMaxShapeRenderingsPerDocument) return {};
+    ++renderings;
   }
   // Rendered outside the lock: two workers may read one glyph at once, and agree.
   std::vector<int> result = run_micro_ocr_on_glyph(face, static_cast<int>(glyph));

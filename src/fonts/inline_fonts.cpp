@@ -1,8 +1,6 @@
 #include "fonts/inline_fonts.h"
 
-#include <memory>
-#include <mutex>
-#include <vector>
+#include <utility>
 
 #include "pdf/dict_text.h"
 #include "pdf/lexers.h"
@@ -57,20 +55,6 @@ CategoryEntries top_level_entries(const std::string& text) {
 }
 
 }  // namespace
-
-int KorPdfDocument::inline_object_id(const std::string& dict) {
-  std::lock_guard<std::recursive_mutex> lock(mutex);
-  const auto found = inline_object_ids.find(dict);
-  if (found != inline_object_ids.end()) return found->second;
-  const int id = -static_cast<int>(inline_objects.size()) - 1;
-  KorPdfObject obj;
-  obj.num = id;
-  obj.dict = dict;
-  obj.body = dict;
-  inline_objects.emplace(id, std::make_shared<const KorPdfObject>(std::move(obj)));
-  inline_object_ids.emplace(dict, id);
-  return id;
-}
 
 std::map<std::string, int> font_resource_refs(KorPdfDocument& doc, const std::string& fonts) {
   // Dictionaries of references only keep the reading they always had.

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/font_limits.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
@@ -93,12 +93,12 @@ Rect normalised(const Rect& r) {
 PageNodeAttributes cached_node_attributes(KorPdfDocument& doc, int node) {
   {
     const auto lock = lock_briefly(doc.mutex);
-    auto it = doc.font_caches->page_node_attributes.find(node);
-    if (it != doc.font_caches->page_node_attributes.end()) return it->second;
+    auto it = derived_value_caches(doc).page_node_attributes.find(node);
+    if (it != derived_value_caches(doc).page_node_attributes.end()) return it->second;
   }
   const PageNodeAttributes a = read_node_attributes(doc, node);
   const auto lock = lock_briefly(doc.mutex);
-  doc.font_caches->page_node_attributes.emplace(node, a);
+  derived_value_caches(doc).page_node_attributes.emplace(node, a);
   return a;
 }
 

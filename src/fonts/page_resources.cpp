@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/graphics_state_fonts.h"
 #include "fonts/inline_fonts.h"
 #include "fonts/resource_frame.h"
@@ -54,8 +54,8 @@ namespace {
 // built once per node of the page tree. Called with the document mutex held.
 std::shared_ptr<const std::map<std::string, int>> inherited_fonts(KorPdfDocument& doc, int node) {
   if (node <= 0) return nullptr;
-  if (const auto found = doc.font_caches->inherited_fonts_by_node.find(node);
-      found != doc.font_caches->inherited_fonts_by_node.end()) {
+  if (const auto found = derived_value_caches(doc).inherited_fonts_by_node.find(node);
+      found != derived_value_caches(doc).inherited_fonts_by_node.end()) {
     return found->second;
   }
   std::map<std::string, int> fonts;
@@ -76,7 +76,7 @@ std::shared_ptr<const std::map<std::string, int>> inherited_fonts(KorPdfDocument
     at = KorPdfDocument::parse_ref_id_after_key(obj.dict, "/Parent");
   }
   auto shared = std::make_shared<const std::map<std::string, int>>(std::move(fonts));
-  doc.font_caches->inherited_fonts_by_node.emplace(node, shared);
+  derived_value_caches(doc).inherited_fonts_by_node.emplace(node, shared);
   return shared;
 }
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "fonts/dict_entries.h"
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/resource_frame.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
@@ -261,14 +261,15 @@ void load_function_object(const std::string& value_text, KorPdfDocument* doc, in
     // Decoded once per document, however many colour spaces name the function. As for ICC
     // profiles, a build is never waited for: the caller may hold the document mutex.
     std::shared_ptr<const std::vector<uint8_t>> samples;
-    if (!find_cached_font_value(*doc, doc->font_caches->function_samples_cache, id, samples)) {
+    auto& cache = derived_value_caches(*doc).function_samples_cache;
+    if (!find_cached_derived_value(*doc, cache, id, samples)) {
       std::vector<uint8_t> bytes;
       if (obj.has_stream && !obj.stream.empty()) {
         bytes = decode_stream(obj.stream, dict, doc);
         if (bytes.empty()) bytes = obj.stream;
       }
-      samples = publish_font_value(*doc, doc->font_caches->function_samples_cache, id,
-                                   std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
+      samples = publish_derived_value(
+          *doc, cache, id, std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
     }
     parse_function(dict, *samples, inputs, outputs, cs);
   } else if (t.compare(0, 2, "<<") == 0) {

@@ -1,5 +1,5 @@
 // The frame shared by the per-page map builders: a page's effective resources, one category
-// dictionary of them, its (name, object number) pairs, and the per-font caches of the document.
+// dictionary of them, its (name, object number) pairs, and the document's derived-value caches.
 #pragma once
 
 #include <map>
@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/page_setup_memo.h"
 #include "pdf/document.h"
 #include "pdf/short_lock.h"
@@ -26,50 +26,51 @@ std::map<std::string, int> page_resource_refs(KorPdfDocument& doc, int page_inde
 
 // Cache access under the document mutex, held only for the look-up or the store.
 template <class Cache>
-bool find_cached_font_value(KorPdfDocument& doc, const Cache& cache, int font_id,
-                            typename Cache::mapped_type& out) {
+bool find_cached_derived_value(KorPdfDocument& doc, const Cache& cache, int id,
+                               typename Cache::mapped_type& out) {
   const auto lock = lock_briefly(doc.mutex);
-  auto it = cache.find(font_id);
+  auto it = cache.find(id);
   if (it == cache.end()) return false;
   out = it->second;
   return true;
 }
 
-// Stores value unless an entry was stored meanwhile (a nested build of the same font); returns
-// the entry that holds. First store wins, so a font object never has two values in one document.
+// Stores value unless an entry was stored meanwhile (a nested build of the same value);
+// returns the entry that holds. First store wins, so an object never has two values in one
+// cache of a document.
 template <class Cache>
-typename Cache::mapped_type publish_font_value(KorPdfDocument& doc, Cache& cache, int font_id,
-                                               typename Cache::mapped_type value) {
+typename Cache::mapped_type publish_derived_value(KorPdfDocument& doc, Cache& cache, int id,
+                                                  typename Cache::mapped_type value) {
   const auto lock = lock_briefly(doc.mutex);
-  return cache.emplace(font_id, std::move(value)).first->second;
+  return cache.emplace(id, std::move(value)).first->second;
 }
 
-// The entry for font_id, built by build() on a miss. The build runs without the document
+// The entry for object id, built by build() on a miss. The build runs without the document
 // mutex so that workers set up pages of one document in parallel, and once: a worker that
-// needs an entry another is building waits for it (FontBuilds). Never called with the
+// needs an entry another is building waits for it (DerivedValueBuilds). Never called with the
 // document mutex held, since the build it may wait for takes that mutex. For code lengths and
 // matrices alone, bench/resource_maps_bench shows no difference from one lock held per getter
 // (0.8 to 1.1); the gain is for the costly builders (CMaps, font programs).
 template <class Cache, class Build>
-typename Cache::mapped_type cached_font_value(KorPdfDocument& doc, Cache& cache, int font_id,
-                                              Build&& build) {
+typename Cache::mapped_type cached_derived_value(KorPdfDocument& doc, Cache& cache, int id,
+                                                 Build&& build) {
   typename Cache::mapped_type value;
   for (;;) {
-    if (find_cached_font_value(doc, cache, font_id, value)) return value;
-    FontBuilds::Claim claim(doc.font_caches->font_builds, {&cache, font_id});
+    if (find_cached_derived_value(doc, cache, id, value)) return value;
+    DerivedValueBuilds::Claim claim(derived_value_caches(doc).builds, {&cache, id});
     if (!claim.owns()) continue;
     // Stored by a build that ended between the look-up and the claim.
-    if (find_cached_font_value(doc, cache, font_id, value)) return value;
+    if (find_cached_derived_value(doc, cache, id, value)) return value;
     claim.count_build();
     // Stored before the claim ends, so that the workers it wakes find it.
-    return publish_font_value(doc, cache, font_id, build());
+    return publish_derived_value(doc, cache, id, build());
   }
 }
 
 // The entries of a page's fonts (refs: resource name to font object number) by name. The
 // cached ones are looked up under one lock rather than one per font, since every worker sets
 // up its pages through the same mutex; a miss is built by build(name, font_id) through
-// cached_font_value, so two names of one font, or two workers, share one build.
+// cached_derived_value, so two names of one font, or two workers, share one build.
 template <class Cache, class Build>
 std::unordered_map<std::string, typename Cache::mapped_type> page_font_values(
     KorPdfDocument& doc, Cache& cache, const std::map<std::string, int>& refs, Build&& build) {
@@ -105,16 +106,16 @@ std::unordered_map<std::string, typename Cache::mapped_type> page_font_values(
   }
   for (size_t next = 0; next < pending.size(); ++next) {
     for (size_t p = next; p < pending.size() && p < next + kLookAhead; ++p) {
-      if (!doc.font_caches->font_builds.built_elsewhere({&cache, entries[pending[p]].second})) {
+      if (!derived_value_caches(doc).builds.built_elsewhere({&cache, entries[pending[p]].second})) {
         std::swap(pending[next], pending[p]);
         break;
       }
     }
     const auto& [name, font_id] = entries[pending[next]];
-    values[pending[next]] = cached_font_value(doc, cache, font_id,
-                                              [&, name = name, font_id = font_id] {
-                                                return build(*name, font_id);
-                                              });
+    values[pending[next]] = cached_derived_value(doc, cache, font_id,
+                                                 [&, name = name, font_id = font_id] {
+                                                   return build(*name, font_id);
+                                                 });
   }
   std::unordered_map<std::string, Value> result;
   i = 0;

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/font_objects.h"
 #include "fonts/font_program_face.h"
 #include "fonts/font_subset_prefix.h"
@@ -180,7 +180,8 @@ PageFontVerticalMetricsMap KorPdfDocument::get_page_font_vertical_metrics_map(in
   return remembered(&PageSetupMemo::vmetrics, *this, page_index, [&] {
     const PageFontMatrixMap matrices = get_page_font_matrix_map(page_index);
     return page_font_values(
-        *this, font_caches->font_vmetrics_cache, page_resource_refs(*this, page_index, "/Font"),
+        *this, derived_value_caches(*this).font_vmetrics_cache,
+        page_resource_refs(*this, page_index, "/Font"),
         [&](const std::string& name, int font_id) {
           const auto m = matrices.find(name);
           return build_font_vertical_metrics(*this, font_id,

@@ -10,8 +10,4 @@ size_t KorPdfDocument::count_pages() const {
 // Every cache lives as long as the document; kept for the Python method of the same name.
 void KorPdfDocument::clear_page_cache() {}
 
-// The object-stream index is complete once the document is open; callers that read it
-// still call this first, so it stays as a no-op.
-void KorPdfDocument::build_objstm_index() {}
-
 }  // namespace KorExtract

@@ -20,12 +20,12 @@
 #include "pdf/mapped_file.h"
 #include "pdf/object_cache.h"
 #include "pdf/object_offsets.h"
+#include "pdf/opaque_slot.h"
 #include "pdf/pdf_object.h"
 #include "pdf/short_lock.h"
 
 namespace KorExtract {
 
-struct FontCaches;  // fonts/font_caches.h
 struct PageGeometry;  // fonts/page_geometry.h
 
 // A composite font's CID-to-glyph mapping as the lazy Unicode patching reads it.
@@ -55,11 +55,9 @@ class KorPdfDocument {
     size_t text_handed_out = 0;  // bytes of object text read so far, under objstm_mutex
   };
 
-  // Made and destroyed where FontCaches is complete (fonts/font_caches.cpp).
-  KorPdfDocument();
+  KorPdfDocument() = default;
   KorPdfDocument(const KorPdfDocument&) = delete;
   KorPdfDocument& operator=(const KorPdfDocument&) = delete;
-  ~KorPdfDocument();
 
   // Opening (open_document.cpp).
   static std::shared_ptr<KorPdfDocument> open(const std::string& path);
@@ -67,7 +65,6 @@ class KorPdfDocument {
 
   size_t count_pages() const;
   void clear_page_cache();
-  void build_objstm_index();
 
   // Cross-reference reading and repair (xref_reader.cpp).
   void parse_xref();
@@ -87,6 +84,9 @@ class KorPdfDocument {
   KorPdfObject read_obj_from_offset(int id, size_t offset);
   void load_objstm(int stream_id);
   KorPdfObject read_obj_from_objstm(int id);
+  // The negative number that stands for a dictionary written in place of a reference, a font
+  // or a page (inline_objects.cpp); the same text always gets the same number.
+  int inline_object_id(const std::string& dict);
   // Where object id begins in the file: its recorded offset when its header stands there,
   // else the place the header scan found for it (object_reader.cpp).
   std::optional<uint64_t> object_offset(int id);
@@ -139,9 +139,6 @@ class KorPdfDocument {
   bool resolve_type0_descendant_font(const KorPdfObject& font, KorPdfObject& out);
   bool resolve_font_descriptor_dict(const KorPdfObject& font, std::string& out);
   std::vector<uint8_t> get_embedded_font_stream(int font_obj_id);
-  // The negative number that stands for a font dictionary written in place
-  // (fonts/inline_fonts.cpp); the same text always gets the same number.
-  int inline_object_id(const std::string& dict);
   PageFontUnicodeMaps get_page_font_unicode_map(int page_index);
   std::shared_ptr<const CodeToUnicodeMap> get_font_unicode_map_by_id(int font_obj_id);
 
@@ -187,18 +184,18 @@ class KorPdfDocument {
   // cross-reference section named one; SIZE_MAX otherwise (open_document.cpp). An update with
   // no section to chain to keeps that trailer's entries.
   size_t recovered_trailer = SIZE_MAX;
-  // The per-font and per-page values of the fonts layer (fonts/font_caches.h), under mutex;
-  // made with the document and never replaced.
-  const std::unique_ptr<FontCaches> font_caches;
-  // Font dictionaries written in place, by their negative numbers and by their text; read_obj
+  // The values the fonts layer derives from the document (fonts/derived_value_caches.h), made
+  // there on first use and destroyed with the document.
+  OpaqueSlot derived_values;
+  // Dictionaries written in place, by their negative numbers and by their text; read_obj
   // serves them like objects. Under mutex.
   std::map<int, std::shared_ptr<const KorPdfObject>> inline_objects;
   std::map<std::string, int> inline_object_ids;
-  std::recursive_mutex mutex;         // the per-font / per-page caches
+  std::recursive_mutex mutex;         // the derived-value caches and inline objects
   std::recursive_mutex objstm_mutex;  // leaf lock: objstm_cache and objstm_entries
   // Leaf lock: object_cache, held only for one look-up or one store. Apart from the document
   // mutex because every page job reads dozens of objects: behind that mutex the workers of
-  // get_all_text queued on each other about once per page.
+  // get_all_text would queue on each other about once per page.
   ShortLock object_cache_mutex;
   // Header scan of the whole file, made once on the first offset that does not hold its object.
   std::once_flag header_scan_once;

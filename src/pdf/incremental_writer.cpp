@@ -144,7 +144,6 @@ std::vector<uint8_t> IncrementalUpdateBuilder::finish(long long next_free,
 }
 
 int KorPdfDocument::get_max_obj_id() {
-  build_objstm_index();
   int highest = std::max(0, root_id);
   if (!xref_offsets.empty()) highest = std::max(highest, xref_offsets.rbegin()->first);
   {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "pdf/document.h"
 #include "support/font_fixtures.h"
 
@@ -112,8 +112,8 @@ TEST(CodespaceMaps, OneEntryPerFontObject) {
   const PageFontCodeBytesMap bytes = doc->get_page_font_code_bytes_map(1);
   EXPECT_EQ(bytes.at("G"), 2);
   EXPECT_EQ(bytes.at("T"), 1);
-  EXPECT_EQ(doc->font_caches->font_codespace_cache.size(), 1u);
-  EXPECT_EQ(doc->font_caches->font_code_bytes_cache.size(), 2u);
+  EXPECT_EQ(derived_value_caches(*doc).font_codespace_cache.size(), 1u);
+  EXPECT_EQ(derived_value_caches(*doc).font_code_bytes_cache.size(), 2u);
 }
 
 }  // namespace

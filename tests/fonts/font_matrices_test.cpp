@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "pdf/document.h"
 #include "support/font_fixtures.h"
 
@@ -60,7 +60,7 @@ TEST(FontMatrices, Lookup) {
     const PageFontMatrixMap m = doc->get_page_font_matrix_map(0);
     ASSERT_EQ(m.size(), 1u) << c.name;
     EXPECT_EQ(m.at("F1"), c.expected) << c.name;
-    EXPECT_EQ(doc->font_caches->font_matrix_cache.count(5), 1u) << c.name;
+    EXPECT_EQ(derived_value_caches(*doc).font_matrix_cache.count(5), 1u) << c.name;
   }
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/font_limits.h"
 #include "support/font_fixtures.h"
 #include "support/heap_bytes.h"
@@ -134,7 +134,7 @@ TEST(FormXObjects, FontsOfFormsAndPages) {
   EXPECT_EQ(form_u.at(0x41), std::vector<int>{0x2019});
   EXPECT_EQ(page_unicode.at("F1")->at(0x41), std::vector<int>{0x2019});
   EXPECT_EQ(own.font_unicode->at("F1"), doc->get_font_unicode_map_by_id(21));
-  EXPECT_EQ(own.font_widths->at("F1"), doc->font_caches->font_width_cache.at(21));
+  EXPECT_EQ(own.font_widths->at("F1"), derived_value_caches(*doc).font_width_cache.at(21));
   EXPECT_EQ(own.font_widths->at("F1")->count(-2), 1u);
   EXPECT_EQ(own.font_code_bytes->at("F1"), 1);
   EXPECT_EQ(own.font_codespaces->count("F1"), 0u);

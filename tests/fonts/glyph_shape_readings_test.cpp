@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/font_limits.h"
 #include "support/font_files.h"
 #include "support/font_fixtures.h"
@@ -41,7 +41,7 @@ std::shared_ptr<KorPdfDocument> shapes_doc(int fonts, bool shared) {
 TEST(GlyphShapeReadings, OncePerProgramAndBoundedPerDocument) {
   auto one = shapes_doc(1, true);
   const auto one_map = one->get_page_font_unicode_map(0).at("F0");
-  const size_t per_program = one->font_caches->glyph_shape_renderings;
+  const size_t per_program = derived_value_caches(*one).glyph_shape_renderings;
   ASSERT_GT(per_program, 50u);  // the fixture's glyphs, each once
   EXPECT_EQ(one_map->at(1), std::vector<int>{'!'});
 
@@ -49,14 +49,14 @@ TEST(GlyphShapeReadings, OncePerProgramAndBoundedPerDocument) {
   auto eight = shapes_doc(8, true);
   const auto maps = eight->get_page_font_unicode_map(0);
   ASSERT_EQ(maps.size(), 8u);
-  EXPECT_EQ(eight->font_caches->glyph_shape_renderings, per_program);
+  EXPECT_EQ(derived_value_caches(*eight).glyph_shape_renderings, per_program);
   for (const auto& [name, map] : maps) EXPECT_EQ(*map, *one_map) << name;
 
   // Programs enough to pass the document's bound: it stops the renderings there.
   const int programs = static_cast<int>(kMaxShapeRenderingsPerDocument / per_program) + 2;
   auto many = shapes_doc(programs, false);
   EXPECT_EQ(many->get_page_font_unicode_map(0).size(), static_cast<size_t>(programs));
-  EXPECT_EQ(many->font_caches->glyph_shape_renderings, kMaxShapeRenderingsPerDocument);
+  EXPECT_EQ(derived_value_caches(*many).glyph_shape_renderings, kMaxShapeRenderingsPerDocument);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "pdf/document.h"
 #include "support/corpus.h"
 #include "support/font_fixtures.h"
@@ -58,7 +58,7 @@ void expect_same_as_one_thread(const std::shared_ptr<KorPdfDocument>& shared,
                                const std::string& what) {
   const std::vector<PageMaps> got = threaded_maps(*shared, 8);
   ASSERT_EQ(got.size(), alone->count_pages()) << what;
-  const size_t threaded_builds = shared->font_caches->font_builds.builds_run();
+  const size_t threaded_builds = derived_value_caches(*shared).builds.builds_run();
   for (size_t page = 0; page < got.size(); ++page) {
     const std::string where = what + " page " + std::to_string(page);
     const PageMaps want = page_maps(*alone, static_cast<int>(page));
@@ -70,13 +70,12 @@ void expect_same_as_one_thread(const std::shared_ptr<KorPdfDocument>& shared,
       ASSERT_EQ(want.spaces.count(name), 1u) << where << " " << name;
       EXPECT_EQ(*list, *want.spaces.at(name)) << where << " " << name;
       // The list handed out is the one the cache holds, whichever thread built it.
-      EXPECT_EQ(list.get(),
-                shared->font_caches->font_codespace_cache.at(got[page].names.at(name)).get())
-          << where << " " << name;
+      const FontCodespaceCache& cache = derived_value_caches(*shared).font_codespace_cache;
+      EXPECT_EQ(list.get(), cache.at(got[page].names.at(name)).get()) << where << " " << name;
     }
   }
   // Each value was built once, as on one thread, however the workers met.
-  EXPECT_EQ(threaded_builds, alone->font_caches->font_builds.builds_run()) << what;
+  EXPECT_EQ(threaded_builds, derived_value_caches(*alone).builds.builds_run()) << what;
   EXPECT_GT(threaded_builds, 0u) << what;
 }
 

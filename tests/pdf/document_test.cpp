@@ -26,7 +26,6 @@ TEST(ClearPageCache, LeavesCachesAndResultsUnchanged) {
   EXPECT_EQ(doc->read_obj(4).body, "(packed)");
   EXPECT_EQ(doc->read_obj(5).body, "(plain)\n");
   doc->clear_page_cache();
-  doc->build_objstm_index();
   EXPECT_EQ(doc->object_cache.size(), 2u);
   EXPECT_EQ(doc->objstm_cache.size(), 1u);
   EXPECT_EQ(doc->read_obj(4).body, "(packed)");

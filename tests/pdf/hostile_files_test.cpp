@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/page_geometry.h"
 #include "pdf/document.h"
 #include "pdf/limits.h"
@@ -50,6 +50,11 @@ JobResult run_whole_job(KorPdfDocument& doc) {
     r.last_geometry = doc.get_page_geometry(static_cast<int>(i));
   }
   return r;
+}
+
+// The page-tree nodes whose attributes page geometry read and kept.
+size_t kept_node_attributes(const KorPdfDocument& doc) {
+  return derived_value_caches(const_cast<KorPdfDocument&>(doc)).page_node_attributes.size();
 }
 
 struct Case {
@@ -117,14 +122,14 @@ TEST(HostileFiles, WholeJobStaysWithinBudgets) {
       {"flat tree", [] { return korvane_test::hostile_flat_tree(5000, false); },
        [](const KorPdfDocument& doc, const JobResult& r) {
          EXPECT_EQ(doc.count_pages(), 5000u);
-         EXPECT_EQ(doc.font_caches->page_node_attributes.size(), 1u);  // the one parent, read once
+         EXPECT_EQ(kept_node_attributes(doc), 1u);  // the one parent, read once
          EXPECT_EQ(r.last_geometry.media_box.x1, 612.0f);
          EXPECT_EQ(r.last_geometry.rotate, 90);
        }},
       {"flat tree naming one page", [] { return korvane_test::hostile_flat_tree(20000, true); },
        [](const KorPdfDocument& doc, const JobResult& r) {
          EXPECT_EQ(doc.count_pages(), 20000u);
-         EXPECT_EQ(doc.font_caches->page_node_attributes.size(), 1u);
+         EXPECT_EQ(kept_node_attributes(doc), 1u);
          EXPECT_EQ(r.last_geometry.crop_box.y1, 792.0f);
        }},
       {"parent chain deeper than the bound", [] {
@@ -132,7 +137,7 @@ TEST(HostileFiles, WholeJobStaysWithinBudgets) {
        },
        [](const KorPdfDocument& doc, const JobResult& r) {
          EXPECT_EQ(doc.count_pages(), 1u);
-         EXPECT_EQ(doc.font_caches->page_node_attributes.size(),
+         EXPECT_EQ(kept_node_attributes(doc),
                    static_cast<size_t>(limits::kMaxPageParentDepth));
          EXPECT_EQ(r.last_geometry.media_box.x1, 595.0f);  // the box above the bound is unseen
        }},

@@ -1,4 +1,4 @@
-// One build per font value: workers that need a value being built wait for it, a failed build
+// One build per derived value: workers that need a value being built wait for it, a failed build
 // leaves the value to the next worker, and a build that asks for its own value goes on.
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <thread>
 #include <unordered_map>
 
-#include "fonts/font_caches.h"
+#include "fonts/derived_value_caches.h"
 #include "fonts/resource_frame.h"
 #include "support/font_fixtures.h"
 
@@ -22,7 +22,7 @@ using Cache = std::unordered_map<int, std::shared_ptr<const int>>;
 
 std::shared_ptr<KorPdfDocument> empty_doc() { return korvane_test::pages_doc({""}, {}); }
 
-TEST(FontBuilds, WorkersAskingForOneValueShareOneBuild) {
+TEST(DerivedValueBuilds, WorkersAskingForOneValueShareOneBuild) {
   auto doc = empty_doc();
   Cache cache;
   std::atomic<int> builds{0};
@@ -39,33 +39,34 @@ TEST(FontBuilds, WorkersAskingForOneValueShareOneBuild) {
   std::shared_ptr<const int> got[4];
   std::thread workers[4];
   for (int t = 0; t < 4; ++t) {
-    workers[t] = std::thread([&, t] { got[t] = cached_font_value(*doc, cache, 5, build); });
+    workers[t] = std::thread([&, t] { got[t] = cached_derived_value(*doc, cache, 5, build); });
   }
   for (std::thread& w : workers) w.join();
   EXPECT_EQ(builds.load(), 1);
-  EXPECT_EQ(doc->font_caches->font_builds.builds_run(), 1u);
+  EXPECT_EQ(derived_value_caches(*doc).builds.builds_run(), 1u);
   for (const auto& value : got) EXPECT_EQ(value.get(), cache.at(5).get());
 }
 
-TEST(FontBuilds, AFailedBuildLeavesTheValueToTheNextWorker) {
+TEST(DerivedValueBuilds, AFailedBuildLeavesTheValueToTheNextWorker) {
   auto doc = empty_doc();
   Cache cache;
-  EXPECT_THROW(cached_font_value(*doc, cache, 5,
-                                 []() -> std::shared_ptr<const int> {
-                                   throw std::runtime_error("damaged font");
-                                 }),
+  EXPECT_THROW(cached_derived_value(*doc, cache, 5,
+                                    []() -> std::shared_ptr<const int> {
+                                      throw std::runtime_error("damaged font");
+                                    }),
                std::runtime_error);
-  const auto value = cached_font_value(*doc, cache, 5, [] { return std::make_shared<const int>(3); });
+  const auto value =
+      cached_derived_value(*doc, cache, 5, [] { return std::make_shared<const int>(3); });
   EXPECT_EQ(*value, 3);
-  EXPECT_EQ(doc->font_caches->font_builds.builds_run(), 2u);
+  EXPECT_EQ(derived_value_caches(*doc).builds.builds_run(), 2u);
 }
 
-TEST(FontBuilds, ABuildThatAsksForItsOwnValueGoesOn) {
+TEST(DerivedValueBuilds, ABuildThatAsksForItsOwnValueGoesOn) {
   auto doc = empty_doc();
   Cache cache;
-  const auto value = cached_font_value(*doc, cache, 5, [&] {
+  const auto value = cached_derived_value(*doc, cache, 5, [&] {
     const auto inner =
-        cached_font_value(*doc, cache, 5, [] { return std::make_shared<const int>(1); });
+        cached_derived_value(*doc, cache, 5, [] { return std::make_shared<const int>(1); });
     return std::make_shared<const int>(*inner + 1);
   });
   // The nested build stored first and holds.

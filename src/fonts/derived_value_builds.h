@@ -1,6 +1,7 @@
-// Which per-font values are being built right now, so that each is built once: a thread that
-// needs a value another thread is building waits for it instead of building it again (a large
-// font program is decoded and parsed at every build).
+// Which derived values (a font's maps, a form's content, a colour resource) are being built,
+// so that each is built once: a thread that needs a value another thread is building waits
+// for it instead of building it again (a large font program is decoded and parsed at every
+// build).
 #pragma once
 
 #include <atomic>
@@ -13,28 +14,28 @@
 
 namespace KorExtract {
 
-class FontBuilds {
+class DerivedValueBuilds {
  public:
-  // One build of a value: the cache it goes to and the font object number.
+  // One build of a value: the cache it goes to and the object number it is derived from.
   using Key = std::pair<const void*, int>;
 
   // Builds run so far (all caches): a value is built once, however many threads ask for it.
   size_t builds_run() const { return builds_run_.load(std::memory_order_relaxed); }
 
-  // Whether another thread is building key right now: a hint only, for choosing what to build
-  // first; by the time the caller acts the build may have ended.
+  // Whether another thread is building key during the call: a hint only, for choosing what to
+  // build first; by the time the caller acts the build may have ended.
   bool built_elsewhere(const Key& key) {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = running_.find(key);
     return it != running_.end() && it->second != std::this_thread::get_id();
   }
 
-  // While a Claim that owns() lives, its thread builds key. Constructing one waits first while another
-  // thread builds key; then owns() is false and the caller looks in the cache again (the build
-  // it waited for may have failed, in which case the caller claims it next).
+  // While a Claim that owns() lives, its thread builds key. Constructing one waits first while
+  // another thread builds key; then owns() is false and the caller looks in the cache again
+  // (the build it waited for may have failed, in which case the caller claims it next).
   class Claim {
    public:
-    Claim(FontBuilds& builds, Key key);
+    Claim(DerivedValueBuilds& builds, Key key);
     ~Claim();
     Claim(const Claim&) = delete;
     Claim& operator=(const Claim&) = delete;
@@ -46,7 +47,7 @@ class FontBuilds {
 
    private:
     enum class State { claimed, nested, waited };
-    FontBuilds& builds_;
+    DerivedValueBuilds& builds_;
     Key key_;
     State state_;
   };
@@ -58,7 +59,8 @@ class FontBuilds {
   std::atomic<size_t> builds_run_{0};
 };
 
-inline FontBuilds::Claim::Claim(FontBuilds& builds, Key key) : builds_(builds), key_(key) {
+inline DerivedValueBuilds::Claim::Claim(DerivedValueBuilds& builds, Key key)
+    : builds_(builds), key_(key) {
   std::unique_lock<std::mutex> lock(builds_.mutex_);
   const auto it = builds_.running_.find(key_);
   if (it == builds_.running_.end()) {
@@ -72,7 +74,7 @@ inline FontBuilds::Claim::Claim(FontBuilds& builds, Key key) : builds_(builds), 
   }
 }
 
-inline FontBuilds::Claim::~Claim() {
+inline DerivedValueBuilds::Claim::~Claim() {
   if (state_ != State::claimed) return;
   {
     std::lock_guard<std::mutex> lock(builds_.mutex_);

@@ -1,6 +1,7 @@
-// What the fonts layer caches for one document, held by KorPdfDocument (pdf/document.h) behind
-// a forward declaration. Every field is read and written under the document's mutex, except
-// font_builds, which has its own.
+// What the fonts layer derives from one document and keeps for the document's life: per-font
+// values, page-tree attributes, form contents, colour resources, glyph-shape readings. The
+// document holds them in its opaque slot without knowing their type. Every field is read and
+// written under the document's mutex, except builds, which has its own.
 #pragma once
 
 #include <cstddef>
@@ -11,17 +12,18 @@
 #include <vector>
 
 #include "fonts/color_space_def.h"
-#include "fonts/font_builds.h"
+#include "fonts/derived_value_builds.h"
 #include "fonts/form_font_values.h"
 #include "fonts/form_xobject.h"
 #include "fonts/page_geometry.h"
 #include "fonts/resource_maps.h"
+#include "pdf/document.h"
 
 namespace KorExtract {
 
 struct GlyphShapeReadings;  // fonts/glyph_shape_readings.h
 
-struct FontCaches {
+struct DerivedValueCaches {
   // Per-font results by font object number (fonts/resource_maps.h). Entries are added, never
   // removed; their shared values are immutable once stored.
   FontUnicodeCache font_unicode_cache;
@@ -30,8 +32,9 @@ struct FontCaches {
   FontCodespaceCache font_codespace_cache;
   FontMatrixCache font_matrix_cache;
   FontVerticalMetricsCache font_vmetrics_cache;
-  // The per-font values being built now, one build each (fonts/font_builds.h).
-  FontBuilds font_builds;
+  // The values of these caches under construction, one build each
+  // (fonts/derived_value_builds.h).
+  DerivedValueBuilds builds;
   // Form XObjects (fonts/form_xobjects.cpp): decoded contents by form object number and the
   // page form maps by page index and by resources text.
   FormContentCache form_content_cache;
@@ -52,5 +55,8 @@ struct FontCaches {
   // (fonts/page_resources.cpp): pages that lack a font find it there.
   std::map<int, std::shared_ptr<const std::map<std::string, int>>> inherited_fonts_by_node;
 };
+
+// The document's caches, made by the first call for it from any thread.
+DerivedValueCaches& derived_value_caches(KorPdfDocument& doc);
 
 }  // namespace KorExtract
