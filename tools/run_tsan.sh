@@ -14,9 +14,10 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1 second_deadlock_stack=1}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVANE_TSAN=ON -DKORVANE_BENCH=OFF
 cmake --build "$BUILD_DIR" -j "$JOBS" --target korvane_tests korvane_pdf_tests korvane_module_tests
 threaded=(PageWorkers ExtractWorkers ExtractPage PageFinishing ResourceMapsThreads
-          DerivedValueBuilds ObjectMemo ObjectCache ShortLock ThreadFreeTypeLibrary FreetypeDataCache DecodeBudget
-          DecodeStreamBudget MupdfContext PredefinedCMaps CidCMaps SubstituteFontFiles
-          GlyphShapeRecognizer PageOrder PageResources RedactionJobs InsertDriver)
+          DerivedValueBuilds ObjectMemo ObjectCache ShortLock ThreadFreeTypeLibrary
+          FreetypeDataCache DecodeBudget DecodeStreamBudget MupdfContext PredefinedCMaps CidCMaps
+          SubstituteFontFiles GlyphShapeRecognizer PageOrder PageResources RedactionJobs
+          InsertDriver)
 filter=$(printf '%s.*:' "${threaded[@]}")
 "$BUILD_DIR/korvane_pdf_tests" --gtest_filter="${filter%:}"
 "$BUILD_DIR/korvane_tests" --gtest_filter="${filter%:}"
