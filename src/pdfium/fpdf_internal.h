@@ -34,6 +34,8 @@ struct Library {
 std::shared_ptr<Library> current_library();
 // The library in use, null after a teardown.
 std::shared_ptr<Library> library_if_any();
+// Lets the library in use go; open documents still hold it until they are closed.
+void release_library();
 
 // The calling thread's last error and its text (KvFpdf_GetLastErrorText).
 void set_last_error(unsigned long code, const char* text = "");

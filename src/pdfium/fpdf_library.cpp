@@ -4,7 +4,6 @@
 #include <string>
 
 #include "pdfium/fpdf_internal.h"
-#include "pdfium/parked_document.h"
 #include "pdfium/pdfium_limits.h"
 
 namespace KvFpdf {
@@ -51,6 +50,15 @@ std::shared_ptr<Library> library_if_any() {
   return library;
 }
 
+void release_library() {
+  std::shared_ptr<Library> released;
+  {
+    std::lock_guard<std::mutex> hold(library_mutex);
+    released.swap(library);
+  }
+  // Open documents hold the library too; it goes when the last of them is closed.
+}
+
 void set_last_error(unsigned long code, const char* text) {
   last_error = code;
   try {
@@ -95,15 +103,6 @@ void FPDF_InitLibrary() {
   }
 }
 
-void FPDF_DestroyLibrary() {
-  KvFpdf::drop_parked_document();
-  std::shared_ptr<KvFpdf::Library> released;
-  {
-    std::lock_guard<std::mutex> hold(KvFpdf::library_mutex);
-    released.swap(KvFpdf::library);
-  }
-  // Open documents hold the library too; it goes when the last of them is closed.
-}
 
 unsigned long FPDF_GetLastError() { return KvFpdf::last_error; }
 
