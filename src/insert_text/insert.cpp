@@ -20,6 +20,7 @@
 #include "pdf/dict_text.h"
 #include "pdf/dict_walk.h"
 #include "pdf/lexers.h"
+#include "pdf/limits.h"
 #include "pdf/page_content_writer.h"
 #include "pdf/page_workers.h"
 
@@ -330,7 +331,10 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
   const Clock::time_point t1 = Clock::now();
 
   KorExtract::ObjectTextMap added_objects;
-  int next_number = document->get_max_obj_id() + 1;
+  // Past the largest number readers accept the writer refuses the update with its reason; the
+  // count stops there, so that numbering the new objects never overflows.
+  int next_number = static_cast<int>(std::min<long long>(
+      KorExtract::first_new_object_number(*document), KorExtract::limits::kMaxObjectNumber + 1LL));
   context.font_resource_text = embed_used_fonts(next_number, added_objects);
   const Clock::time_point t2 = Clock::now();
 

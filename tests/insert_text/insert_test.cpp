@@ -497,6 +497,15 @@ TEST_F(InsertWithFonts, RefusedCalls) {
       EXPECT_STREQ(e.what(), "page_index out of range");
     }
   }
+  // The file holds the largest object number there is: no new object can be numbered.
+  auto last_number = open_pages({""}, {{2147483647, "(last)"}});
+  ASSERT_EQ(last_number->count_pages(), 1u);
+  try {
+    insert(*last_number, {{0, {box("a")}}});
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("past 8388607"), std::string::npos) << e.what();
+  }
   auto encrypted = open_pages({""}, {{9, "<< /Filter /Standard /V 1 /R 2 >>"}}, "/Encrypt 9 0 R");
   ASSERT_TRUE(encrypted->encrypted);
   EXPECT_THROW(insert(*encrypted, {{0, {box("a")}}}), std::runtime_error);
