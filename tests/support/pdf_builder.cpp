@@ -212,7 +212,7 @@ void PdfBuilder::write_xref_table(const std::string& extra_trailer) {
   while (it != entries.end()) {
     auto run_end = it;
     int count = 0;
-    while (run_end != entries.end() && run_end->first == it->first + count) ++run_end, ++count;
+    while (run_end != entries.end() && run_end->first == static_cast<long long>(it->first) + count) ++run_end, ++count;
     text += std::to_string(it->first) + " " + std::to_string(count) + "\n";
     for (auto e = it; e != run_end; ++e) {
       char line[32];
@@ -226,7 +226,7 @@ void PdfBuilder::write_xref_table(const std::string& extra_trailer) {
     }
     it = run_end;
   }
-  text += "trailer\n<< /Size " + std::to_string(max_num_ + 1);
+  text += "trailer\n<< /Size " + std::to_string(static_cast<long long>(max_num_) + 1);
   if (root_ > 0) text += " /Root " + std::to_string(root_) + " 0 R";
   if (!first_revision) text += " /Prev " + std::to_string(last_xref_);
   if (!extra_trailer.empty()) text += " " + extra_trailer;
