@@ -18,17 +18,7 @@ namespace {
 
 using korvane_test::Bytes;
 
-// One 200 x 100 page; content (when not empty) is its content stream.
-Bytes one_page(const std::string& content) {
-  korvane_test::PdfBuilder b;
-  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>");
-  b.add_stream(4, "", korvane_test::to_bytes(content));
-  b.set_root(1);
-  b.write_xref_table();
-  return b.bytes();
-}
+using korvane_test::one_page_pdf;
 
 // 200 x 100 pages, one a content stream, each page filled with its own gray.
 Bytes gray_pages(const std::vector<std::string>& grays) {
@@ -79,7 +69,7 @@ TEST(FpdfLayer, OpeningErrorsComeBackAsCodes) {
   EXPECT_EQ(FPDF_LoadMemDocument(garbage.data(), -1, nullptr), nullptr);
   EXPECT_EQ(FPDF_GetLastError(), FPDF_ERR_FILE);
 
-  const Bytes pdf = one_page("");
+  const Bytes pdf = one_page_pdf("");
   FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(FPDF_GetLastError(), FPDF_ERR_SUCCESS);
@@ -168,7 +158,7 @@ TEST(FpdfLayer, DrawingKeepsTranslucentPixelsOfTheBitmap) {
          FPDFBitmap_FillRect(bitmap, 0, 0, 1, 1, 0x80C86432);
        }},
   };
-  const Bytes pdf = one_page("");
+  const Bytes pdf = one_page_pdf("");
   FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
   ASSERT_NE(doc, nullptr);
   FPDF_PAGE page = FPDF_LoadPage(doc, 0);
@@ -314,7 +304,7 @@ TEST(FpdfLayer, NewImagesIgnoreTheStateTheContentLeaves) {
   for (const std::string content : {"Q 0.5 0 0 0.5 0 0 cm", "q Q Q Q 2 0 0 2 0 0 cm q",
                                     "q 0.5 0 0 0.5 0 0 cm q"}) {
     SCOPED_TRACE(content);
-    const Bytes pdf = one_page(content);
+    const Bytes pdf = one_page_pdf(content);
     FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(add_red_image(doc));
@@ -328,7 +318,7 @@ TEST(FpdfLayer, NewImagesIgnoreTheStateTheContentLeaves) {
   }
   std::string stray;
   for (int i = 0; i < 4097; ++i) stray += "Q ";
-  const Bytes pdf = one_page(stray);
+  const Bytes pdf = one_page_pdf(stray);
   FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
   ASSERT_NE(doc, nullptr);
   EXPECT_FALSE(add_red_image(doc));
@@ -385,7 +375,7 @@ TEST(FpdfLayer, RenderingReportsPagesThatCannotBeDrawn) {
 // JBIG2 symbol dictionary asked for 2 GiB, and then for more, until the process was killed
 // (fuzz seed fuzz/corpus/render_page_fuzz/jbig2_symbols_ask_2gib.pdf).
 TEST(FpdfLayer, MupdfAllocationsAreBounded) {
-  const Bytes pdf = one_page("");
+  const Bytes pdf = one_page_pdf("");
   FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
   ASSERT_NE(doc, nullptr);
   void* small = fz_malloc_no_throw(doc->ctx, 1 << 20);
@@ -403,7 +393,7 @@ TEST(FpdfLayer, MupdfAllocationsAreBounded) {
 // working, and a document opened afterwards too.
 TEST(FpdfLayer, TeardownSparesOpenDocuments) {
   FPDF_InitLibrary();
-  const Bytes pdf = one_page("1 0 0 rg 0 0 200 100 re f");
+  const Bytes pdf = one_page_pdf("1 0 0 rg 0 0 200 100 re f");
   FPDF_DOCUMENT held = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
   ASSERT_NE(held, nullptr);
   const std::vector<unsigned char> before = draw(held);
@@ -450,7 +440,7 @@ TEST(FpdfLayer, DocumentsOnSeveralThreadsAtOnce) {
                                              "0.3 g 0 0 200 50 re f", ""};
   std::vector<std::vector<unsigned char>> expected;
   for (const std::string& content : contents) {
-    const Bytes pdf = one_page(content);
+    const Bytes pdf = one_page_pdf(content);
     FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
     expected.push_back(draw(doc));
     FPDF_CloseDocument(doc);
@@ -460,7 +450,7 @@ TEST(FpdfLayer, DocumentsOnSeveralThreadsAtOnce) {
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&, t] {
       const size_t which = t % contents.size();
-      const Bytes pdf = one_page(contents[which]);
+      const Bytes pdf = one_page_pdf(contents[which]);
       for (int round = 0; round < 20; ++round) {
         FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
         if (doc == nullptr || draw(doc) != expected[which]) ++mismatches[t];

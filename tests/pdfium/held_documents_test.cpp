@@ -16,14 +16,7 @@ using korvane_test::Bytes;
 
 // A 200 x 100 page filled with one gray; the same size of file for every gray of one digit.
 Bytes gray_page(const std::string& gray) {
-  korvane_test::PdfBuilder b;
-  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>");
-  b.add_stream(4, "", korvane_test::to_bytes(gray + " g 0 0 200 100 re f"));
-  b.set_root(1);
-  b.write_xref_table();
-  return b.bytes();
+  return korvane_test::one_page_pdf(gray + " g 0 0 200 100 re f");
 }
 
 // The blue byte of the page's first pixel as drawn from the holder's bytes; -1 on failure.

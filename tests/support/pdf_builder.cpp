@@ -330,4 +330,15 @@ std::shared_ptr<KorExtract::KorPdfDocument> make_document(const PdfBuilder& b) {
   return doc;
 }
 
+Bytes one_page_pdf(const std::string& content) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>");
+  b.add_stream(4, "", to_bytes(content));
+  b.set_root(1);
+  b.write_xref_table();
+  return b.bytes();
+}
+
 }  // namespace korvane_test

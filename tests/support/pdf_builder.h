@@ -142,4 +142,7 @@ std::shared_ptr<KorExtract::KorPdfDocument> make_document(
 // The same for what the builder wrote, with its recorded offsets and root.
 std::shared_ptr<KorExtract::KorPdfDocument> make_document(const PdfBuilder& b);
 
+// A file of one 200 x 100 page whose content stream is content.
+Bytes one_page_pdf(const std::string& content);
+
 }  // namespace korvane_test
