@@ -1,7 +1,9 @@
 #include "fonts/page_geometry.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <set>
 #include <string>
@@ -59,24 +61,40 @@ bool read_box_numbers(KorPdfDocument* doc, const std::string& text, Rect& out) {
   return true;
 }
 
-// A usable box under the upper-case key, else under the lower-case one.
-bool find_box(KorPdfDocument& doc, const std::string& dict, const char* upper, const char* lower,
-              Rect& out) {
+// A usable box under key.
+bool find_box(KorPdfDocument& doc, const std::string& dict, const char* key, Rect& out) {
   std::string text;
-  if (!get_array_text_after_key(doc, dict, upper, text) &&
-      !get_array_text_after_key(doc, dict, lower, text)) {
-    return false;
-  }
+  if (!get_array_text_after_key(doc, dict, key, text)) return false;
   return read_box_numbers(&doc, text, out) && usable_page_box(out);
+}
+
+// The integer /Rotate holds, in place or in the object it refers to; -999 when there is none.
+int read_rotate(KorPdfDocument& doc, const std::string& dict) {
+  constexpr int kAbsent = -999;
+  const size_t pos = value_after_key(dict, "/Rotate");
+  if (pos == std::string::npos) return kAbsent;
+  int num = 0, gen = 0;
+  if (!kv_parse_obj_ref_bounded(dict.data() + pos, dict.data() + dict.size(), num, gen)) {
+    return find_int_after_key(dict, "/Rotate", kAbsent);
+  }
+  if (num <= 0) return kAbsent;
+  const std::string body = doc.read_obj(num).body;
+  const char* start = body.data();
+  const char* const end = start + body.size();
+  while (start < end && is_text_space(static_cast<unsigned char>(*start))) ++start;
+  const char* after = nullptr;
+  const long value = kv_strtol_bounded(start, end, &after);
+  if (after == start) return kAbsent;
+  return static_cast<int>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
 }
 
 PageNodeAttributes read_node_attributes(KorPdfDocument& doc, int node) {
   PageNodeAttributes a;
   const KorPdfObject obj = doc.read_obj(node);
   const std::string& d = obj.dict;
-  a.has_crop = find_box(doc, d, "/CropBox", "/cropbox", a.crop);
-  a.has_media = find_box(doc, d, "/MediaBox", "/mediabox", a.media);
-  const int r = find_int_after_key(d, "/Rotate", -999);
+  a.has_crop = find_box(doc, d, "/CropBox", a.crop);
+  a.has_media = find_box(doc, d, "/MediaBox", a.media);
+  const int r = read_rotate(doc, d);
   if (r != -999) {
     a.rotate = r;
     a.has_rotate = true;
@@ -125,14 +143,35 @@ Rect visible_box(const PageGeometry& geometry) {
   return usable_page_box(shown) && shown.x0 < shown.x1 && shown.y0 < shown.y1 ? shown : media;
 }
 
-PageGeometry KorPdfDocument::get_page_geometry(int page_index) {
-  PageGeometry g;
-  if (page_index < 0 || page_ids.empty() || static_cast<size_t>(page_index) >= page_ids.size()) {
-    return g;
+bool InheritedGeometry::take(const PageNodeAttributes& node) {
+  if (!found_.has_crop && node.has_crop) {
+    found_.crop = node.crop;
+    found_.has_crop = true;
   }
-  bool have_crop = false, have_media = false, have_rotate = false;
-  Rect crop, media;
-  int rotate = 0;
+  if (!found_.has_media && node.has_media) {
+    found_.media = node.media;
+    found_.has_media = true;
+  }
+  if (!found_.has_rotate && node.has_rotate) {
+    found_.rotate = node.rotate;
+    found_.has_rotate = true;
+  }
+  return found_.has_crop && found_.has_media && found_.has_rotate;
+}
+
+PageGeometry InheritedGeometry::result() const {
+  PageGeometry g;
+  if (found_.has_media) g.media_box = found_.media;
+  g.crop_box = found_.has_crop ? found_.crop : g.media_box;
+  g.rotate = found_.has_rotate ? found_.rotate : 0;
+  return g;
+}
+
+PageGeometry KorPdfDocument::get_page_geometry(int page_index) {
+  if (page_index < 0 || page_ids.empty() || static_cast<size_t>(page_index) >= page_ids.size()) {
+    return PageGeometry();
+  }
+  InheritedGeometry geometry;
   std::set<int> visited;
   int node = page_ids[static_cast<size_t>(page_index)];
   // The page is read each time; its ancestors once per document, since a flat tree's one
@@ -143,25 +182,10 @@ PageGeometry KorPdfDocument::get_page_geometry(int page_index) {
     if (!visited.insert(node).second) break;
     const PageNodeAttributes a = depth == 0 ? read_node_attributes(*this, node)
                                             : cached_node_attributes(*this, node);
-    if (!have_crop && a.has_crop) {
-      crop = a.crop;
-      have_crop = true;
-    }
-    if (!have_media && a.has_media) {
-      media = a.media;
-      have_media = true;
-    }
-    if (!have_rotate && a.has_rotate) {
-      rotate = a.rotate;
-      have_rotate = true;
-    }
-    if (have_crop && have_media && have_rotate) break;
+    if (geometry.take(a)) break;
     node = a.parent;
   }
-  if (have_media) g.media_box = media;
-  g.crop_box = have_crop ? crop : g.media_box;
-  g.rotate = have_rotate ? rotate : 0;
-  return g;
+  return geometry.result();
 }
 
 }  // namespace KorExtract

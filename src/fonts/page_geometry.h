@@ -27,12 +27,28 @@ struct PageGeometry {
   int32_t rotate = 0;
 };
 
-// What one page-tree node gives of the inherited values, and its parent (-1 when none).
+// What one page-tree node gives of the inherited values, and its parent (-1 when none). A box
+// is given only under its exact key (/CropBox, /MediaBox) and when it can bound a page
+// (usable_page_box); /Rotate is an integer, written in place or through a reference.
 struct PageNodeAttributes {
   bool has_crop = false, has_media = false, has_rotate = false;
   Rect crop, media;
   int32_t rotate = 0;
   int parent = -1;
+};
+
+// The rule of inheritance, for every reader of the page tree (the document core, and the page
+// services on their own documents): fed the nodes from the page up its /Parent chain, each of
+// crop box, media box and rotation comes from the nearest node that gives it; the media box
+// defaults to 0 0 595 842, the crop box to the media box, the rotation to 0.
+class InheritedGeometry {
+ public:
+  // Takes one node, nearer nodes first; true once nothing further up can change the result.
+  bool take(const PageNodeAttributes& node);
+  PageGeometry result() const;
+
+ private:
+  PageNodeAttributes found_;
 };
 
 // Reads four numbers from an array text such as "[0 0 612 792]"; false when fewer convert.

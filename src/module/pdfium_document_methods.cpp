@@ -39,19 +39,6 @@ std::array<float, 4> clip_values_of(const py::object& clip) {
   }
 }
 
-// The page-services layer reads the page tree with MuPDF, the document core with its own
-// reader; a damaged tree can give the core pages that the layer does not find. Such a page is
-// reported as what it is, not as an index out of range.
-bool missing_from_damaged_tree(const PyKorDocument& self, int page_index) {
-  return page_index >= 0 && page_index < self.page_count();
-}
-
-std::string damaged_tree_text(const PyKorDocument& self, int page_index) {
-  return "page_index " + std::to_string(page_index) +
-         " is not in the page tree as the page-services layer reads it (a damaged page tree; "
-         "page_count() finds " + std::to_string(self.page_count()) + " pages)";
-}
-
 py::dict render_page(DocumentSelf self, int page_index, float scale,
                      const py::object& clip) {
   if (!(scale > 0)) throw std::runtime_error("scale must be > 0");
@@ -72,9 +59,6 @@ py::dict render_page(DocumentSelf self, int page_index, float scale,
                                        clipped ? clip_values.data() : nullptr, into_bytes,
                                        &samples, image, &error)) {
     if (PyErr_Occurred()) throw py::error_already_set();
-    if (error == korvane::kPageIndexOutOfRange && missing_from_damaged_tree(*self, page_index)) {
-      error = damaged_tree_text(*self, page_index);
-    }
     throw std::runtime_error("render_page_to_bytes failed: " + error);
   }
   py::dict result;
@@ -95,10 +79,10 @@ py::dict color_dict(const std::vector<float>& components, float alpha) {
   return color;
 }
 
-// A library not started, or a document or page it cannot open, gives [], but for a page of
-// the document core that the layer does not find. A page whose collection was cut short, or
-// whose drawings exceed the bounds of one call, raises (MemoryError, or RuntimeError naming
-// the bound) before any Python object is built.
+// A library not started, a document it cannot open, or an index outside the document's pages
+// gives []. A page of the document that the layer cannot read as a page raises saying why; a
+// page whose collection was cut short, or whose drawings exceed the bounds of one call, raises
+// (MemoryError, or RuntimeError naming the bound) before any Python object is built.
 py::list get_drawings(DocumentSelf self, int page_index) {
   py::list drawings;
   if (!korvane::pdfium_drawings_start()) return drawings;
@@ -106,15 +90,12 @@ py::list get_drawings(DocumentSelf self, int page_index) {
   // Memory exhaustion is no document that cannot be opened.
   if (!doc && FPDF_GetLastError() == FPDF_ERR_MEMORY) throw std::bad_alloc();
   if (!doc) return drawings;
-  if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get())) {
-    if (missing_from_damaged_tree(*self, page_index)) {
-      throw std::runtime_error("get_drawings failed: " + damaged_tree_text(*self, page_index));
-    }
-    return drawings;
-  }
+  if (page_index < 0 || page_index >= self->page_count()) return drawings;
   const korvane::LayerPage page = korvane::LoadCorePage(doc.get(), *self->doc, page_index);
   if (!page && FPDF_GetLastError() == FPDF_ERR_MEMORY) throw std::bad_alloc();
-  if (!page) return drawings;
+  if (!page) {
+    throw std::runtime_error(std::string("get_drawings failed: ") + KvFpdf_GetLastErrorText());
+  }
   KvFpdfPage_CollectPathsOnly(page.get());
   for (const Korvane::KvDrawingItem& item : Korvane::GetDrawingsFromPdfium(page.get())) {
     py::dict entry;

@@ -28,6 +28,13 @@ namespace KorExtract {
 
 struct PageGeometry;  // fonts/page_geometry.h
 
+// Where the page walk met a page, or a node written in place: the node whose /Kids named it
+// (0 for a catalog's /Pages that is itself a page) and its place among that node's kids.
+struct PageListing {
+  int parent = 0;
+  int kid = 0;
+};
+
 // A composite font's CID-to-glyph mapping as the lazy Unicode patching reads it.
 struct CidToGidMap {
   bool has_map = false;   // a mapping is known
@@ -167,6 +174,10 @@ class KorPdfDocument {
   ObjectOffsets xref_offsets;
   int root_id = 0;
   std::vector<int> page_ids;
+  // page_listings[i] is where page_ids[i] was met: a page named twice has two listings.
+  std::vector<PageListing> page_listings;
+  // Nodes written in place in their parent's /Kids (negative numbers), where they were met.
+  std::map<int, PageListing> inline_node_listings;
   std::vector<int> fallback_content_ids;
   std::map<int, ObjStreamInfo> objstm_cache;
   std::map<int, ObjStreamEntry> objstm_entries;

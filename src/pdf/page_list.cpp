@@ -1,6 +1,7 @@
 // The page list: the page tree walked from the catalog, or text-like content streams standing
 // for pages when there is no usable tree.
 #include <algorithm>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -11,6 +12,8 @@
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/limits.h"
+#include "pdf/page_tree_walk.h"
+#include "pdf/ref_values.h"
 #include "pdf/stream_decoder.h"
 
 namespace KorExtract {
@@ -63,10 +66,66 @@ std::vector<int> kids_with_dictionaries(KorPdfDocument& doc, const std::string& 
   return ids;
 }
 
+// The document's own reading of the tree, for the shared walk: nodes are object numbers
+// (negative for dictionaries written in a /Kids array), read through the object cache.
+class CoreTree {
+ public:
+  using Kids = std::vector<int>;
+
+  explicit CoreTree(KorPdfDocument& doc) : doc_(doc) {}
+
+  PageTreeKid classify(int id) {
+    if (id == 0) return PageTreeKid::other;
+    const std::shared_ptr<const KorPdfObject> obj = doc_.read_shared_obj(id);
+    if (obj->dict.empty()) return PageTreeKid::other;
+    const std::string type = find_name_after_key(obj->dict, "/Type");
+    std::string kids;
+    const bool has_kids =
+        type.empty() && get_array_text_after_key(doc_, obj->dict, "/Kids", kids);
+    return classify_page_tree_kid(true, obj->has_stream, type, has_kids);
+  }
+
+  bool first_entry(int id, const int* parent, size_t kid) {
+    if (!entered_.insert(id).second) return false;
+    if (id < 0 && parent != nullptr) {
+      doc_.inline_node_listings.emplace(id, PageListing{*parent, static_cast<int>(kid)});
+    }
+    return true;
+  }
+
+  Kids kids_of(int id) {
+    const std::string dict = doc_.read_obj_dict(id);
+    Kids kids = kids_with_dictionaries(doc_, dict);
+    if (kids.empty()) kids = doc_.parse_ref_array_after_key(dict, "/Kids");
+    return kids;
+  }
+  static size_t kid_count(const Kids& kids) { return kids.size(); }
+  static int kid_at(const Kids& kids, size_t i) { return kids[i]; }
+  static bool push(std::vector<PageWalkFrame<int, Kids>>& frames,
+                   PageWalkFrame<int, Kids>&& frame) {
+    frames.push_back(std::move(frame));
+    return true;
+  }
+
+  bool page(int id, const int* parent, size_t kid) {
+    doc_.page_ids.push_back(id);
+    doc_.page_listings.push_back(
+        PageListing{parent != nullptr ? *parent : 0, static_cast<int>(kid)});
+    return true;
+  }
+  static void node_done(int, size_t) {}
+
+ private:
+  KorPdfDocument& doc_;
+  std::set<int> entered_;
+};
+
 }  // namespace
 
 void KorPdfDocument::find_pages() {
   page_ids.clear();
+  page_listings.clear();
+  inline_node_listings.clear();
   if (root_id <= 0) return;
   const KorPdfObject catalog = read_obj(root_id);
   const int pages = parse_ref_id_after_key(catalog.dict, "/Pages");
@@ -75,41 +134,18 @@ void KorPdfDocument::find_pages() {
 }
 
 void KorPdfDocument::collect_page_nodes(int node_id) {
-  // Intermediate nodes already expanded: the walk is iterative, so one call sees them all.
-  std::set<int> expanded;
-  // Explicit stack in reverse kid order: depth first, in /Kids order, without recursion.
-  std::vector<int> pending{node_id};
-  // Charged for every kid pushed, not every node taken: nodes sharing one large /Kids array
-  // would otherwise push it again and again before the walk takes any of it.
-  size_t budget = std::min(limits::page_tree_visit_budget(size),
-                           limits::page_tree_kid_budget(xref_offsets.size() + objstm_entries.size()));
-  while (!pending.empty()) {
-    const int id = pending.back();
-    pending.pop_back();
-    if (id == 0) continue;  // negative: a dictionary written in its parent's /Kids
-    const KorPdfObject node = read_obj(id);
-    if (node.dict.empty()) continue;
-    if (is_page_object(node.dict)) {
-      page_ids.push_back(id);
-      continue;
-    }
-    if (!expanded.insert(id).second) continue;
-    if (budget == 0) continue;
-    std::vector<int> kids = kids_with_dictionaries(*this, node.dict);
-    if (kids.empty()) kids = parse_ref_array_after_key(node.dict, "/Kids");
-    const size_t taken = std::min(kids.size(), budget);
-    budget -= taken;
-    pending.insert(pending.end(), kids.rend() - static_cast<std::ptrdiff_t>(taken), kids.rend());
-  }
+  CoreTree tree(*this);
+  std::vector<PageWalkFrame<int, CoreTree::Kids>> frames;
+  walk_page_tree(tree, node_id,
+                 std::min(limits::page_tree_visit_budget(size),
+                          limits::page_tree_kid_budget(xref_offsets.size() + objstm_entries.size())),
+                 frames);
 }
 
 bool KorPdfDocument::is_page_object(const std::string& dict) {
-  const std::string type = find_name_after_key(dict, "/Type");
-  if (type == "Page") return true;
-  // Writers that leave out /Type still give intermediate nodes their /Kids.
-  if (type.empty() && find_dict_key(dict, "/Type") == std::string::npos)
-    return find_dict_key(dict, "/Kids") == std::string::npos;
-  return false;
+  return classify_page_tree_kid(true, false, find_name_after_key(dict, "/Type"),
+                                find_dict_key(dict, "/Kids") != std::string::npos) ==
+         PageTreeKid::page;
 }
 
 void KorPdfDocument::build_fallback_pages_from_streams() {

@@ -23,9 +23,8 @@ using LayerPage = std::unique_ptr<KvFpdfPage, LayerPageCloser>;
 // The layer's document over doc's bytes, which doc keeps; null with the layer's last error.
 LayerDocument OpenCoreDocument(const std::shared_ptr<KorExtract::KorPdfDocument>& doc);
 
-// Page page_index of layer_doc, a document over doc's bytes, measured by doc's page geometry
-// where both read the same page object there (a damaged page tree can make them differ; the
-// layer's own reading of the page then stands); null with the layer's last error.
+// Page page_index of doc's page list, loaded in layer_doc, a document over doc's bytes, and
+// measured by doc's page geometry (KvFpdf_LoadIndexedPage); null with the layer's last error.
 LayerPage LoadCorePage(FPDF_DOCUMENT layer_doc, KorExtract::KorPdfDocument& doc,
                        int page_index);
 

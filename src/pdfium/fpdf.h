@@ -14,6 +14,10 @@
 
 #include "fonts/page_geometry.h"
 
+namespace KorExtract {
+class KorPdfDocument;
+}
+
 struct KvFpdfDocument;
 struct KvFpdfPage;
 struct KvFpdfPageObject;
@@ -117,6 +121,7 @@ FPDF_DOCUMENT KvFpdf_LoadHeldMemDocument(std::shared_ptr<const void> holder, con
                                          size_t size, FPDF_BYTESTRING password);
 FPDF_DOCUMENT FPDF_CreateNewDocument();
 void FPDF_CloseDocument(FPDF_DOCUMENT document);
+// The pages the walk of the page tree finds (see FPDF_LoadPage).
 int FPDF_GetPageCount(FPDF_DOCUMENT document);
 // Pages of src_doc named by page_range ("1,3,5-7", 1-based; null for all) inserted into
 // dest_doc before page index (0-based). src_doc may be dest_doc.
@@ -126,18 +131,21 @@ FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
 // when the document cannot be written or read back, or when a block is refused.
 FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags);
 
-// Pages. Width and height are those of the visible page, the crop box cut to the media box,
-// swapped for a page turned by 90 or 270 degrees, with the document core's rules for boxes
-// that cannot bound a page (fonts/page_geometry.h: visible_box).
+// Pages, found by the page-tree walk the document core uses (pdf/page_tree_walk.h), never by
+// the /Count the file claims. Width and height are those of the visible page, the crop box
+// cut to the media box, swapped for a page turned by 90 or 270 degrees, by the document core's
+// rules for boxes and their inheritance (fonts/page_geometry.h).
 FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index);
+// This layer's own: page page_index of the document core's page list, core being a document
+// over the same bytes as document: the object the core's walk found (by its number, or where
+// the walk met a dictionary written in place), or for a page found without a page tree its
+// content stream on a page of its own; measured by the core's page geometry. Null, with the
+// reason as the last error, when the layer does not read that object as a page.
+FPDF_PAGE KvFpdf_LoadIndexedPage(FPDF_DOCUMENT document, KorExtract::KorPdfDocument& core,
+                                 int page_index);
 void FPDF_ClosePage(FPDF_PAGE page);
 float FPDF_GetPageWidthF(FPDF_PAGE page);
 float FPDF_GetPageHeightF(FPDF_PAGE page);
-// This layer's own: the page measured and drawn by geometry, read by the caller (the
-// document core), in place of the layer's own reading of its boxes and rotation.
-void KvFpdfPage_SetGeometry(FPDF_PAGE page, const KorExtract::PageGeometry& geometry);
-// This layer's own: the number of the page's object.
-int KvFpdfPage_GetObjectNumber(FPDF_PAGE page);
 
 // Bitmaps. With first_scan null the layer allocates the pixels and chooses the stride.
 FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_scan, int stride);

@@ -3,12 +3,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
 
 #include "pdfium/fpdf_internal.h"
+#include "pdfium/page_tree.h"
 #include "pdfium/parked_document.h"
 #include "pdfium/pdfium_limits.h"
 
@@ -256,10 +258,16 @@ void FPDF_CloseDocument(FPDF_DOCUMENT document) {
 
 int FPDF_GetPageCount(FPDF_DOCUMENT document) {
   if (document == nullptr) return 0;
-  int count = 0;
-  if (guarded(document->ctx,
-              [&](fz_context* ctx) { count = pdf_count_pages(ctx, document->doc); }) != 0) {
+  try {
+    KvFpdf::PageTree tree;
+    if (guarded(document->ctx, [&](fz_context* ctx) {
+          KvFpdf::walk_page_tree(ctx, document->doc, false, tree);
+        }) != 0) {
+      return 0;
+    }
+    return static_cast<int>(std::min<size_t>(tree.pages.size(), INT_MAX));
+  } catch (const std::bad_alloc&) {
+    set_last_error(FPDF_ERR_MEMORY);
     return 0;
   }
-  return count;
 }

@@ -139,7 +139,6 @@ struct KvFpdfPageObject {
 
 struct KvFpdfPage {
   KvFpdfDocument* document = nullptr;
-  int index = 0;
   pdf_obj* obj = nullptr;  // the page dictionary
   // MuPDF's page, loaded only to draw: loading it resolves every link on the page, which
   // reading and editing the content do not need.

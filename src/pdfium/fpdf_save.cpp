@@ -201,9 +201,9 @@ bool tree_failed(const KvFpdf::PageTree& tree, const char* whose) {
   if (tree.out_of_memory) {
     KvFpdf::set_last_error(FPDF_ERR_MEMORY);
   } else if (tree.cut) {
-    const std::string text = std::string("the ") + whose + " page tree holds more than " +
-                             std::to_string(KvFpdf::kMaxTreePages) + " pages or " +
-                             std::to_string(KvFpdf::kMaxTreeNodes) + " nodes";
+    const std::string text = std::string("the ") + whose +
+                             " page tree names more kids than the walk's budget of " +
+                             std::to_string(tree.budget) + " for its objects";
     KvFpdf::set_last_error(FPDF_ERR_PAGE, text.c_str());
   } else if (tree.root == nullptr) {
     const std::string text = std::string("the ") + whose + " document has no page tree";
@@ -254,12 +254,17 @@ FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
     // of the node that holds the place in one new array. Inserting them one by one moved the
     // node's whole /Kids at every page: 80,000 to 320,000 pages took 12.5 times as long.
     KvFpdf::PageTree target, recounted;
-    bool target_failed = false;
+    bool target_failed = false, root_is_page = false;
     code = guarded(dest_doc->ctx, [&](fz_context* ctx) {
       pdf_document* dest = dest_doc->doc;
       KvFpdf::walk_page_tree(ctx, dest, false, target);
       if (target.out_of_memory || target.cut || target.root == nullptr) {
         target_failed = true;
+        return;
+      }
+      // A catalog whose /Pages is a page has no node to put pages into.
+      if (!target.pages.empty() && target.pages.front().node == nullptr) {
+        root_is_page = true;
         return;
       }
       const int count = static_cast<int>(target.pages.size());
@@ -299,6 +304,11 @@ FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
     });
     if (code != 0) {
       KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_UNKNOWN);
+      return 0;
+    }
+    if (root_is_page) {
+      KvFpdf::set_last_error(FPDF_ERR_FORMAT,
+                             "the destination's catalog names a page as its /Pages, not a node");
       return 0;
     }
     return tree_failed(target_failed ? target : recounted, "destination") ? 0 : 1;

@@ -86,13 +86,16 @@ bool fail_in_library(PreviewImage& out, std::string* error, const std::string& t
 bool draw_page_into(FPDF_DOCUMENT layer_doc, KorExtract::KorPdfDocument& doc,
                     int32_t page_index, float scale, const float* clip, PixelSink sink,
                     void* context, PreviewImage& out, std::string* error) {
-  if (page_index < 0 || page_index >= FPDF_GetPageCount(layer_doc)) {
+  if (page_index < 0 || static_cast<size_t>(page_index) >= doc.count_pages()) {
     return fail(out, error, kPageIndexOutOfRange);
   }
   const LayerPage page = LoadCorePage(layer_doc, doc, page_index);
   if (!page) {
+    // The code alone would not say which of the page's readings failed.
+    const std::string reason = KvFpdf_GetLastErrorText();
     return fail_in_library(out, error,
-                           "FPDF_LoadPage failed, error=" + std::to_string(FPDF_GetLastError()));
+                           "FPDF_LoadPage failed, error=" + std::to_string(FPDF_GetLastError()) +
+                               (reason.empty() ? "" : ": " + reason));
   }
   const float pw = FPDF_GetPageWidthF(page.get());
   const float ph = FPDF_GetPageHeightF(page.get());

@@ -1,37 +1,79 @@
 #include "pdfium/page_tree.h"
 
-#include "pdfium/pdfium_limits.h"
+#include "pdf/limits.h"
 
 namespace KvFpdf {
 namespace {
 
-// A node of the tree rather than a page: /Type /Pages, or no /Type and a /Kids array.
-bool is_node(fz_context* ctx, pdf_obj* dict) {
-  pdf_obj* type = pdf_dict_get(ctx, dict, PDF_NAME(Type));
-  if (type != nullptr) return pdf_name_eq(ctx, type, PDF_NAME(Pages));
-  return pdf_is_array(ctx, pdf_dict_get(ctx, dict, PDF_NAME(Kids)));
-}
+// MuPDF's objects for the shared walk. Nothing here may throw: memory that runs out is
+// recorded and stops the walk.
+class MuTree {
+ public:
+  MuTree(fz_context* ctx, bool set_counts, PageTree& tree)
+      : ctx_(ctx), set_counts_(set_counts), tree_(tree) {}
 
-// False when it was seen before: a tree that loops reaches its nodes again.
-bool first_sight(fz_context* ctx, PageTree& tree, pdf_obj* obj) {
-  const int num = pdf_to_num(ctx, obj);  // 0 for an object written in place
-  if (num <= 0 || static_cast<size_t>(num) >= tree.seen.size()) return true;
-  if (tree.seen[static_cast<size_t>(num)] != 0) return false;
-  tree.seen[static_cast<size_t>(num)] = 1;
-  return true;
-}
+  KorExtract::PageTreeKid classify(pdf_obj* obj) { return classify_kid(ctx_, obj); }
 
-bool push_node(fz_context* ctx, PageTree& tree, pdf_obj* node) {
-  try {
-    tree.frames.push_back(PageTree::Frame{node, pdf_dict_get(ctx, node, PDF_NAME(Kids)), 0, 0});
-  } catch (...) {
-    tree.out_of_memory = true;
-    return false;
+  // False when it was entered before: a tree that loops reaches its nodes again. A node
+  // written in place cannot be reached again.
+  bool first_entry(pdf_obj* node, pdf_obj* const*, size_t) {
+    const int num = pdf_to_num(ctx_, node);
+    if (num <= 0 || static_cast<size_t>(num) >= tree_.entered.size()) return true;
+    if (tree_.entered[static_cast<size_t>(num)] != 0) return false;
+    tree_.entered[static_cast<size_t>(num)] = 1;
+    return true;
   }
-  return true;
-}
+
+  pdf_obj* kids_of(pdf_obj* node) { return pdf_dict_get(ctx_, node, PDF_NAME(Kids)); }
+  size_t kid_count(pdf_obj* kids) {
+    const int count = pdf_array_len(ctx_, kids);
+    return count > 0 ? static_cast<size_t>(count) : 0;
+  }
+  pdf_obj* kid_at(pdf_obj* kids, size_t i) {
+    return pdf_array_get(ctx_, kids, static_cast<int>(i));
+  }
+
+  bool push(std::vector<KorExtract::PageWalkFrame<pdf_obj*, pdf_obj*>>& frames,
+            KorExtract::PageWalkFrame<pdf_obj*, pdf_obj*>&& frame) {
+    try {
+      frames.push_back(frame);
+    } catch (...) {
+      tree_.out_of_memory = true;
+      return false;
+    }
+    return true;
+  }
+
+  bool page(pdf_obj* page, pdf_obj* const* parent, size_t kid) {
+    try {
+      tree_.pages.push_back(
+          TreePage{page, parent != nullptr ? *parent : nullptr, static_cast<int>(kid)});
+    } catch (...) {
+      tree_.out_of_memory = true;
+      return false;
+    }
+    return tree_.pages.size() < tree_.wanted;
+  }
+
+  void node_done(pdf_obj* node, size_t pages) {
+    if (set_counts_) pdf_dict_put_int(ctx_, node, PDF_NAME(Count), static_cast<int64_t>(pages));
+  }
+
+ private:
+  fz_context* ctx_;
+  bool set_counts_;
+  PageTree& tree_;
+};
 
 }  // namespace
+
+KorExtract::PageTreeKid classify_kid(fz_context* ctx, pdf_obj* obj) {
+  pdf_obj* type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
+  return KorExtract::classify_page_tree_kid(
+      pdf_is_dict(ctx, obj), pdf_is_stream(ctx, obj),
+      pdf_is_name(ctx, type) ? pdf_to_name(ctx, type) : "",
+      pdf_is_array(ctx, pdf_dict_get(ctx, obj, PDF_NAME(Kids))));
+}
 
 void walk_page_tree(fz_context* ctx, pdf_document* doc, bool set_counts, PageTree& tree) {
   tree.root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
@@ -39,44 +81,17 @@ void walk_page_tree(fz_context* ctx, pdf_document* doc, bool set_counts, PageTre
     tree.root = nullptr;
     return;
   }
+  const int objects = pdf_xref_len(ctx, doc);
   try {
-    tree.seen.assign(static_cast<size_t>(pdf_xref_len(ctx, doc)), 0);
+    tree.entered.assign(static_cast<size_t>(objects > 0 ? objects : 0), 0);
   } catch (...) {
     tree.out_of_memory = true;
     return;
   }
-  first_sight(ctx, tree, tree.root);
-  if (!push_node(ctx, tree, tree.root)) return;
-  size_t nodes = 1;
-  while (!tree.frames.empty()) {
-    PageTree::Frame& top = tree.frames.back();
-    if (top.next >= pdf_array_len(ctx, top.kids)) {
-      pdf_obj* node = top.node;
-      const int pages = top.pages;
-      tree.frames.pop_back();
-      if (set_counts) pdf_dict_put_int(ctx, node, PDF_NAME(Count), pages);
-      if (!tree.frames.empty()) tree.frames.back().pages += pages;
-      continue;
-    }
-    const int kid_index = top.next++;
-    pdf_obj* kid = pdf_array_get(ctx, top.kids, kid_index);
-    if (!pdf_is_dict(ctx, kid) || !first_sight(ctx, tree, kid)) continue;
-    if (++nodes > kMaxTreeNodes || tree.pages.size() >= kMaxTreePages) {
-      tree.cut = true;
-      return;
-    }
-    if (is_node(ctx, kid)) {
-      if (!push_node(ctx, tree, kid)) return;
-      continue;
-    }
-    try {
-      tree.pages.push_back(TreePage{kid, top.node, kid_index});
-    } catch (...) {
-      tree.out_of_memory = true;
-      return;
-    }
-    ++top.pages;
-  }
+  tree.budget = KorExtract::limits::page_tree_kid_budget(tree.entered.size());
+  MuTree walker(ctx, set_counts, tree);
+  tree.cut = !KorExtract::walk_page_tree(walker, tree.root, tree.budget, tree.frames) &&
+             !tree.out_of_memory && tree.pages.size() < tree.wanted;
 }
 
 }  // namespace KvFpdf

@@ -39,10 +39,6 @@ constexpr size_t kMaxDrawingElements = 1 << 22;
 constexpr uint64_t kMaxRenderPatternCells = uint64_t{1} << 24;
 constexpr uint64_t kMaxRenderPathSegments = uint64_t{1} << 22;
 constexpr uint64_t kMaxRenderWork = uint64_t{1} << 32;
-// A page tree walked by its /Kids stops at this many pages, or this many nodes and pages
-// together (a page tree is read whole to import pages).
-constexpr size_t kMaxTreePages = size_t{1} << 21;
-constexpr size_t kMaxTreeNodes = size_t{1} << 22;
 // Pages named by one page range.
 constexpr size_t kMaxRangePages = 1 << 20;
 

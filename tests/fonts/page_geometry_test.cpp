@@ -65,7 +65,9 @@ TEST(PageGeometry, InheritanceAndBoxForms) {
        {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
       {"short box and nothing above gives default", "", "", "/MediaBox [0 0 612]",
        {0, 0, 595, 842}, {0, 0, 595, 842}, 0},
-      {"lower-case key", "", "/mediabox [0 0 100 200]", "", {0, 0, 100, 200}, {0, 0, 100, 200}, 0},
+      // Keys are matched exactly: /mediabox and /cropbox are no PDF keys.
+      {"lower-case keys are no boxes", "/MediaBox [0 0 300 400]", "/mediabox [0 0 100 200]",
+       "/cropbox [0 0 50 50]", {0, 0, 300, 400}, {0, 0, 300, 400}, 0},
       {"upper-case key with broken array does not fall to lower case", "/MediaBox [9 9 19 19]", "",
        "/MediaBox [0 0 x 1] /mediabox [0 0 5 5]", {9, 9, 19, 19}, {9, 9, 19, 19}, 0},
       {"reference to an object without array", "", "", "/MediaBox 6 0 R", {0, 0, 595, 842},
@@ -81,8 +83,10 @@ TEST(PageGeometry, InheritanceAndBoxForms) {
       {"rotate 450 kept", "/Rotate 90", "", "/Rotate 450", {0, 0, 595, 842}, {0, 0, 595, 842}, 450},
       {"rotate -999 counts as absent", "/Rotate 180", "", "/Rotate -999", {0, 0, 595, 842},
        {0, 0, 595, 842}, 180},
-      {"indirect rotate reads the object number", "", "", "/Rotate 12 0 R", {0, 0, 595, 842},
-       {0, 0, 595, 842}, 12},
+      {"indirect rotate is followed", "", "", "/Rotate 12 0 R", {0, 0, 595, 842},
+       {0, 0, 595, 842}, 90},
+      {"indirect rotate to no number is absent", "/Rotate 180", "", "/Rotate 6 0 R",
+       {0, 0, 595, 842}, {0, 0, 595, 842}, 180},
       {"extra numbers ignored, decimals kept", "", "", "/MediaBox [0.5 -1e1 612.25 792 7]",
        {0.5f, -10, 612.25f, 792}, {0.5f, -10, 612.25f, 792}, 0},
       // Boxes that cannot bound a page count as absent, as a box without area does.

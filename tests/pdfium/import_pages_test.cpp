@@ -56,7 +56,8 @@ TEST(ImportPages, SourcePagesAreTheTreesNotItsCount) {
   };
   const Bytes claims = tree("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 9999999999 >>",
                             {{3, page(2, 210)}, {4, page(2, 220)}});
-  // Node 3 lists the root again, and page 4 twice: each is read once.
+  // Node 3 lists the root again, and page 4 twice: the root is entered once, and the page
+  // named twice is two pages, as the document core lists them.
   const Bytes loops = tree("<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 1 >>",
                            {{3, "<< /Type /Pages /Kids [2 0 R 4 0 R 4 0 R] /Count 1 >>"},
                             {4, page(3, 210)}, {5, page(2, 220)}});
@@ -67,7 +68,8 @@ TEST(ImportPages, SourcePagesAreTheTreesNotItsCount) {
       {"a claimed count of ten billion, every page", claims, nullptr, {210, 220}},
       {"a claimed count of ten billion, one page", claims, "1", {210}},
       {"a claimed count of ten billion, a page beyond the tree", claims, "3", {}},
-      {"a tree that loops", loops, nullptr, {210, 220}},
+      {"a tree that loops", loops, nullptr, {210, 210, 220}},
+      {"a tree that loops, ranges counting the page named twice", loops, "2-3", {210, 220}},
       {"untyped nodes and pages written in place", untyped, "2,1", {230, 210}},
   };
   for (const Case& c : cases) {
