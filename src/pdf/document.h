@@ -109,6 +109,9 @@ class KorPdfDocument {
   void find_pages();
   void collect_page_nodes(int node_id);
   static bool is_page_object(const std::string& dict);
+  // The kids of a page-tree node as the walk lists them: references and dictionaries written
+  // in place (as their negative numbers), in array order.
+  std::vector<int> page_tree_kids(int node);
   void build_fallback_pages_from_streams();
   static bool looks_like_text_content_stream(const std::vector<uint8_t>& data);
   static bool has_flate_filter(const std::string& dict);

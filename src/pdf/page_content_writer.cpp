@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -167,6 +168,71 @@ std::string set_dict_value(const std::string& dict, const std::string& key,
   return dict.substr(0, hit) + key + " " + value + dict.substr(end);
 }
 
+namespace {
+
+// Where the update writes one page of the call: over its own object, or, for a page object the
+// page list names more than once, as a copy of its own wired in where this listing stands, so
+// that each listing keeps its own content. The object stays with the listings outside the call;
+// when every listing is in the call, the first of them writes over it.
+struct PageTarget {
+  bool copy = false;
+  int parent = 0;  // the node whose /Kids gets the copy
+  int kid = 0;     // at this place
+};
+
+std::map<int, PageTarget> page_targets(const KorPdfDocument& doc, const PageContentMap& pages) {
+  std::map<int, std::vector<int>> listings;  // page object of the call to its listings
+  for (const auto& [index, content] : pages) {
+    if (index >= 0 && static_cast<size_t>(index) < doc.page_ids.size()) {
+      listings[doc.page_ids[static_cast<size_t>(index)]];
+    }
+  }
+  for (size_t i = 0; i < doc.page_ids.size(); ++i) {
+    auto found = listings.find(doc.page_ids[i]);
+    if (found != listings.end()) found->second.push_back(static_cast<int>(i));
+  }
+  std::map<int, PageTarget> targets;
+  for (const auto& [object, indexes] : listings) {
+    const bool all_in_call = std::all_of(indexes.begin(), indexes.end(),
+                                         [&](int i) { return pages.count(i) != 0; });
+    bool object_taken = false;
+    for (const int index : indexes) {
+      if (pages.count(index) == 0) continue;
+      PageTarget target;
+      if (indexes.size() > 1 && (!all_in_call || object_taken)) {
+        const PageListing& listing = doc.page_listings[static_cast<size_t>(index)];
+        target = PageTarget{true, listing.parent, listing.kid};
+      }
+      object_taken = object_taken || !target.copy;
+      targets[index] = target;
+    }
+  }
+  return targets;
+}
+
+// The text of a reference to object num, or of the dictionary a negative num stands for.
+std::string kid_text(KorPdfDocument& doc, int num) {
+  const KorPdfObject obj = doc.read_obj(num);
+  if (num < 0) return obj.dict;
+  return std::to_string(num) + " " + std::to_string(obj.num == num ? obj.gen : 0) + " R";
+}
+
+// node's dictionary with its /Kids written out in place as the page list reads them, the kids
+// at the places of copies naming them.
+std::string kids_with_copies(KorPdfDocument& doc, int node, const std::map<int, int>& copies) {
+  const std::vector<int> kids = doc.page_tree_kids(node);
+  std::string array = "[";
+  for (size_t place = 0; place < kids.size(); ++place) {
+    const auto copy = copies.find(static_cast<int>(place));
+    array += copy != copies.end() ? std::to_string(copy->second) + " 0 R" : kid_text(doc, kids[place]);
+    array += ' ';
+  }
+  array += ']';
+  return set_dict_value(doc.read_obj(node).dict, "/Kids", array);
+}
+
+}  // namespace
+
 long long first_new_object_number(KorPdfDocument& doc) {
   return static_cast<long long>(doc.get_max_obj_id()) + 1;
 }
@@ -204,6 +270,27 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
       return {};
     }
   }
+  const std::map<int, PageTarget> targets = page_targets(doc, pages);
+  std::map<int, std::map<int, int>> node_copies;  // node to its places that get copies
+  size_t copies = 0;
+  for (const auto& [index, target] : targets) {
+    if (!target.copy) continue;
+    if (target.parent <= 0) {
+      doc.set_save_error("page " + std::to_string(index) +
+                         " shares its page object with another page and is named in a /Kids "
+                         "array written in place, where no copy of its own can be put");
+      return {};
+    }
+    if (extras.objects.count(target.parent) != 0) {
+      doc.set_save_error("page " + std::to_string(index) +
+                         " shares its page object with another page, and the node naming it, "
+                         "object " + std::to_string(target.parent) +
+                         ", is rewritten by the update for another reason");
+      return {};
+    }
+    node_copies[target.parent];
+    ++copies;
+  }
   const std::optional<UpdateTrailer> trailer = plan_update_trailer(doc);
   if (!trailer) return {};
   long long first_free = first_new_object_number(doc);
@@ -211,9 +298,10 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
     if (extras.objects.begin()->first < 1) return {};
     first_free = std::max<long long>(first_free, extras.objects.rbegin()->first + 1LL);
   }
-  // One number for each page's content stream, and one for a cross-reference stream.
-  const long long highest =
-      first_free - 1 + static_cast<long long>(pages.size()) + (trailer->as_stream ? 1 : 0);
+  // One number for each page's content stream and each copy of a page object, and one for a
+  // cross-reference stream.
+  const long long highest = first_free - 1 + static_cast<long long>(pages.size() + copies) +
+                            (trailer->as_stream ? 1 : 0);
   if (!new_numbers_fit(doc, highest)) return {};
 
   // Reserve from what will be written: the contents and stream bytes plus room for each
@@ -227,6 +315,7 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
   auto build = [&](bool list_all) -> std::vector<uint8_t> {
     IncrementalUpdateBuilder builder(data, size, extra);
     long long next_free = first_free;
+    for (auto& [node, places] : node_copies) places.clear();
     for (const auto& [index, content] : pages) {
       if (index < 0 || static_cast<size_t>(index) >= doc.page_ids.size()) continue;
       KorPdfObject page = doc.read_obj(doc.page_ids[static_cast<size_t>(index)]);
@@ -234,6 +323,17 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
       const int content_num = static_cast<int>(next_free++);
       std::string new_dict =
           replace_contents_value(page.dict, std::to_string(content_num) + " 0 R");
+      const PageTarget& target = targets.at(index);
+      if (target.copy) {
+        const KorPdfObject parent = doc.read_obj(target.parent);
+        new_dict = set_dict_value(new_dict, "/Parent",
+                                  std::to_string(target.parent) + " " +
+                                      std::to_string(parent.num == target.parent ? parent.gen : 0) +
+                                      " R");
+        page.num = static_cast<int>(next_free++);
+        page.gen = 0;
+        node_copies[target.parent][target.kid] = page.num;
+      }
       if (auto res = extras.page_resources.find(index); res != extras.page_resources.end()) {
         const std::string with_resources = set_dict_value(new_dict, "/Resources", res->second);
         if (with_resources == new_dict) {  // never write a page without them
@@ -259,6 +359,17 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
       builder.append(object_header(page.num, page.gen));
       builder.append(new_dict);
       if (!ends_line(new_dict)) builder.append("\n");
+      builder.append("endobj\n");
+    }
+
+    for (const auto& [node, places] : node_copies) {
+      if (places.empty()) continue;
+      const KorPdfObject obj = doc.read_obj(node);
+      const std::string dict = kids_with_copies(doc, node, places);
+      builder.begin_object(obj.num, obj.gen);
+      builder.append(object_header(obj.num, obj.gen));
+      builder.append(dict);
+      if (!ends_line(dict)) builder.append("\n");
       builder.append("endobj\n");
     }
 

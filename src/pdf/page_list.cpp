@@ -93,12 +93,7 @@ class CoreTree {
     return true;
   }
 
-  Kids kids_of(int id) {
-    const std::string dict = doc_.read_obj_dict(id);
-    Kids kids = kids_with_dictionaries(doc_, dict);
-    if (kids.empty()) kids = doc_.parse_ref_array_after_key(dict, "/Kids");
-    return kids;
-  }
+  Kids kids_of(int id) { return doc_.page_tree_kids(id); }
   static size_t kid_count(const Kids& kids) { return kids.size(); }
   static int kid_at(const Kids& kids, size_t i) { return kids[i]; }
   static bool push(std::vector<PageWalkFrame<int, Kids>>& frames,
@@ -140,6 +135,13 @@ void KorPdfDocument::collect_page_nodes(int node_id) {
                  std::min(limits::page_tree_visit_budget(size),
                           limits::page_tree_kid_budget(xref_offsets.size() + objstm_entries.size())),
                  frames);
+}
+
+std::vector<int> KorPdfDocument::page_tree_kids(int node) {
+  const std::string dict = read_obj_dict(node);
+  std::vector<int> kids = kids_with_dictionaries(*this, dict);
+  if (kids.empty()) kids = parse_ref_array_after_key(dict, "/Kids");
+  return kids;
 }
 
 bool KorPdfDocument::is_page_object(const std::string& dict) {
