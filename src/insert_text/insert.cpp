@@ -267,8 +267,15 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
   }
   if (tasks.empty()) return {};
   for (const auto& [page, list] : tasks) {
-    if (page < 0 || static_cast<size_t>(page) >= document->page_ids.size()) {
+    if (page < 0 || static_cast<size_t>(page) >= document->count_pages()) {
       throw std::runtime_error("page_index out of range");
+    }
+    // Pages found without a page tree are content streams: there is no page dictionary to
+    // point at new content.
+    if (document->page_ids.empty()) {
+      throw std::runtime_error("page " + std::to_string(page) +
+                               " cannot be written: the document has no readable page tree, "
+                               "its pages are content streams found without one");
     }
     // A page dictionary written inside its parent's /Kids has no object of its own to replace.
     if (document->page_ids[static_cast<size_t>(page)] < 0) {

@@ -200,7 +200,10 @@ std::map<int, PageTarget> page_targets(const KorPdfDocument& doc, const PageCont
       if (pages.count(index) == 0) continue;
       PageTarget target;
       if (indexes.size() > 1 && (!all_in_call || object_taken)) {
-        const PageListing& listing = doc.page_listings[static_cast<size_t>(index)];
+        // Without its listing the copy has no place in the tree (and is refused).
+        const size_t at = static_cast<size_t>(index);
+        const PageListing listing =
+            at < doc.page_listings.size() ? doc.page_listings[at] : PageListing{};
         target = PageTarget{true, listing.parent, listing.kid};
       }
       object_taken = object_taken || !target.copy;

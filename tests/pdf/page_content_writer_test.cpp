@@ -316,6 +316,78 @@ TEST(PageContentWriter, NewNumbersPassAStreamThatLeavesItselfOut) {
   EXPECT_NE(tail.find("52 0 obj\n<< /Type /XRef /Size 53 "), std::string::npos) << tail;
 }
 
+// A page object named at several indexes keeps one result per index: a listing in the call
+// gets a copy of its own, put into its node's /Kids where it was named, and the object stays
+// with the listings outside the call. The update never writes one number twice.
+TEST(PageContentWriter, PageObjectNamedTwiceGetsACopyPerListing) {
+  const std::string page3 = "<< /Type /Page /Parent 2 0 R /Contents 20 0 R >>";
+  const std::string page4 = "<< /Type /Page /Parent 2 0 R /Contents 21 0 R >>";
+  struct Case {
+    const char* name;
+    std::string root;
+    std::vector<std::pair<int, std::string>> objects;
+    PageContentMap pages;
+    std::vector<std::string> contents;  // of every page of the result; empty when refused
+    std::string refusal;
+  };
+  const std::vector<Case> cases = {
+      {"both listings in the call", "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] /Count 3 >>", {},
+       {{0, to_bytes("A")}, {2, to_bytes("C")}}, {"A\n", "p1\n", "C\n"}, ""},
+      {"the second listing only", "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] /Count 3 >>", {},
+       {{2, to_bytes("C")}}, {"p0\n", "p1\n", "C\n"}, ""},
+      {"the first listing only", "<< /Type /Pages /Kids [3 0 R 4 0 R 3 0 R] /Count 3 >>", {},
+       {{0, to_bytes("A")}, {1, to_bytes("B")}}, {"A\n", "B\n", "p0\n"}, ""},
+      {"named under two nodes", "<< /Type /Pages /Kids [6 0 R 7 0 R] /Count 2 >>",
+       {{6, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 1 >>"},
+        {7, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 4 0 R] /Count 2 >>"}},
+       {{0, to_bytes("A")}, {1, to_bytes("C")}}, {"A\n", "C\n", "p1\n"}, ""},
+      {"kids in an array object of their own", "<< /Type /Pages /Kids 9 0 R /Count 2 >>",
+       {{9, "[3 0 R 3 0 R]"}}, {{0, to_bytes("A")}, {1, to_bytes("C")}}, {"A\n", "C\n"}, ""},
+      {"the second listing in a node written in place",
+       "<< /Type /Pages /Kids [3 0 R << /Type /Pages /Kids [3 0 R] >>] /Count 2 >>", {},
+       {{1, to_bytes("C")}}, {},
+       "page 1 shares its page object with another page and is named in a /Kids array written "
+       "in place, where no copy of its own can be put"},
+  };
+  for (const Case& c : cases) {
+    PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.add_object(2, c.root);
+    b.add_object(3, page3);
+    b.add_object(4, page4);
+    b.add_stream(20, "", to_bytes("p0"));
+    b.add_stream(21, "", to_bytes("p1"));
+    for (const auto& [num, text] : c.objects) b.add_object(num, text);
+    b.set_root(1);
+    b.write_xref_table();
+    auto doc = KorExtract::KorPdfDocument::open_from_memory(b.bytes());
+    ASSERT_NE(doc, nullptr) << c.name;
+    const Bytes out = doc->save_multiple_pages_content_incremental_to_bytes(c.pages, {});
+    if (c.contents.empty()) {
+      EXPECT_TRUE(out.empty()) << c.name;
+      EXPECT_EQ(doc->last_save_error(), c.refusal) << c.name;
+      continue;
+    }
+    ASSERT_FALSE(out.empty()) << c.name << ": " << doc->last_save_error();
+    auto saved = KorExtract::KorPdfDocument::open_from_memory(out);
+    ASSERT_NE(saved, nullptr) << c.name;
+    std::vector<std::string> contents;
+    for (size_t i = 0; i < saved->count_pages(); ++i) {
+      contents.push_back(to_string(saved->get_page_content(static_cast<int>(i))));
+    }
+    EXPECT_EQ(contents, c.contents) << c.name;
+    // Each number at most once in the update's section.
+    const std::string tail = tail_after(out, b.size());
+    for (int num = 1; num < 40; ++num) {
+      const std::string header = "\n" + std::to_string(num) + " 0 obj\n";
+      const size_t first = ("\n" + tail).find(header);
+      if (first != std::string::npos) {
+        EXPECT_EQ(("\n" + tail).find(header, first + 1), std::string::npos) << c.name << num;
+      }
+    }
+  }
+}
+
 class PageContentFileWriter : public ::testing::Test {
  protected:
   void SetUp() override {

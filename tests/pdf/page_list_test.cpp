@@ -92,6 +92,58 @@ TEST(FindPages, PageReachedTwiceIsListedTwiceSharedNodeOnce) {
   EXPECT_EQ(open_built(b)->page_ids, (std::vector<int>{5, 4, 4}));
 }
 
+// What counts as a page, a node or neither is one rule for every shape of tree; each page is
+// listed where the walk met it (its node and its place among that node's kids).
+TEST(FindPages, TreeShapes) {
+  struct Case {
+    const char* name;
+    std::string root;  // object 2, the catalog's /Pages
+    std::vector<std::pair<int, std::string>> objects;
+    std::vector<int> pages;
+    std::vector<std::pair<int, int>> listings;  // (node, place) of each page
+  };
+  const std::string page = "<< /Type /Page /Parent 2 0 R >>";
+  const std::vector<Case> cases = {
+      {"a page named twice is two pages", "<< /Type /Pages /Kids [3 0 R 3 0 R 4 0 R] >>",
+       {{3, page}, {4, page}}, {3, 3, 4}, {{2, 0}, {2, 1}, {2, 2}}},
+      {"the root lists itself", "<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>", {{3, page}},
+       {3}, {{2, 1}}},
+      {"a font, an annotation and the catalog are no pages",
+       "<< /Type /Pages /Kids [5 0 R 6 0 R 1 0 R 3 0 R] >>",
+       {{3, page}, {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {6, "<< /Type /Annot /Subtype /Text >>"}},
+       {3}, {{2, 3}}},
+      {"a stream is no page", "<< /Type /Pages /Kids [7 0 R 3 0 R] >>",
+       {{3, page}, {7, "<< /Length 12 >>\nstream\nBT (a) Tj ET\nendstream"}}, {3}, {{2, 1}}},
+      {"untyped: a node with /Kids, a page without",
+       "<< /Kids [5 0 R 4 0 R] >>", {{5, "<< /Kids [3 0 R] >>"}, {3, "<< /MediaBox [0 0 1 1] >>"},
+                                     {4, page}},
+       {3, 4}, {{5, 0}, {2, 1}}},
+      {"a page written in place", "<< /Type /Pages /Kids [3 0 R << /Type /Page >>] >>",
+       {{3, page}}, {3, -1}, {{2, 0}, {2, 1}}},
+      {"a page in place in a node in place",
+       "<< /Type /Pages /Kids [<< /Type /Pages /Kids [<< /Type /Page >>] >> 3 0 R] >>",
+       {{3, page}}, {-2, 3}, {{-1, 0}, {2, 1}}},
+      {"a catalog's /Pages that is a page", "<< /Type /Page >>", {}, {2}, {{0, 0}}},
+      {"a catalog's /Pages that is a stream", "<< /Length 12 >>\nstream\nq 1 0 0 1 0 0 cm Q\nendstream",
+       {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.add_object(2, c.root);
+    for (const auto& [num, text] : c.objects) b.add_object(num, text);
+    b.set_root(1);
+    b.write_xref_table();
+    auto doc = open_built(b);
+    ASSERT_NE(doc, nullptr) << c.name;
+    EXPECT_EQ(doc->page_ids, c.pages) << c.name;
+    std::vector<std::pair<int, int>> listings;
+    for (const KorExtract::PageListing& l : doc->page_listings) listings.emplace_back(l.parent, l.kid);
+    EXPECT_EQ(listings, c.listings) << c.name;
+  }
+}
+
 TEST(FindPages, DeepTreeDoesNotExhaustTheStack) {
   PdfBuilder b;
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");

@@ -84,7 +84,9 @@ RED, BLUE, WHITE = (255, 0, 0, 255), (0, 0, 255, 255), (255, 255, 255, 255)
     # Numbers given by reference (object 5 holds 250).
     ("/MediaBox [0 0 5 0 R 50]", (250, 50)),
     ("/MediaBox [0 0 300 300] /CropBox [10 10 5 0 R 200]", (240, 190)),
-    ("/mediabox [0 0 300 200]", (300, 200)),
+    # Keys are matched exactly: /mediabox is no PDF key.
+    ("/mediabox [0 0 300 200]", (595, 842)),
+    ("/MediaBox [0 0 300 200] /Rotate 5 0 R", (200, 300)),  # a quarter turn from 250
     # User units are not applied: the page keeps the size of its text coordinates.
     ("/MediaBox [0 0 300 200] /UserUnit 2", (300, 200)),
     ("/MediaBox [0 0 300 200] /UserUnit 75000", (300, 200)),
@@ -343,18 +345,14 @@ def test_page_on_white_is_opaque_everywhere(content):
     assert len(set(result["samples"][0::4])) > 2  # edges were drawn
 
 
-def test_page_missing_from_a_damaged_page_tree():
-    # /Count says one page, /Kids holds three: the document core finds three, the page
-    # services only the first.
-    pdf = build_pdf(["/MediaBox [0 0 100 100]"] * 3).replace(b"/Count 3", b"/Count 1")
+def test_pages_beyond_a_false_count_render():
+    # /Count says one page, /Kids holds three: every method finds the three the tree holds.
+    pdf = build_pdf(["/MediaBox [0 0 100 100]", "/MediaBox [0 0 120 100]",
+                     "/MediaBox [0 0 140 100]"]).replace(b"/Count 3", b"/Count 1")
     doc = korvane_core.Document(pdf)
     assert doc.page_count() == 3
-    assert doc.render_page(0)["width"] == 100
-    for method in ("render_page", "get_drawings"):
-        with pytest.raises(RuntimeError) as caught:
-            getattr(doc, method)(2)
-        assert "damaged page tree" in str(caught.value)
-        assert "out of range" not in str(caught.value)
+    assert [doc.render_page(i)["width"] for i in range(3)] == [100, 120, 140]
+    assert doc.get_drawings(2) == []
     with pytest.raises(RuntimeError) as caught:
         doc.render_page(3)
     assert str(caught.value) == "render_page_to_bytes failed: page_index out of range"
