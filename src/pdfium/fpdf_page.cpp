@@ -214,31 +214,42 @@ pdf_page* KvFpdf::drawable_page(KvFpdfPage* page) {
   // failure on the way never leaves it to be kept for reopening.
   const bool was_modified = document->modified;
   document->modified = true;
-  bool restored = true;
+  bool annots_restored = true, catalog_restored = true;
   const int code = guarded(document->ctx, [&](fz_context* ctx) {
     pdf_obj* annots = links_only_annots(ctx, page->obj);
     fz_try(ctx) {
       if (annots != nullptr) {
-        restored = false;
+        annots_restored = false;
         pdf_dict_del(ctx, page->obj, PDF_NAME(Annots));
       }
-      bool tree_restored = true;
-      page->page = load_page_of(ctx, document->doc, page->obj, tree_restored);
-      if (!tree_restored) fz_throw(ctx, FZ_ERROR_GENERIC, "the catalog could not be restored");
+      page->page = load_page_of(ctx, document->doc, page->obj, catalog_restored);
     }
     fz_always(ctx) {
       if (annots != nullptr) {
         fz_try(ctx) {
           pdf_dict_put(ctx, page->obj, PDF_NAME(Annots), annots);
-          restored = true;
+          annots_restored = true;
         }
         fz_catch(ctx) {}
         pdf_drop_obj(ctx, annots);
       }
     }
     fz_catch(ctx) { fz_rethrow(ctx); }
+    // Putting the entries back is a change of the document, which drops the appearances MuPDF
+    // made for annotations that have none (it keeps them apart from the document only while
+    // nothing changes): they are made again for the open pages. As in MuPDF's own loading, an
+    // appearance that cannot be made leaves its annotation undrawn.
+    if (page->page->annots != nullptr || page->page->widgets != nullptr) {
+      fz_try(ctx) {
+        document->doc->resynth_required = 1;
+        pdf_update_page(ctx, page->page);
+      }
+      fz_catch(ctx) {
+        if (fz_caught(ctx) == FZ_ERROR_MEMORY) fz_rethrow(ctx);
+      }
+    }
   });
-  if (restored && code == 0) document->modified = was_modified;
+  if (annots_restored && catalog_restored && code == 0) document->modified = was_modified;
   if (page->page == nullptr) KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_PAGE);
   return page->page;
 }

@@ -53,8 +53,14 @@ bool in_document(const KorPdfDocument& doc, int page) {
 // The writers pass over objects they cannot read; such a page would keep its old content, and
 // a placement would draw a copy of a form that cannot be written.
 void check_writable(KorPdfDocument& doc, int page, const KorRedactedForms& forms) {
-  if (doc.page_ids.empty()) throw PageFailure(page, "its page object cannot be written");
-  const auto obj = doc.read_shared_obj(doc.page_ids[static_cast<size_t>(page)]);
+  if (doc.page_ids.empty()) {
+    throw PageFailure(page,
+                      "the document has no readable page tree, its pages are content streams "
+                      "found without one");
+  }
+  const int id = doc.page_ids[static_cast<size_t>(page)];
+  if (id < 0) throw PageFailure(page, "it is written inside its parent's /Kids");
+  const auto obj = doc.read_shared_obj(id);
   if (obj->num <= 0 || obj->dict.empty()) {
     throw PageFailure(page, "its page object cannot be written");
   }

@@ -196,6 +196,22 @@ def test_insertion_takes_the_same_page_zero(name, pdf, pages, imported, refusal,
     assert sorted(out.get_text_plain(0).split()) == sorted([pages[0][2], "Inserted"])
 
 
+@pytest.mark.parametrize("name, pdf, pages, imported, refusal", SHAPES, ids=IDS)
+def test_redaction_takes_the_same_page_zero(name, pdf, pages, imported, refusal):
+    doc = korvane_core.Document(pdf)
+    everything = {0: [[-1e9, -1e9, 1e9, 1e9]]}
+    if refusal is not None:
+        with pytest.raises(RuntimeError) as caught:
+            doc.redact_pages_bytes(everything)
+        assert refusal.replace("page 0 is", "it is") in str(caught.value)
+        return
+    out = korvane_core.Document(doc.redact_pages_bytes(everything))
+    assert out.page_count() == len(pages)
+    assert out.get_text_plain(0).strip() == ""
+    if len(pages) > 1:
+        assert out.get_text_plain(len(pages) - 1).strip() == pages[-1][2]
+
+
 def test_render_draws_the_page_that_text_reads():
     # A kid claiming /Count 0 sent the page services to the second page for index 0: the
     # first page draws its square at the left, the second at the right.
