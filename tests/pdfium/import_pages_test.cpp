@@ -15,13 +15,7 @@ using korvane_test::Bytes;
 // A document from its catalog's /Pages node (object 2) and further objects; pages are told
 // apart by their widths.
 Bytes tree(const std::string& root, const std::vector<std::pair<int, std::string>>& objects) {
-  korvane_test::PdfBuilder b;
-  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.add_object(2, root);
-  for (const auto& [num, text] : objects) b.add_object(num, text);
-  b.set_root(1);
-  b.write_xref_table();
-  return b.bytes();
+  return korvane_test::page_tree_pdf(root, objects);
 }
 
 std::string page(int parent, int width) {

@@ -17,16 +17,7 @@ namespace {
 
 using korvane_test::Bytes;
 
-// Catalog 1, the catalog's /Pages 2 and further objects.
-Bytes tree(const std::string& root, const std::vector<std::pair<int, std::string>>& objects) {
-  korvane_test::PdfBuilder b;
-  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.add_object(2, root);
-  for (const auto& [num, text] : objects) b.add_object(num, text);
-  b.set_root(1);
-  b.write_xref_table();
-  return b.bytes();
-}
+using korvane_test::page_tree_pdf;
 
 std::string page(int parent, int width, const std::string& extra = "") {
   return "<< /Type /Page /Parent " + std::to_string(parent) + " 0 R /MediaBox [0 0 " +
@@ -78,28 +69,28 @@ TEST(PageIndex, EditorAndCoreFindTheSamePages) {
     std::vector<int> widths;
   };
   const Case cases[] = {
-      {"a page named twice", tree("<< /Type /Pages /Kids [3 0 R 3 0 R 4 0 R] /Count 3 >>",
+      {"a page named twice", page_tree_pdf("<< /Type /Pages /Kids [3 0 R 3 0 R 4 0 R] /Count 3 >>",
                                   {{3, page(2, 110)}, {4, page(2, 120)}}),
        {110, 110, 120}},
-      {"the root lists itself", tree("<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>",
+      {"the root lists itself", page_tree_pdf("<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 1 >>",
                                      {{3, page(2, 110)}}),
        {110}},
       {"a kid claims /Count 0",
-       tree("<< /Type /Pages /Kids [5 0 R 4 0 R] /Count 2 >>",
+       page_tree_pdf("<< /Type /Pages /Kids [5 0 R 4 0 R] /Count 2 >>",
             {{5, "<< /Type /Pages /Parent 2 0 R /Kids [3 0 R] /Count 0 >>"},
              {3, page(5, 110)}, {4, page(2, 120)}}),
        {110, 120}},
       {"a font, an annotation, the catalog and a stream are no pages",
-       tree("<< /Type /Pages /Kids [5 0 R 6 0 R 1 0 R 7 0 R 3 0 R] /Count 5 >>",
+       page_tree_pdf("<< /Type /Pages /Kids [5 0 R 6 0 R 1 0 R 7 0 R 3 0 R] /Count 5 >>",
             {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
              {6, "<< /Type /Annot /Subtype /Text /Rect [0 0 1 1] >>"},
              {7, "<< /Length 12 >>\nstream\nBT (a) Tj ET\nendstream"}, {3, page(2, 110)}}),
        {110}},
       {"a page written in place",
-       tree("<< /Type /Pages /Kids [<< /Type /Page /MediaBox [0 0 130 100] >> 3 0 R] >>",
+       page_tree_pdf("<< /Type /Pages /Kids [<< /Type /Page /MediaBox [0 0 130 100] >> 3 0 R] >>",
             {{3, page(2, 110)}}),
        {130, 110}},
-      {"a catalog's /Pages that is a page", tree(page(1, 140), {}), {140}},
+      {"a catalog's /Pages that is a page", page_tree_pdf(page(1, 140), {}), {140}},
   };
   for (const Case& c : cases) {
     auto core = core_of(c.pdf);
@@ -129,7 +120,7 @@ TEST(PageIndex, EditorPagesAreMeasuredByTheCoreRules) {
       {"/Rotate 270", "/MediaBox [0 0 1e300 100]"},
   };
   for (const auto& [root, leaf] : shapes) {
-    const Bytes pdf = tree("<< /Type /Pages /Kids [3 0 R] " + root + " >>",
+    const Bytes pdf = page_tree_pdf("<< /Type /Pages /Kids [3 0 R] " + root + " >>",
                            {{3, "<< /Type /Page /Parent 2 0 R " + leaf + " >>"},
                             {7, "90"}, {8, "250"}});
     auto core = core_of(pdf);
@@ -151,9 +142,9 @@ TEST(PageIndex, EditorPagesAreMeasuredByTheCoreRules) {
 // fails saying which page and object; nothing else is drawn in its place.
 TEST(PageIndex, APageTheLayerReadsOtherwiseIsNamed) {
   FPDF_InitLibrary();
-  const Bytes core_pdf = tree("<< /Type /Pages /Kids [3 0 R] >>", {{3, page(2, 110)}});
+  const Bytes core_pdf = page_tree_pdf("<< /Type /Pages /Kids [3 0 R] >>", {{3, page(2, 110)}});
   const Bytes layer_pdf =
-      tree("<< /Type /Pages /Kids [3 0 R] >>",
+      page_tree_pdf("<< /Type /Pages /Kids [3 0 R] >>",
            {{3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
   auto core = core_of(core_pdf);
   FPDF_DOCUMENT layer = FPDF_LoadMemDocument64(layer_pdf.data(), layer_pdf.size(), nullptr);
@@ -169,7 +160,7 @@ TEST(PageIndex, APageTheLayerReadsOtherwiseIsNamed) {
 // keeps the pages it has open by index.
 TEST(PageIndex, PagesOpenTogetherDrawTheirOwnContent) {
   FPDF_InitLibrary();
-  const Bytes pdf = tree("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1 >>",
+  const Bytes pdf = page_tree_pdf("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1 >>",
                          {{3, page(2, 100, "/Contents 5 0 R")}, {4, page(2, 100, "/Contents 6 0 R")},
                           {5, "<< /Length 21 >>\nstream\n0 g 0 0 100 100 re f\nendstream"},
                           {6, "<< /Length 21 >>\nstream\n1 g 0 0 100 100 re f\nendstream"}});

@@ -341,4 +341,15 @@ Bytes one_page_pdf(const std::string& content) {
   return b.bytes();
 }
 
+Bytes page_tree_pdf(const std::string& root,
+                    const std::vector<std::pair<int, std::string>>& objects) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, root);
+  for (const auto& [num, text] : objects) b.add_object(num, text);
+  b.set_root(1);
+  b.write_xref_table();
+  return b.bytes();
+}
+
 }  // namespace korvane_test

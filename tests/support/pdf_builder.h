@@ -145,4 +145,9 @@ std::shared_ptr<KorExtract::KorPdfDocument> make_document(const PdfBuilder& b);
 // A file of one 200 x 100 page whose content stream is content.
 Bytes one_page_pdf(const std::string& content);
 
+// A file whose catalog (object 1) names object 2, the text root, as its /Pages, with the
+// further objects given (number and text).
+Bytes page_tree_pdf(const std::string& root,
+                    const std::vector<std::pair<int, std::string>>& objects);
+
 }  // namespace korvane_test

@@ -21,6 +21,11 @@ def build_pdf(pages, trailer_extra="", extra_objects=()):
         objects[3 + i] = f"<< /Type /Page /Parent 2 0 R {entries} >>"
     for num, body in extra_objects:
         objects[num] = body
+    return objects_pdf(objects, trailer_extra)
+
+
+def objects_pdf(objects, trailer_extra=""):
+    """A classic-xref PDF of the objects (number to body text), object 1 its catalog."""
     out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
     offsets = {}
     for num in sorted(objects):

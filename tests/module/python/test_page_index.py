@@ -6,7 +6,7 @@ import subprocess
 import pytest
 
 import korvane_core
-from conftest import HELVETICA
+from conftest import HELVETICA, objects_pdf
 from korvane_core import PdfiumEditorDoc
 from test_insert_text import sans  # noqa: F401  (fixture)
 from test_redaction import pymupdf_page_texts, require_tool
@@ -17,23 +17,10 @@ FONT = 90
 RESOURCES = f"/Resources << /Font << /F1 {FONT} 0 R >> >>"
 
 
-def tree_pdf(objects, root=1):
-    """A classic-xref file of the given objects (number to body text); the font is added."""
-    objects = dict(objects)
-    objects[FONT] = HELVETICA
-    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for num in sorted(objects):
-        offsets[num] = len(out)
-        out += f"{num} 0 obj\n{objects[num]}\nendobj\n".encode("latin-1")
-    size = max(objects) + 1
-    xref = len(out)
-    out += f"xref\n0 {size}\n".encode()
-    for num in range(size):
-        out += (f"{offsets[num]:010d} 00000 n \n" if num in offsets
-                else "0000000000 65535 f \n").encode()
-    out += f"trailer\n<< /Size {size} /Root {root} 0 R >>\nstartxref\n{xref}\n%%EOF\n".encode()
-    return bytes(out)
+def tree_pdf(objects):
+    """A file of the given objects (number to body text), object 1 its catalog; the font is
+    added."""
+    return objects_pdf({**objects, FONT: HELVETICA})
 
 
 def stream(text):
