@@ -227,7 +227,8 @@ std::string kids_with_copies(KorPdfDocument& doc, int node, const std::map<int, 
   std::string array = "[";
   for (size_t place = 0; place < kids.size(); ++place) {
     const auto copy = copies.find(static_cast<int>(place));
-    array += copy != copies.end() ? std::to_string(copy->second) + " 0 R" : kid_text(doc, kids[place]);
+    array += copy != copies.end() ? std::to_string(copy->second) + " 0 R"
+                                  : kid_text(doc, kids[place]);
     array += ' ';
   }
   array += ']';

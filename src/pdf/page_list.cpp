@@ -131,9 +131,10 @@ void KorPdfDocument::find_pages() {
 void KorPdfDocument::collect_page_nodes(int node_id) {
   CoreTree tree(*this);
   std::vector<PageWalkFrame<int, CoreTree::Kids>> frames;
+  const size_t objects = xref_offsets.size() + objstm_entries.size();
   walk_page_tree(tree, node_id,
                  std::min(limits::page_tree_visit_budget(size),
-                          limits::page_tree_kid_budget(xref_offsets.size() + objstm_entries.size())),
+                          limits::page_tree_kid_budget(objects)),
                  frames);
 }
 

@@ -125,8 +125,8 @@ TEST(FindPages, TreeShapes) {
        "<< /Type /Pages /Kids [<< /Type /Pages /Kids [<< /Type /Page >>] >> 3 0 R] >>",
        {{3, page}}, {-2, 3}, {{-1, 0}, {2, 1}}},
       {"a catalog's /Pages that is a page", "<< /Type /Page >>", {}, {2}, {{0, 0}}},
-      {"a catalog's /Pages that is a stream", "<< /Length 12 >>\nstream\nq 1 0 0 1 0 0 cm Q\nendstream",
-       {}, {}, {}},
+      {"a catalog's /Pages that is a stream",
+       "<< /Length 12 >>\nstream\nq 1 0 0 1 0 0 cm Q\nendstream", {}, {}, {}},
   };
   for (const Case& c : cases) {
     PdfBuilder b;
@@ -139,7 +139,9 @@ TEST(FindPages, TreeShapes) {
     ASSERT_NE(doc, nullptr) << c.name;
     EXPECT_EQ(doc->page_ids, c.pages) << c.name;
     std::vector<std::pair<int, int>> listings;
-    for (const KorExtract::PageListing& l : doc->page_listings) listings.emplace_back(l.parent, l.kid);
+    for (const KorExtract::PageListing& l : doc->page_listings) {
+      listings.emplace_back(l.parent, l.kid);
+    }
     EXPECT_EQ(listings, c.listings) << c.name;
   }
 }

@@ -161,7 +161,8 @@ TEST(PageIndex, APageTheLayerReadsOtherwiseIsNamed) {
 TEST(PageIndex, PagesOpenTogetherDrawTheirOwnContent) {
   FPDF_InitLibrary();
   const Bytes pdf = page_tree_pdf("<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 1 >>",
-                         {{3, page(2, 100, "/Contents 5 0 R")}, {4, page(2, 100, "/Contents 6 0 R")},
+                         {{3, page(2, 100, "/Contents 5 0 R")},
+                          {4, page(2, 100, "/Contents 6 0 R")},
                           {5, "<< /Length 21 >>\nstream\n0 g 0 0 100 100 re f\nendstream"},
                           {6, "<< /Length 21 >>\nstream\n1 g 0 0 100 100 re f\nendstream"}});
   auto core = core_of(pdf);
