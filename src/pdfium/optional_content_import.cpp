@@ -98,9 +98,9 @@ void import_groups(fz_context* ctx, pdf_graft_map* map, pdf_obj* groups, pdf_obj
     pdf_obj* group = pdf_array_get(ctx, groups, i);
     if (!pdf_is_indirect(ctx, group) || !pdf_is_dict(ctx, group)) continue;
     const int number = pdf_to_num(ctx, group);
-    char& met = m.met[place_in(m.seen, number)];
-    if (met) continue;
-    met = 1;
+    const int place = place_in(m.seen, number);
+    if (place < 0 || m.met[place]) continue;
+    m.met[place] = 1;
     pdf_array_push_drop(ctx, m.imported, pdf_graft_mapped_object(ctx, map, group));
     pdf_obj* copy = pdf_array_get(ctx, m.imported, pdf_array_len(ctx, m.imported) - 1);
     const bool shown = shown_by(ctx, d, m.source_on, m.source_off, number);
