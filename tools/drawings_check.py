@@ -11,9 +11,9 @@ a fill item and a stroke item: its paths are counted as ours would be. Its boxes
 the unrotated page, turned here by the page's rotation matrix; a stroke's box leaves out the
 line, grown here by half its width as ours is. Its list holds the paths inside forms, which ours
 does not, so such pages count as disagreeing. An item off is also held against the box of the
-points of PyMuPDF's own path, which its rect does not always cover. CORPUS_DIR defaults to $KORVANE_CORPUS_DIR, else
-../shared/corpus beside the source tree. Prints each page with items off by more than the
-tolerance (3 units), then the counts; exits 1 when an item is off.
+points of PyMuPDF's own path, which its rect does not always cover. CORPUS_DIR defaults to
+$KORVANE_CORPUS_DIR, else ../shared/corpus beside the source tree. Prints each page with items
+off by more than the tolerance (3 units), then the counts; exits 1 when an item is off.
 """
 import argparse
 import os
@@ -112,7 +112,8 @@ def main():
                     continue
                 page_off += 1
                 worst = max(worst, apart)
-                if item["type"] == kind and distance(item["scissor_clip"], points) <= args.tolerance:
+                box_of_points = distance(item["scissor_clip"], points)
+                if item["type"] == kind and box_of_points <= args.tolerance:
                     page_points += 1
             if page_off:
                 off += page_off

@@ -176,7 +176,9 @@ pdf_obj* import_page(fz_context* ctx, pdf_graft_map* map, pdf_document* dest, pd
     }
     for (pdf_obj* key : kImportedOwnPageKeys) {
       pdf_obj* value = pdf_dict_get(ctx, page, key);
-      if (value != nullptr) pdf_dict_put_drop(ctx, dict, key, pdf_graft_mapped_object(ctx, map, value));
+      if (value != nullptr) {
+        pdf_dict_put_drop(ctx, dict, key, pdf_graft_mapped_object(ctx, map, value));
+      }
     }
     // A node written in place in its parent's /Kids cannot be pointed at.
     if (pdf_is_indirect(ctx, parent)) pdf_dict_put(ctx, dict, PDF_NAME(Parent), parent);

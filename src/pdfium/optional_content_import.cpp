@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <initializer_list>
 #include <iterator>
 #include <utility>
 
@@ -56,7 +57,9 @@ pdf_obj* copied_array(fz_context* ctx, pdf_document* dest, pdf_obj* array) {
 }
 
 void push_all(fz_context* ctx, pdf_obj* into, pdf_obj* from) {
-  for (int i = 0; i < pdf_array_len(ctx, from); ++i) pdf_array_push(ctx, into, pdf_array_get(ctx, from, i));
+  for (int i = 0; i < pdf_array_len(ctx, from); ++i) {
+    pdf_array_push(ctx, into, pdf_array_get(ctx, from, i));
+  }
 }
 
 // Puts under key of into a new array: into's own entries, then the copies of from's.
@@ -148,7 +151,8 @@ void take_settings(fz_context* ctx, pdf_graft_map* map, pdf_obj* d, pdf_obj* fro
                     [&](pdf_obj* list) { return pdf_name_eq(ctx, key, list); })) {
       continue;
     }
-    pdf_dict_put_drop(ctx, d, key, pdf_graft_mapped_object(ctx, map, pdf_dict_get_val(ctx, from_d, i)));
+    pdf_obj* value = pdf_dict_get_val(ctx, from_d, i);
+    pdf_dict_put_drop(ctx, d, key, pdf_graft_mapped_object(ctx, map, value));
   }
 }
 

@@ -286,13 +286,14 @@ std::string described(fz_context* ctx, pdf_obj* obj, pdf_obj* key) {
 // configurations of every source come along, each configuration stating every group.
 TEST(ImportPages, LayersOfSeveralSourcesAreMerged) {
   FPDF_InitLibrary();
-  const Bytes own = layered({"A", "B"}, "<< /OCGs [10 0 R 11 0 R] /D << /BaseState /OFF /ON [10 0 R] "
+  const std::string groups = "/OCGs [10 0 R 11 0 R] ";
+  const Bytes own = layered({"A", "B"}, "<< " + groups + "/D << /BaseState /OFF /ON [10 0 R] "
                                         "/Order [(own) 10 0 R 11 0 R] >> >>");
-  const Bytes first = layered({"C", "D"}, "<< /OCGs [10 0 R 11 0 R] /D << /OFF [11 0 R] "
-                                          "/RBGroups [[10 0 R 11 0 R]] /Locked [10 0 R] "
-                                          "/AS [<< /Event /View /OCGs [11 0 R] /Category [/View] >>] >> "
-                                          "/Configs [<< /Name (first's other) /OFF [11 0 R] /ListMode /VisiblePages >>] >>");
-  const Bytes second = layered({"E", "F"}, "<< /OCGs [10 0 R 11 0 R] /D << /BaseState /OFF /ON [11 0 R] "
+  const Bytes first = layered(
+      {"C", "D"}, "<< " + groups + "/D << /OFF [11 0 R] /RBGroups [[10 0 R 11 0 R]] "
+                  "/Locked [10 0 R] /AS [<< /Event /View /OCGs [11 0 R] /Category [/View] >>] >> "
+                  "/Configs [<< /Name (first's other) /OFF [11 0 R] /ListMode /AllPages >>] >>");
+  const Bytes second = layered({"E", "F"}, "<< " + groups + "/D << /BaseState /OFF /ON [11 0 R] "
                                            "/Order [[(second) 11 0 R] 10 0 R] >> >>");
   FPDF_DOCUMENT dest = FPDF_LoadMemDocument64(own.data(), own.size(), nullptr);
   for (const Bytes* source : {&first, &second}) {

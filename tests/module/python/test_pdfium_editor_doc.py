@@ -193,7 +193,8 @@ def test_imported_pages_keep_their_layers_hidden(properties, shown, tmp_path):
     assert squares(source) == shown
     # Into a new document, and in front of a page whose own layers hide its blue square.
     own = layers_pdf("<< /OCGs [10 0 R 11 0 R] /D << /OFF [11 0 R] >> >>", ("three", "four"))
-    for into, pages in [(PdfiumEditorDoc(), [shown]), (PdfiumEditorDoc(own), [shown, (RED, WHITE)])]:
+    for into, pages in [(PdfiumEditorDoc(), [shown]),
+                        (PdfiumEditorDoc(own), [shown, (RED, WHITE)])]:
         into.import_pages(PdfiumEditorDoc(source), "")
         saved = into.save()
         assert [squares(saved, i) for i in range(len(pages))] == pages
