@@ -62,16 +62,18 @@ void push_all(fz_context* ctx, pdf_obj* into, pdf_obj* from) {
   }
 }
 
-// Puts under key of into a new array: into's own entries, then the copies of from's.
+// Puts under key of into a new array: into's own entries, then the copies of from's entries
+// that are of the kind the list holds (fits), so that damage is not carried along.
 void append_copies(fz_context* ctx, pdf_graft_map* map, pdf_document* dest, pdf_obj* into,
-                   pdf_obj* from, pdf_obj* key) {
+                   pdf_obj* from, pdf_obj* key, int (*fits)(fz_context*, pdf_obj*)) {
   pdf_obj* added = pdf_dict_get(ctx, from, key);
   const int count = pdf_array_len(ctx, added);
   if (count == 0) return;
   pdf_obj* list = copied_array(ctx, dest, pdf_dict_get(ctx, into, key));
   pdf_dict_put_drop(ctx, into, key, list);
   for (int i = 0; i < count; ++i) {
-    pdf_array_push_drop(ctx, list, pdf_graft_mapped_object(ctx, map, pdf_array_get(ctx, added, i)));
+    pdf_obj* entry = pdf_array_get(ctx, added, i);
+    if (fits(ctx, entry)) pdf_array_push_drop(ctx, list, pdf_graft_mapped_object(ctx, map, entry));
   }
 }
 
@@ -229,9 +231,9 @@ void merge(fz_context* ctx, pdf_graft_map* map, pdf_document* dest, pdf_obj* fro
   if (own == nullptr) take_settings(ctx, map, d, from_d);
   state_groups(ctx, dest, d, m.imported_shown, m.imported_hidden);
   merge_order(ctx, map, dest, d, from_d, own_groups, m.imported);
-  append_copies(ctx, map, dest, d, from_d, PDF_NAME(RBGroups));
-  append_copies(ctx, map, dest, d, from_d, PDF_NAME(Locked));
-  append_copies(ctx, map, dest, d, from_d, PDF_NAME(AS));
+  append_copies(ctx, map, dest, d, from_d, PDF_NAME(RBGroups), pdf_is_array);
+  append_copies(ctx, map, dest, d, from_d, PDF_NAME(Locked), pdf_is_dict);
+  append_copies(ctx, map, dest, d, from_d, PDF_NAME(AS), pdf_is_dict);
   merge_configs(ctx, map, dest, own, from, m);
   pdf_dict_put_drop(ctx, root, PDF_NAME(OCProperties), pdf_add_object(ctx, dest, m.properties));
 }
