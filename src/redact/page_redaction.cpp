@@ -10,6 +10,7 @@
 #include "fonts/page_geometry.h"
 #include "pdf/page_content_streams.h"
 #include "redact/content_rewriter.h"
+#include "redact/paint_resources.h"
 #include "redact/property_lists.h"
 
 namespace korvane {
@@ -78,6 +79,7 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
   const auto forms = doc.get_page_form_xobject_map(page_index);
   const auto state_fonts = KorExtract::page_graphics_state_fonts(doc, page_index);
   DocumentPropertyLists property_lists(doc, page_index);
+  DocumentPaintResources paint_resources(doc, page_index);
   const std::string text = redact_content_stream(content.data(), content.size(),
                                                  {.ctm = kRedactIdentity,
                                                   .zones = user_zones,
@@ -87,7 +89,8 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
                                                   .vmetrics = vmetrics,
                                                   .forms = forms.get(),
                                                   .property_lists = &property_lists,
-                                                  .graphics_state_fonts = state_fonts.get()},
+                                                  .graphics_state_fonts = state_fonts.get(),
+                                                  .paint_resources = &paint_resources},
                                                  forms_out);
   // The page's own lists are told apart from other pages' by its index.
   std::set<KorStrippedList> lists;

@@ -104,12 +104,16 @@ class UseWalk {
                         });
   }
 
-  // Resources that redacted content runs with: the forms only redacted placements drew are not
-  // drawn through them any more.
+  // Resources that redacted content runs with: the forms, patterns and soft-mask groups only
+  // redacted placements drew are not drawn through them any more.
   void walk_redacted_resources(const std::string& resources) {
     for_each_value_text(resources, [&](const std::string& key, std::string_view value,
                                        DictTextEntry& entry) {
-      if (key != "XObject") {
+      if (key == "ExtGState") {
+        walk_skipping(dict_of(entry), 0);
+        return;
+      }
+      if (key != "XObject" && key != "Pattern") {
         walk_text(value);
         return;
       }
@@ -120,6 +124,27 @@ class UseWalk {
         }
       }
     });
+  }
+
+  // The references of text but the skipped streams, through the dictionaries that lead to
+  // them (a graphics state, its /SMask), which are read without being marked walked: another
+  // use of the same state still reaches the group it names.
+  void walk_skipping(std::string_view text, int depth) {
+    std::vector<int> refs;
+    KorExtract::for_each_reference(text, [&](int num) { refs.push_back(num); });
+    for (const int num : refs) {
+      if (skipped_forms_.count(num) != 0) continue;
+      if (depth < 2 && num > 0 && page_objects_.count(num) == 0) {
+        spend_visit();
+        const KorExtract::KorPdfObject obj = doc_.read_obj_without_data(num);
+        if (!obj.has_stream) {
+          walk_skipping(obj.body, depth + 1);
+          continue;
+        }
+      }
+      pending_.push_back(num);
+      drain();
+    }
   }
 
   // The resources of a page outside the call, which count only while its content draws
@@ -169,14 +194,18 @@ class UseWalk {
     }
   }
 
-  void step(int num) {
-    if (num <= 0 || !visited_now_->insert(num).second) return;
-    if (dry_ && (visited_.count(num) != 0 || clean_.count(num) != 0)) return;
+  void spend_visit() {
     if (budget_ == 0) {
       throw std::runtime_error(
           "redaction: the file's objects are too many to find what else uses the replaced data");
     }
     --budget_;
+  }
+
+  void step(int num) {
+    if (num <= 0 || !visited_now_->insert(num).second) return;
+    if (dry_ && (visited_.count(num) != 0 || clean_.count(num) != 0)) return;
+    spend_visit();
     if (candidates_.count(num) != 0 && out_.used.count(num) == 0) reached_now_->insert(num);
     // Pages are walked as pages: a link or an annotation leads to one, not through it.
     if (page_objects_.count(num) != 0) return;

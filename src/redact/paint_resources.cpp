@@ -1,0 +1,119 @@
+#include "redact/paint_resources.h"
+
+#include <memory>
+#include <set>
+
+#include "fonts/form_xobjects.h"
+#include "pdf/dict_text.h"
+#include "pdf/pdf_name.h"
+#include "redact/dict_text_entries.h"
+#include "redact/form_copies.h"
+
+namespace korvane {
+
+namespace {
+
+// The value of a dictionary entry as a dictionary: written in place, or the object it names.
+std::string dict_of(KorExtract::KorPdfDocument& doc, const DictTextValue& value) {
+  if (value.ref > 0) return doc.read_obj_dict(value.ref);
+  if (value.text.compare(0, 2, "<<") == 0) return value.text;
+  return {};
+}
+
+// The entry of the category dictionary `category` of resources whose name is key.
+DictTextValue resource_entry(KorExtract::KorPdfDocument& doc, const std::string& resources,
+                             const char* category, const std::string& key) {
+  DictTextValue out;
+  const std::string dict = doc.find_resource_dict(resources, category, false);
+  for_each_dict_text_entry(dict, [&](DictTextEntry& entry) {
+    if (out.found || entry.value == nullptr || resource_key(entry.key.name) != key) return;
+    out.found = true;
+    if (entry.reference) {
+      const double n = entry.value->number;
+      if (n >= 1 && n <= 2147483647.0) out.ref = static_cast<int>(n);
+    } else if (entry.value->type == Token::kDict) {
+      out.text = entry.value->raw;
+    }
+  });
+  return out;
+}
+
+// Maps that hold nothing: what a pattern or a mask group does not name in its own resources
+// the rewriter finds in those of the streams that draw it.
+const KorExtract::FormResourceMaps& no_maps() {
+  static const KorExtract::FormResourceMaps maps = [] {
+    KorExtract::FormResourceMaps m;
+    m.font_unicode = std::make_shared<const KorExtract::PageFontUnicodeMaps>();
+    m.font_widths = std::make_shared<const KorExtract::PageFontWidthMaps>();
+    m.font_code_bytes = std::make_shared<const KorExtract::PageFontCodeBytesMap>();
+    m.font_codespaces = std::make_shared<const KorExtract::PageFontCodespaceMap>();
+    m.font_matrices = std::make_shared<const KorExtract::PageFontMatrixMap>();
+    m.font_vmetrics = std::make_shared<const KorExtract::PageFontVerticalMetricsMap>();
+    m.color_spaces = std::make_shared<const KorExtract::PageColorSpaceMap>();
+    return m;
+  }();
+  return maps;
+}
+
+}  // namespace
+
+std::string resource_key(const std::string& name) {
+  return KorExtract::name_has_escapes(name) ? KorExtract::decode_pdf_name(name) : name;
+}
+
+std::optional<std::string> DocumentPaintResources::resources_of(int stream_id) {
+  auto it = resources_.find(stream_id);
+  if (it != resources_.end()) return it->second;
+  std::optional<std::string> found;
+  if (stream_id == 0) {
+    found = doc_.find_page_resources(page_index_);
+  } else {
+    std::string own = form_own_resources(doc_, doc_.read_obj_dict(stream_id));
+    if (!own.empty()) found = std::move(own);
+  }
+  return resources_.emplace(stream_id, std::move(found)).first->second;
+}
+
+std::optional<KorPatternCell> DocumentPaintResources::tiling_pattern(int stream_id,
+                                                                     const std::string& name) {
+  const auto key = std::make_pair(stream_id, name);
+  if (auto it = patterns_.find(key); it != patterns_.end()) return it->second;
+  std::optional<KorPatternCell> out;
+  if (const std::optional<std::string> resources = resources_of(stream_id)) {
+    out.emplace();
+    const DictTextValue entry = resource_entry(doc_, *resources, "/Pattern", name);
+    std::set<int> visited;
+    out->cell = KorExtract::read_content_stream_form(
+        doc_, entry.ref, KorExtract::ContentStreamKind::kTilingPattern, *resources, no_maps(),
+        visited);
+    if (out->cell) {
+      const std::string dict = doc_.read_obj_dict(entry.ref);
+      out->xstep = KorExtract::find_number_after_key(dict, "/XStep", 0);
+      out->ystep = KorExtract::find_number_after_key(dict, "/YStep", 0);
+    }
+  }
+  return patterns_.emplace(key, std::move(out)).first->second;
+}
+
+std::optional<KorSoftMaskGroup> DocumentPaintResources::soft_mask(int stream_id,
+                                                                  const std::string& name) {
+  const auto key = std::make_pair(stream_id, name);
+  if (auto it = masks_.find(key); it != masks_.end()) return it->second;
+  std::optional<KorSoftMaskGroup> out;
+  if (const std::optional<std::string> resources = resources_of(stream_id)) {
+    out.emplace();
+    const std::string state = dict_of(doc_, resource_entry(doc_, *resources, "/ExtGState", name));
+    const std::string mask = dict_of(doc_, dict_text_value(state, "SMask"));
+    const DictTextValue group = dict_text_value(mask, "G");
+    std::set<int> visited;
+    out->group = KorExtract::read_content_stream_form(
+        doc_, group.ref, KorExtract::ContentStreamKind::kForm, *resources, no_maps(), visited);
+    if (out->group) {
+      out->state = state;
+      out->mask = mask;
+    }
+  }
+  return masks_.emplace(key, std::move(out)).first->second;
+}
+
+}  // namespace korvane

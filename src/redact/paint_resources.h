@@ -1,0 +1,39 @@
+// The tiling patterns and soft masks that a page's content and the streams it draws paint
+// with, read from a document.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "pdf/document.h"
+#include "redact/content_rewriter.h"
+
+namespace korvane {
+
+// The key under which a resource name is compared with names from content: #xx escapes
+// decoded, as readers compare names.
+std::string resource_key(const std::string& name);
+
+// One page call's lookups, each answer read once. Not shared between threads.
+class DocumentPaintResources : public PaintResources {
+ public:
+  DocumentPaintResources(KorExtract::KorPdfDocument& doc, int page_index)
+      : doc_(doc), page_index_(page_index) {}
+
+  std::optional<KorPatternCell> tiling_pattern(int stream_id, const std::string& name) override;
+  std::optional<KorSoftMaskGroup> soft_mask(int stream_id, const std::string& name) override;
+
+ private:
+  // The page's resources (stream_id 0), or the stream object's own; no value when it has none.
+  std::optional<std::string> resources_of(int stream_id);
+
+  KorExtract::KorPdfDocument& doc_;
+  const int page_index_;
+  std::map<int, std::optional<std::string>> resources_;
+  std::map<std::pair<int, std::string>, std::optional<KorPatternCell>> patterns_;
+  std::map<std::pair<int, std::string>, std::optional<KorSoftMaskGroup>> masks_;
+};
+
+}  // namespace korvane
