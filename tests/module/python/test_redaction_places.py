@@ -196,3 +196,32 @@ def test_cell_keeps_text_when_no_painted_repetition_is_under_the_rectangle(tmp_p
     path.write_bytes(out)
     assert ("CELLSECRET" in pymupdf_page_texts(path)[0]) == keeps
     assert (b"CELLSECRET" in out) == keeps
+
+
+@pytest.mark.parametrize("name, word, x0", [
+    ("escaped form name", "FORMSECRET", 72),
+    ("escaped names in the resource keys", "FORMSECRET", 72),
+    # Found, the font's two em widths put the S of SECRET at 72 + 6 x 20.
+    ("escaped font name", "SECRET", 192),
+])
+def test_extraction_looks_names_up_with_escapes_decoded(name, word, x0):
+    doc = Document(CASES[name][0])
+    chars = [c for block in doc.get_rawdict(0)["blocks"] for line in block["lines"]
+             for span in line["spans"] for c in span["chars"]]
+    text = "".join(c["c"] for c in chars)
+    assert word in text
+    assert chars[text.index(word)]["bbox"][0] == pytest.approx(x0, abs=0.5)
+
+
+def test_place_that_cannot_be_rewritten_fails_the_page():
+    """A cell without resources of its own draws a form that loses text: the form's copy would
+    need a name in every resource dictionary the cell borrows from."""
+    cell = stream("/Fm Do", "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 "
+                            "/BBox [0 0 150 30] /XStep 150 /YStep 30 /Matrix [1 0 0 1 72 400]")
+    pdf = case_pdf(FILL_PAINT, "/Pattern << /P0 60 0 R >> /XObject << /Fm 62 0 R >>",
+                   [(60, cell), (62, stream(CELL, "/Type /XObject /Subtype /Form "
+                                                  f"/BBox [0 0 150 30] /Resources << {FONT_RES} >>"))])
+    doc = Document(pdf)
+    with pytest.raises(RuntimeError, match="cannot redact page 0: a pattern without resources"):
+        doc.redact_pages_bytes({0: [RECT]})
+    assert "KEEPWORD" in doc.get_text_plain(0)
