@@ -65,14 +65,6 @@ void multiply_matrix(const float a[6], const float b[6], float out[6]) {
 
 namespace {
 
-// The key a name from the content is looked up by in the resource maps: readers compare names
-// with their #xx escapes decoded. Most names hold none and are used as they stand.
-const std::string& resource_key(const std::string& name, std::string& decoded) {
-  if (!name_has_escapes(name)) return name;
-  decoded = decode_pdf_name(name);
-  return decoded;
-}
-
 // What one call reads besides its state: its maps, and the depth and page clip (normalised)
 // that a form call passes on. The starting state in it has been taken by then.
 using Resources = InterpreterInputs;
@@ -199,7 +191,7 @@ const CodeToUnicodeMap& unknown_font_unicode_map() {
 void select_font(InterpreterState& st, const Resources& res, const std::string& name,
                  float size) {
   std::string decoded;
-  const std::string& key = resource_key(name, decoded);
+  const std::string& key = compared_name(name, decoded);
   GraphicsTextState& gs = st.gs;
   gs.font_name = name;
   gs.font_size = size;
@@ -271,7 +263,7 @@ bool hides_content(const Resources& res, const std::vector<ContentOperand>& ops)
   const ContentOperand& properties = ops.back();
   std::string decoded;
   return tag.kind == 1 && tag.name == "OC" && properties.kind == 1 &&
-         res.hidden_properties->count(resource_key(properties.name, decoded)) != 0;
+         res.hidden_properties->count(compared_name(properties.name, decoded)) != 0;
 }
 
 // Emits what the innermost /ActualText entry still holds, if any entry does.
@@ -327,7 +319,7 @@ void inherit_font(const GraphicsTextState& from, GraphicsTextState& to) {
 void invoke_form(InterpreterState& st, const Resources& res, const std::string& name) {
   if (!res.forms) return;
   std::string decoded;
-  auto it = res.forms->find(resource_key(name, decoded));
+  auto it = res.forms->find(compared_name(name, decoded));
   if (it == res.forms->end()) return;
   const KorFormXObject& form = it->second;
   if (!form.content || form.content->empty() || form.hidden) return;
@@ -495,7 +487,7 @@ void set_color_space(InterpreterState& st, const Resources& res, Paint paint) {
     std::shared_ptr<const KorColorSpaceDef>& space = space_of(st.gs, paint);
     std::string decoded;
     space = std::make_shared<const KorColorSpaceDef>(
-        resolve_color_space(resource_key(name->name, decoded), res.color_space_map, *space));
+        resolve_color_space(compared_name(name->name, decoded), res.color_space_map, *space));
   }
 }
 
@@ -525,7 +517,7 @@ void set_graphics_state(InterpreterState& st, const Resources& res) {
   const ContentOperand* name = top_of_kind(st.operands, 1);
   if (name == nullptr || res.graphics_state_fonts == nullptr) return;
   std::string decoded;
-  const auto it = res.graphics_state_fonts->find(resource_key(name->name, decoded));
+  const auto it = res.graphics_state_fonts->find(compared_name(name->name, decoded));
   if (it != res.graphics_state_fonts->end()) {
     select_font(st, res, it->second.font_key, it->second.size);
   }

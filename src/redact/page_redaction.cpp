@@ -8,6 +8,7 @@
 
 #include "fonts/graphics_state_fonts.h"
 #include "fonts/page_geometry.h"
+#include "fonts/page_setup_memo.h"
 #include "pdf/page_content_streams.h"
 #include "redact/content_rewriter.h"
 #include "redact/paint_resources.h"
@@ -63,6 +64,10 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
                                         const std::vector<KorRedactZone_TopDown>& zones,
                                         KorRedactedForms& forms_out,
                                         const float* display_matrix) {
+  // The getters below, and the look-ups of the page's patterns, graphics states and property
+  // lists, find the page's resources once.
+  KorExtract::PageSetupMemo setup;
+  const KorExtract::PageSetupMemo::Scope remembering(setup, doc, page_index);
   const KorExtract::PageGeometry geometry = doc.get_page_geometry(page_index);
   const std::vector<KorRedactZone> user_zones =
       zones_in_user_space(zones, display_matrix, geometry.media_box);

@@ -13,29 +13,11 @@ namespace korvane {
 
 namespace {
 
-// The value of a dictionary entry as a dictionary: written in place, or the object it names.
-std::string dict_of(KorExtract::KorPdfDocument& doc, const DictTextValue& value) {
-  if (value.ref > 0) return doc.read_obj_dict(value.ref);
-  if (value.text.compare(0, 2, "<<") == 0) return value.text;
+// An entry's value as a dictionary: the object it names, else the dictionary written in place.
+std::string dict_of(KorExtract::KorPdfDocument& doc, int ref, const std::string& text) {
+  if (ref > 0) return doc.read_obj_dict(ref);
+  if (text.compare(0, 2, "<<") == 0) return text;
   return {};
-}
-
-// The entry of the category dictionary `category` of resources whose name is key.
-DictTextValue resource_entry(KorExtract::KorPdfDocument& doc, const std::string& resources,
-                             const char* category, const std::string& key) {
-  DictTextValue out;
-  const std::string dict = doc.find_resource_dict(resources, category, false);
-  for_each_dict_text_entry(dict, [&](DictTextEntry& entry) {
-    if (out.found || entry.value == nullptr || resource_key(entry.key.name) != key) return;
-    out.found = true;
-    if (entry.reference) {
-      const double n = entry.value->number;
-      if (n >= 1 && n <= 2147483647.0) out.ref = static_cast<int>(n);
-    } else if (entry.value->type == Token::kDict) {
-      out.text = entry.value->raw;
-    }
-  });
-  return out;
 }
 
 // Maps that hold nothing: what a pattern or a mask group does not name in its own resources
@@ -58,7 +40,31 @@ const KorExtract::FormResourceMaps& no_maps() {
 }  // namespace
 
 std::string resource_key(const std::string& name) {
-  return KorExtract::name_has_escapes(name) ? KorExtract::decode_pdf_name(name) : name;
+  std::string decoded;
+  return KorExtract::compared_name(name, decoded);
+}
+
+const DocumentPaintResources::CategoryEntries& DocumentPaintResources::entries(
+    int stream_id, const std::string& resources, const char* category) {
+  const auto key = std::make_pair(stream_id, std::string(category));
+  if (auto it = entries_.find(key); it != entries_.end()) return it->second;
+  CategoryEntries found;
+  const std::string dict = doc_.find_resource_dict(resources, category, false);
+  for_each_dict_text_entry(dict, [&](DictTextEntry& entry) {
+    if (entry.value == nullptr) return;
+    std::pair<int, std::string> value;
+    if (entry.reference) {
+      const double n = entry.value->number;
+      if (!(n >= 1 && n <= 2147483647.0)) return;
+      value.first = static_cast<int>(n);
+    } else if (entry.value->type == Token::kDict) {
+      value.second = std::move(entry.value->raw);
+    } else {
+      return;
+    }
+    found.emplace(resource_key(entry.key.name), std::move(value));  // the first one counts
+  });
+  return entries_.emplace(key, std::move(found)).first->second;
 }
 
 std::optional<std::string> DocumentPaintResources::resources_of(int stream_id) {
@@ -81,13 +87,14 @@ std::optional<KorPatternCell> DocumentPaintResources::tiling_pattern(int stream_
   std::optional<KorPatternCell> out;
   if (const std::optional<std::string> resources = resources_of(stream_id)) {
     out.emplace();
-    const DictTextValue entry = resource_entry(doc_, *resources, "/Pattern", name);
+    const CategoryEntries& patterns = entries(stream_id, *resources, "/Pattern");
+    const auto entry = patterns.find(name);
+    const int ref = entry != patterns.end() ? entry->second.first : 0;
     std::set<int> visited;
     out->cell = KorExtract::read_content_stream_form(
-        doc_, entry.ref, KorExtract::ContentStreamKind::kTilingPattern, *resources, no_maps(),
-        visited);
+        doc_, ref, KorExtract::ContentStreamKind::kTilingPattern, *resources, no_maps(), visited);
     if (out->cell) {
-      const std::string dict = doc_.read_obj_dict(entry.ref);
+      const std::string dict = doc_.read_obj_dict(ref);
       out->xstep = KorExtract::find_number_after_key(dict, "/XStep", 0);
       out->ystep = KorExtract::find_number_after_key(dict, "/YStep", 0);
     }
@@ -102,8 +109,16 @@ std::optional<KorSoftMaskGroup> DocumentPaintResources::soft_mask(int stream_id,
   std::optional<KorSoftMaskGroup> out;
   if (const std::optional<std::string> resources = resources_of(stream_id)) {
     out.emplace();
-    const std::string state = dict_of(doc_, resource_entry(doc_, *resources, "/ExtGState", name));
-    const std::string mask = dict_of(doc_, dict_text_value(state, "SMask"));
+    const CategoryEntries& states = entries(stream_id, *resources, "/ExtGState");
+    const auto entry = states.find(name);
+    if (entry == states.end()) return masks_.emplace(key, std::move(out)).first->second;
+    const std::string state = dict_of(doc_, entry->second.first, entry->second.second);
+    // Most graphics states set no mask: their dictionary is not walked.
+    if (state.find("/SMask") == std::string::npos) {
+      return masks_.emplace(key, std::move(out)).first->second;
+    }
+    const DictTextValue mask_value = dict_text_value(state, "SMask");
+    const std::string mask = dict_of(doc_, mask_value.ref, mask_value.text);
     const DictTextValue group = dict_text_value(mask, "G");
     std::set<int> visited;
     out->group = KorExtract::read_content_stream_form(

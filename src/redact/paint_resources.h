@@ -28,10 +28,17 @@ class DocumentPaintResources : public PaintResources {
  private:
   // The page's resources (stream_id 0), or the stream object's own; no value when it has none.
   std::optional<std::string> resources_of(int stream_id);
+  // The entries of one category dictionary of the stream's resources, by name (decoded): the
+  // object each names (above 0), else its dictionary written in place. Read once per stream,
+  // since a page may name one of hundreds of graphics states at every gs.
+  using CategoryEntries = std::map<std::string, std::pair<int, std::string>>;
+  const CategoryEntries& entries(int stream_id, const std::string& resources,
+                                 const char* category);
 
   KorExtract::KorPdfDocument& doc_;
   const int page_index_;
   std::map<int, std::optional<std::string>> resources_;
+  std::map<std::pair<int, std::string>, CategoryEntries> entries_;
   std::map<std::pair<int, std::string>, std::optional<KorPatternCell>> patterns_;
   std::map<std::pair<int, std::string>, std::optional<KorSoftMaskGroup>> masks_;
 };
