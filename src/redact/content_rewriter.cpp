@@ -601,8 +601,8 @@ class StreamRewriter {
                              form->matrix[3], form->matrix[4], form->matrix[5]};
         RedactMatrix to_page;
         concat_matrix(m, ctm_, to_page);
-        const auto b =
-            transform_rect_bbox(to_page, form->bbox[0], form->bbox[1], form->bbox[2], form->bbox[3]);
+        const float* bbox = form->bbox;
+        const auto b = transform_rect_bbox(to_page, bbox[0], bbox[1], bbox[2], bbox[3]);
         box = KorExtract::Rect{b[0], b[1], b[2], b[3]};
       }
       if (!fill_pattern_.empty()) paint_with(fill_pattern_, box);

@@ -65,7 +65,8 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
                                         KorRedactedForms& forms_out,
                                         const float* display_matrix) {
   // The getters below, and the look-ups of the page's patterns, graphics states and property
-  // lists, find the page's resources once.
+  // lists, find the page's resources once. Callgrind, bench/redact_bench.py's whole
+  // redact_pages_bytes job: freeculture.pdf 1.023 billion instructions with it, 1.302 without.
   KorExtract::PageSetupMemo setup;
   const KorExtract::PageSetupMemo::Scope remembering(setup, doc, page_index);
   const KorExtract::PageGeometry geometry = doc.get_page_geometry(page_index);

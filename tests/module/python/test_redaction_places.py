@@ -218,9 +218,9 @@ def test_place_that_cannot_be_rewritten_fails_the_page():
     need a name in every resource dictionary the cell borrows from."""
     cell = stream("/Fm Do", "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 "
                             "/BBox [0 0 150 30] /XStep 150 /YStep 30 /Matrix [1 0 0 1 72 400]")
+    fm = stream(CELL, f"/Subtype /Form /BBox [0 0 150 30] /Resources << {FONT_RES} >>")
     pdf = case_pdf(FILL_PAINT, "/Pattern << /P0 60 0 R >> /XObject << /Fm 62 0 R >>",
-                   [(60, cell), (62, stream(CELL, "/Type /XObject /Subtype /Form "
-                                                  f"/BBox [0 0 150 30] /Resources << {FONT_RES} >>"))])
+                   [(60, cell), (62, fm)])
     doc = Document(pdf)
     with pytest.raises(RuntimeError, match="cannot redact page 0: a pattern without resources"):
         doc.redact_pages_bytes({0: [RECT]})
