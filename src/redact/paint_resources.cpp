@@ -82,53 +82,45 @@ std::optional<std::string> DocumentPaintResources::resources_of(int stream_id) {
 
 std::optional<KorPatternCell> DocumentPaintResources::tiling_pattern(int stream_id,
                                                                      const std::string& name) {
-  const auto key = std::make_pair(stream_id, name);
-  if (auto it = patterns_.find(key); it != patterns_.end()) return it->second;
-  std::optional<KorPatternCell> out;
-  if (const std::optional<std::string> resources = resources_of(stream_id)) {
-    out.emplace();
-    const CategoryEntries& patterns = entries(stream_id, *resources, "/Pattern");
+  return answer(patterns_, stream_id, name, [&](const std::string& resources) {
+    KorPatternCell out;
+    const CategoryEntries& patterns = entries(stream_id, resources, "/Pattern");
     const auto entry = patterns.find(name);
     const int ref = entry != patterns.end() ? entry->second.first : 0;
     std::set<int> visited;
-    out->cell = KorExtract::read_content_stream_form(
-        doc_, ref, KorExtract::ContentStreamKind::kTilingPattern, *resources, no_maps(), visited);
-    if (out->cell) {
+    out.cell = KorExtract::read_content_stream_form(
+        doc_, ref, KorExtract::ContentStreamKind::kTilingPattern, resources, no_maps(), visited);
+    if (out.cell) {
       const std::string dict = doc_.read_obj_dict(ref);
-      out->xstep = KorExtract::find_number_after_key(dict, "/XStep", 0);
-      out->ystep = KorExtract::find_number_after_key(dict, "/YStep", 0);
+      out.xstep = KorExtract::find_number_after_key(dict, "/XStep", 0);
+      out.ystep = KorExtract::find_number_after_key(dict, "/YStep", 0);
     }
-  }
-  return patterns_.emplace(key, std::move(out)).first->second;
+    return out;
+  });
 }
 
 std::optional<KorSoftMaskGroup> DocumentPaintResources::soft_mask(int stream_id,
                                                                   const std::string& name) {
-  const auto key = std::make_pair(stream_id, name);
-  if (auto it = masks_.find(key); it != masks_.end()) return it->second;
-  std::optional<KorSoftMaskGroup> out;
-  if (const std::optional<std::string> resources = resources_of(stream_id)) {
-    out.emplace();
-    const CategoryEntries& states = entries(stream_id, *resources, "/ExtGState");
+  return answer(masks_, stream_id, name, [&](const std::string& resources) {
+    KorSoftMaskGroup out;
+    const CategoryEntries& states = entries(stream_id, resources, "/ExtGState");
     const auto entry = states.find(name);
-    if (entry == states.end()) return masks_.emplace(key, std::move(out)).first->second;
+    if (entry == states.end()) return out;
     const std::string state = dict_of(doc_, entry->second.first, entry->second.second);
     // Most graphics states set no mask: their dictionary is not walked.
-    if (state.find("/SMask") == std::string::npos) {
-      return masks_.emplace(key, std::move(out)).first->second;
-    }
+    if (state.find("/SMask") == std::string::npos) return out;
     const DictTextValue mask_value = dict_text_value(state, "SMask");
     const std::string mask = dict_of(doc_, mask_value.ref, mask_value.text);
     const DictTextValue group = dict_text_value(mask, "G");
     std::set<int> visited;
-    out->group = KorExtract::read_content_stream_form(
-        doc_, group.ref, KorExtract::ContentStreamKind::kForm, *resources, no_maps(), visited);
-    if (out->group) {
-      out->state = state;
-      out->mask = mask;
+    out.group = KorExtract::read_content_stream_form(
+        doc_, group.ref, KorExtract::ContentStreamKind::kForm, resources, no_maps(), visited);
+    if (out.group) {
+      out.state = state;
+      out.mask = mask;
     }
-  }
-  return masks_.emplace(key, std::move(out)).first->second;
+    return out;
+  });
 }
 
 }  // namespace korvane

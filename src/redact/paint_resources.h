@@ -35,6 +35,20 @@ class DocumentPaintResources : public PaintResources {
   const CategoryEntries& entries(int stream_id, const std::string& resources,
                                  const char* category);
 
+  // What read(resources) answers for the stream's resources, read once per stream and name;
+  // no value when the stream has none of its own.
+  template <typename Answer, typename Read>
+  std::optional<Answer> answer(std::map<std::pair<int, std::string>, std::optional<Answer>>& memo,
+                               int stream_id, const std::string& name, Read&& read) {
+    const auto key = std::make_pair(stream_id, name);
+    if (auto it = memo.find(key); it != memo.end()) return it->second;
+    std::optional<Answer> out;
+    if (const std::optional<std::string> resources = resources_of(stream_id)) {
+      out = read(*resources);
+    }
+    return memo.emplace(key, std::move(out)).first->second;
+  }
+
   KorExtract::KorPdfDocument& doc_;
   const int page_index_;
   std::map<int, std::optional<std::string>> resources_;
