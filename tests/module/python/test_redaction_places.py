@@ -82,6 +82,13 @@ CASES = {
                   (62, stream(CELL, "/Type /XObject /Subtype /Form /BBox [0 0 150 30] "
                                     f"/Resources << {FONT_RES} >>"))]),
         "CELLSECRET", False),
+    # Repetitions of repetitions are not followed: the inner cell loses every glyph in reach.
+    "pattern painted in a pattern's cell": (
+        case_pdf(FILL_PAINT, "/Pattern << /P0 60 0 R >>",
+                 [(60, pattern("/Pattern cs /P1 scn 0 0 150 30 re f",
+                               resources=FONT_RES + " /Pattern << /P1 63 0 R >>")),
+                  (63, pattern(matrix="1 0 0 1 0 0"))]),
+        "CELLSECRET", False),
     "soft mask group": (
         case_pdf("q /GS1 gs 0 0 1 rg 0 0 612 792 re f Q\n",
                  f"/ExtGState << /GS1 {MASK_STATE} >>",
