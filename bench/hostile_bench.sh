@@ -25,7 +25,11 @@ measure() {
   read -r secs kb < <(tail -1 "$DIR/err")
   [ "$rc" = 0 ] || { echo "failed rc $rc after $secs s"; return; }
   awk -v s="$secs" -v k="$kb" 'BEGIN { printf "%.2f s %.0f MB", s, k / 1024 }'
-  if [ -s "$DIR/out" ] && [ "${SHOW_OUTPUT:-}" = 1 ]; then echo ": $(head -1 "$DIR/out")"; else echo; fi
+  if [ -s "$DIR/out" ] && [ "${SHOW_OUTPUT:-}" = 1 ]; then
+    echo ": $(head -1 "$DIR/out")"
+  else
+    echo
+  fi
 }
 
 for pdf in "$DIR"/*.pdf; do

@@ -20,14 +20,17 @@ struct BitmapDestroyer {
 };
 
 // round(scale x length), halves away from zero, at least 1.
-float bitmap_side(float scale, float length) { return std::fmax(std::round(scale * length), 1.0f); }
+float bitmap_side(float scale, float length) {
+  return std::fmax(std::round(scale * length), 1.0f);
+}
 
-// A size as the refusal names it: whole numbers in full, others in C's %g form, whatever the
-// locale.
+// A side as the refusal names it (a whole number): in full below 10^15, larger ones and
+// infinity in C's %g form, whatever the locale.
 std::string size_text(double value) {
   char text[32];
-  const auto printed = value < 1e15 ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 0)
-                                    : std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+  const std::chars_format format =
+      value < 1e15 ? std::chars_format::fixed : std::chars_format::general;
+  const auto printed = std::to_chars(text, text + sizeof text, value, format, value < 1e15 ? 0 : 6);
   return std::string(text, printed.ptr);
 }
 

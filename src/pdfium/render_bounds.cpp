@@ -62,9 +62,12 @@ void push_level(fz_context* ctx, Bounded* b, fz_rect reach) {
   b->reach[b->depth] = reach;
 }
 
-// A level within the innermost one.
+// A level within the innermost one; one whose sides are not numbers is taken as all of it.
 void open_level(fz_context* ctx, Bounded* b, fz_rect reach) {
-  push_level(ctx, b, fz_intersect_rect(reach, current_reach(b)));
+  const fz_rect within = fz_intersect_rect(reach, current_reach(b));
+  const bool numbers = !std::isnan(within.x0) && !std::isnan(within.y0) &&
+                       !std::isnan(within.x1) && !std::isnan(within.y1);
+  push_level(ctx, b, numbers ? within : current_reach(b));
 }
 
 void close_level(Bounded* b) {
@@ -192,10 +195,10 @@ void charge_stroke(fz_context* ctx, Bounded* b, const fz_path* path,
   const PathMeasure m = measure_path(ctx, b, path, ctm);
   const fz_rect reach = current_reach(b);
   const double expansion = fz_matrix_expansion(ctm);
-  const double width = std::min<double>(std::max(1.0, stroke->linewidth * expansion),
-                                        static_cast<double>(reach.y1) - reach.y0);
+  const double height = std::max(1.0, static_cast<double>(reach.y1) - reach.y0);
+  const double width = std::min(std::max(1.0, stroke->linewidth * expansion), height);
   double segments = 3 * m.segments;
-  double rows = 2 * m.rows + m.segments * std::max(width, 1.0);
+  double rows = 2 * m.rows + m.segments * width;
   double period = 0;
   for (int i = 0; i < std::min(stroke->dash_len, 32); ++i) period += std::fabs(stroke->dash_list[i]);
   period *= expansion;
@@ -215,7 +218,8 @@ void charge_text(fz_context* ctx, Bounded* b, const fz_text* text, fz_matrix ctm
   const fz_matrix linear = fz_make_matrix(ctm.a, ctm.b, ctm.c, ctm.d, 0, 0);
   double work = extra;
   for (const fz_text_span* span = text->head; span != nullptr; span = span->next) {
-    const fz_matrix glyph = fz_make_matrix(span->trm.a, span->trm.b, span->trm.c, span->trm.d, 0, 0);
+    const fz_matrix& trm = span->trm;
+    const fz_matrix glyph = fz_make_matrix(trm.a, trm.b, trm.c, trm.d, 0, 0);
     const fz_rect em = fz_transform_rect(fz_unit_rect, fz_concat(glyph, linear));
     for (int i = 0; i < span->len; ++i) {
       const fz_text_item& item = span->items[i];
@@ -246,8 +250,9 @@ struct MeshCount {
 void count_triangle(fz_context* ctx, void* arg, fz_vertex* v0, fz_vertex* v1, fz_vertex* v2) {
   MeshCount* count = static_cast<MeshCount*>(arg);
   const fz_point a = v0->p, p = v1->p, c = v2->p;
-  const double area = std::fabs((static_cast<double>(p.x) - a.x) * (static_cast<double>(c.y) - a.y) -
-                                (static_cast<double>(c.x) - a.x) * (static_cast<double>(p.y) - a.y)) / 2;
+  const double ux = static_cast<double>(p.x) - a.x, uy = static_cast<double>(p.y) - a.y;
+  const double vx = static_cast<double>(c.x) - a.x, vy = static_cast<double>(c.y) - a.y;
+  const double area = std::fabs(ux * vy - vx * uy) / 2;
   const fz_rect box = fz_make_rect(std::min({a.x, p.x, c.x}), std::min({a.y, p.y, c.y}),
                                    std::max({a.x, p.x, c.x}), std::max({a.y, p.y, c.y}));
   const double inside = pixels_in(count->b, box);
