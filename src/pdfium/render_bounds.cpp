@@ -211,24 +211,18 @@ void charge_stroke(fz_context* ctx, Bounded* b, const fz_path* path,
          extra + segments * kSegmentWork + rows * kEdgeRowWork + pixels_in(b, box));
 }
 
-// Text: every glyph placed, and the pixels of its em square within the innermost level (a
-// glyph too large for MuPDF's cache is filled as an outline, at every use).
+// Text: every glyph placed, and the pixels of its em square, at most those of the innermost
+// level (a glyph too large for MuPDF's cache is filled as an outline, at every use). The same
+// for every glyph of a span: where each lands is not looked at, which would cost more than
+// the charge is worth on a page of text.
 void charge_text(fz_context* ctx, Bounded* b, const fz_text* text, fz_matrix ctm,
                  double extra) {
-  const fz_matrix linear = fz_make_matrix(ctm.a, ctm.b, ctm.c, ctm.d, 0, 0);
+  const double reach = pixels_in(b, current_reach(b));
   double work = extra;
   for (const fz_text_span* span = text->head; span != nullptr; span = span->next) {
-    const fz_matrix& trm = span->trm;
-    const fz_matrix glyph = fz_make_matrix(trm.a, trm.b, trm.c, trm.d, 0, 0);
-    const fz_rect em = fz_transform_rect(fz_unit_rect, fz_concat(glyph, linear));
-    for (int i = 0; i < span->len; ++i) {
-      const fz_text_item& item = span->items[i];
-      if (item.gid < 0) continue;  // a further character of one glyph
-      const float x = item.x * ctm.a + item.y * ctm.c + ctm.e;
-      const float y = item.x * ctm.b + item.y * ctm.d + ctm.f;
-      const fz_rect box = fz_make_rect(em.x0 + x, em.y0 + y, em.x1 + x, em.y1 + y);
-      work += kGlyphWork + pixels_in(b, box) * kGlyphPixelWork;
-    }
+    const fz_matrix m = fz_concat(span->trm, ctm);
+    const double em = std::fabs(static_cast<double>(m.a) * m.d - static_cast<double>(m.b) * m.c);
+    work += span->len * (kGlyphWork + (em < reach ? em : reach) * kGlyphPixelWork);
   }
   charge(ctx, b, 0, 0, work);
 }
