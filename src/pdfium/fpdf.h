@@ -146,6 +146,11 @@ FPDF_PAGE KvFpdf_LoadIndexedPage(FPDF_DOCUMENT document, KorExtract::KorPdfDocum
 void FPDF_ClosePage(FPDF_PAGE page);
 float FPDF_GetPageWidthF(FPDF_PAGE page);
 float FPDF_GetPageHeightF(FPDF_PAGE page);
+// This layer's own: the page measured and drawn by geometry, in place of the geometry the
+// page was loaded with.
+void KvFpdfPage_SetGeometry(FPDF_PAGE page, const KorExtract::PageGeometry& geometry);
+// This layer's own: the geometry the page is measured by (the defaults for a null page).
+KorExtract::PageGeometry KvFpdfPage_GetGeometry(FPDF_PAGE page);
 
 // Bitmaps. With first_scan null the layer allocates the pixels and chooses the stride.
 FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_scan, int stride);

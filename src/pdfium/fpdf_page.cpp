@@ -180,6 +180,7 @@ pdf_obj* listed_kid(fz_context* ctx, pdf_obj* kids, int place) {
 }  // namespace
 
 void KvFpdf::set_page_geometry(KvFpdfPage* page, const KorExtract::PageGeometry& geometry) {
+  page->geometry = geometry;
   // The page as the page outputs show it (display_matrix.h), with exact quarter turns: a
   // matrix that is not exactly rectilinear takes MuPDF off its axis-aligned paths.
   const KorExtract::Rect v = KorExtract::visible_box(geometry);
@@ -373,3 +374,10 @@ float FPDF_GetPageWidthF(FPDF_PAGE page) { return page == nullptr ? 0.0f : page-
 float FPDF_GetPageHeightF(FPDF_PAGE page) { return page == nullptr ? 0.0f : page->height; }
 
 
+void KvFpdfPage_SetGeometry(FPDF_PAGE page, const KorExtract::PageGeometry& geometry) {
+  if (page != nullptr) KvFpdf::set_page_geometry(page, geometry);
+}
+
+KorExtract::PageGeometry KvFpdfPage_GetGeometry(FPDF_PAGE page) {
+  return page == nullptr ? KorExtract::PageGeometry() : page->geometry;
+}
