@@ -156,6 +156,32 @@ TEST(PageIndex, APageTheLayerReadsOtherwiseIsNamed) {
   FPDF_CloseDocument(layer);
 }
 
+// A page written in place in a node that is itself written in place is reached from the
+// nearest numbered node down the places the core's walk met each step at. The core's index is
+// given as the walk records it.
+TEST(PageIndex, APageInPlaceInANodeInPlaceIsFound) {
+  FPDF_InitLibrary();
+  const std::string inner = "<< /Type /Page /MediaBox [0 0 260 100] >>";
+  const std::string node = "<< /Type /Pages /Kids [4 0 R " + inner + "] >>";
+  const Bytes pdf = page_tree_pdf("<< /Type /Pages /Kids [3 0 R " + node + "] >>",
+                                  {{3, page(2, 110)}, {4, page(2, 120)}});
+  auto core = core_of(pdf);
+  ASSERT_NE(core, nullptr);
+  const int node_id = core->inline_object_id(node), page_id = core->inline_object_id(inner);
+  core->page_ids = {3, 4, page_id};
+  core->page_listings = {{2, 0}, {node_id, 0}, {node_id, 1}};
+  core->inline_node_listings = {{node_id, {2, 1}}};
+  FPDF_DOCUMENT layer = FPDF_LoadMemDocument64(pdf.data(), pdf.size(), nullptr);
+  EXPECT_EQ(indexed_widths(layer, *core), (std::vector<int>{110, 120, 260}));
+  // A listing that leads to no page is named, not taken for another.
+  core->page_listings[2] = {node_id, 5};
+  EXPECT_EQ(korvane::LoadCorePage(layer, *core, 2), nullptr);
+  EXPECT_STREQ(KvFpdf_GetLastErrorText(),
+               "page 2 is written in place in a /Kids array, where the page-services layer finds "
+               "no page");
+  FPDF_CloseDocument(layer);
+}
+
 // Two pages of one document open and drawn in turn: each draws its own content, though MuPDF
 // keeps the pages it has open by index.
 TEST(PageIndex, PagesOpenTogetherDrawTheirOwnContent) {

@@ -41,13 +41,6 @@ CATALOG = "<< /Type /Catalog /Pages 2 0 R >>"
 WORDS = {10: content("first"), 11: content("second")}
 
 
-def nested_in_place():
-    inner = f"<< /Type /Page /MediaBox [0 0 260 100] {RESOURCES} /Contents 10 0 R >>"
-    return tree_pdf({1: CATALOG, 2: f"<< /Type /Pages /Kids [<< /Type /Pages /Kids [{inner}] >> "
-                                   "4 0 R] /Count 2 >>",
-                     4: page(2, 300, 11), **WORDS})
-
-
 def deep_tree(depth):
     objects = {1: CATALOG, 2: "<< /Type /Pages /Kids [3 0 R 100 0 R] /Count 2 >>",
                3: page(2, 200, 10), 100 + depth: page(99 + depth, 300, 11), **WORDS}
@@ -97,9 +90,6 @@ SHAPES = [
                   f"{RESOURCES} /Contents 10 0 R >> 4 0 R] /Count 2 >>",
                4: page(2, 300, 11), **WORDS}),
      [(250, 100, "first"), (300, 100, "second")], [250, 300],
-     "page 0 is written inside its parent's /Kids"),
-    ("a page in place in a node in place", nested_in_place(),
-     [(260, 100, "first"), (300, 100, "second")], [260, 300],
      "page 0 is written inside its parent's /Kids"),
     ("untyped nodes and pages",
      tree_pdf({1: CATALOG, 2: "<< /Kids [5 0 R 4 0 R] >>", 5: "<< /Kids [3 0 R] >>",

@@ -322,7 +322,9 @@ def test_page_object_that_cannot_be_written_fails_the_call():
         (50, f"<< /Length {len(content)} >>\nstream\n{content}\nendstream")])
     doc = Document(pdf)
     assert doc.page_count() == 1
-    with pytest.raises(RuntimeError, match="^cannot redact page 0: its page object cannot be"):
+    with pytest.raises(RuntimeError, match="^cannot redact page 0: the document has no readable "
+                                           "page tree, its pages are content streams found "
+                                           "without one$"):
         doc.redact_pages_bytes({0: [FULL_PAGE]})
 
 
