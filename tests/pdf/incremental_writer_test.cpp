@@ -173,7 +173,8 @@ TEST(IncrementalWriter, KeptTrailerEntriesFromDictionaryText) {
   };
   const Case cases[] = {
       {"<< /A << /B 1 >> /ID [<01>] >>", " /ID [<01>]"},
-      {"<< /ID [<01>]", ""},
+      {"<< /ID [<01>]", " /ID [<01>]"},
+      {"<< /ID [<01> (x]y)] /Info%c\n6 0 R >>", " /ID [<01> (x]y)] /Info 6 0 R"},
       {"<< /Info\n 12 0 R >>", " /Info 12 0 R"},
       {"<< /Info 12 3 R /Encrypt 9 1 R >>", " /Info 12 3 R /Encrypt 9 1 R"},
       // A binary /ID string may hold "]" (and ">>"): the array is copied balanced.

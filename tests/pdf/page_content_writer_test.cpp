@@ -66,10 +66,12 @@ TEST(PageContentWriter, ContentsValueIsReplacedOrInserted) {
       {"<< /Type /Page /Contents 4 0 R >>", "<< /Type /Page /Contents 9 0 R >>"},
       {"<< /Contents [4 0 R 5 0 R] /Parent 2 0 R >>", "<< /Contents 9 0 R /Parent 2 0 R >>"},
       {"<< /Contents [[4 0 R] [5 0 R]] >>", "<< /Contents 9 0 R >>"},
-      {"<< /Contents\n  12 0R/Parent 2 0 R >>", "<< /Contents\n  9 0 R/Parent 2 0 R >>"},
+      {"<< /Contents\n  12 0 R/Parent 2 0 R >>", "<< /Contents\n  9 0 R/Parent 2 0 R >>"},
+      {"<< /Contents % 4 0 R\n [5 0 R % ]\n 6 0 R] >>", "<< /Contents % 4 0 R\n 9 0 R >>"},
       {"<< /Contents null>>", "<< /Contents 9 0 R>>"},
       {"<< /Type /Page >>", "<< /Type /Page  /Contents 9 0 R >>"},
-      {"<< /Contents/X >>", "<< /Contents/X  /Contents 9 0 R >>"},
+      {"<< /Contents/X >>", "<< /Contents 9 0 R >>"},  // never a second key
+      {"<< /Contents >>", "<< /Contents 9 0 R >>"},
       // No space after the key: the reference must not run into it.
       {"<< /Contents[4 0 R] >>", "<< /Contents 9 0 R >>"},
       {"<< /Contents[4 0 R]>>", "<< /Contents 9 0 R>>"},
@@ -85,7 +87,7 @@ TEST(PageContentWriter, ContentsValueIsReplacedOrInserted) {
       // An array that never closes stops before the dictionary's end.
       {"<< /Contents [4 0 R >>", "<< /Contents 9 0 R>>"},
       {"/Type /Page", "/Type /Page"},
-      {"<< /Contents", "<< /Contents"},
+      {"<< /Contents", "<< /Contents 9 0 R "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(KorExtract::replace_contents_value(c.dict, "9 0 R"), c.expected) << c.dict;
