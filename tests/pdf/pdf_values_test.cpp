@@ -31,7 +31,9 @@ const char* kind_name(PdfValueKind kind) {
 // "kind[text]", with "+" after a container that never closes and "#N" after a reference.
 std::string describe(const std::string& text, const PdfValue& v) {
   std::string out = kind_name(v.kind);
-  out += "[" + std::string(v.text_in(text)) + "]";
+  out += '[';
+  out += v.text_in(text);
+  out += ']';
   if (!v.closed) out += "+";
   if (v.kind == PdfValueKind::kReference) out += "#" + std::to_string(v.ref_num);
   return out;
