@@ -35,7 +35,10 @@ std::string describe(const std::string& text, const PdfValue& v) {
   out += v.text_in(text);
   out += ']';
   if (!v.closed) out += "+";
-  if (v.kind == PdfValueKind::kReference) out += "#" + std::to_string(v.ref_num);
+  if (v.kind == PdfValueKind::kReference) {
+    out += '#';
+    out += std::to_string(v.ref_num);
+  }
   return out;
 }
 
