@@ -146,6 +146,8 @@ TEST(IncrementalWriter, TrailerKeepsTheNewestTrailersEntries) {
       {"without ID or Info", "", ""},
       {"copies ID and Info", "/Info 7 0 R /ID [<AB> (x]y]", " /ID [<AB> (x] /Info 7 0 R"},
       {"drops an old XRefStm", "/XRefStm 12", ""},
+      {"comments between keys and values", "/Info%c\n7 0 R /ID % x ]\n[<AB> <CD>]",
+       " /ID [<AB> <CD>] /Info 7 0 R"},
   };
   for (const auto& c : cases) {
     PdfBuilder b;
