@@ -147,10 +147,9 @@ bool parse_float_strict(const std::string& s, float& out) {
 }
 
 bool parse_obj_ref_text(const std::string& s, int& id) {
-  std::string t = trim_whitespace(s);
-  int num = 0, gen = 0;
-  if (!kv_parse_obj_ref(t.c_str(), num, gen)) return false;
-  id = num;
+  const PdfValue value = read_pdf_value(s, 0);
+  if (value.kind != PdfValueKind::kReference || value.ref_num <= 0) return false;
+  id = value.ref_num;
   return true;
 }
 
