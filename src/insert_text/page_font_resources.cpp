@@ -22,16 +22,9 @@ using KorExtract::PdfValueKind;
 // The value of the own entry key of the dictionary that opens at open in text (kind kNone
 // when nothing readable follows the key); none when it has no such entry.
 std::optional<PdfValue> own_value(const std::string& text, size_t open, std::string_view key) {
-  std::optional<PdfValue> found;
-  KorExtract::for_each_dict_entry(
-      text,
-      [&](const PdfDictEntry& entry) {
-        if (!KorExtract::pdf_name_is(entry.raw_key(text), key)) return true;
-        found = entry.value;
-        return false;
-      },
-      open);
-  return found;
+  const std::optional<PdfDictEntry> entry = KorExtract::find_dict_entry(text, key, open);
+  if (!entry) return std::nullopt;
+  return entry->value;
 }
 
 // The object a /Resources or /Font value names; an error when it is a number that names none.

@@ -259,13 +259,17 @@ bool pdf_name_is(std::string_view raw, std::string_view key) {
   return key_escaped ? decoded_raw == decode_pdf_name(key) : decoded_raw == key;
 }
 
-std::optional<PdfDictEntry> find_dict_entry(std::string_view dict, std::string_view key) {
+std::optional<PdfDictEntry> find_dict_entry(std::string_view text, std::string_view key,
+                                            size_t pos) {
   std::optional<PdfDictEntry> found;
-  for_each_dict_entry(dict, [&](const PdfDictEntry& entry) {
-    if (!pdf_name_is(entry.raw_key(dict), key)) return true;
-    found = entry;
-    return false;
-  });
+  for_each_dict_entry(
+      text,
+      [&](const PdfDictEntry& entry) {
+        if (!pdf_name_is(entry.raw_key(text), key)) return true;
+        found = entry;
+        return false;
+      },
+      pos);
   return found;
 }
 

@@ -124,8 +124,10 @@ PdfValue for_each_dict_entry(std::string_view text, Visit&& visit, size_t pos = 
 template <class Visit>
 PdfValue for_each_array_item(std::string_view text, size_t pos, Visit&& visit);
 
-// The dictionary's own entry named key (a name, with or without its slash), the first one.
-std::optional<PdfDictEntry> find_dict_entry(std::string_view dict, std::string_view key);
+// The own entry named key (a name, with or without its slash) of the dictionary that text
+// begins with at pos, the first one.
+std::optional<PdfDictEntry> find_dict_entry(std::string_view text, std::string_view key,
+                                            size_t pos = 0);
 
 // The value that starts at pos, after white space and comments.
 PdfValue read_pdf_value(std::string_view text, size_t pos);
