@@ -177,7 +177,7 @@ ObjectOffsets scan_object_headers(const uint8_t* bytes, size_t size) {
   for_each_header_line(data, size, [&](size_t, size_t) { ++lines; });
   found.reserve(lines);
   for_each_header_line(data, size, [&](size_t line_start, size_t obj_pos) {
-    if (const std::optional<std::pair<int, size_t>> header = header_of_line(data, size, line_start, obj_pos)) {
+    if (const auto header = header_of_line(data, size, line_start, obj_pos)) {
       found.insert_or_assign(header->first, static_cast<uint64_t>(header->second));
     }
   });
@@ -190,7 +190,7 @@ std::vector<std::pair<int, uint64_t>> list_object_headers(const uint8_t* bytes, 
   if (bytes == nullptr || size <= 4) return found;
   const char* data = reinterpret_cast<const char*>(bytes);
   for_each_header_line(data, size, [&](size_t line_start, size_t obj_pos) {
-    if (const std::optional<std::pair<int, size_t>> header = header_of_line(data, size, line_start, obj_pos)) {
+    if (const auto header = header_of_line(data, size, line_start, obj_pos)) {
       found.emplace_back(header->first, static_cast<uint64_t>(header->second));
     }
   });

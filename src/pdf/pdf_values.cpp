@@ -11,11 +11,12 @@ namespace {
 
 enum ByteClass : uint8_t { kRegular, kSpace, kDelimiter };
 
+// The classes of all 256 bytes, looked up once per byte by the lexer.
 constexpr std::array<uint8_t, 256> make_byte_classes() {
   std::array<uint8_t, 256> classes{};
   for (int c = 0; c < 256; ++c) {
     const auto b = static_cast<unsigned char>(c);
-    classes[c] = (is_text_space(b) || b == 0) ? kSpace : is_pdf_delimiter(b) ? kDelimiter : kRegular;
+    classes[c] = is_value_space(b) ? kSpace : is_pdf_delimiter(b) ? kDelimiter : kRegular;
   }
   return classes;
 }
@@ -46,8 +47,6 @@ bool pdf_integer_word(std::string_view word, long long& value) {
   value = negative ? -v : v;
   return true;
 }
-
-bool is_value_space(unsigned char c) { return kByteClass[c] == kSpace; }
 
 void PdfLexer::skip_space() {
   const size_t n = text_.size();
@@ -290,7 +289,9 @@ PdfValue first_container(std::string_view text, PdfTokenKind kind) {
 
 }  // namespace
 
-PdfValue first_dict(std::string_view text) { return first_container(text, PdfTokenKind::kDictOpen); }
+PdfValue first_dict(std::string_view text) {
+  return first_container(text, PdfTokenKind::kDictOpen);
+}
 
 PdfValue first_array(std::string_view text) {
   return first_container(text, PdfTokenKind::kArrayOpen);

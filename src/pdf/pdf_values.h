@@ -74,9 +74,6 @@ struct PdfDictEntry {
   }
 };
 
-// White space of values: the text white space set and NUL.
-bool is_value_space(unsigned char c);
-
 // The integer a word holds: an optional sign and digits only; saturated beyond the range of
 // int, so that a caller that checks the range refuses it.
 bool pdf_integer_word(std::string_view word, long long& value);

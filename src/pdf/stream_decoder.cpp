@@ -36,7 +36,8 @@ std::vector<std::string> filter_names_of(std::string_view text, const PdfValue& 
   std::vector<std::string> names;
   auto add = [&](const PdfValue& name) {
     if (name.kind != PdfValueKind::kName || name.end - name.begin < 2) return true;
-    names.push_back(expand_filter_name(decode_pdf_name(text.substr(name.begin + 1, name.end - name.begin - 1))));
+    const std::string_view raw = text.substr(name.begin + 1, name.end - name.begin - 1);
+    names.push_back(expand_filter_name(decode_pdf_name(raw)));
     return names.size() <= limits::kDefaultMaxFilterChain;
   };
   if (value.kind == PdfValueKind::kName) {

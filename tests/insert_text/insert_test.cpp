@@ -110,7 +110,8 @@ TEST(InsertDriver, ContentsEntriesAreWrapped) {
       // and a stray byte in it is passed over.
       {"<< /Contents [4 0 R % ]\n null 5 0 R] >>",
        "<< /Contents [ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ] >>"},
-      {"<< /Contents % 9 0 R\n 12 0 R >>", "<< /Contents % 9 0 R\n [ 20 0 R 12 0 R 21 0 R 22 0 R ] >>"},
+      {"<< /Contents % 9 0 R\n 12 0 R >>",
+       "<< /Contents % 9 0 R\n [ 20 0 R 12 0 R 21 0 R 22 0 R ] >>"},
       {"<< /Contents [4 0 R ) ] >>", "<< /Contents [ 20 0 R 4 0 R 21 0 R 22 0 R ] >>"},
   };
   auto doc = open_pages({"/Contents 7 0 R"}, {{7, "[4 0 R 5 0 R]"}, {8, "[/Foo 4 0 R]"}});

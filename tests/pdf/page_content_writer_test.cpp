@@ -109,7 +109,8 @@ TEST(PageContentWriter, PageWithCommentsKeepsEveryEntry) {
   b.set_root(1);
   b.write_xref_table();
   auto doc = document_of(b, {3});
-  const Bytes out = doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("q Q")}}, {});
+  const Bytes out =
+      doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("q Q")}}, {});
   ASSERT_FALSE(out.empty());
   EXPECT_NE(tail_after(out, b.size())
                 .find("3 0 obj\n<< /Type /Page % >>\n/Parent 2 0 R /Contents 5 0 R "

@@ -170,7 +170,8 @@ TEST(PdfArrayItems, ItemsAfterOddElements) {
     std::string text;
     const char* items;
   } cases[] = {
-      {"[4 0 R null 5 0 R /N 6 0 R]", "ref[4 0 R]#4 word[null] ref[5 0 R]#5 name[/N] ref[6 0 R]#6 "},
+      {"[4 0 R null 5 0 R /N 6 0 R]",
+       "ref[4 0 R]#4 word[null] ref[5 0 R]#5 name[/N] ref[6 0 R]#6 "},
       {"[1 [2 0 R] % ] 3\n 3 0 R]", "num[1] array[[2 0 R]] ref[3 0 R]#3 "},
       {"[1 ) 2]", "num[1] num[2] "},
       {"[1 2", "num[1] num[2] "},
