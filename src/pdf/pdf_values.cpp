@@ -258,10 +258,104 @@ bool pdf_name_is(std::string_view raw, std::string_view key) {
   return key_escaped ? decoded_raw == decode_pdf_name(key) : decoded_raw == key;
 }
 
+namespace {
+
+// The walks themselves, for any visitor: find_dict_entry, on every key look-up, calls its
+// own directly.
+template <class Visit>
+PdfValue walk_dict_entries(std::string_view text, Visit&& visit, size_t pos) {
+  PdfLexer lex(text, pos);
+  PdfValue dict;
+  PdfToken tok = lex.next();
+  dict.begin = tok.begin;
+  dict.closed = false;
+  if (tok.kind == PdfTokenKind::kDictOpen) {
+    dict.kind = PdfValueKind::kDict;
+  } else {
+    lex.seek(tok.begin);
+  }
+  for (;;) {
+    tok = lex.next();
+    if (tok.kind == PdfTokenKind::kEnd) {
+      dict.end = tok.begin;
+      return dict;
+    }
+    if (tok.kind == PdfTokenKind::kDictClose) {
+      dict.end = tok.end;
+      dict.closed = dict.kind == PdfValueKind::kDict;
+      return dict;
+    }
+    if (tok.kind != PdfTokenKind::kName) {
+      // Not a key: a stray byte, or a value where a key belongs.
+      if (tok.kind != PdfTokenKind::kStray && tok.kind != PdfTokenKind::kArrayClose) {
+        lex.value_from(tok, PdfTokenKind::kDictClose);
+      }
+      continue;
+    }
+    PdfDictEntry entry;
+    entry.key_begin = tok.begin;
+    entry.key_end = tok.end;
+    const PdfToken value = lex.next();
+    if (value.kind == PdfTokenKind::kDictClose || value.kind == PdfTokenKind::kEnd) {
+      lex.seek(value.begin);
+      entry.value.begin = entry.value.end = value.begin;
+    } else {
+      entry.value = lex.value_from(value, PdfTokenKind::kDictClose);
+    }
+    if (!visit(static_cast<const PdfDictEntry&>(entry))) {
+      dict.end = entry.value.end;
+      return dict;
+    }
+  }
+}
+
+}  // namespace
+
+PdfValue for_each_dict_entry(std::string_view text,
+                             const std::function<bool(const PdfDictEntry&)>& visit, size_t pos) {
+  return walk_dict_entries(text, visit, pos);
+}
+
+PdfValue for_each_array_item(std::string_view text, size_t pos,
+                             const std::function<bool(const PdfValue&)>& visit) {
+  PdfLexer lex(text, pos);
+  PdfValue array;
+  PdfToken tok = lex.next();
+  array.begin = tok.begin;
+  if (tok.kind != PdfTokenKind::kArrayOpen) {
+    array.end = tok.begin;
+    return array;
+  }
+  array.kind = PdfValueKind::kArray;
+  array.closed = false;
+  for (;;) {
+    tok = lex.next();
+    switch (tok.kind) {
+      case PdfTokenKind::kEnd:
+      case PdfTokenKind::kDictClose:  // closes what holds the array
+        array.end = tok.begin;
+        return array;
+      case PdfTokenKind::kArrayClose:
+        array.end = tok.end;
+        array.closed = true;
+        return array;
+      case PdfTokenKind::kStray:
+        continue;
+      default:
+        break;
+    }
+    const PdfValue item = lex.value_from(tok, PdfTokenKind::kArrayClose);
+    if (!visit(item)) {
+      array.end = item.end;
+      return array;
+    }
+  }
+}
+
 std::optional<PdfDictEntry> find_dict_entry(std::string_view text, std::string_view key,
                                             size_t pos) {
   std::optional<PdfDictEntry> found;
-  for_each_dict_entry(
+  walk_dict_entries(
       text,
       [&](const PdfDictEntry& entry) {
         if (!pdf_name_is(entry.raw_key(text), key)) return true;

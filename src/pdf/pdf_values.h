@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -108,18 +109,18 @@ class PdfLexer {
 // compared with their #xx escapes decoded.
 bool pdf_name_is(std::string_view raw, std::string_view key);
 
-// Calls visit(const PdfDictEntry&) for each entry of the dictionary that text begins with
-// (after white space and comments), in order, until visit returns false; a text that does not
-// begin with "<<" is read as a run of entries. Values in a key's place are passed over. Returns
-// the dictionary's own span (kind kNone when text holds no entries of one).
-template <class Visit>
-PdfValue for_each_dict_entry(std::string_view text, Visit&& visit, size_t pos = 0);
+// Calls visit for each entry of the dictionary that text begins with at pos (after white space
+// and comments), in order, until visit returns false; a text that does not begin with "<<" is
+// read as a run of entries. Values in a key's place are passed over. Returns the dictionary's
+// own span (kind kNone when text holds no entries of one).
+PdfValue for_each_dict_entry(std::string_view text,
+                             const std::function<bool(const PdfDictEntry&)>& visit,
+                             size_t pos = 0);
 
-// Calls visit(const PdfValue&) for each item of the array that opens at pos (after white space
-// and comments), until visit returns false. Returns the array's span; kind kNone when no array
-// opens there.
-template <class Visit>
-PdfValue for_each_array_item(std::string_view text, size_t pos, Visit&& visit);
+// Calls visit for each item of the array that opens at pos (after white space and comments),
+// until visit returns false. Returns the array's span; kind kNone when no array opens there.
+PdfValue for_each_array_item(std::string_view text, size_t pos,
+                             const std::function<bool(const PdfValue&)>& visit);
 
 // The own entry named key (a name, with or without its slash) of the dictionary that text
 // begins with at pos, the first one.
@@ -133,110 +134,5 @@ PdfValue read_pdf_value(std::string_view text, size_t pos);
 // comments passed over; kind kNone when there is none.
 PdfValue first_dict(std::string_view text);
 PdfValue first_array(std::string_view text);
-
-// Calls visit(int) with the object number of every reference "N G R" of the text, at any depth,
-// in order.
-template <class Visit>
-void for_each_reference_in(std::string_view text, Visit&& visit);
-
-// ---- implementation of the templates ----
-
-template <class Visit>
-PdfValue for_each_dict_entry(std::string_view text, Visit&& visit, size_t pos) {
-  PdfLexer lex(text, pos);
-  PdfValue dict;
-  PdfToken tok = lex.next();
-  dict.begin = tok.begin;
-  dict.closed = false;
-  if (tok.kind == PdfTokenKind::kDictOpen) {
-    dict.kind = PdfValueKind::kDict;
-  } else {
-    lex.seek(tok.begin);
-  }
-  for (;;) {
-    tok = lex.next();
-    if (tok.kind == PdfTokenKind::kEnd) {
-      dict.end = tok.begin;
-      return dict;
-    }
-    if (tok.kind == PdfTokenKind::kDictClose) {
-      dict.end = tok.end;
-      dict.closed = dict.kind == PdfValueKind::kDict;
-      return dict;
-    }
-    if (tok.kind != PdfTokenKind::kName) {
-      // Not a key: a stray byte, or a value where a key belongs.
-      if (tok.kind != PdfTokenKind::kStray && tok.kind != PdfTokenKind::kArrayClose) {
-        lex.value_from(tok, PdfTokenKind::kDictClose);
-      }
-      continue;
-    }
-    PdfDictEntry entry;
-    entry.key_begin = tok.begin;
-    entry.key_end = tok.end;
-    const PdfToken value = lex.next();
-    if (value.kind == PdfTokenKind::kDictClose || value.kind == PdfTokenKind::kEnd) {
-      lex.seek(value.begin);
-      entry.value.begin = entry.value.end = value.begin;
-    } else {
-      entry.value = lex.value_from(value, PdfTokenKind::kDictClose);
-    }
-    if (!visit(static_cast<const PdfDictEntry&>(entry))) {
-      dict.end = entry.value.end;
-      return dict;
-    }
-  }
-}
-
-template <class Visit>
-PdfValue for_each_array_item(std::string_view text, size_t pos, Visit&& visit) {
-  PdfLexer lex(text, pos);
-  PdfValue array;
-  PdfToken tok = lex.next();
-  array.begin = tok.begin;
-  if (tok.kind != PdfTokenKind::kArrayOpen) {
-    array.end = tok.begin;
-    return array;
-  }
-  array.kind = PdfValueKind::kArray;
-  array.closed = false;
-  for (;;) {
-    tok = lex.next();
-    switch (tok.kind) {
-      case PdfTokenKind::kEnd:
-      case PdfTokenKind::kDictClose:  // closes what holds the array
-        array.end = tok.begin;
-        return array;
-      case PdfTokenKind::kArrayClose:
-        array.end = tok.end;
-        array.closed = true;
-        return array;
-      case PdfTokenKind::kStray:
-        continue;
-      default:
-        break;
-    }
-    const PdfValue item = lex.value_from(tok, PdfTokenKind::kArrayClose);
-    if (!visit(item)) {
-      array.end = item.end;
-      return array;
-    }
-  }
-}
-
-template <class Visit>
-void for_each_reference_in(std::string_view text, Visit&& visit) {
-  PdfLexer lex(text);
-  for (PdfToken tok = lex.next(); tok.kind != PdfTokenKind::kEnd; tok = lex.next()) {
-    if (tok.kind != PdfTokenKind::kWord) continue;
-    const size_t after = lex.pos();
-    const PdfValue value = lex.value_from(tok);
-    if (value.kind == PdfValueKind::kReference) {
-      if (value.ref_num > 0) visit(value.ref_num);
-    } else {
-      lex.seek(after);  // only words were read: go on after the first
-    }
-  }
-}
 
 }  // namespace KorExtract

@@ -29,7 +29,17 @@ void parse_ref_array_text(const std::string& text, std::vector<int>& ids) {
 }
 
 void for_each_reference(std::string_view text, const std::function<void(int)>& visit) {
-  for_each_reference_in(text, visit);
+  PdfLexer lex(text);
+  for (PdfToken tok = lex.next(); tok.kind != PdfTokenKind::kEnd; tok = lex.next()) {
+    if (tok.kind != PdfTokenKind::kWord) continue;
+    const size_t after = lex.pos();
+    const PdfValue value = lex.value_from(tok);
+    if (value.kind == PdfValueKind::kReference) {
+      if (value.ref_num > 0) visit(value.ref_num);
+    } else {
+      lex.seek(after);  // only words were read: go on after the first
+    }
+  }
 }
 
 std::vector<int> KorPdfDocument::parse_ref_array_after_key(const std::string& dict,
