@@ -161,6 +161,46 @@ def test_import_pages_from_itself(tmp_path):
     qpdf_check(saved, tmp_path)
 
 
+def layers_pdf(properties, names=("one", "two")):
+    """A 100 x 100 page: a red square in group 10, a blue one in group 11, named by names; the
+    catalog's /OCProperties is properties as written."""
+    content = ("/OC /L1 BDC 1 0 0 rg 10 10 30 30 re f EMC "
+               "/OC /L2 BDC 0 0 1 rg 60 10 30 30 re f EMC")
+    return build_pdf(["/MediaBox [0 0 100 100] /Contents 4 0 R "
+                      "/Resources << /Properties << /L1 10 0 R /L2 11 0 R >> >>"],
+                     extra_objects=[(1, f"<< /Type /Catalog /Pages 2 0 R /OCProperties "
+                                        f"{properties} >>"),
+                                    (4, f"<< /Length {len(content)} >>\nstream\n{content}\n"
+                                        f"endstream"),
+                                    (10, f"<< /Type /OCG /Name ({names[0]}) >>"),
+                                    (11, f"<< /Type /OCG /Name ({names[1]}) >>")])
+
+
+def squares(pdf, page_index=0):
+    result = korvane_core.Document(pdf).render_page(page_index)
+    return pixel(result, 25, 75), pixel(result, 75, 75)
+
+
+@pytest.mark.parametrize("properties, shown", [
+    ("<< /OCGs [10 0 R 11 0 R] /D << /OFF [10 0 R] >> >>", (WHITE, BLUE)),
+    ("<< /OCGs [10 0 R 11 0 R] /D << /BaseState /OFF /ON [11 0 R] >> >>", (WHITE, BLUE)),
+    # Damaged properties import the pages all the same.
+    ("<< /OCGs 3 /D << /OFF [10 0 R] >> >>", (RED, BLUE)),
+    ("(layers)", (RED, BLUE)),
+])
+def test_imported_pages_keep_their_layers_hidden(properties, shown, tmp_path):
+    source = layers_pdf(properties)
+    assert squares(source) == shown
+    # Into a new document, and in front of a page whose own layers hide its blue square.
+    own = layers_pdf("<< /OCGs [10 0 R 11 0 R] /D << /OFF [11 0 R] >> >>", ("three", "four"))
+    for into, pages in [(PdfiumEditorDoc(), [shown]),
+                        (PdfiumEditorDoc(own), [shown, (RED, WHITE)])]:
+        into.import_pages(PdfiumEditorDoc(source), "")
+        saved = into.save()
+        assert [squares(saved, i) for i in range(len(pages))] == pages
+        qpdf_check(saved, tmp_path)
+
+
 def test_clean_contents_empties_text_and_paths(tmp_path):
     editor = PdfiumEditorDoc(pages_pdf(100, 110))
     before = korvane_core.Document(editor.save())
