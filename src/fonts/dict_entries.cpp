@@ -10,21 +10,18 @@ std::map<std::string, std::string> parse_dict_entries(const std::string& text) {
   std::map<std::string, std::string> entries;
   const PdfValue dict = first_dict(text);
   if (dict.kind != PdfValueKind::kDict) return entries;
-  for_each_dict_entry(
-      text,
-      [&](const PdfDictEntry& entry) {
-        std::string& value = entries[decode_pdf_name(entry.raw_key(text))];
-        value.clear();
-        if (entry.value.found()) value.assign(entry.value.text_in(text));
-        return true;
-      },
-      dict.begin);
+  for_each_dict_entry(text, dict, [&](const PdfDictEntry& entry) {
+    std::string& value = entries[decode_pdf_name(entry.raw_key(text))];
+    value.clear();
+    if (entry.value.found()) value.assign(entry.value.text_in(text));
+    return true;
+  });
   return entries;
 }
 
 std::vector<std::string> tokenize_array_text(const std::string& text) {
   std::vector<std::string> items;
-  for_each_array_item(text, 0, [&](const PdfValue& item) {
+  for_each_array_item(text, read_pdf_value(text, 0), [&](const PdfValue& item) {
     items.emplace_back(item.text_in(text));
     return true;
   });

@@ -14,7 +14,7 @@ void parse_differences(const std::string& text, std::map<int, int>& values,
   const std::optional<PdfDictEntry> entry = find_dict_entry(text, "/Differences");
   if (!entry || entry->value.kind != PdfValueKind::kArray) return;
   long long code = -1;
-  for_each_array_item(text, entry->value.begin, [&](const PdfValue& item) {
+  for_each_array_item(text, entry->value, [&](const PdfValue& item) {
     if (item.kind == PdfValueKind::kNumber) {
       // The integer part: a code is whole, and "32.0" still means 32.
       const char* end = nullptr;

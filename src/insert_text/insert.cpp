@@ -91,7 +91,7 @@ std::optional<std::string> array_references(const std::string& text,
                                             const KorExtract::PdfValue& array) {
   if (!array.closed) throw std::runtime_error("its /Contents array is not closed");
   std::optional<std::string> references;
-  KorExtract::for_each_array_item(text, array.begin, [&](const KorExtract::PdfValue& item) {
+  KorExtract::for_each_array_item(text, array, [&](const KorExtract::PdfValue& item) {
     if (item.kind == KorExtract::PdfValueKind::kReference && item.ref_num > 0) {
       references = (references ? *references + " " : std::string()) +
                    std::to_string(item.ref_num) + " " + std::to_string(item.ref_gen) + " R";

@@ -19,10 +19,9 @@ using KorExtract::PdfDictEntry;
 using KorExtract::PdfValue;
 using KorExtract::PdfValueKind;
 
-// The value of the own entry key of the dictionary that opens at open in text (kind kNone
-// when nothing readable follows the key); none when it has no such entry.
-std::optional<PdfValue> own_value(const std::string& text, size_t open, std::string_view key) {
-  const std::optional<PdfDictEntry> entry = KorExtract::find_dict_entry(text, key, open);
+// The value of an entry found (kind kNone when nothing readable follows its key); none when
+// there is no such entry.
+std::optional<PdfValue> value_of(const std::optional<PdfDictEntry>& entry) {
   if (!entry) return std::nullopt;
   return entry->value;
 }
@@ -62,7 +61,8 @@ class ResourceEditor {
     std::vector<int> ancestors;
     Holder at{page.num, page.gen, page_dict, true};
     while (visited.insert(at.num).second) {
-      const PdfValue resources = own_value(at.dict, 0, "/Resources").value_or(PdfValue{});
+      const PdfValue resources =
+          value_of(KorExtract::find_dict_entry(at.dict, "/Resources")).value_or(PdfValue{});
       if (resources.kind == PdfValueKind::kDict) {
         place_in_resources(at, resources, page_dict);
         remember(memo, ancestors, true);
@@ -74,7 +74,8 @@ class ResourceEditor {
         return;
       }
       // Any other value (null) names no resources: they are inherited.
-      const PdfValue parent = own_value(at.dict, 0, "/Parent").value_or(PdfValue{});
+      const PdfValue parent =
+          value_of(KorExtract::find_dict_entry(at.dict, "/Parent")).value_or(PdfValue{});
       if (parent.kind != PdfValueKind::kReference || parent.ref_num <= 0) break;
       const int p = parent.ref_num;
       if (const std::optional<bool> known = recall(memo, p)) {
@@ -137,7 +138,8 @@ class ResourceEditor {
   void place_in_resources(Holder& holder, const PdfValue& resources, std::string& page_dict) {
     std::string& d = holder.dict;
     if (!resources.closed) throw std::runtime_error("its resources dictionary is not closed");
-    const std::optional<PdfValue> entry = own_value(d, resources.begin, "/Font");
+    const std::optional<PdfValue> entry =
+        value_of(KorExtract::find_dict_entry(d, resources, "/Font"));
     if (!entry) {
       d.insert(resources.end - 2, font_dict_entry_);
       write(holder, page_dict);

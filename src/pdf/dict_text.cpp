@@ -94,7 +94,7 @@ std::vector<int> find_int_array_after_key(const std::string& dict, const std::st
   std::vector<int> out;
   const PdfValue array = entry_value(dict, key);
   if (array.kind != PdfValueKind::kArray) return out;
-  for_each_array_item(dict, array.begin, [&](const PdfValue& item) {
+  for_each_array_item(dict, array, [&](const PdfValue& item) {
     if (item.kind == PdfValueKind::kNumber || item.kind == PdfValueKind::kReference) {
       // A reference item gives both its numbers.
       const char* p = dict.c_str() + item.begin;

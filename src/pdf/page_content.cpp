@@ -69,7 +69,7 @@ std::vector<std::shared_ptr<const KorPdfObject>> page_content_streams(KorPdfDocu
     if (value.kind == PdfValueKind::kReference && value.ref_num > 0) {
       refs.push_back(value.ref_num);
     } else if (value.kind == PdfValueKind::kArray) {
-      parse_ref_array_text(page->dict.substr(value.begin, value.end - value.begin), refs);
+      append_array_references(page->dict, value, refs);
     }
   }
   for (const int ref : refs) collect_contents_streams(doc, ref, visited_arrays, streams);

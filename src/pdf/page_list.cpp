@@ -26,7 +26,7 @@ std::vector<int> kids_with_dictionaries(KorPdfDocument& doc, const std::string& 
   if (!kids || kids->value.kind != PdfValueKind::kArray || !kids->value.closed) return {};
   std::vector<int> ids;
   bool any_dict = false;
-  for_each_array_item(dict, kids->value.begin, [&](const PdfValue& item) {
+  for_each_array_item(dict, kids->value, [&](const PdfValue& item) {
     if (item.kind == PdfValueKind::kDict) {
       if (!item.closed) return false;
       any_dict = true;

@@ -150,6 +150,7 @@ PdfToken PdfLexer::next() {
 
 PdfValue PdfLexer::container(const PdfToken& open, PdfTokenKind outer_close) {
   PdfValue value;
+  value.strings_on = strings_on_;
   value.kind = open.kind == PdfTokenKind::kDictOpen ? PdfValueKind::kDict : PdfValueKind::kArray;
   value.begin = open.begin;
   value.closed = false;
@@ -207,6 +208,7 @@ PdfValue PdfLexer::value_from(const PdfToken& tok, PdfTokenKind outer_close) {
   PdfValue value;
   value.begin = tok.begin;
   value.end = tok.end;
+  value.strings_on = strings_on_;
   switch (tok.kind) {
     case PdfTokenKind::kWord: {
       const std::string_view word = text_.substr(tok.begin, tok.end - tok.begin);
@@ -263,12 +265,13 @@ namespace {
 // The walks themselves, for any visitor: find_dict_entry, on every key look-up, calls its
 // own directly.
 template <class Visit>
-PdfValue walk_dict_entries(std::string_view text, Visit&& visit, size_t pos) {
-  PdfLexer lex(text, pos);
+PdfValue walk_dict_entries(std::string_view text, Visit&& visit, size_t pos, bool strings_on) {
+  PdfLexer lex(text, pos, strings_on);
   PdfValue dict;
   PdfToken tok = lex.next();
   dict.begin = tok.begin;
   dict.closed = false;
+  dict.strings_on = strings_on;
   if (tok.kind == PdfTokenKind::kDictOpen) {
     dict.kind = PdfValueKind::kDict;
   } else {
@@ -312,14 +315,20 @@ PdfValue walk_dict_entries(std::string_view text, Visit&& visit, size_t pos) {
 }  // namespace
 
 PdfValue for_each_dict_entry(std::string_view text,
-                             const std::function<bool(const PdfDictEntry&)>& visit, size_t pos) {
-  return walk_dict_entries(text, visit, pos);
+                             const std::function<bool(const PdfDictEntry&)>& visit) {
+  return walk_dict_entries(text, visit, 0, true);
 }
 
-PdfValue for_each_array_item(std::string_view text, size_t pos,
+PdfValue for_each_dict_entry(std::string_view text, const PdfValue& dict,
+                             const std::function<bool(const PdfDictEntry&)>& visit) {
+  return walk_dict_entries(text, visit, dict.begin, dict.strings_on);
+}
+
+PdfValue for_each_array_item(std::string_view text, const PdfValue& start,
                              const std::function<bool(const PdfValue&)>& visit) {
-  PdfLexer lex(text, pos);
+  PdfLexer lex(text, start.begin, start.strings_on);
   PdfValue array;
+  array.strings_on = start.strings_on;
   PdfToken tok = lex.next();
   array.begin = tok.begin;
   if (tok.kind != PdfTokenKind::kArrayOpen) {
@@ -352,8 +361,10 @@ PdfValue for_each_array_item(std::string_view text, size_t pos,
   }
 }
 
-std::optional<PdfDictEntry> find_dict_entry(std::string_view text, std::string_view key,
-                                            size_t pos) {
+namespace {
+
+std::optional<PdfDictEntry> find_entry(std::string_view text, std::string_view key, size_t pos,
+                                       bool strings_on) {
   std::optional<PdfDictEntry> found;
   walk_dict_entries(
       text,
@@ -362,8 +373,19 @@ std::optional<PdfDictEntry> find_dict_entry(std::string_view text, std::string_v
         found = entry;
         return false;
       },
-      pos);
+      pos, strings_on);
   return found;
+}
+
+}  // namespace
+
+std::optional<PdfDictEntry> find_dict_entry(std::string_view text, std::string_view key) {
+  return find_entry(text, key, 0, true);
+}
+
+std::optional<PdfDictEntry> find_dict_entry(std::string_view text, const PdfValue& dict,
+                                            std::string_view key) {
+  return find_entry(text, key, dict.begin, dict.strings_on);
 }
 
 PdfValue read_pdf_value(std::string_view text, size_t pos) {

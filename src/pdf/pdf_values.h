@@ -55,7 +55,10 @@ struct PdfValue {
   size_t begin = 0;  // first byte (for kNone: where a value was looked for, after white space)
   size_t end = 0;    // one past the last byte
   bool closed = true;  // an array or dictionary reached its own closing bracket
-  int ref_num = 0;     // a reference's object number when it is 1 or more and fits, else 0
+  // Strings were still read as strings where the value began: a walk of the value's inside
+  // starts with this, so that it reads the value as the reader that found it did.
+  bool strings_on = true;
+  int ref_num = 0;  // a reference's object number when it is 1 or more and fits, else 0
   int ref_gen = 0;
 
   bool found() const { return kind != PdfValueKind::kNone; }
@@ -81,7 +84,8 @@ bool pdf_integer_word(std::string_view word, long long& value);
 
 class PdfLexer {
  public:
-  explicit PdfLexer(std::string_view text, size_t pos = 0) : text_(text), pos_(pos) {}
+  explicit PdfLexer(std::string_view text, size_t pos = 0, bool strings_on = true)
+      : text_(text), pos_(pos), strings_on_(strings_on) {}
 
   // The next token after white space and comments; the position moves past it.
   PdfToken next();
@@ -102,30 +106,33 @@ class PdfLexer {
 
   std::string_view text_;
   size_t pos_;
-  bool strings_on_ = true;
+  bool strings_on_;
 };
 
 // Whether the name's raw bytes (no slash) name key (with or without its slash): both are
 // compared with their #xx escapes decoded.
 bool pdf_name_is(std::string_view raw, std::string_view key);
 
-// Calls visit for each entry of the dictionary that text begins with at pos (after white space
-// and comments), in order, until visit returns false; a text that does not begin with "<<" is
-// read as a run of entries. Values in a key's place are passed over. Returns the dictionary's
-// own span (kind kNone when text holds no entries of one).
+// Calls visit for each entry of the dictionary that text begins with (after white space and
+// comments), in order, until visit returns false; a text that does not begin with "<<" is read
+// as a run of entries. Values in a key's place are passed over. Returns the dictionary's own
+// span (kind kNone when text holds no entries of one).
 PdfValue for_each_dict_entry(std::string_view text,
-                             const std::function<bool(const PdfDictEntry&)>& visit,
-                             size_t pos = 0);
+                             const std::function<bool(const PdfDictEntry&)>& visit);
+// The same for the entries of dict, a value read from text.
+PdfValue for_each_dict_entry(std::string_view text, const PdfValue& dict,
+                             const std::function<bool(const PdfDictEntry&)>& visit);
 
-// Calls visit for each item of the array that opens at pos (after white space and comments),
-// until visit returns false. Returns the array's span; kind kNone when no array opens there.
-PdfValue for_each_array_item(std::string_view text, size_t pos,
+// Calls visit for each item of array, a value read from text, until visit returns false.
+// Returns the array's span; kind kNone when array is no array.
+PdfValue for_each_array_item(std::string_view text, const PdfValue& array,
                              const std::function<bool(const PdfValue&)>& visit);
 
 // The own entry named key (a name, with or without its slash) of the dictionary that text
-// begins with at pos, the first one.
-std::optional<PdfDictEntry> find_dict_entry(std::string_view text, std::string_view key,
-                                            size_t pos = 0);
+// begins with, or of dict, a value read from text; the first one.
+std::optional<PdfDictEntry> find_dict_entry(std::string_view text, std::string_view key);
+std::optional<PdfDictEntry> find_dict_entry(std::string_view text, const PdfValue& dict,
+                                            std::string_view key);
 
 // The value that starts at pos, after white space and comments.
 PdfValue read_pdf_value(std::string_view text, size_t pos);

@@ -8,12 +8,20 @@ namespace KorExtract {
 
 namespace {
 
-// The references of the array that opens at pos.
-void array_references(std::string_view text, size_t pos, std::vector<int>& ids) {
-  const PdfValue array = read_pdf_value(text, pos);
+// The array's text when it closes; false otherwise, out unchanged.
+bool closed_array_text(std::string_view text, const PdfValue& array, std::string& out) {
+  if (array.kind != PdfValueKind::kArray || !array.closed) return false;
+  out.assign(array.text_in(text));
+  return true;
+}
+
+}  // namespace
+
+void append_array_references(std::string_view text, const PdfValue& array,
+                             std::vector<int>& ids) {
   // An array that never closes may have lost its end to damage: none of it is taken.
   if (array.kind != PdfValueKind::kArray || !array.closed) return;
-  for_each_array_item(text, array.begin, [&](const PdfValue& item) {
+  for_each_array_item(text, array, [&](const PdfValue& item) {
     // Other items (null, names, numbers, nested arrays) name nothing: the references after
     // them still count.
     if (item.kind == PdfValueKind::kReference && item.ref_num > 0) ids.push_back(item.ref_num);
@@ -21,11 +29,8 @@ void array_references(std::string_view text, size_t pos, std::vector<int>& ids) 
   });
 }
 
-}  // namespace
-
 void parse_ref_array_text(const std::string& text, std::vector<int>& ids) {
-  const PdfValue array = first_array(text);
-  if (array.kind == PdfValueKind::kArray) array_references(text, array.begin, ids);
+  append_array_references(text, first_array(text), ids);
 }
 
 void for_each_reference(std::string_view text, const std::function<void(int)>& visit) {
@@ -49,7 +54,7 @@ std::vector<int> KorPdfDocument::parse_ref_array_after_key(const std::string& di
   if (!entry) return ids;
   const PdfValue& value = entry->value;
   if (value.kind == PdfValueKind::kArray) {
-    array_references(dict, value.begin, ids);
+    append_array_references(dict, value, ids);
     return ids;
   }
   if (value.kind != PdfValueKind::kReference || value.ref_num <= 0) return ids;
@@ -74,13 +79,11 @@ bool get_array_text_after_key(KorPdfDocument& doc, const std::string& dict, cons
   const std::optional<PdfDictEntry> entry = find_dict_entry(dict, key);
   if (!entry) return false;
   const PdfValue& value = entry->value;
-  if (value.kind == PdfValueKind::kArray) return extract_array_at(dict, value.begin, out);
+  if (value.kind == PdfValueKind::kArray) return closed_array_text(dict, value, out);
   if (value.kind != PdfValueKind::kReference || value.ref_num <= 0) return false;
   const std::shared_ptr<const KorPdfObject> obj = doc.read_shared_obj(value.ref_num);
   const std::string& text = obj->body.empty() || obj->has_stream ? obj->dict : obj->body;
-  const PdfValue array = first_array(text);
-  if (array.kind != PdfValueKind::kArray) return false;
-  return extract_array_at(text, array.begin, out);
+  return closed_array_text(text, first_array(text), out);
 }
 
 bool get_value_text_after_key(KorPdfDocument& doc, const std::string& dict, const std::string& key,

@@ -43,7 +43,7 @@ std::vector<std::string> filter_names_of(std::string_view text, const PdfValue& 
   if (value.kind == PdfValueKind::kName) {
     add(value);
   } else if (value.kind == PdfValueKind::kArray) {
-    for_each_array_item(text, value.begin, add);
+    for_each_array_item(text, value, add);
   }
   return names;
 }
@@ -110,7 +110,7 @@ std::vector<std::string> read_parms_entries(const std::string& dict, KorPdfDocum
   if (value.kind == PdfValueKind::kDict && !value.closed) return {};
   if (value.kind != PdfValueKind::kArray) return {parms_of(dict, value, doc)};
   std::vector<std::string> result;
-  for_each_array_item(dict, value.begin, [&](const PdfValue& item) {
+  for_each_array_item(dict, value, [&](const PdfValue& item) {
     if (item.kind == PdfValueKind::kDict && !item.closed) return false;
     result.push_back(parms_of(dict, item, doc));
     return result.size() < max_entries;

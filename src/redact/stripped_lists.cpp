@@ -80,56 +80,48 @@ ListPlace locate(KorExtract::KorPdfDocument& doc, int owner, bool is_page,
   return place;
 }
 
-// [start, end) in text of the dictionary that path leads to from the dictionary at the start of
-// text, each step an entry written in place.
-std::optional<std::pair<size_t, size_t>> dict_at(const std::string& text, const Path& path) {
+// The dictionary of text that path leads to from the dictionary at the start of text, each
+// step an entry written in place; none when a step is missing or does not close.
+std::optional<PdfValue> dict_at(const std::string& text, const Path& path) {
   if (text.compare(0, 2, "<<") != 0) return std::nullopt;
   PdfValue dict = KorExtract::read_pdf_value(text, 0);
   if (!dict.closed) return std::nullopt;
   for (const std::string& key : path) {
     bool found = false;
-    KorExtract::for_each_dict_entry(
-        text,
-        [&](const PdfDictEntry& entry) {
-          if (entry.value.kind != PdfValueKind::kDict || !entry.value.closed ||
-              !KorExtract::pdf_name_is(entry.raw_key(text), key)) {
-            return true;
-          }
-          found = true;
-          dict = entry.value;
-          return false;
-        },
-        dict.begin);
+    KorExtract::for_each_dict_entry(text, dict, [&](const PdfDictEntry& entry) {
+      if (entry.value.kind != PdfValueKind::kDict || !entry.value.closed ||
+          !KorExtract::pdf_name_is(entry.raw_key(text), key)) {
+        return true;
+      }
+      found = true;
+      dict = entry.value;
+      return false;
+    });
     if (!found) return std::nullopt;
   }
-  return std::make_pair(dict.begin, dict.end);
+  return dict;
 }
 
 // text with the list at path written without its replacement text.
 std::string strip_at(const std::string& text, const Path& path) {
-  const auto range = dict_at(text, path);
-  if (!range) return text;
-  const std::string list = text.substr(range->first, range->second - range->first);
-  return text.substr(0, range->first) + without_replacement_text(list) +
-         text.substr(range->second);
+  const std::optional<PdfValue> list = dict_at(text, path);
+  if (!list) return text;
+  return text.substr(0, list->begin) +
+         without_replacement_text(std::string(list->text_in(text))) + text.substr(list->end);
 }
 
 // The replacement-text entries of the list at path in text, as ranges of text.
 std::vector<std::pair<size_t, size_t>> replacement_ranges(const std::string& text,
                                                           const Path& path) {
   std::vector<std::pair<size_t, size_t>> out;
-  const auto range = dict_at(text, path);
-  if (!range) return out;
-  KorExtract::for_each_dict_entry(
-      text,
-      [&](const PdfDictEntry& entry) {
-        if (is_replacement_text_key(KorExtract::decode_pdf_name(entry.raw_key(text)))) {
-          out.emplace_back(entry.key_begin,
-                           entry.value.found() ? entry.value.end : entry.key_end);
-        }
-        return true;
-      },
-      range->first);
+  const std::optional<PdfValue> list = dict_at(text, path);
+  if (!list) return out;
+  KorExtract::for_each_dict_entry(text, *list, [&](const PdfDictEntry& entry) {
+    if (is_replacement_text_key(KorExtract::decode_pdf_name(entry.raw_key(text)))) {
+      out.emplace_back(entry.key_begin, entry.value.found() ? entry.value.end : entry.key_end);
+    }
+    return true;
+  });
   return out;
 }
 

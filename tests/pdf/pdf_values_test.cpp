@@ -179,7 +179,8 @@ TEST(PdfArrayItems, ItemsAfterOddElements) {
   };
   for (const auto& c : cases) {
     std::string out;
-    KorExtract::for_each_array_item(c.text, 0, [&](const PdfValue& item) {
+    KorExtract::for_each_array_item(c.text, KorExtract::read_pdf_value(c.text, 0),
+                                    [&](const PdfValue& item) {
       out += describe(c.text, item) + " ";
       return true;
     });
