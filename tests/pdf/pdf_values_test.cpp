@@ -188,6 +188,22 @@ TEST(PdfArrayItems, ItemsAfterOddElements) {
   }
 }
 
+// A walk inside a value reads it as the walk that found the value did: after a string that
+// never closed, "(" is a plain byte there too, and the items stay inside the array.
+TEST(PdfArrayItems, InsideAValueFoundAfterAnUnclosedString) {
+  const std::string text = "<< /A (x /K [1 (2] 3) 4] >>";
+  const auto entry = KorExtract::find_dict_entry(text, "/K");
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(describe(text, entry->value), "array[[1 (2]]");
+  std::string items;
+  KorExtract::for_each_array_item(text, entry->value, [&](const PdfValue& item) {
+    items += describe(text, item) + " ";
+    return true;
+  });
+  EXPECT_EQ(items, "num[1] num[2] ");
+  EXPECT_EQ(KorExtract::find_int_array_after_key(text, "/K"), (std::vector<int>{1, 2}));
+}
+
 // Where a dictionary, an array or a string that opens at 0 ends; npos when it never closes.
 TEST(ValueEnds, DictionariesArraysAndStrings) {
   const struct {
