@@ -36,20 +36,18 @@ class DrawnStreams {
   std::set<int> drawn;
 
  private:
-  // Every definition of num not read before, read.
+  // Every definition of num, read; nothing when num was read before. A number named by every
+  // version of a page (its parent, its font) is looked up once, not once for each.
   std::vector<KorExtract::KorPdfObject> versions(int num) {
     std::vector<KorExtract::KorPdfObject> out;
-    if (num <= 0) return out;
-    for (const ObjectRevisions::Definition& def :
-         revisions_.definitions(ObjectRevisions::kAnySection, num)) {
-      if (!seen_.insert({num, def}).second) continue;
+    if (num <= 0 || !expanded_.insert(num).second) return out;
+    for (const ObjectRevisions::Definition& def : revisions_.definitions(num)) {
       if (reads_left_ == 0) {
         throw std::runtime_error(
             "redaction: the earlier revisions of the page hold too many objects to check");
       }
       --reads_left_;
-      KorExtract::KorPdfObject obj =
-          revisions_.read(num, def, ObjectRevisions::kAnySection, false);
+      KorExtract::KorPdfObject obj = revisions_.read(num, def, false);
       if (!obj.empty()) out.push_back(std::move(obj));
     }
     return out;
@@ -120,7 +118,7 @@ class DrawnStreams {
 
   KorExtract::KorPdfDocument& doc_;
   ObjectRevisions& revisions_;
-  std::set<std::pair<int, ObjectRevisions::Definition>> seen_;
+  std::set<int> expanded_;
   size_t reads_left_ = limits::kMaxRevisionObjectReads;
 };
 
