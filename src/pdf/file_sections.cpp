@@ -1,6 +1,7 @@
 #include "pdf/file_sections.h"
 
 #include <algorithm>
+#include <iterator>
 #include <climits>
 #include <string_view>
 #include <tuple>
@@ -135,7 +136,31 @@ std::vector<uint64_t> FileSections::off_chain_candidates() {
   // follow it in its chain.
   std::sort(out.rbegin(), out.rend());
   out.erase(std::unique(out.begin(), out.end()), out.end());
+  out.erase(std::remove_if(out.begin(), out.end(),
+                           [&](uint64_t at) { return in_indexed_stream(at); }),
+            out.end());
   return out;
+}
+
+// A file quoted in a stream (an embedded PDF stored as it is) holds sections of its own, whose
+// entries may even find this file's objects: they are no part of this file.
+bool FileSections::in_indexed_stream(uint64_t pos) {
+  if (indexed_.empty()) {
+    for (const auto& entry : doc_.xref_offsets) indexed_.push_back(entry.second);
+    std::sort(indexed_.begin(), indexed_.end());
+    indexed_.erase(std::unique(indexed_.begin(), indexed_.end()), indexed_.end());
+  }
+  const auto it = std::upper_bound(indexed_.begin(), indexed_.end(), pos);
+  if (it == indexed_.begin()) return false;
+  const uint64_t header = *std::prev(it);
+  auto [data, added] = stream_data_.try_emplace(header);
+  if (added && header < doc_.size) {
+    const KorPdfObject obj = doc_.read_obj_from_offset(0, static_cast<size_t>(header));
+    if (obj.has_stream && obj.stream_offset != KorPdfObject::kNowhere) {
+      data->second = {obj.stream_offset, obj.stream_offset + obj.stream.size()};
+    }
+  }
+  return data->second.first <= pos && pos < data->second.second;
 }
 
 const XrefSectionEntry* FileSections::entry_in_revision(size_t s, int num) const {

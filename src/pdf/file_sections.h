@@ -8,7 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "pdf/xref_sections.h"
@@ -51,6 +53,7 @@ class FileSections {
             bool on_chain);
   std::vector<uint64_t> off_chain_candidates();
   bool plausible(const XrefSection& s) const;
+  bool in_indexed_stream(uint64_t pos);
 
   KorPdfDocument& doc_;
   std::vector<XrefSection> sections_;
@@ -67,6 +70,10 @@ class FileSections {
     uint32_t entry;
   };
   std::vector<Row> rows_;
+  // Where the objects of the document's index begin, sorted, and the stream data of those
+  // looked at (empty for an object without a stream).
+  std::vector<uint64_t> indexed_;
+  std::map<uint64_t, std::pair<uint64_t, uint64_t>> stream_data_;
 };
 
 }  // namespace KorExtract
