@@ -30,13 +30,16 @@ class IndexFold {
     }
     // The stream's own number is in use even when its /Index leaves it out.
     if (s.kind == XrefSectionKind::stream) note_structure_number(s.stream_num);
+    // Sections list their numbers in ascending order, so the end is the usual place of a new
+    // entry; an existing entry is kept either way.
     for (const XrefSectionEntry& e : s.entries) {
       if (!room_for_entry()) break;
       if (e.type == XrefSectionEntry::Type::in_use) {
         if (!doc_.objstm_entries.count(e.num)) doc_.xref_offsets.emplace(e.num, e.offset);
       } else if (e.type == XrefSectionEntry::Type::packed && !doc_.xref_offsets.count(e.num)) {
         note_structure_number(e.stream);
-        doc_.objstm_entries.emplace(e.num, KorPdfDocument::ObjStreamEntry{e.stream, e.index});
+        doc_.objstm_entries.emplace_hint(doc_.objstm_entries.end(), e.num,
+                                         KorPdfDocument::ObjStreamEntry{e.stream, e.index});
       }
     }
     if (s.usable() && doc_.root_id < 1) {

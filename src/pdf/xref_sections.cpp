@@ -51,15 +51,6 @@ XrefSection XrefSectionReader::read(uint64_t offset) {
   return s;
 }
 
-void XrefSectionReader::keep(XrefSection& s, const XrefSectionEntry& e) {
-  if (entries_left_ == 0) {
-    s.damaged = true;
-    return;
-  }
-  --entries_left_;
-  s.entries.push_back(e);
-}
-
 void XrefSectionReader::read_table(size_t table, XrefSection& s) {
   s.kind = XrefSectionKind::table;
   s.start = table - 4;

@@ -78,7 +78,14 @@ class XrefSectionReader {
  private:
   void read_table(size_t table, XrefSection& s);
   void read_stream(uint64_t offset, XrefSection& s);
-  void keep(XrefSection& s, const XrefSectionEntry& e);
+  void keep(XrefSection& s, const XrefSectionEntry& e) {
+    if (entries_left_ == 0) {
+      s.damaged = true;
+      return;
+    }
+    --entries_left_;
+    s.entries.push_back(e);
+  }
 
   KorPdfDocument& doc_;
   const char* data_;
