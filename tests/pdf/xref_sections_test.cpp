@@ -132,9 +132,8 @@ TEST(FileSections, SectionShapes) {
                                    "<< /Size 3 /Root 1 0 R >>");
          p.obj(2, "(two)");
          const size_t xs = p.xref_stream(6, "/W [1 2 1] /Index [5 1]", be(2, 1) + be(9, 2) + be(0, 1));
-         p.startxref(p.table("2 1\n" + RawPdf::entry(p.off[2], 'n'),
-                             "<< /Size 10 /Root 1 0 R /Prev " + std::to_string(x1) +
-                                 " /XRefStm " + std::to_string(xs) + " >>"));
+         p.startxref(p.table(p.listing({2}), "<< /Size 10 /Root 1 0 R /Prev " + std::to_string(x1) +
+                                                 " /XRefStm " + std::to_string(xs) + " >>"));
          return p.s;
        },
        "table: 2 | stream 6: 5>9:0 | table: 1 2"},
@@ -142,12 +141,10 @@ TEST(FileSections, SectionShapes) {
        [] {
          RawPdf p;
          p.obj(1, kCatalog);
-         const size_t x1 = p.table("1 1\n" + RawPdf::entry(p.off[1], 'n'),
-                                   "<< /Root 1 0 R /Prev " + kLater + " >>");
+         const size_t x1 = p.table(p.listing({1}), "<< /Root 1 0 R /Prev " + kLater + " >>");
          p.obj(2, "(two)");
-         const size_t x2 = p.table("2 1\n" + RawPdf::entry(p.off[2], 'n'),
-                                   "<< /Prev " + std::to_string(x1) + " /XRefStm " +
-                                       std::to_string(x1) + " >>");
+         const size_t x2 = p.table(p.listing({2}), "<< /Prev " + std::to_string(x1) +
+                                                       " /XRefStm " + std::to_string(x1) + " >>");
          set_link(p.s, x2);
          p.startxref(x2);
          return p.s;
@@ -158,14 +155,10 @@ TEST(FileSections, SectionShapes) {
          RawPdf p;
          p.obj(1, kCatalog);
          p.obj(2, "(old)");
-         const std::string old_entries = "0 3\n" + RawPdf::entry(0, 'f', 65535) +
-                                         RawPdf::entry(p.off[1], 'n') + RawPdf::entry(p.off[2], 'n');
-         p.startxref(p.table(old_entries, "<< /Size 3 /Root 1 0 R >>"));
+         p.startxref(p.table(p.listing({1, 2}), "<< /Size 3 /Root 1 0 R >>"));
          p.obj(1, kCatalog);
          p.obj(2, "(new)");
-         p.startxref(p.table("0 3\n" + RawPdf::entry(0, 'f', 65535) + RawPdf::entry(p.off[1], 'n') +
-                                 RawPdf::entry(p.off[2], 'n'),
-                             "<< /Size 3 /Root 1 0 R >>"));
+         p.startxref(p.table(p.listing({1, 2}), "<< /Size 3 /Root 1 0 R >>"));
          return p.s;
        },
        "table: 1 2 | off table: 1 2"},
@@ -191,9 +184,7 @@ TEST(FileSections, SectionShapes) {
          RawPdf p;
          p.obj(1, "<< /Type /Catalog /Note (xref\n) >> % startxref xref");
          p.obj(3, quoted_file());
-         p.startxref(p.table("1 1\n" + RawPdf::entry(p.off[1], 'n') + "3 1\n" +
-                                 RawPdf::entry(p.off[3], 'n'),
-                             "<< /Size 4 /Root 1 0 R >>"));
+         p.startxref(p.table(p.listing({1, 3}), "<< /Size 4 /Root 1 0 R >>"));
          return p.s;
        },
        "table: 1 3"},
@@ -215,7 +206,7 @@ TEST(FileSections, SectionShapes) {
        [] {
          RawPdf p;
          p.obj(1, kCatalog);
-         const size_t x1 = p.table("1 1\n" + RawPdf::entry(p.off[1], 'n'), "<< /Root 1 0 R >>");
+         const size_t x1 = p.table(p.listing({1}), "<< /Root 1 0 R >>");
          p.obj(2, "(two)");
          const size_t x2 = p.s.size();
          p.s += "xref\n2 1\n" + RawPdf::entry(p.off[2], 'n') + "% no trailer /Prev " +
@@ -241,7 +232,7 @@ TEST(FileSections, SectionShapes) {
          RawPdf p;
          p.obj(1, kCatalog);
          p.table("1 1\n" + RawPdf::entry(3, 'n'), "<< /Size 2 >>");
-         p.startxref(p.table("1 1\n" + RawPdf::entry(p.off[1], 'n'), "<< /Size 2 /Root 1 0 R >>"));
+         p.startxref(p.table(p.listing({1}), "<< /Size 2 /Root 1 0 R >>"));
          return p.s;
        },
        "table: 1"},
@@ -258,8 +249,8 @@ TEST(FileSections, SectionShapes) {
 TEST(XrefSectionReader, ReadsOneSection) {
   RawPdf p;
   p.obj(1, kCatalog);
-  const size_t x1 = p.table("1 1\n" + RawPdf::entry(p.off[1], 'n'), "<< /Root 1 0 R >>");
-  const size_t x2 = p.table("1 1\n" + RawPdf::entry(p.off[1], 'n'),
+  const size_t x1 = p.table(p.listing({1}), "<< /Root 1 0 R >>");
+  const size_t x2 = p.table(p.listing({1}),
                             "<< /Root 1 0 R /Prev " + std::to_string(x1) + " /XRefStm 99 >>");
   p.obj(4, "<< /Length 1 >>\nstream\nx\nendstream");
   p.startxref(x2);
@@ -340,9 +331,7 @@ TEST(ObjectRevisions, DefinitionsByPlace) {
          RawPdf p;
          p.obj(1, kCatalog);
          p.obj(5, stream_object("old"));
-         const size_t x1 = p.table("1 1\n" + RawPdf::entry(p.off[1], 'n') + "5 1\n" +
-                                       RawPdf::entry(p.off[5], 'n'),
-                                   "<< /Root 1 0 R >>");
+         const size_t x1 = p.table(p.listing({1, 5}), "<< /Root 1 0 R >>");
          const size_t x2 = p.table("5 1\n" + RawPdf::entry(0, 'f', 1),
                                    "<< /Root 1 0 R /Prev " + std::to_string(x1) + " >>");
          p.obj(5, "<< /K 1 >>", 1);
@@ -356,9 +345,7 @@ TEST(ObjectRevisions, DefinitionsByPlace) {
          RawPdf p;
          p.obj(1, kCatalog);
          p.obj(5, "(five)");
-         const size_t x1 = p.table("1 1\n" + RawPdf::entry(p.off[1], 'n') + "5 1\n" +
-                                       RawPdf::entry(p.off[5], 'n'),
-                                   "<< /Root 1 0 R >>");
+         const size_t x1 = p.table(p.listing({1, 5}), "<< /Root 1 0 R >>");
          p.startxref(p.table("5 1\n" + RawPdf::entry(0, 'f', 1),
                              "<< /Root 1 0 R /Prev " + std::to_string(x1) + " >>"));
          return p.s;
@@ -421,11 +408,9 @@ TEST(ObjectRevisions, DefinitionsByPlace) {
          p.obj(1, kCatalog);
          p.obj(5, stream_object("AB endstream CD", "6 0 R"));
          p.obj(6, "15");
-         const size_t x1 = p.table("1 1\n" + RawPdf::entry(p.off[1], 'n') + "5 2\n" +
-                                       RawPdf::entry(p.off[5], 'n') + RawPdf::entry(p.off[6], 'n'),
-                                   "<< /Root 1 0 R >>");
+         const size_t x1 = p.table(p.listing({1, 5, 6}), "<< /Root 1 0 R >>");
          p.obj(6, "2");
-         p.startxref(p.table("6 1\n" + RawPdf::entry(p.off[6], 'n'),
+         p.startxref(p.table(p.listing({6}),
                              "<< /Root 1 0 R /Prev " + std::to_string(x1) + " >>"));
          return p.s;
        },

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -31,6 +32,12 @@ struct RawPdf {
     const size_t at = s.size();
     s += "xref\n" + lines + "trailer\n" + trailer + "\n";
     return at;
+  }
+  // A subsection of one in-use entry for each object, at its last header.
+  std::string listing(std::initializer_list<int> nums) const {
+    std::string out;
+    for (const int num : nums) out += std::to_string(num) + " 1\n" + entry(off.at(num), 'n');
+    return out;
   }
   static std::string entry(size_t offset, char type, int gen = 0) {
     char buf[32];
