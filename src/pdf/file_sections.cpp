@@ -1,8 +1,8 @@
 #include "pdf/file_sections.h"
 
 #include <algorithm>
-#include <iterator>
 #include <climits>
+#include <iterator>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -29,7 +29,8 @@ bool begins_line(std::string_view bytes, size_t pos) {
 FileSections::FileSections(KorPdfDocument& doc) : doc_(doc) {
   damaged_ = doc.xref_damaged;
   if (doc.data == nullptr || doc.size == 0) return;
-  XrefSectionReader reader(doc, limits::max_xref_entries(doc.size));
+  // Positions are kept in 32 bits in the index; no file that fits in memory comes near.
+  XrefSectionReader reader(doc, std::min<size_t>(limits::max_xref_entries(doc.size), UINT32_MAX));
   std::set<uint64_t> visited;
   const StartxrefTail tail = find_startxref(doc.data, doc.size);
   if (!tail.offset || !walk(reader, *tail.offset, visited, true)) damaged_ = true;
@@ -59,7 +60,6 @@ bool FileSections::walk(XrefSectionReader& reader, uint64_t start, std::set<uint
   return walk_xref_chain(
       reader, start, visited,
       [&](XrefSection& s) {
-        // Positions are kept in 32 bits in the index; no real file comes near.
         const bool keep = s.kind != XrefSectionKind::none && !starts_.count(s.start) &&
                           (on_chain || plausible(s)) && sections_.size() < UINT32_MAX;
         if (!keep) {
@@ -97,7 +97,8 @@ std::vector<uint64_t> FileSections::off_chain_candidates() {
   for (const XrefSection& s : sections_) known.emplace_back(s.start, s.end);
   std::sort(known.begin(), known.end());
   const auto inside_known = [&](size_t pos) {
-    auto it = std::upper_bound(known.begin(), known.end(), std::make_pair(uint64_t{pos}, UINT64_MAX));
+    auto it =
+        std::upper_bound(known.begin(), known.end(), std::make_pair(uint64_t{pos}, UINT64_MAX));
     return it != known.begin() && pos < std::prev(it)->second;
   };
 
@@ -123,10 +124,9 @@ std::vector<uint64_t> FileSections::off_chain_candidates() {
       headers_listed = true;
     }
     // The object whose header comes last before the name.
-    auto it = std::upper_bound(headers.begin(), headers.end(), uint64_t{pos},
-                               [](uint64_t p, const std::pair<int, uint64_t>& h) {
-                                 return p < h.second;
-                               });
+    auto it = std::upper_bound(
+        headers.begin(), headers.end(), uint64_t{pos},
+        [](uint64_t p, const std::pair<int, uint64_t>& h) { return p < h.second; });
     if (it == headers.begin()) continue;
     const uint64_t header = std::prev(it)->second;
     if (starts_.count(skip_text_space(bytes, static_cast<size_t>(header)))) continue;
@@ -136,9 +136,9 @@ std::vector<uint64_t> FileSections::off_chain_candidates() {
   // follow it in its chain.
   std::sort(out.rbegin(), out.rend());
   out.erase(std::unique(out.begin(), out.end()), out.end());
-  out.erase(std::remove_if(out.begin(), out.end(),
-                           [&](uint64_t at) { return in_indexed_stream(at); }),
-            out.end());
+  out.erase(
+      std::remove_if(out.begin(), out.end(), [&](uint64_t at) { return in_indexed_stream(at); }),
+      out.end());
   return out;
 }
 

@@ -49,8 +49,7 @@ class FileSections {
   std::vector<Listing> entries_of(int num) const;
 
  private:
-  bool walk(XrefSectionReader& reader, uint64_t start, std::set<uint64_t>& visited,
-            bool on_chain);
+  bool walk(XrefSectionReader& reader, uint64_t start, std::set<uint64_t>& visited, bool on_chain);
   std::vector<uint64_t> off_chain_candidates();
   bool plausible(const XrefSection& s) const;
   bool in_indexed_stream(uint64_t pos);

@@ -74,8 +74,7 @@ std::vector<ObjectRevisions::Definition> ObjectRevisions::definitions(int num) {
   return out;
 }
 
-std::vector<ObjectRevisions::Definition> ObjectRevisions::definitions_in(size_t section,
-                                                                         int num) {
+std::vector<ObjectRevisions::Definition> ObjectRevisions::definitions_in(size_t section, int num) {
   std::vector<Definition> out;
   const XrefSectionEntry* e = sections_.entry_in_revision(section, num);
   if (e != nullptr && e->type == XrefSectionEntry::Type::packed) {
@@ -150,8 +149,8 @@ const ObjectRevisions::PackedStream* ObjectRevisions::packed_stream(int stream, 
     if (obj.has_stream) {
       packed.decoded = decode_stream(obj.stream, obj.dict, &doc_);
       packed.first = find_int_after_key(obj.dict, "/First", -1);
-      packed.pairs = object_stream_pairs(packed.decoded, find_int_after_key(obj.dict, "/N", -1),
-                                         packed.first);
+      packed.pairs =
+          object_stream_pairs(packed.decoded, find_int_after_key(obj.dict, "/N", -1), packed.first);
     }
     it = packed_.emplace(offset, std::move(packed)).first;
   }

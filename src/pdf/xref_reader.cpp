@@ -84,8 +84,7 @@ void KorPdfDocument::parse_xref() {
     IndexFold fold(*this);
     XrefSectionReader reader(*this);
     std::set<uint64_t> visited;
-    if (!walk_xref_chain(reader, *tail.offset, visited,
-                         [&](XrefSection& s) { fold.section(s); })) {
+    if (!walk_xref_chain(reader, *tail.offset, visited, [&](XrefSection& s) { fold.section(s); })) {
       xref_damaged = true;
     }
   }

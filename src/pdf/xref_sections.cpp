@@ -57,13 +57,11 @@ void XrefSectionReader::read_table(size_t table, XrefSection& s) {
   const size_t trailer_at = for_each_xref_table_line(
       data_, size_, table, [&](long first, long i, size_t line_begin, size_t line_end) {
         // Numbers count up in 64 bits; past INT_MAX an entry has no usable number.
-        const long long number =
-            first > INT_MAX ? static_cast<long long>(INT_MAX) + 1 : first + i;
+        const long long number = first > INT_MAX ? static_cast<long long>(INT_MAX) + 1 : first + i;
         long offset = 0;
         int gen = 0;
         char type = 0;
-        if (!kv_parse_xref_line_bounded(data_ + line_begin, data_ + line_end, offset, gen,
-                                        type)) {
+        if (!kv_parse_xref_line_bounded(data_ + line_begin, data_ + line_end, offset, gen, type)) {
           s.damaged = true;
           return;
         }
@@ -105,7 +103,8 @@ void XrefSectionReader::read_stream(uint64_t offset, XrefSection& s) {
   spend(rows.size());
   if (rows.empty()) return;
   const int64_t row_width = layout.widths[0] + layout.widths[1] + layout.widths[2];
-  s.entries.reserve(std::min(layout.declared_rows, rows.size() / static_cast<size_t>(row_width) + 1));
+  s.entries.reserve(
+      std::min(layout.declared_rows, rows.size() / static_cast<size_t>(row_width) + 1));
   for_each_xref_stream_row(layout, rows, [&](const XrefStreamRow& row) {
     if (!valid_number(row.number)) return true;
     XrefSectionEntry e;

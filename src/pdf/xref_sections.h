@@ -45,7 +45,7 @@ struct XrefSection {
   // The trailer after a table (empty when it has none) or the stream's own dictionary. For
   // kind none, the dictionary of a stream object found there that is no cross-reference stream.
   std::string dict;
-  int stream_num = 0;  // kind stream: the number in the stream object's header
+  int stream_num = 0;                     // kind stream: the number in the stream object's header
   std::vector<XrefSectionEntry> entries;  // in the section's order, repeats included
   // /XRefStm and /Prev as the dictionary states them, when they are not negative.
   std::optional<uint64_t> xrefstm;

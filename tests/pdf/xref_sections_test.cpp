@@ -73,12 +73,13 @@ std::string describe(const FileSections& fs, const KorPdfDocument& doc) {
 std::string quoted_file() {
   RawPdf inner;
   inner.obj(1, kCatalog);
-  const size_t x = inner.table("0 2\n" + RawPdf::entry(0, 'f', 65535) + RawPdf::entry(inner.off[1], 'n'),
-                               "<< /Size 2 /Root 1 0 R >>");
+  const size_t x =
+      inner.table("0 2\n" + RawPdf::entry(0, 'f', 65535) + RawPdf::entry(inner.off[1], 'n'),
+                  "<< /Size 2 /Root 1 0 R >>");
   inner.startxref(x);
-  const size_t xs = inner.xref_stream(2, "/W [1 2 1] /Index [1 2]",
-                                      be(1, 1) + be(inner.off[1], 2) + be(0, 1) + be(1, 1) +
-                                          be(inner.s.size(), 2) + be(0, 1));
+  const size_t xs = inner.xref_stream(
+      2, "/W [1 2 1] /Index [1 2]",
+      be(1, 1) + be(inner.off[1], 2) + be(0, 1) + be(1, 1) + be(inner.s.size(), 2) + be(0, 1));
   inner.startxref(xs);
   return "<< /Type /EmbeddedFile /Length " + std::to_string(inner.s.size()) + " >>\nstream\n" +
          inner.s + "\nendstream";
@@ -127,11 +128,12 @@ TEST(FileSections, SectionShapes) {
          RawPdf p;
          p.obj(1, kCatalog);
          p.obj(2, "(one)");
-         const size_t x1 = p.table("0 3\n" + RawPdf::entry(0, 'f', 65535) + RawPdf::entry(p.off[1], 'n') +
-                                       RawPdf::entry(p.off[2], 'n'),
+         const size_t x1 = p.table("0 3\n" + RawPdf::entry(0, 'f', 65535) +
+                                       RawPdf::entry(p.off[1], 'n') + RawPdf::entry(p.off[2], 'n'),
                                    "<< /Size 3 /Root 1 0 R >>");
          p.obj(2, "(two)");
-         const size_t xs = p.xref_stream(6, "/W [1 2 1] /Index [5 1]", be(2, 1) + be(9, 2) + be(0, 1));
+         const size_t xs =
+             p.xref_stream(6, "/W [1 2 1] /Index [5 1]", be(2, 1) + be(9, 2) + be(0, 1));
          p.startxref(p.table(p.listing({2}), "<< /Size 10 /Root 1 0 R /Prev " + std::to_string(x1) +
                                                  " /XRefStm " + std::to_string(xs) + " >>"));
          return p.s;
@@ -143,8 +145,8 @@ TEST(FileSections, SectionShapes) {
          p.obj(1, kCatalog);
          const size_t x1 = p.table(p.listing({1}), "<< /Root 1 0 R /Prev " + kLater + " >>");
          p.obj(2, "(two)");
-         const size_t x2 = p.table(p.listing({2}), "<< /Prev " + std::to_string(x1) +
-                                                       " /XRefStm " + std::to_string(x1) + " >>");
+         const size_t x2 = p.table(p.listing({2}), "<< /Prev " + std::to_string(x1) + " /XRefStm " +
+                                                       std::to_string(x1) + " >>");
          set_link(p.s, x2);
          p.startxref(x2);
          return p.s;
@@ -196,9 +198,9 @@ TEST(FileSections, SectionShapes) {
          const size_t x1 = p.table("1 2\n" + RawPdf::entry(p.off[1], 'n') + "not an entry\n",
                                    "<< /Root 1 0 R >>");
          // Rows stored as they are, though /Filter says otherwise: read as stored.
-         p.startxref(p.xref_stream(5, "/W [1 2 1] /Index [2 1] /Filter /FlateDecode /Prev " +
-                                          std::to_string(x1),
-                                   be(1, 1) + be(p.off[2], 2) + be(0, 1)));
+         p.startxref(p.xref_stream(
+             5, "/W [1 2 1] /Index [2 1] /Filter /FlateDecode /Prev " + std::to_string(x1),
+             be(1, 1) + be(p.off[2], 2) + be(0, 1)));
          return p.s;
        },
        "damaged stream 5~: 2 | table~: 1"},
@@ -250,8 +252,8 @@ TEST(XrefSectionReader, ReadsOneSection) {
   RawPdf p;
   p.obj(1, kCatalog);
   const size_t x1 = p.table(p.listing({1}), "<< /Root 1 0 R >>");
-  const size_t x2 = p.table(p.listing({1}),
-                            "<< /Root 1 0 R /Prev " + std::to_string(x1) + " /XRefStm 99 >>");
+  const size_t x2 =
+      p.table(p.listing({1}), "<< /Root 1 0 R /Prev " + std::to_string(x1) + " /XRefStm 99 >>");
   p.obj(4, "<< /Length 1 >>\nstream\nx\nendstream");
   p.startxref(x2);
   auto doc = open(p.s);
@@ -300,8 +302,8 @@ std::string describe(const KorPdfObject& obj) {
 }
 
 std::string stream_object(const std::string& data, const std::string& length = "") {
-  return "<< /Length " + (length.empty() ? std::to_string(data.size()) : length) +
-         " >>\nstream\n" + data + "\nendstream";
+  return "<< /Length " + (length.empty() ? std::to_string(data.size()) : length) + " >>\nstream\n" +
+         data + "\nendstream";
 }
 
 // Every definition of an object in any revision, told apart by where it is and each read as
@@ -325,7 +327,8 @@ TEST(ObjectRevisions, DefinitionsByPlace) {
          b.write_xref_table();
          return to_string(b.bytes());
        },
-       7, {"S:old", "<< /K 1 >>"}},
+       7,
+       {"S:old", "<< /K 1 >>"}},
       {"freed, then reused with generation 1",
        [] {
          RawPdf p;
@@ -339,7 +342,8 @@ TEST(ObjectRevisions, DefinitionsByPlace) {
                              "<< /Root 1 0 R /Prev " + std::to_string(x2) + " >>"));
          return p.s;
        },
-       5, {"S:old", "<< /K 1 >>"}},
+       5,
+       {"S:old", "<< /K 1 >>"}},
       {"freed in the newest section: the earlier definition stays",
        [] {
          RawPdf p;
@@ -350,7 +354,8 @@ TEST(ObjectRevisions, DefinitionsByPlace) {
                              "<< /Root 1 0 R /Prev " + std::to_string(x1) + " >>"));
          return p.s;
        },
-       5, {"(five)"}},
+       5,
+       {"(five)"}},
       {"a content stream number reused for an object stream",
        [] {
          PdfBuilder b;
@@ -362,7 +367,8 @@ TEST(ObjectRevisions, DefinitionsByPlace) {
          b.write_xref_stream(10);
          return to_string(b.bytes());
        },
-       8, {"S:old", "/ObjStm"}},
+       8,
+       {"S:old", "/ObjStm"}},
       {"a content stream number reused for the cross-reference stream",
        [] {
          PdfBuilder b;
@@ -374,7 +380,8 @@ TEST(ObjectRevisions, DefinitionsByPlace) {
          b.write_xref_stream(8);
          return to_string(b.bytes());
        },
-       8, {"S:old", "/XRef"}},
+       8,
+       {"S:old", "/XRef"}},
       {"two revisions pack the object into object streams of one number",
        [] {
          PdfBuilder b;
@@ -386,7 +393,8 @@ TEST(ObjectRevisions, DefinitionsByPlace) {
          b.write_xref_stream(31);
          return to_string(b.bytes());
        },
-       3, {"(one)", "(two)"}},
+       3,
+       {"(one)", "(two)"}},
       {"an earlier revision off the /Prev chain",
        [] {
          PdfBuilder b;
@@ -401,7 +409,8 @@ TEST(ObjectRevisions, DefinitionsByPlace) {
          whole.write_xref_table();
          return to_string(whole.bytes());
        },
-       2, {"(old)", "(new)"}},
+       2,
+       {"(old)", "(new)"}},
       {"a /Length given by reference that a later revision redefines",
        [] {
          RawPdf p;
@@ -410,22 +419,23 @@ TEST(ObjectRevisions, DefinitionsByPlace) {
          p.obj(6, "15");
          const size_t x1 = p.table(p.listing({1, 5, 6}), "<< /Root 1 0 R >>");
          p.obj(6, "2");
-         p.startxref(p.table(p.listing({6}),
-                             "<< /Root 1 0 R /Prev " + std::to_string(x1) + " >>"));
+         p.startxref(p.table(p.listing({6}), "<< /Root 1 0 R /Prev " + std::to_string(x1) + " >>"));
          return p.s;
        },
-       5, {"S:AB endstream CD"}},
+       5,
+       {"S:AB endstream CD"}},
       {"an entry of the chain that misses its object: the headers stand in",
        [] {
          RawPdf p;
          p.obj(1, kCatalog);
          p.obj(2, "(two)");
-         p.startxref(p.table("1 2\n" + RawPdf::entry(p.off[1], 'n') +
-                                 RawPdf::entry(p.off[2] + 3, 'n'),
-                             "<< /Root 1 0 R >>"));
+         p.startxref(
+             p.table("1 2\n" + RawPdf::entry(p.off[1], 'n') + RawPdf::entry(p.off[2] + 3, 'n'),
+                     "<< /Root 1 0 R >>"));
          return p.s;
        },
-       2, {"(two)"}},
+       2,
+       {"(two)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
