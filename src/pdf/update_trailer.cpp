@@ -93,7 +93,7 @@ std::optional<UpdateTrailer> plan_update_trailer(KorPdfDocument& doc) {
   }
   UpdateTrailer trailer;
   XrefSection newest;
-  if (at) newest = XrefSectionReader(doc).read(*at);
+  if (at) newest = XrefSectionReader(doc).read(*at, false);
   std::string dict;
   if (newest.kind == XrefSectionKind::none) {
     // No section to chain to: the trailer opening took the catalog from is the newest one.

@@ -34,15 +34,15 @@ XrefSectionReader::XrefSectionReader(KorPdfDocument& doc, size_t max_entries)
       budget_(limits::xref_work_budget(doc.size)),
       entries_left_(max_entries) {}
 
-XrefSection XrefSectionReader::read(uint64_t offset) {
+XrefSection XrefSectionReader::read(uint64_t offset, bool with_entries) {
   XrefSection s;
   s.offset = offset;
   if (offset >= size_) return s;
   const size_t table = xref_table_start(data_, size_, static_cast<size_t>(offset));
   if (table != std::string_view::npos) {
-    read_table(table, s);
+    read_table(table, with_entries, s);
   } else {
-    read_stream(offset, s);
+    read_stream(offset, with_entries, s);
   }
   if (s.usable()) {
     s.xrefstm = link(s.dict, "/XRefStm");
@@ -51,11 +51,12 @@ XrefSection XrefSectionReader::read(uint64_t offset) {
   return s;
 }
 
-void XrefSectionReader::read_table(size_t table, XrefSection& s) {
+void XrefSectionReader::read_table(size_t table, bool with_entries, XrefSection& s) {
   s.kind = XrefSectionKind::table;
   s.start = table - 4;
   const size_t trailer_at = for_each_xref_table_line(
       data_, size_, table, [&](long first, long i, size_t line_begin, size_t line_end) {
+        if (!with_entries) return;
         // Numbers count up in 64 bits; past INT_MAX an entry has no usable number.
         const long long number = first > INT_MAX ? static_cast<long long>(INT_MAX) + 1 : first + i;
         long offset = 0;
@@ -82,7 +83,7 @@ void XrefSectionReader::read_table(size_t table, XrefSection& s) {
   s.end = dict.empty() ? trailer_at : static_cast<uint64_t>(dict.data() + dict.size() - data_);
 }
 
-void XrefSectionReader::read_stream(uint64_t offset, XrefSection& s) {
+void XrefSectionReader::read_stream(uint64_t offset, bool with_entries, XrefSection& s) {
   KorPdfObject obj = doc_.read_obj_from_offset(0, static_cast<size_t>(offset));
   if (!obj.has_stream || obj.dict.empty()) return;
   // Kept for a stream of another type too: opening takes /Encrypt from any stream it reaches.
@@ -94,7 +95,7 @@ void XrefSectionReader::read_stream(uint64_t offset, XrefSection& s) {
   s.end = obj.body_offset == KorPdfObject::kNowhere ? s.start : obj.body_offset + obj.body.size();
   spend(obj.body.size());
   XrefStreamLayout layout;
-  if (!read_xref_stream_layout(obj.dict, layout)) return;
+  if (!with_entries || !read_xref_stream_layout(obj.dict, layout)) return;
   std::vector<uint8_t> rows = decode_xref_stream_rows(obj.stream, obj.dict, layout, size_);
   if (rows.empty()) {
     s.damaged = true;

@@ -65,8 +65,9 @@ class XrefSectionReader {
   explicit XrefSectionReader(KorPdfDocument& doc, size_t max_entries = SIZE_MAX);
 
   // The section at offset (after white space: the "xref" keyword, else the object whose header
-  // is there); kind none when neither begins there. What it passes over is spent.
-  XrefSection read(uint64_t offset);
+  // is there); kind none when neither begins there. What it passes over is spent. Without
+  // with_entries, its entries are neither read nor kept (a stream's data is not decoded).
+  XrefSection read(uint64_t offset, bool with_entries = true);
 
   // Sections may overlap one another; a budget of bytes passed over keeps a chain of many of
   // them linear in the file's size. A walk reads no further section once it is spent.
@@ -76,8 +77,8 @@ class XrefSectionReader {
   size_t file_size() const { return size_; }
 
  private:
-  void read_table(size_t table, XrefSection& s);
-  void read_stream(uint64_t offset, XrefSection& s);
+  void read_table(size_t table, bool with_entries, XrefSection& s);
+  void read_stream(uint64_t offset, bool with_entries, XrefSection& s);
   void keep(XrefSection& s, const XrefSectionEntry& e) {
     if (entries_left_ == 0) {
       s.damaged = true;

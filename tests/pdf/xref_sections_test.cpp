@@ -266,6 +266,13 @@ TEST(XrefSectionReader, ReadsOneSection) {
   EXPECT_EQ(s.dict, "<< /Root 1 0 R /Prev " + std::to_string(x1) + " /XRefStm 99 >>");
   EXPECT_EQ(s.prev, x1);
   EXPECT_EQ(s.xrefstm, 99u);
+  EXPECT_EQ(s.entries.size(), 1u);
+  // Its kind, dictionary and links alone, as an update's trailer wants them.
+  const XrefSection head = reader.read(x2, false);
+  EXPECT_EQ(head.kind, XrefSectionKind::table);
+  EXPECT_EQ(head.dict, s.dict);
+  EXPECT_EQ(head.prev, x1);
+  EXPECT_TRUE(head.entries.empty());
   // A stream object of another type is no section, though its dictionary is given.
   const XrefSection other = reader.read(p.off[4]);
   EXPECT_EQ(other.kind, XrefSectionKind::none);
