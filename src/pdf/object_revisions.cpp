@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <set>
 #include <string>
 
 #include "pdf/dict_text.h"
@@ -30,17 +31,26 @@ std::vector<uint64_t> ObjectRevisions::headers(int num) {
   return out;
 }
 
-std::vector<uint64_t> ObjectRevisions::stream_versions(size_t section, int stream) {
+std::optional<uint64_t> ObjectRevisions::stream_place(size_t section, int stream) {
   const XrefSectionEntry* e = sections_.entry_in_revision(section, stream);
-  if (e != nullptr && e->type == XrefSectionEntry::Type::in_use && header_at(e->offset, stream)) {
-    return {e->offset};
+  if (e != nullptr && e->type == XrefSectionEntry::Type::packed) return kPackedStream;
+  if (e != nullptr && header_at(e->offset, stream)) return e->offset;
+  return std::nullopt;
+}
+
+void ObjectRevisions::add_packed(size_t section, int stream, int index,
+                                 std::vector<Definition>& out) {
+  const std::optional<uint64_t> place = stream_place(section, stream);
+  if (!place) {
+    for (const uint64_t at : headers(stream)) out.push_back({section, at, stream, index});
+  } else if (*place != kPackedStream) {
+    out.push_back({section, *place, stream, index});
   }
-  if (e != nullptr && e->type == XrefSectionEntry::Type::packed) return {};  // never packed itself
-  return headers(stream);
 }
 
 std::vector<ObjectRevisions::Definition> ObjectRevisions::definitions(int num) {
   std::vector<Definition> out;
+  std::set<std::pair<int, int>> stood_in;  // (stream, index)
   bool missed = sections_.damaged();
   for (const FileSections::Listing& listed : sections_.entries_of(num)) {
     const XrefSectionEntry& e = *listed.entry;
@@ -51,9 +61,11 @@ std::vector<ObjectRevisions::Definition> ObjectRevisions::definitions(int num) {
         missed = true;  // readers mend it: the headers stand in
       }
     } else if (e.stream > 0) {
-      for (const uint64_t at : stream_versions(listed.section, e.stream)) {
-        out.push_back({listed.section, at, e.stream, e.index});
+      // Where the headers stand in for the stream, they do so alike for every section.
+      if (!stream_place(listed.section, e.stream) && !stood_in.insert({e.stream, e.index}).second) {
+        continue;
       }
+      add_packed(listed.section, e.stream, e.index, out);
     }
   }
   if (const std::optional<uint64_t> at = doc_.object_offset(num)) {
@@ -78,10 +90,7 @@ std::vector<ObjectRevisions::Definition> ObjectRevisions::definitions_in(size_t 
   std::vector<Definition> out;
   const XrefSectionEntry* e = sections_.entry_in_revision(section, num);
   if (e != nullptr && e->type == XrefSectionEntry::Type::packed) {
-    if (e->stream <= 0) return out;
-    for (const uint64_t at : stream_versions(section, e->stream)) {
-      out.push_back({section, at, e->stream, e->index});
-    }
+    if (e->stream > 0) add_packed(section, e->stream, e->index, out);
     return out;
   }
   if (e != nullptr && header_at(e->offset, num)) return {{section, e->offset}};

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -68,8 +69,14 @@ class ObjectRevisions {
  private:
   // Every header of num in the file, scanned once.
   std::vector<uint64_t> headers(int num);
-  // The places of the object streams numbered stream that a reader of section reads.
-  std::vector<uint64_t> stream_versions(size_t section, int stream);
+  // Where a reader of section finds object stream `stream`: the place its entry gives, none
+  // when no entry of the chain finds it (its headers stand in), or kPackedStream when its entry
+  // packs it (an object stream is never packed itself).
+  static constexpr uint64_t kPackedStream = UINT64_MAX;
+  std::optional<uint64_t> stream_place(size_t section, int stream);
+  // The definitions of num at position index of each version of object stream `stream` that a
+  // reader of section reads, appended to out.
+  void add_packed(size_t section, int stream, int index, std::vector<Definition>& out);
   bool header_at(uint64_t offset, int num) const;
 
   // A version of an object stream, decoded once.
