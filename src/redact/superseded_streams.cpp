@@ -162,9 +162,13 @@ KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
     const std::optional<uint64_t> current = doc.object_offset(num);
     const bool in_use = used.count(num) != 0;
     if (!in_use && rewritten.count(num) == 0 && current) {
+      // A number the newest revision uses for another kind of object (a dictionary, an object
+      // or cross-reference stream) keeps that object; its earlier streams are blanked all the
+      // same.
       const KorExtract::KorPdfObject obj = doc.read_obj_without_data(num);
-      if (!obj.has_stream || holds_other_objects(obj.dict)) continue;
-      out.null_objects.emplace_back(num, obj.gen);
+      if (obj.has_stream && !holds_other_objects(obj.dict)) {
+        out.null_objects.emplace_back(num, obj.gen);
+      }
     }
     for (const uint64_t offset : revisions.offsets(num)) {
       if (in_use && current && *current == offset) continue;  // what the newest revision reads

@@ -105,6 +105,8 @@ TEST(RedactionUpdate, EarlierRevisionsOfTheRedactedPage) {
     std::string newest_contents;    // page 3's /Contents in the second
     FirstSection first = kTable;
     Newest newest = kUpdate;
+    void (*reuse)(PdfBuilder&) = nullptr;  // the first revision's numbers, used again
+    int newest_stream = 0;  // the newest section is this cross-reference stream; 0: a table
   } cases[] = {
       {"new content object", old_content, "31 0 R"},
       {"contents array", old_content, "[31 0 R 32 0 R]"},
@@ -139,7 +141,15 @@ TEST(RedactionUpdate, EarlierRevisionsOfTheRedactedPage) {
          b.add_object_stream(40, {{3, page_dict("30 0 R")}});
          b.add_stream(30, "", to_bytes(show("OLDSECRET")));
        },
-       "31 0 R", kXrefStream, kPackedAgain},
+       "31 0 R", kXrefStream, kPackedAgain, nullptr, 42},
+      {"content number reused for a dictionary", old_content, "31 0 R", kTable, kUpdate,
+       [](PdfBuilder& b) { b.add_object(30, "<< /Reused true >>"); }},
+      {"content number reused with generation 1", old_content, "31 0 R", kTable, kUpdate,
+       [](PdfBuilder& b) { b.add_object(30, "<< /Reused true >>", 1); }},
+      {"content number reused for an object stream", old_content, "31 0 R", kTable, kUpdate,
+       [](PdfBuilder& b) { b.add_object_stream(30, {{60, "(sixty)"}}); }, 61},
+      {"content number reused for the cross-reference stream", old_content, "31 0 R", kTable,
+       kUpdate, nullptr, 30},
   };
   for (const auto& c : cases) {
     PdfBuilder b;
@@ -173,8 +183,9 @@ TEST(RedactionUpdate, EarlierRevisionsOfTheRedactedPage) {
     if (c.newest_contents.find("32 0 R") != std::string::npos) {
       newest.add_stream(32, "", to_bytes(show("MORESECRET", 600)));
     }
-    if (c.newest == kPackedAgain) {
-      b.write_xref_stream(42);
+    if (c.reuse != nullptr) c.reuse(newest);
+    if (c.newest_stream > 0) {
+      newest.write_xref_stream(c.newest_stream);
     } else {
       newest.write_xref_table();
     }
