@@ -308,6 +308,16 @@ std::string describe(const KorPdfObject& obj) {
   return "S:" + std::string(obj.stream.begin(), obj.stream.end());
 }
 
+// A first revision: the catalog, and stream num holding "old".
+PdfBuilder with_old_stream(int num) {
+  PdfBuilder b;
+  b.add_object(1, kCatalog);
+  b.add_stream(num, "", to_bytes("old"));
+  b.set_root(1);
+  b.write_xref_table();
+  return b;
+}
+
 std::string stream_object(const std::string& data, const std::string& length = "") {
   return "<< /Length " + (length.empty() ? std::to_string(data.size()) : length) + " >>\nstream\n" +
          data + "\nendstream";
@@ -325,11 +335,7 @@ TEST(ObjectRevisions, DefinitionsByPlace) {
   const std::vector<Case> cases = {
       {"a content stream number reused for a dictionary",
        [] {
-         PdfBuilder b;
-         b.add_object(1, kCatalog);
-         b.add_stream(7, "", to_bytes("old"));
-         b.set_root(1);
-         b.write_xref_table();
+         PdfBuilder b = with_old_stream(7);
          b.add_object(7, "<< /K 1 >>");
          b.write_xref_table();
          return to_string(b.bytes());
@@ -365,11 +371,7 @@ TEST(ObjectRevisions, DefinitionsByPlace) {
        {"(five)"}},
       {"a content stream number reused for an object stream",
        [] {
-         PdfBuilder b;
-         b.add_object(1, kCatalog);
-         b.add_stream(8, "", to_bytes("old"));
-         b.set_root(1);
-         b.write_xref_table();
+         PdfBuilder b = with_old_stream(8);
          b.add_object_stream(8, {{9, "(nine)"}});
          b.write_xref_stream(10);
          return to_string(b.bytes());
@@ -378,11 +380,7 @@ TEST(ObjectRevisions, DefinitionsByPlace) {
        {"S:old", "/ObjStm"}},
       {"a content stream number reused for the cross-reference stream",
        [] {
-         PdfBuilder b;
-         b.add_object(1, kCatalog);
-         b.add_stream(8, "", to_bytes("old"));
-         b.set_root(1);
-         b.write_xref_table();
+         PdfBuilder b = with_old_stream(8);
          b.add_object(9, "(nine)");
          b.write_xref_stream(8);
          return to_string(b.bytes());
