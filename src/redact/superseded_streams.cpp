@@ -9,6 +9,7 @@
 #include "fonts/font_limits.h"
 #include "pdf/dict_text.h"
 #include "pdf/limits.h"
+#include "pdf/pdf_values.h"
 #include "pdf/ref_values.h"
 #include "redact/dict_text_entries.h"
 #include "redact/redact_limits.h"
@@ -37,20 +38,18 @@ class DrawnStreams {
   std::set<int> drawn;
 
  private:
-  // Every definition of num not read before, read.
+  // Every definition of num, read; nothing when num was read before. A number named by every
+  // version of a page (its parent, its font) is looked up once, not once for each.
   std::vector<KorExtract::KorPdfObject> versions(int num) {
     std::vector<KorExtract::KorPdfObject> out;
-    if (num <= 0) return out;
-    for (const ObjectRevisions::Definition& def :
-         revisions_.definitions(ObjectRevisions::kAnySection, num)) {
-      if (!seen_.insert({num, def}).second) continue;
+    if (num <= 0 || !expanded_.insert(num).second) return out;
+    for (const ObjectRevisions::Definition& def : revisions_.definitions(num)) {
       if (reads_left_ == 0) {
         throw std::runtime_error(
             "redaction: the earlier revisions of the page hold too many objects to check");
       }
       --reads_left_;
-      KorExtract::KorPdfObject obj =
-          revisions_.read(num, def, ObjectRevisions::kAnySection, false);
+      KorExtract::KorPdfObject obj = revisions_.read(num, def, false);
       if (!obj.empty()) out.push_back(std::move(obj));
     }
     return out;
@@ -119,13 +118,12 @@ class DrawnStreams {
       }
     }
     for (const std::string& states : dicts_of(dict_text_value(resources, "ExtGState"))) {
-      for_each_dict_text_entry(states, [&](DictTextEntry& entry) {
-        if (entry.value == nullptr) return;
+      KorExtract::for_each_dict_entry(states, [&](const KorExtract::PdfDictEntry& entry) {
         DictTextValue state;
-        if (entry.reference) {
-          state.ref = static_cast<int>(std::min(entry.value->number, 2147483647.0));
-        } else if (entry.value->type == Token::kDict) {
-          state.text = entry.value->raw;
+        if (entry.value.kind == KorExtract::PdfValueKind::kReference) {
+          state.ref = entry.value.ref_num;
+        } else if (entry.value.kind == KorExtract::PdfValueKind::kDict) {
+          state.text.assign(entry.value.text_in(states));
         }
         for (const std::string& dict : dicts_of(state)) {
           for (const std::string& mask : dicts_of(dict_text_value(dict, "SMask"))) {
@@ -134,6 +132,7 @@ class DrawnStreams {
             });
           }
         }
+        return true;
       });
     }
   }
@@ -154,7 +153,7 @@ class DrawnStreams {
 
   KorExtract::KorPdfDocument& doc_;
   ObjectRevisions& revisions_;
-  std::set<std::pair<int, ObjectRevisions::Definition>> seen_;
+  std::set<int> expanded_;
   size_t reads_left_ = limits::kMaxRevisionObjectReads;
 };
 
@@ -198,9 +197,13 @@ KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
     const std::optional<uint64_t> current = doc.object_offset(num);
     const bool in_use = used.count(num) != 0;
     if (!in_use && rewritten.count(num) == 0 && current) {
+      // A number the newest revision uses for another kind of object (a dictionary, an object
+      // or cross-reference stream) keeps that object; its earlier streams are blanked all the
+      // same.
       const KorExtract::KorPdfObject obj = doc.read_obj_without_data(num);
-      if (!obj.has_stream || holds_other_objects(obj.dict)) continue;
-      out.null_objects.emplace_back(num, obj.gen);
+      if (obj.has_stream && !holds_other_objects(obj.dict)) {
+        out.null_objects.emplace_back(num, obj.gen);
+      }
     }
     for (const uint64_t offset : revisions.offsets(num)) {
       if (in_use && current && *current == offset) continue;  // what the newest revision reads
