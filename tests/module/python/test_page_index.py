@@ -41,6 +41,13 @@ CATALOG = "<< /Type /Catalog /Pages 2 0 R >>"
 WORDS = {10: content("first"), 11: content("second")}
 
 
+def nested_in_place():
+    inner = f"<< /Type /Page /MediaBox [0 0 260 100] {RESOURCES} /Contents 10 0 R >>"
+    return tree_pdf({1: CATALOG, 2: f"<< /Type /Pages /Kids [<< /Type /Pages /Kids [{inner}] >> "
+                                   "4 0 R] /Count 2 >>",
+                     4: page(2, 300, 11), **WORDS})
+
+
 def deep_tree(depth):
     objects = {1: CATALOG, 2: "<< /Type /Pages /Kids [3 0 R 100 0 R] /Count 2 >>",
                3: page(2, 200, 10), 100 + depth: page(99 + depth, 300, 11), **WORDS}
@@ -74,9 +81,9 @@ SHAPES = [
      tree_pdf({1: CATALOG, 2: "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 9 >>",
                3: page(2, 200, 10), 4: page(2, 300, 11), **WORDS}),
      [(200, 100, "first"), (300, 100, "second")], [200, 300], None),
-    ("kids that are a font, an annotation and the catalog",
+    ("kids that are a font, an annotation, the catalog and a number",
      tree_pdf({1: CATALOG,
-               2: f"<< /Type /Pages /Kids [{FONT} 0 R 6 0 R 1 0 R 3 0 R] /Count 1 >>",
+               2: f"<< /Type /Pages /Kids [{FONT} 0 R 6 0 R 1 0 R 7 3 0 R] /Count 1 >>",
                6: "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] >>",
                3: page(2, 200, 10), **WORDS}),
      [(200, 100, "first")], [200], None),
@@ -90,6 +97,9 @@ SHAPES = [
                   f"{RESOURCES} /Contents 10 0 R >> 4 0 R] /Count 2 >>",
                4: page(2, 300, 11), **WORDS}),
      [(250, 100, "first"), (300, 100, "second")], [250, 300],
+     "page 0 is written inside its parent's /Kids"),
+    ("a page in place in a node in place", nested_in_place(),
+     [(260, 100, "first"), (300, 100, "second")], [260, 300],
      "page 0 is written inside its parent's /Kids"),
     ("untyped nodes and pages",
      tree_pdf({1: CATALOG, 2: "<< /Kids [5 0 R 4 0 R] >>", 5: "<< /Kids [3 0 R] >>",
