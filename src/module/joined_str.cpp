@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "module/huge_pages.h"
+#include "module/own_mapping.h"
 #include "module/py_values.h"
 #include "pdf/page_workers.h"
 
@@ -53,6 +54,10 @@ void fill(Unit* out, std::vector<Utf8Piece>& pieces, const Utf8Piece& separator,
   decode_utf8(suffix, out);
   auto job = [&pieces, &starts, &separator, store](int i) {
     const size_t k = static_cast<size_t>(i);
+    // Each worker faults its own slice in with one call: a fault per 4 KiB written costs more
+    // than the writing, and the kernel zeroes each page on the core that asked for it.
+    Unit* const begin = starts[k] - (k > 0 ? separator.code_points : 0);
+    prefault_for_writing(begin, (starts[k] + pieces[k].code_points - begin) * sizeof(Unit));
     if (k > 0) decode_utf8(separator.text, starts[k] - separator.code_points);
     decode_utf8(pieces[k].bytes(), starts[k]);
     done_with(pieces[k], store);
@@ -93,12 +98,17 @@ pybind11::object joined_str(std::vector<Utf8Piece> pieces, std::string_view sepa
   }
   pybind11::object str = py_values::checked(
       PyUnicode_New(static_cast<Py_ssize_t>(length), static_cast<Py_UCS4>(max_code_point)));
-  // No huge-page advice on the str: its memory is Python's, and the advice would stay on memory
-  // Python reuses. The workers that fill it would each fault it in 4 KiB at a time; one call
-  // faults it in first. Whole job, `bench/worker_scaling.py --rows get_all_dicts_json
-  // --no-independent`, 6 alternating rounds on a loaded machine, workers' median: source2e.pdf
-  // 0.87 s with it, 1.11 s without; pgfmanual.pdf 1.15 s / 1.66 s.
-  prefault_for_writing(PyUnicode_DATA(str.ptr()), length * PyUnicode_KIND(str.ptr()));
+  // The str's memory is Python's: huge-page advice on it would stay on memory that Python's
+  // allocator hands out again, unless the block has a mapping of its own that goes with the str
+  // (a large block, which glibc maps alone). There the workers fault it in 2 MiB at a time.
+  // FIGURES
+  const size_t kind = PyUnicode_KIND(str.ptr());
+  char* const data = static_cast<char*>(PyUnicode_DATA(str.ptr()));
+  const size_t block_bytes = static_cast<size_t>(data - reinterpret_cast<char*>(str.ptr())) +
+                             (length + 1) * kind;
+  if (length >= kParallelFillCodePoints && has_own_mapping(str.ptr(), block_bytes)) {
+    prefer_huge_pages(data, length * kind);
+  }
   switch (PyUnicode_KIND(str.ptr())) {
     case PyUnicode_1BYTE_KIND:
       fill(PyUnicode_1BYTE_DATA(str.ptr()), pieces, sep, prefix, suffix, length, store);
