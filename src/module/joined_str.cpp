@@ -54,10 +54,6 @@ void fill(Unit* out, std::vector<Utf8Piece>& pieces, const Utf8Piece& separator,
   decode_utf8(suffix, out);
   auto job = [&pieces, &starts, &separator, store](int i) {
     const size_t k = static_cast<size_t>(i);
-    // Each worker faults its own slice in with one call: a fault per 4 KiB written costs more
-    // than the writing, and the kernel zeroes each page on the core that asked for it.
-    Unit* const begin = starts[k] - (k > 0 ? separator.code_points : 0);
-    prefault_for_writing(begin, (starts[k] + pieces[k].code_points - begin) * sizeof(Unit));
     if (k > 0) decode_utf8(separator.text, starts[k] - separator.code_points);
     decode_utf8(pieces[k].bytes(), starts[k]);
     done_with(pieces[k], store);
@@ -108,6 +104,8 @@ pybind11::object joined_str(std::vector<Utf8Piece> pieces, std::string_view sepa
                              (length + 1) * kind;
   if (length >= kParallelFillCodePoints && has_own_mapping(str.ptr(), block_bytes)) {
     prefer_huge_pages(data, length * kind);
+  } else {
+    prefault_for_writing(data, length * kind);
   }
   switch (PyUnicode_KIND(str.ptr())) {
     case PyUnicode_1BYTE_KIND:
