@@ -9,9 +9,16 @@
 namespace KorExtract {
 
 // The C library's malloc is glibc's, whose block layout has_own_mapping reads. The sanitizers
-// put allocators of their own in its place.
-#if defined(__GLIBC__) && defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && \
-    !defined(__SANITIZE_THREAD__)
+// put allocators of their own in its place (gcc names them with macros, clang as features).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVANE_SANITIZER_MALLOC 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define KORVANE_SANITIZER_MALLOC 1
+#endif
+#endif
+#if defined(__GLIBC__) && defined(__linux__) && !defined(KORVANE_SANITIZER_MALLOC)
 inline constexpr bool kGlibcMalloc = true;
 #else
 inline constexpr bool kGlibcMalloc = false;
