@@ -1,5 +1,6 @@
 #include "redact/superseded_streams.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -36,20 +37,18 @@ class DrawnStreams {
   std::set<int> drawn;
 
  private:
-  // Every definition of num not read before, read.
+  // Every definition of num, read; nothing when num was read before. A number named by every
+  // version of a page (its parent, its font) is looked up once, not once for each.
   std::vector<KorExtract::KorPdfObject> versions(int num) {
     std::vector<KorExtract::KorPdfObject> out;
-    if (num <= 0) return out;
-    for (const ObjectRevisions::Definition& def :
-         revisions_.definitions(ObjectRevisions::kAnySection, num)) {
-      if (!seen_.insert({num, def}).second) continue;
+    if (num <= 0 || !expanded_.insert(num).second) return out;
+    for (const ObjectRevisions::Definition& def : revisions_.definitions(num)) {
       if (reads_left_ == 0) {
         throw std::runtime_error(
             "redaction: the earlier revisions of the page hold too many objects to check");
       }
       --reads_left_;
-      KorExtract::KorPdfObject obj =
-          revisions_.read(num, def, ObjectRevisions::kAnySection, false);
+      KorExtract::KorPdfObject obj = revisions_.read(num, def, false);
       if (!obj.empty()) out.push_back(std::move(obj));
     }
     return out;
@@ -101,26 +100,59 @@ class DrawnStreams {
     }
   }
 
+  // The forms, tiling patterns and soft-mask groups that resources name, and theirs in turn.
   void resources_dict(const std::string& resources, int depth) {
     for (const std::string& xobjects : dicts_of(dict_text_value(resources, "XObject"))) {
       for (const auto& [name, num] : KorExtract::parse_resource_refs(xobjects)) {
-        for (const KorExtract::KorPdfObject& form : versions(num)) {
-          if (!form.has_stream || KorExtract::find_name_after_key(form.dict, "/Subtype") != "Form") {
-            continue;
-          }
-          drawn.insert(num);
-          if (depth + 1 >= KorExtract::kMaxFormDepth) continue;
-          for (const std::string& own : dicts_of(dict_text_value(form.dict, "Resources"))) {
-            resources_dict(own, depth + 1);
+        content_stream(num, depth, [](const std::string& dict) {
+          return KorExtract::find_name_after_key(dict, "/Subtype") == "Form";
+        });
+      }
+    }
+    for (const std::string& patterns : dicts_of(dict_text_value(resources, "Pattern"))) {
+      for (const auto& [name, num] : KorExtract::parse_resource_refs(patterns)) {
+        content_stream(num, depth, [](const std::string& dict) {
+          return KorExtract::find_number_after_key(dict, "/PatternType", 0) == 1;
+        });
+      }
+    }
+    for (const std::string& states : dicts_of(dict_text_value(resources, "ExtGState"))) {
+      for_each_dict_text_entry(states, [&](DictTextEntry& entry) {
+        if (entry.value == nullptr) return;
+        DictTextValue state;
+        if (entry.reference) {
+          state.ref = static_cast<int>(std::min(entry.value->number, 2147483647.0));
+        } else if (entry.value->type == Token::kDict) {
+          state.text = entry.value->raw;
+        }
+        for (const std::string& dict : dicts_of(state)) {
+          for (const std::string& mask : dicts_of(dict_text_value(dict, "SMask"))) {
+            content_stream(dict_text_value(mask, "G").ref, depth, [](const std::string&) {
+              return true;
+            });
           }
         }
+      });
+    }
+  }
+
+  // Every version of object num that is a content stream of the kind is drawn, with what its
+  // own resources name.
+  template <typename IsKind>
+  void content_stream(int num, int depth, IsKind&& is_kind) {
+    for (const KorExtract::KorPdfObject& stream : versions(num)) {
+      if (!stream.has_stream || !is_kind(stream.dict)) continue;
+      drawn.insert(num);
+      if (depth + 1 >= KorExtract::kMaxFormDepth) continue;
+      for (const std::string& own : dicts_of(dict_text_value(stream.dict, "Resources"))) {
+        resources_dict(own, depth + 1);
       }
     }
   }
 
   KorExtract::KorPdfDocument& doc_;
   ObjectRevisions& revisions_;
-  std::set<std::pair<int, ObjectRevisions::Definition>> seen_;
+  std::set<int> expanded_;
   size_t reads_left_ = limits::kMaxRevisionObjectReads;
 };
 
@@ -164,9 +196,13 @@ KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
     const std::optional<uint64_t> current = doc.object_offset(num);
     const bool in_use = used.count(num) != 0;
     if (!in_use && rewritten.count(num) == 0 && current) {
+      // A number the newest revision uses for another kind of object (a dictionary, an object
+      // or cross-reference stream) keeps that object; its earlier streams are blanked all the
+      // same.
       const KorExtract::KorPdfObject obj = doc.read_obj_without_data(num);
-      if (!obj.has_stream || holds_other_objects(obj.dict)) continue;
-      out.null_objects.emplace_back(num, obj.gen);
+      if (obj.has_stream && !holds_other_objects(obj.dict)) {
+        out.null_objects.emplace_back(num, obj.gen);
+      }
     }
     for (const uint64_t offset : revisions.offsets(num)) {
       if (in_use && current && *current == offset) continue;  // what the newest revision reads
