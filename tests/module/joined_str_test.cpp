@@ -152,7 +152,8 @@ TEST(JoinedStr, LargeTextAdviceGoesWithItsOwnMapping) {
   const std::string flags = korvane_test::vm_flags_at(page);
   EXPECT_EQ(korvane_test::advised_huge(flags), KorExtract::kGlibcMalloc) << flags;
   str = py::object();
-  EXPECT_FALSE(korvane_test::advised_huge(korvane_test::vm_flags_at(page))) << korvane_test::vm_flags_at(page);
+  const std::string after = korvane_test::vm_flags_at(page);
+  EXPECT_FALSE(korvane_test::advised_huge(after)) << after;
 }
 
 }  // namespace
