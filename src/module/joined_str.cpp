@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "module/huge_pages.h"
+#include "module/own_mapping.h"
 #include "module/py_values.h"
 #include "pdf/page_workers.h"
 
@@ -17,6 +18,12 @@ namespace {
 // would cost more than they save.
 constexpr size_t kParallelFillCodePoints = size_t{1} << 20;
 
+// A piece's bytes are given back once copied: its own are freed, a store's released to it.
+void done_with(Utf8Piece& piece, PieceStore* store) {
+  std::string().swap(piece.text);
+  if (store != nullptr) store->release(piece.stored);
+}
+
 // Decodes every piece to its place in out, freeing each once copied. A large str is filled by
 // the page workers, each on whole pieces: the str is not yet visible to Python, so it needs no
 // interpreter lock, and the first writes to its fresh memory (the kernel zeroing each page)
@@ -24,12 +31,6 @@ constexpr size_t kParallelFillCodePoints = size_t{1} << 20;
 // get_all_dicts_json --rounds 3` (8 cores, load 7 from other jobs), median wall: source2e.pdf
 // (1221 pages, 243 MB of JSON) 0.91 s against 1.79 s filled on the calling thread alone,
 // pgfmanual.pdf 1.46 s against 2.45 s.
-// A piece's bytes are given back once copied: its own are freed, a store's released to it.
-void done_with(Utf8Piece& piece, PieceStore* store) {
-  std::string().swap(piece.text);
-  if (store != nullptr) store->release(piece.stored);
-}
-
 template <typename Unit>
 void fill(Unit* out, std::vector<Utf8Piece>& pieces, const Utf8Piece& separator,
           std::string_view prefix, std::string_view suffix, size_t length, PieceStore* store) {
@@ -93,12 +94,22 @@ pybind11::object joined_str(std::vector<Utf8Piece> pieces, std::string_view sepa
   }
   pybind11::object str = py_values::checked(
       PyUnicode_New(static_cast<Py_ssize_t>(length), static_cast<Py_UCS4>(max_code_point)));
-  // No huge-page advice on the str: its memory is Python's, and the advice would stay on memory
-  // Python reuses. The workers that fill it would each fault it in 4 KiB at a time; one call
-  // faults it in first. Whole job, `bench/worker_scaling.py --rows get_all_dicts_json
-  // --no-independent`, 6 alternating rounds on a loaded machine, workers' median: source2e.pdf
-  // 0.87 s with it, 1.11 s without; pgfmanual.pdf 1.15 s / 1.66 s.
-  prefault_for_writing(PyUnicode_DATA(str.ptr()), length * PyUnicode_KIND(str.ptr()));
+  // The str's memory is Python's: huge-page advice on it would stay on memory that Python's
+  // allocator hands out again, unless the block has a mapping of its own that goes with the str
+  // (a large block, which glibc maps alone). There the workers fault it in 2 MiB at a time as
+  // they write it; elsewhere one call faults it in before they start. Whole job, 8 alternating
+  // rounds of `bench/worker_scaling.py --rows get_all_dicts_json --rounds 1 --no-independent`
+  // (load 13-18 on 8 cores), median workers' wall with the advice against one call faulting
+  // the whole str in: source2e.pdf 1.55 s / 2.12 s, pgfmanual.pdf 2.09 s / 2.80 s.
+  const size_t kind = PyUnicode_KIND(str.ptr());
+  char* const data = static_cast<char*>(PyUnicode_DATA(str.ptr()));
+  const size_t block_bytes = static_cast<size_t>(data - reinterpret_cast<char*>(str.ptr())) +
+                             (length + 1) * kind;
+  if (length >= kParallelFillCodePoints && has_own_mapping(str.ptr(), block_bytes)) {
+    prefer_huge_pages(data, length * kind);
+  } else {
+    prefault_for_writing(data, length * kind);
+  }
   switch (PyUnicode_KIND(str.ptr())) {
     case PyUnicode_1BYTE_KIND:
       fill(PyUnicode_1BYTE_DATA(str.ptr()), pieces, sep, prefix, suffix, length, store);

@@ -1,11 +1,13 @@
 #include "module/piece_store.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
 #include "module/huge_pages.h"
+#include "module/own_mapping.h"
 
 namespace KorExtract {
 
@@ -26,16 +28,21 @@ std::string PieceStore::borrow() {
 char* PieceStore::place(size_t bytes) {
   if (bytes > free_bytes_) {
     const bool own_block = bytes > kBlockBytes / 4;
-    // Whole huge pages only: the unaligned ends of a block faulted per 4 KiB.
+    // Whole huge pages only: the unaligned ends of a block faulted per 4 KiB. The block starts
+    // at the first whole one of an allocation a huge page larger.
     const size_t size = own_block ? (bytes + kHugePage - 1) / kHugePage * kHugePage : kBlockBytes;
-    char* block = static_cast<char*>(std::aligned_alloc(kHugePage, size));
-    if (block == nullptr) throw std::bad_alloc();
-    blocks_.push_back(Block{std::unique_ptr<char, Free>(block)});
+    char* const allocation = static_cast<char*>(std::malloc(size + kHugePage));
+    if (allocation == nullptr) throw std::bad_alloc();
+    const auto at = reinterpret_cast<uintptr_t>(allocation);
+    char* const block = allocation + ((kHugePage - at % kHugePage) % kHugePage);
+    blocks_.push_back(Block{std::unique_ptr<char, Free>(allocation)});
     block_at_.emplace(block, blocks_.size() - 1);
+    // The advice stays on the memory once the block is freed, so only a block with a mapping of
+    // its own takes it; one from malloc's heaps would leave it on memory handed out again.
     // Whole job, five alternating rounds of `bench/worker_scaling.py --rows get_all_dicts_json
     // --rounds 1 --no-independent` (load 2.4-11.7 on 8 cores), median workers' wall time with
     // the advice against without: source2e.pdf 0.79 s / 1.00 s, pgfmanual.pdf 1.04 s / 1.32 s.
-    prefer_huge_pages(block, size);
+    if (has_own_mapping(allocation, size + kHugePage)) prefer_huge_pages(block, size);
     if (own_block) {
       blocks_.back().pieces = 1;
       return block;

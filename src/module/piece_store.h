@@ -1,8 +1,8 @@
 // Where the page texts of one whole-document call wait until they become one str. Each page
 // is written into a scratch string that the call's pages reuse, then copied into large blocks
-// advised for huge pages: a few hundred MiB of page JSON written into fresh heap memory
-// faulted once per 4 KiB, twice over while each string grew. Everything is freed with the
-// store, which lives for one call.
+// advised for huge pages where malloc mapped them alone: a few hundred MiB of page JSON
+// written into fresh heap memory faulted once per 4 KiB, twice over while each string grew.
+// Everything is freed with the store, which lives for one call.
 #pragma once
 
 #include <cstddef>

@@ -4,14 +4,15 @@
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "module/own_mapping.h"
 #include "module/piece_store.h"
 #include "module/py_values.h"
+#include "support/heap_only_malloc.h"
+#include "support/vm_flags.h"
 
 namespace {
 
@@ -112,43 +113,47 @@ TEST(JoinedStr, LargeTextSameAsDecodingTheJoinedText) {
   }
 }
 
-// The kernel's flags of the mapping that holds address, as /proc/self/smaps lists them ("rd wr
-// mr ..."); empty when no mapping holds it.
-std::string vm_flags_at(const void* address) {
-  const auto at = reinterpret_cast<uintptr_t>(address);
-  std::ifstream smaps("/proc/self/smaps");
-  std::string line;
-  bool inside = false;
-  while (std::getline(smaps, line)) {
-    uintptr_t begin = 0;
-    uintptr_t end = 0;
-    char dash = 0;
-    std::istringstream header(line);
-    if (header >> std::hex >> begin >> dash >> end && dash == '-') {
-      inside = begin <= at && at < end;
-    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
-      return line.substr(8) + " ";
-    }
+// A str of count pieces of 2 MiB of ASCII each, joined.
+py::object large_ascii_str(int count) {
+  std::vector<KorExtract::Utf8Piece> pieces;
+  for (int i = 0; i < count; ++i) {
+    pieces.push_back(KorExtract::measure_utf8(
+        std::string(korvane_test::kHugePageBytes, static_cast<char>('a' + i))));
   }
-  return "";
+  py::object str = KorExtract::joined_str(std::move(pieces), "\f");
+  EXPECT_EQ(PyUnicode_KIND(str.ptr()), PyUnicode_1BYTE_KIND);
+  return str;
 }
 
-// The str belongs to Python, which reuses and frees its memory: a large one leaves the call
-// without advice on how the kernel should back its pages (huge pages, "hg").
+// The first whole 2 MiB page inside the str's characters.
+const void* first_huge_page(const py::object& str) {
+  return korvane_test::first_huge_page(PyUnicode_DATA(str.ptr()));
+}
+
+// A str in memory that Python's allocator hands out again (a heap: glibc told to map no block
+// alone) leaves the call without advice on how the kernel should back its pages (huge pages,
+// "hg"): the advice would outlive the str there.
 TEST(JoinedStr, LargeTextLeavesItsMemoryAsPythonMadeIt) {
-  constexpr size_t kHugePage = size_t{2} << 20;
-  std::vector<KorExtract::Utf8Piece> pieces;
-  for (char c = 'a'; c < 'i'; ++c) {
-    pieces.push_back(KorExtract::measure_utf8(std::string(kHugePage, c)));
+  py::object str;
+  {
+    const korvane_test::HeapOnlyMalloc heap_only;
+    str = large_ascii_str(8);
   }
-  const py::object str = KorExtract::joined_str(std::move(pieces), "\f");
-  const auto data = reinterpret_cast<uintptr_t>(PyUnicode_DATA(str.ptr()));
-  ASSERT_EQ(PyUnicode_KIND(str.ptr()), PyUnicode_1BYTE_KIND);
-  // A whole 2 MiB page inside the str's 16 MiB.
-  const uintptr_t page = (data + kHugePage - 1) / kHugePage * kHugePage;
-  const std::string flags = vm_flags_at(reinterpret_cast<const void*>(page));
+  const std::string flags = korvane_test::vm_flags_at(first_huge_page(str));
   ASSERT_FALSE(flags.empty()) << "no mapping found in /proc/self/smaps";
-  EXPECT_EQ(flags.find(" hg "), std::string::npos) << flags;
+  EXPECT_FALSE(korvane_test::advised_huge(flags)) << flags;
+}
+
+// A str large enough that glibc maps it alone takes the advice on that mapping, which goes with
+// the str: once it is freed, nothing is left advised where it was.
+TEST(JoinedStr, LargeTextAdviceGoesWithItsOwnMapping) {
+  py::object str = large_ascii_str(20);  // 40 MiB, above any threshold glibc maps alone at
+  const void* const page = first_huge_page(str);
+  const std::string flags = korvane_test::vm_flags_at(page);
+  EXPECT_EQ(korvane_test::advised_huge(flags), KorExtract::kGlibcMalloc) << flags;
+  str = py::object();
+  const std::string after = korvane_test::vm_flags_at(page);
+  EXPECT_FALSE(korvane_test::advised_huge(after)) << after;
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "module/own_mapping.h"
 #include "support/heap_bytes.h"
+#include "support/heap_only_malloc.h"
+#include "support/vm_flags.h"
 
 namespace {
 
@@ -107,6 +111,29 @@ TEST(PieceStore, ReleasedBlocksGoWhileTheOthersStay) {
   for (int i = 10; i < 20; ++i) EXPECT_TRUE(kept[i] == pattern(size, i)) << i;
   EXPECT_GE(release(10, 20), PieceStore::kBlockBytes) << "the second block";
   EXPECT_TRUE(late == pattern(size, 99));
+}
+
+// A block takes huge-page advice ("hg") only where malloc mapped it alone, and the advice goes
+// with the block once its pieces are released; a block from malloc's heaps, which malloc hands
+// out again (to Python too), takes none.
+TEST(PieceStore, BlocksAdvisedOnlyWhereTheAdviceGoesWithThem) {
+  for (const bool heap_only : {false, true}) {
+    std::optional<korvane_test::HeapOnlyMalloc> guard;
+    if (heap_only) guard.emplace();
+    PieceStore store;
+    std::string scratch = store.borrow();
+    scratch += pattern(size_t{4} << 20, 0);
+    const std::string_view kept = store.keep(std::move(scratch));
+    guard.reset();
+    const void* const page = korvane_test::first_huge_page(kept.data());
+    const std::string flags = korvane_test::vm_flags_at(page);
+    ASSERT_FALSE(flags.empty()) << "no mapping found in /proc/self/smaps";
+    EXPECT_EQ(korvane_test::advised_huge(flags), KorExtract::kGlibcMalloc && !heap_only)
+        << flags << (heap_only ? " (heap only)" : "");
+    store.release(kept);
+    EXPECT_FALSE(korvane_test::advised_huge(korvane_test::vm_flags_at(page)))
+        << (heap_only ? "heap only" : "");
+  }
 }
 
 }  // namespace
