@@ -3,6 +3,7 @@
 #include "pdf/dict_text.h"
 #include "pdf/lexers.h"
 #include "pdf/page_content_writer.h"
+#include "pdf/pdf_name.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace Korvane {
@@ -89,15 +91,17 @@ class ResourceEditor {
  public:
   ResourceEditor(KorExtract::KorPdfDocument& document, std::mutex& document_mutex,
                  std::mutex& result_mutex, KorExtract::ObjectTextMap& replaced_objects,
-                 const std::string& font_resource_text)
+                 const std::vector<PageFont>& fonts)
       : document_(document),
         document_mutex_(document_mutex),
         result_mutex_(result_mutex),
         replaced_(replaced_objects),
-        fonts_(font_resource_text),
-        font_dict_entry_(" /Font << " + font_resource_text + ">> ") {}
+        fonts_(fonts) {
+    for (const PageFont& font : fonts) names_.push_back(font.name);
+  }
 
-  void run(const KorPdfObject& page, std::string& page_dict, ResourceWalkMemo* memo) {
+  std::vector<std::string> run(const KorPdfObject& page, std::string& page_dict,
+                               ResourceWalkMemo* memo) {
     page_dict = with_plain_white_space(page_dict);
     std::unordered_set<int> visited;
     std::vector<int> ancestors;
@@ -109,14 +113,18 @@ class ResourceEditor {
         if (starts_dict_at(at.dict, value)) {
           place_in_resources(at, value, page_dict);
           remember(memo, ancestors, true);
-          return;
+          return names_;
         }
         if (is_digit_at(at.dict, value)) {
           const auto r = object_number_at(at.dict, value);
           if (!r) throw std::runtime_error("its /Resources reference cannot be followed");
-          indirect(*r, page_dict);
-          remember(memo, ancestors, true);
-          return;
+          if (indirect(*r, page_dict)) {
+            remember(memo, ancestors, true);
+            return names_;
+          }
+          // A stream is no resources dictionary, and other pages may draw its data: the page
+          // gets resources of its own.
+          break;
         }
         // Any other value (null) names no resources: they are inherited.
       }
@@ -126,12 +134,13 @@ class ResourceEditor {
       if (!is_digit_at(at.dict, value)) break;
       const auto p = object_number_at(at.dict, value);
       if (!p) break;
-      if (const std::optional<bool> known = recall(memo, *p)) {
+      if (const std::optional<ResourceWalkMemo::Node> known = recall(memo, *p)) {
         // An earlier page went this way: the node holds the fonts already, or nothing above
         // it has resources.
-        if (!*known) give_page_resources(page_dict);
-        remember(memo, ancestors, *known);
-        return;
+        if (!known->fonts_placed) give_page_resources(page_dict);
+        names_ = known->names;
+        remember(memo, ancestors, known->fonts_placed);
+        return names_;
       }
       const KorPdfObject node = read(*p);
       at = Holder{node.num != 0 ? node.num : *p, node.gen, with_plain_white_space(node.dict), false};
@@ -140,27 +149,85 @@ class ResourceEditor {
     // No resources up the tree: the page gets its own.
     give_page_resources(page_dict);
     remember(memo, ancestors, false);
+    return names_;
   }
 
  private:
-  static std::optional<bool> recall(ResourceWalkMemo* memo, int node) {
+  static std::optional<ResourceWalkMemo::Node> recall(ResourceWalkMemo* memo, int node) {
     if (memo == nullptr) return std::nullopt;
     std::lock_guard<std::mutex> lock(memo->mutex);
-    const auto it = memo->fonts_placed.find(node);
-    if (it == memo->fonts_placed.end()) return std::nullopt;
+    const auto it = memo->nodes.find(node);
+    if (it == memo->nodes.end()) return std::nullopt;
     return it->second;
   }
 
-  static void remember(ResourceWalkMemo* memo, const std::vector<int>& nodes, bool placed) {
+  void remember(ResourceWalkMemo* memo, const std::vector<int>& nodes, bool placed) const {
     if (memo == nullptr || nodes.empty()) return;
     std::lock_guard<std::mutex> lock(memo->mutex);
-    for (int node : nodes) memo->fonts_placed.emplace(node, placed);
+    for (int node : nodes) memo->nodes.emplace(node, ResourceWalkMemo::Node{placed, names_});
+  }
+
+  // The fonts' entries under the names they take: "/Name 12 0 R " for each.
+  std::string entries() const {
+    std::string text;
+    for (size_t i = 0; i < fonts_.size(); ++i) {
+      text += names_[i] + " " + std::to_string(fonts_[i].object) + " 0 R ";
+    }
+    return text;
+  }
+
+  std::string font_dict_entry() const { return " /Font << " + entries() + ">> "; }
+
+  // Names for the fonts that the font dictionary from open to end in text does not use: a
+  // second entry of one name would leave readers to pick one font for both texts. Every name
+  // its text holds counts as used, values and nested dictionaries included: more than its
+  // keys, but read the same way from a dictionary the value readers cannot walk.
+  void choose_names(const std::string& text, size_t open, size_t end) {
+    std::unordered_set<std::string> used;
+    for (size_t pos = open; pos < end;) {
+      if (text.compare(pos, 2, "<<") == 0) {
+        pos += 2;
+        continue;
+      }
+      if (text[pos] == '(' || text[pos] == '<') {
+        pos = KorExtract::string_end_at(text, pos);
+        if (pos == npos) break;
+        continue;
+      }
+      std::string name;
+      if (text[pos] == '/' && KorExtract::read_name_token(text, pos, end, name)) {
+        used.insert(decoded("/" + name));
+        continue;
+      }
+      ++pos;
+    }
+    // The names the call's fonts would like stay theirs: a suffix of another never takes one.
+    std::unordered_set<std::string> taken = used;
+    for (const PageFont& font : fonts_) taken.insert(decoded(font.name));
+    for (size_t i = 0; i < fonts_.size(); ++i) {
+      const std::string& name = fonts_[i].name;
+      std::string chosen = name;
+      if (used.count(decoded(name)) > 0) {
+        // Each try ends or passes a name already taken: finitely many.
+        for (size_t n = 2;; ++n) {
+          chosen = name + "_" + std::to_string(n);
+          if (taken.insert(decoded(chosen)).second) break;
+        }
+      }
+      names_[i] = std::move(chosen);
+    }
+  }
+
+  // A resource name (with its slash) as readers compare it.
+  static std::string decoded(const std::string& name) {
+    const std::string_view raw = std::string_view(name).substr(1);
+    return KorExtract::name_has_escapes(raw) ? KorExtract::decode_pdf_name(raw) : std::string(raw);
   }
 
   // The page's own /Resources entry becomes a dictionary of the fonts: added, or in place of a
   // value that names no resources (a second key would leave readers to pick one of the two).
   void give_page_resources(std::string& page_dict) const {
-    const std::string value = "<<" + font_dict_entry_ + ">>";
+    const std::string value = "<<" + font_dict_entry() + ">>";
     if (KorExtract::find_dict_key(page_dict, "/Resources") == npos) {
       const size_t close = page_dict.rfind(">>");
       if (close == npos) throw std::runtime_error("its dictionary is not closed");
@@ -195,7 +262,7 @@ class ResourceEditor {
     if (end == npos) throw std::runtime_error("its resources dictionary is not closed");
     const size_t font = own_key(d, open, end, "/Font");
     if (font == npos || font >= end) {
-      d.insert(end, font_dict_entry_);
+      d.insert(end, font_dict_entry());
       write(holder, page_dict);
       return;
     }
@@ -204,29 +271,32 @@ class ResourceEditor {
     if (starts_dict_at(d, value)) {
       const size_t font_end = find_dict_end(d.data(), d.size(), value);
       if (font_end == npos) throw std::runtime_error("its /Font dictionary is not closed");
-      d.insert(font_end, fonts_);
+      choose_names(d, value, font_end);
+      d.insert(font_end, entries());
       write(holder, page_dict);
       return;
     }
     if (is_digit_at(d, value)) {
       const auto f = object_number_at(d, value);
       if (!f) throw std::runtime_error("its /Font reference cannot be followed");
-      font_object(*f);
-      return;
+      if (font_object(*f)) return;
+      // A stream is no font dictionary: the entry is given one of the fonts alone.
     }
     // A value that names no fonts (null, a name) gives way to a dictionary of the new ones.
     size_t after = value;
     if (value == npos || !KorExtract::skip_pdf_value(d, after, end) || after <= value) {
       throw std::runtime_error("its /Font entry cannot be read");
     }
-    d.replace(value, after - value, "<< " + fonts_ + ">>");
+    d.replace(value, after - value, "<< " + entries() + ">>");
     write(holder, page_dict);
   }
 
-  // The dictionary of object num, with the position of its "<<" in open; what names the
-  // object in the error when it is no dictionary (missing, an array, a number).
-  Holder referenced_dictionary(int num, const char* what, size_t& open) {
+  // The dictionary of object num, with the position of its "<<" in open; none for a stream,
+  // whose dictionary describes its data. What names the object in the error when it is no
+  // dictionary (missing, an array, a number).
+  std::optional<Holder> referenced_dictionary(int num, const char* what, size_t& open) {
     const KorPdfObject object = read(num);
+    if (object.has_stream) return std::nullopt;
     Holder holder{num, object.gen, with_plain_white_space(object.dict), false};
     open = value_at(holder.dict, 0);
     if (!starts_dict_at(holder.dict, open)) {
@@ -236,30 +306,36 @@ class ResourceEditor {
     return holder;
   }
 
-  // The /Resources value is a reference to object r.
-  void indirect(int r, std::string& page_dict) {
+  // The /Resources value is a reference to object r; false when r is a stream.
+  bool indirect(int r, std::string& page_dict) {
     size_t open = 0;
-    Holder holder = referenced_dictionary(r, "resources", open);
-    place_in_resources(holder, open, page_dict);
+    std::optional<Holder> holder = referenced_dictionary(r, "resources", open);
+    if (!holder) return false;
+    place_in_resources(*holder, open, page_dict);
+    return true;
   }
 
-  // The /Font value is a reference to object f, whose dictionary takes the fonts.
-  void font_object(int f) {
+  // The /Font value is a reference to object f, whose dictionary takes the fonts; false when
+  // f is a stream.
+  bool font_object(int f) {
     size_t open = 0;
-    Holder holder = referenced_dictionary(f, "font dictionary", open);
-    const size_t end = find_dict_end(holder.dict.data(), holder.dict.size(), open);
+    std::optional<Holder> holder = referenced_dictionary(f, "font dictionary", open);
+    if (!holder) return false;
+    const size_t end = find_dict_end(holder->dict.data(), holder->dict.size(), open);
     if (end == npos) throw std::runtime_error("its /Font dictionary is not closed");
-    holder.dict.insert(end, fonts_);
+    choose_names(holder->dict, open, end);
+    holder->dict.insert(end, entries());
     std::string unused;
-    write(holder, unused);
+    write(*holder, unused);
+    return true;
   }
 
   KorExtract::KorPdfDocument& document_;
   std::mutex& document_mutex_;
   std::mutex& result_mutex_;
   KorExtract::ObjectTextMap& replaced_;
-  const std::string& fonts_;
-  const std::string font_dict_entry_;
+  const std::vector<PageFont>& fonts_;
+  std::vector<std::string> names_;  // what each font is called on this page
 };
 
 }  // namespace
@@ -300,13 +376,11 @@ size_t find_dict_end(const char* text, size_t length, size_t position) {
   return std::string::npos;
 }
 
-void add_fonts_to_page_resources(KorExtract::KorPdfDocument& document,
-                                 std::mutex& document_mutex, std::mutex& result_mutex,
-                                 KorExtract::ObjectTextMap& replaced_objects,
-                                 const std::string& font_resource_text,
-                                 const KorExtract::KorPdfObject& page, std::string& page_dict,
-                                 ResourceWalkMemo* memo) {
-  ResourceEditor(document, document_mutex, result_mutex, replaced_objects, font_resource_text)
+std::vector<std::string> add_fonts_to_page_resources(
+    KorExtract::KorPdfDocument& document, std::mutex& document_mutex, std::mutex& result_mutex,
+    KorExtract::ObjectTextMap& replaced_objects, const std::vector<PageFont>& fonts,
+    const KorExtract::KorPdfObject& page, std::string& page_dict, ResourceWalkMemo* memo) {
+  return ResourceEditor(document, document_mutex, result_mutex, replaced_objects, fonts)
       .run(page, page_dict, memo);
 }
 
