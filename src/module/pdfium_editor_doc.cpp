@@ -9,6 +9,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "module/constructed_arg.h"
 #include "pdf/atomic_file_write.h"
@@ -87,6 +88,13 @@ PyPdfiumEditorDoc::PyPdfiumEditorDoc(const py::bytes& data) {
   if (PyBytes_AsStringAndSize(data.ptr(), &bytes, &size) != 0) throw py::error_already_set();
   // The layer parses its own copy of the bytes, which lives as long as the document.
   doc = FPDF_LoadMemDocument64(bytes, static_cast<size_t>(size), "");
+  if (doc == nullptr) throw_layer_failure("FPDF_LoadMemDocument64 failed");
+}
+
+PyPdfiumEditorDoc::PyPdfiumEditorDoc(std::shared_ptr<const void> holder,
+                                     const unsigned char* data, size_t size) {
+  InitPdfium();
+  doc = KvFpdf_LoadHeldMemDocument(std::move(holder), data, size, "");
   if (doc == nullptr) throw_layer_failure("FPDF_LoadMemDocument64 failed");
 }
 

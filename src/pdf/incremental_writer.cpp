@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <mutex>
 #include <optional>
 
@@ -103,6 +104,31 @@ void IncrementalUpdateBuilder::list_unwritten(KorPdfDocument& doc) {
   }
 }
 
+void IncrementalUpdateBuilder::list_between(KorPdfDocument& doc, long long last) {
+  if (entries_.empty()) return;
+  std::vector<int> written;
+  written.reserve(entries_.size());
+  for (const auto& e : entries_) written.push_back(e.num);
+  std::sort(written.begin(), written.end());
+  last = std::min<long long>(last, limits::kMaxObjectNumber);
+  std::lock_guard<std::recursive_mutex> lock(doc.objstm_mutex);
+  for (long long n = written.front() + 1LL; n <= last; ++n) {
+    const int num = static_cast<int>(n);
+    if (std::binary_search(written.begin(), written.end(), num)) continue;
+    // An offset of the index wins over an object stream, as it does for the reader: a
+    // stream read since opening may hold an older copy of an object that was replaced.
+    if (const uint64_t* offset = doc.xref_offsets.lookup(num)) {
+      entries_.push_back({num, *offset, generation_at(doc, num, *offset), 1});
+    } else if (const auto packed = doc.objstm_entries.find(num);
+               packed != doc.objstm_entries.end()) {
+      entries_.push_back({num, static_cast<uint64_t>(packed->second.stream_obj),
+                          packed->second.index, 2});
+    } else {
+      entries_.push_back({num, 0, 0, 0});
+    }
+  }
+}
+
 void IncrementalUpdateBuilder::append(std::string_view text) {
   out_.insert(out_.end(), text.begin(), text.end());
 }
@@ -186,6 +212,13 @@ std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap
   for (const auto* map : {&replaced, &added}) {
     for (const auto& [num, text] : *map) extra += text.size() + 1 + 20 + 24;
   }
+  if (trailer->as_stream) {
+    // The rows of the one run from the lowest number written (list_between), at most 13
+    // bytes each.
+    const int lowest = std::min(replaced.empty() ? INT_MAX : replaced.begin()->first,
+                                added.empty() ? INT_MAX : added.begin()->first);
+    extra += static_cast<size_t>(highest - lowest + 2) * 13;
+  }
 
   auto build = [&](bool list_all) {
     IncrementalUpdateBuilder builder(data, size, extra);
@@ -196,7 +229,11 @@ std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap
         if (!text.empty() && text.back() != '\n') builder.append("\n");
       }
     }
-    if (list_all) builder.list_unwritten(*this);
+    if (list_all) {
+      builder.list_unwritten(*this);
+    } else if (trailer->as_stream) {
+      builder.list_between(*this, highest);
+    }
     return builder.finish(highest + 1, *trailer);
   };
   return build_readable_update(*this, build,

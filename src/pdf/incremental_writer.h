@@ -84,6 +84,15 @@ class IncrementalUpdateBuilder {
   // that header's generation.
   void list_unwritten(KorPdfDocument& doc);
 
+  // Adds, for every number from the lowest written up to last that nothing written replaces,
+  // the entry the document's index gives it: in the file (with its header's generation), in
+  // an object stream, or free. A cross-reference stream then lists one run. Some readers
+  // (MuPDF, which the editor document runs on) walk every run of the newest section at each
+  // look-up: an update of one object per page cost the editor's pass over a 1221-page file
+  // 3.2e9 instructions, one run 0.4e9. Only for a section in stream form, since a table
+  // cannot place an object in an object stream.
+  void list_between(KorPdfDocument& doc, long long last);
+
   // The section in the trailer's form, then startxref and %%EOF. A classic table is followed
   // by "trailer\n<< /Size S /Root R [/Prev P]" + kept + " >>"; a cross-reference stream takes
   // the number next_free (the first number the update leaves free) and holds the same
