@@ -24,6 +24,19 @@ int generation_at(const KorPdfDocument& doc, int num, uint64_t offset) {
                            num);
 }
 
+// Whether the span numbers after the lowest an update writes may be listed as one run: not
+// far more than the objects the index holds (limits.h).
+bool one_run_fits(KorPdfDocument& doc, long long span, size_t written) {
+  size_t indexed = doc.xref_offsets.size() + written;
+  {
+    std::lock_guard<std::recursive_mutex> lock(doc.objstm_mutex);
+    indexed += doc.objstm_entries.size();
+  }
+  return span >= 0 && static_cast<unsigned long long>(span) <=
+                          indexed * limits::kUpdateRunEntriesPerObject +
+                              limits::kUpdateRunEntriesFloor;
+}
+
 }  // namespace
 
 int header_generation(std::string_view text, int num) {
@@ -117,6 +130,7 @@ void IncrementalUpdateBuilder::list_between(KorPdfDocument& doc, long long last)
   for (const auto& e : entries_) written.push_back(e.num);
   std::sort(written.begin(), written.end());
   last = std::min<long long>(last, limits::kMaxObjectNumber);
+  if (!one_run_fits(doc, last - written.front(), entries_.size())) return;
   std::lock_guard<std::recursive_mutex> lock(doc.objstm_mutex);
   for (long long n = written.front() + 1LL; n <= last; ++n) {
     const int num = static_cast<int>(n);
@@ -218,13 +232,12 @@ std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap
   for (const auto* map : {&replaced, &added}) {
     for (const auto& [num, text] : *map) extra += text.size() + 1 + 20 + 24;
   }
-  if (trailer->as_stream) {
-    // The rows of the one run from the lowest number written (list_between), at most 13
-    // bytes each.
-    const int lowest = std::min(replaced.empty() ? INT_MAX : replaced.begin()->first,
-                                added.empty() ? INT_MAX : added.begin()->first);
-    extra += static_cast<size_t>(highest - lowest + 2) * 13;
-  }
+  const int lowest = std::min(replaced.empty() ? INT_MAX : replaced.begin()->first,
+                              added.empty() ? INT_MAX : added.begin()->first);
+  const bool one_run =
+      trailer->as_stream && one_run_fits(*this, highest - lowest, replaced.size() + added.size());
+  // The rows of the one run (list_between), at most 13 bytes each.
+  if (one_run) extra += static_cast<size_t>(highest - lowest + 2) * 13;
 
   auto build = [&](bool list_all) {
     IncrementalUpdateBuilder builder(data, size, extra);
@@ -237,7 +250,7 @@ std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap
     }
     if (list_all) {
       builder.list_unwritten(*this);
-    } else if (trailer->as_stream) {
+    } else if (one_run) {
       builder.list_between(*this, highest);
     }
     return builder.finish(highest + 1, *trailer);

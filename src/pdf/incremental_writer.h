@@ -91,7 +91,8 @@ class IncrementalUpdateBuilder {
   // (MuPDF, which the editor document runs on) walk every run of the newest section at each
   // look-up: an update of one object per page cost the editor's pass over a 1221-page file
   // 3.2e9 instructions, one run 0.4e9. Only for a section in stream form, since a table
-  // cannot place an object in an object stream.
+  // cannot place an object in an object stream; and only while the numbers between are not
+  // far more than the objects the file holds (limits.h).
   void list_between(KorPdfDocument& doc, long long last);
 
   // The section in the trailer's form, then startxref and %%EOF. A classic table is followed

@@ -446,6 +446,24 @@ TEST(IncrementalWriter, StreamUpdateListsOneRunKeepingThePlacesBetween) {
     EXPECT_NE(again->read_obj(num).body.find(body), std::string::npos) << num;
   }
   EXPECT_NE(again->read_obj(3).dict.find("/Rotate 90"), std::string::npos);
+
+  // Numbers far sparser than the objects the file holds keep their runs: a file numbering one
+  // object 5,000,000 costs no rows for the numbers up to it.
+  PdfBuilder sparse;
+  sparse.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  sparse.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  sparse.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  sparse.add_object(5000000, "(far)");
+  sparse.set_root(1);
+  sparse.write_xref_stream(5000001);
+  auto far = document_of(sparse);
+  const Bytes update = far->save_incremental_update(
+      {{3, "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"}},
+      {{5000002, "5000002 0 obj\n(new)\nendobj\n"}});
+  ASSERT_FALSE(update.empty()) << far->last_save_error();
+  const std::string far_tail = tail_after(update, sparse.size());
+  EXPECT_NE(far_tail.find("/Index [3 1 5000002 2]"), std::string::npos) << far_tail;
+  EXPECT_LT(far_tail.size(), 1000u);
 }
 
 // The last "startxref" points where no section starts, or the file has no section and no
