@@ -1,6 +1,7 @@
 // Imports every page of arbitrary bytes into a new editor document, then into the same one
 // again at its middle, and saves: walking a page tree (loops, claimed counts, nodes written in
-// place) must stay inside the input, end, and leave a tree that saves and opens again.
+// place) and merging the layers' settings (/OCProperties) must stay inside the input, end, and
+// leave a document that saves and opens again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

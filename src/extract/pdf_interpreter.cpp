@@ -21,6 +21,7 @@
 #include "fonts/font_subset_prefix.h"
 #include "pdf/dict_text.h"
 #include "pdf/lexers.h"
+#include "pdf/pdf_name.h"
 
 namespace KorExtract {
 
@@ -189,6 +190,8 @@ const CodeToUnicodeMap& unknown_font_unicode_map() {
 
 void select_font(InterpreterState& st, const Resources& res, const std::string& name,
                  float size) {
+  std::string decoded;
+  const std::string& key = compared_name(name, decoded);
   GraphicsTextState& gs = st.gs;
   gs.font_name = name;
   gs.font_size = size;
@@ -210,27 +213,27 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
   for (const char* word : {"bold", "black", "heavy", "demi"}) {
     if (lower.find(word) != std::string::npos) gs.is_bold = true;
   }
-  if (auto it = res.matrix_map.find(name); it != res.matrix_map.end()) {
+  if (auto it = res.matrix_map.find(key); it != res.matrix_map.end()) {
     gs.is_italic = std::fabs(it->second[2]) > 1e-4f;
   }
-  if (auto it = res.code_bytes_map.find(name); it != res.code_bytes_map.end() && it->second > 0) {
+  if (auto it = res.code_bytes_map.find(key); it != res.code_bytes_map.end() && it->second > 0) {
     gs.code_bytes = it->second;
   }
-  if (auto it = res.codespace_map.find(name);
+  if (auto it = res.codespace_map.find(key);
       it != res.codespace_map.end() && it->second && !it->second->empty()) {
     gs.codespace_ranges = it->second.get();
     for (const KorCodeSpaceRange& r : *it->second) {
       gs.code_bytes = std::max(gs.code_bytes, r.num_bytes);
     }
   }
-  if (auto it = res.unicode_maps.find(name); it != res.unicode_maps.end()) {
+  if (auto it = res.unicode_maps.find(key); it != res.unicode_maps.end()) {
     gs.unicode_map = it->second.get();
   } else {
     // A font the resources do not have: its bytes are most likely StandardEncoding text,
     // which says more than one U+FFFD per byte.
     gs.unicode_map = &unknown_font_unicode_map();
   }
-  if (auto it = res.vmetrics_map.find(name); it != res.vmetrics_map.end()) {
+  if (auto it = res.vmetrics_map.find(key); it != res.vmetrics_map.end()) {
     const KorFontVerticalMetrics& vm = it->second;
     gs.ascent = vm.ascent;
     gs.descent = vm.descent;
@@ -243,7 +246,7 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
       gs.vertical = &vm;
     }
   }
-  if (auto it = res.width_maps.find(name); it != res.width_maps.end() && it->second) {
+  if (auto it = res.width_maps.find(key); it != res.width_maps.end() && it->second) {
     const FontWidthMap& widths = *it->second;
     gs.width_map = &widths;
     auto dw = widths.find(-1);
@@ -258,8 +261,9 @@ bool hides_content(const Resources& res, const std::vector<ContentOperand>& ops)
   if (!res.hidden_properties || ops.size() < 2) return false;
   const ContentOperand& tag = ops[ops.size() - 2];
   const ContentOperand& properties = ops.back();
+  std::string decoded;
   return tag.kind == 1 && tag.name == "OC" && properties.kind == 1 &&
-         res.hidden_properties->count(properties.name) != 0;
+         res.hidden_properties->count(compared_name(properties.name, decoded)) != 0;
 }
 
 // Emits what the innermost /ActualText entry still holds, if any entry does.
@@ -314,7 +318,8 @@ void inherit_font(const GraphicsTextState& from, GraphicsTextState& to) {
 
 void invoke_form(InterpreterState& st, const Resources& res, const std::string& name) {
   if (!res.forms) return;
-  auto it = res.forms->find(name);
+  std::string decoded;
+  auto it = res.forms->find(compared_name(name, decoded));
   if (it == res.forms->end()) return;
   const KorFormXObject& form = it->second;
   if (!form.content || form.content->empty() || form.hidden) return;
@@ -480,8 +485,9 @@ void set_cmyk(InterpreterState& st, Paint paint) {
 void set_color_space(InterpreterState& st, const Resources& res, Paint paint) {
   if (const ContentOperand* name = top_of_kind(st.operands, 1)) {
     std::shared_ptr<const KorColorSpaceDef>& space = space_of(st.gs, paint);
+    std::string decoded;
     space = std::make_shared<const KorColorSpaceDef>(
-        resolve_color_space(name->name, res.color_space_map, *space));
+        resolve_color_space(compared_name(name->name, decoded), res.color_space_map, *space));
   }
 }
 
@@ -510,7 +516,8 @@ void set_font(InterpreterState& st, const Resources& res) {
 void set_graphics_state(InterpreterState& st, const Resources& res) {
   const ContentOperand* name = top_of_kind(st.operands, 1);
   if (name == nullptr || res.graphics_state_fonts == nullptr) return;
-  const auto it = res.graphics_state_fonts->find(name->name);
+  std::string decoded;
+  const auto it = res.graphics_state_fonts->find(compared_name(name->name, decoded));
   if (it != res.graphics_state_fonts->end()) {
     select_font(st, res, it->second.font_key, it->second.size);
   }

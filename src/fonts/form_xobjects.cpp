@@ -98,27 +98,33 @@ void add_own_color_spaces(KorPdfDocument& doc, const std::string& own, KorFormXO
   form.color_spaces = std::make_shared<const PageColorSpaceMap>(std::move(color_spaces));
 }
 
-// One form ready to run, its nested forms not yet collected. False when the object is no form
-// with content.
+// Whether a stream's dictionary makes it the kind of content stream asked for.
+bool is_kind(const std::string& dict, ContentStreamKind kind) {
+  if (kind == ContentStreamKind::kTilingPattern) {
+    return find_number_after_key(dict, "/PatternType", 0) == 1;
+  }
+  return find_name_after_key(dict, "/Subtype") == "Form";
+}
+
+// One form ready to run, its nested forms not yet collected. False when the object is no
+// content stream of the kind asked for with content.
 bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
                const FormResourceMaps& parent, const Collection& collection, KorFormXObject& form,
-               std::string& resources) {
+               std::string& resources, ContentStreamKind kind = ContentStreamKind::kForm) {
   // Most XObjects are images: their dictionary says so, and their data is never read here.
   const std::string peek = doc.read_obj_dict(id);
-  if (!peek.empty() && strings_close_inside(peek) &&
-      find_name_after_key(peek, "/Subtype") != "Form") {
-    return false;
-  }
+  if (!peek.empty() && strings_close_inside(peek) && !is_kind(peek, kind)) return false;
   const std::shared_ptr<const KorPdfObject> shared = doc.read_shared_obj(id);
   const KorPdfObject& obj = *shared;
   std::string dict = obj.dict;
-  if (dict.empty() || find_dict_key(dict, "/Subtype") == std::string::npos ||
+  const char* kind_key =
+      kind == ContentStreamKind::kTilingPattern ? "/PatternType" : "/Subtype";
+  if (dict.empty() || find_dict_key(dict, kind_key) == std::string::npos ||
       find_dict_key(dict, "/Resources") == std::string::npos) {
     std::string from_body = extract_first_dict(obj.body);
     if (!from_body.empty()) dict = std::move(from_body);
   }
-  if (!obj.has_stream || obj.stream.empty() || dict.empty() ||
-      find_name_after_key(dict, "/Subtype") != "Form") {
+  if (!obj.has_stream || obj.stream.empty() || dict.empty() || !is_kind(dict, kind)) {
     return false;
   }
   form.content = form_content(doc, id, obj, dict);
@@ -189,6 +195,25 @@ PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
 }
 
 }  // namespace
+
+std::shared_ptr<const KorFormXObject> read_content_stream_form(
+    KorPdfDocument& doc, int id, ContentStreamKind kind, const std::string& parent_resources,
+    const FormResourceMaps& parent, std::set<int>& visited) {
+  if (id <= 0 || visited.count(id) != 0) return nullptr;
+  Collection collection;
+  collection.groups_off = groups_off(doc);
+  KorFormXObject form;
+  std::string resources;
+  if (!make_form(doc, id, parent_resources, parent, collection, form, resources, kind)) {
+    return nullptr;
+  }
+  --collection.budget;
+  visited.insert(id);
+  form.nested = std::make_shared<const PageFormXObjectMap>(
+      collect(doc, resources, form, visited, collection));
+  visited.erase(id);
+  return std::make_shared<const KorFormXObject>(std::move(form));
+}
 
 PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string& resources,
                                          const FormResourceMaps& page_maps,

@@ -2,6 +2,7 @@
 // The per-page getter is a member of KorPdfDocument.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -18,6 +19,21 @@ namespace KorExtract {
 PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string& resources,
                                          const FormResourceMaps& page_maps,
                                          std::set<int>& visited);
+
+// The kinds of content stream that read_content_stream_form reads as a form.
+enum class ContentStreamKind {
+  kForm,           // a form XObject (/Subtype /Form)
+  kTilingPattern,  // a tiling pattern (/PatternType 1): its cell, its /Matrix the pattern's
+};
+
+// Object id read as a form that runs with the parent's maps overridden by its own resources,
+// with its nested forms (parent_resources stands in for resources it lacks); null when it is
+// no stream of that kind with content, or is in visited (the streams on the current path).
+// Forms come from collect_form_xobjects; this reads the streams that resources name elsewhere
+// (a soft mask's group, a pattern's cell).
+std::shared_ptr<const KorFormXObject> read_content_stream_form(
+    KorPdfDocument& doc, int id, ContentStreamKind kind, const std::string& parent_resources,
+    const FormResourceMaps& parent, std::set<int>& visited);
 
 // Writes the fonts of the /Font dictionary of `resources`, and those its graphics states set,
 // into the six maps, each name's

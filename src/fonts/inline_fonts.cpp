@@ -5,6 +5,7 @@
 #include "pdf/dict_text.h"
 #include "pdf/lexers.h"
 #include "pdf/number_readers.h"
+#include "pdf/pdf_name.h"
 
 namespace KorExtract {
 namespace {
@@ -38,6 +39,7 @@ CategoryEntries top_level_entries(const std::string& text) {
       continue;
     }
     if (!name.empty() && name.front() == '/') name.erase(0, 1);
+    if (name_has_escapes(name)) name = decode_pdf_name(name);  // as content names it
     skip_whitespace_and_comments(text.data(), text.data() + end, pos);
     if (text.compare(pos, 2, "<<") == 0) {
       const size_t close = dict_end_at(text, pos);

@@ -152,6 +152,10 @@ void PyPdfiumEditorDoc::close() {
 
 void PyPdfiumEditorDoc::import_pages(PyPdfiumEditorDoc& src, const std::string& page_range) {
   if (doc == nullptr || src.doc == nullptr) throw std::runtime_error("Invalid document");
+  // The layer reads the range as C text: one cut at a NUL would name other pages.
+  if (page_range.find('\0') != std::string::npos) {
+    throw std::runtime_error("FPDF_ImportPages failed");
+  }
   // Importing from itself goes through a saved copy inside the layer.
   if (!FPDF_ImportPages(doc, src.doc, page_range.empty() ? nullptr : page_range.c_str(), 0)) {
     throw_layer_failure("FPDF_ImportPages failed", true);
@@ -193,16 +197,19 @@ void PyPdfiumEditorDoc::save_to_file(const std::string& path) {
   const std::string bytes = save_bytes();
   // The file may be the one this document was read from: the layer holds that file's bytes,
   // and the new file replaces it only once it is written whole.
+  KorExtract::FileWriteFailure failure;
   if (!KorExtract::write_file_atomically(path, reinterpret_cast<const uint8_t*>(bytes.data()),
-                                         bytes.size())) {
-    throw std::runtime_error("Cannot open file for writing");
+                                         bytes.size(), &failure)) {
+    throw std::runtime_error((failure.writing ? "Cannot write file: "
+                                              : "Cannot open file for writing: ") +
+                             failure.reason);
   }
 }
 
 void PyPdfiumEditorDoc::clean_contents(int32_t page_index) {
   if (doc == nullptr) throw std::runtime_error("Invalid document");
   PageHandle page(FPDF_LoadPage(doc, page_index));
-  if (!page) return;
+  if (!page) throw_layer_failure("Failed to load page");
   for (int i = FPDFPage_CountObjects(page.get()) - 1; i >= 0; --i) {
     FPDF_PAGEOBJECT object = FPDFPage_GetObject(page.get(), i);
     if (FPDFPage_RemoveObject(page.get(), object)) FPDFPageObj_Destroy(object);

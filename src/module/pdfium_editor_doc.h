@@ -1,6 +1,7 @@
 // PyPdfiumEditorDoc, the object behind the Python class PdfiumEditorDoc: one document of the
 // page-services layer for page-level editing (importing pages, clearing a page, placing an
-// RGBA image) and saving. Every method raises std::runtime_error with a fixed message. Call
+// RGBA image) and saving. Every method raises std::runtime_error with a fixed message (a save
+// adds its reason). Call
 // with the interpreter lock held; an instance is used by one thread at a time.
 #pragma once
 
@@ -33,12 +34,16 @@ class PyPdfiumEditorDoc {
   static void InitPdfium();
 
   void close();
-  // Pages of src ("1,3,5-7"; empty for all) inserted in front of this document's pages.
+  // Pages of src ("1,3,5-7"; empty for all) inserted in front of this document's pages; a
+  // range holding NUL is refused like any range the layer does not read.
   void import_pages(PyPdfiumEditorDoc& src, const std::string& page_range);
   pybind11::bytes save();
-  // Written beside path and renamed over it: a failure leaves an existing file as it was.
+  // Written beside path and renamed over it: a failure leaves an existing file as it was and
+  // raises "Cannot open file for writing: " (the file could not be made) or "Cannot write
+  // file: " (its bytes could not be written), with the path and the system's reason.
   void save_to_file(const std::string& path);
-  // Removes every object of the page; an index the document does not have changes nothing.
+  // Removes every object of the page; an index the document does not have raises "Failed to
+  // load page", as insert_image_rgba does.
   void clean_contents(int32_t page_index);
   // rect (x0, y0, x1, y1) in page space; x1 < x0 or y1 < y0 mirrors the image.
   void insert_image_rgba(int32_t page_index, int32_t width, int32_t height,

@@ -3,6 +3,7 @@
 #include "pdf/dict_walk.h"
 #include "pdf/document.h"
 #include "pdf/number_readers.h"
+#include "pdf/pdf_name.h"
 
 namespace KorExtract {
 namespace {
@@ -301,7 +302,9 @@ std::map<std::string, int> parse_resource_refs(const std::string& text) {
     if (v >= n) break;
     int num = 0, gen = 0;
     if (kv_parse_obj_ref(text.c_str() + v, num, gen) && num > 0) {
-      refs[text.substr(start, end - start)] = num;
+      // Keyed as content names a resource: "/F#6d0" and "/Fm0" are one name.
+      const std::string_view name(text.data() + start, end - start);
+      refs[name_has_escapes(name) ? decode_pdf_name(name) : std::string(name)] = num;
     }
     i = v;
   }

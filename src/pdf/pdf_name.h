@@ -16,4 +16,12 @@ inline bool name_has_escapes(std::string_view raw) {
   return raw.find('#') != std::string_view::npos;
 }
 
+// The name as readers compare it: raw itself when it holds no escape, else its decoding, kept
+// in scratch.
+inline const std::string& compared_name(const std::string& raw, std::string& scratch) {
+  if (!name_has_escapes(raw)) return raw;
+  scratch = decode_pdf_name(raw);
+  return scratch;
+}
+
 }  // namespace KorExtract

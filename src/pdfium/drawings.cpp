@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "fonts/display_matrix.h"
 #include "pdfium/pdfium_limits.h"
 
 namespace Korvane {
@@ -127,6 +128,9 @@ std::vector<KvDrawingItem> GetDrawingsFromPdfium(FPDF_PAGE page) {
   std::vector<KvDrawingItem> items;
   if (page == nullptr) return items;
   const float height = FPDF_GetPageHeightF(page);
+  // Boxes in display coordinates, through the matrix every other page output uses.
+  const KorExtract::DisplayMatrix display =
+      KorExtract::page_display_matrix(KvFpdfPage_GetGeometry(page));
   const int count = FPDFPage_CountObjects(page);
   check_whole(page);
   if (count <= 0) return items;
@@ -137,8 +141,9 @@ std::vector<KvDrawingItem> GetDrawingsFromPdfium(FPDF_PAGE page) {
     if (object == nullptr || FPDFPageObj_GetType(object) != FPDF_PAGEOBJ_PATH) continue;
     float left = 0, bottom = 0, right = 0, top = 0;
     if (!FPDFPageObj_GetBounds(object, &left, &bottom, &right, &top)) continue;
-    const float bounds[4] = {left, std::min(height - top, height - bottom), right,
-                             std::max(height - top, height - bottom)};
+    const KorExtract::Rect shown =
+        KorExtract::transform_rect(KorExtract::Rect{left, bottom, right, top}, display);
+    const float bounds[4] = {shown.x0, shown.y0, shown.x1, shown.y1};
     std::vector<KvPathElement> elements = path_elements(object, height);
     float matrix[6] = {1, 0, 0, 1, 0, 0};
     FS_MATRIX m;

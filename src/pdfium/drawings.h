@@ -14,7 +14,9 @@ struct KvPathElement {
   float pts[6] = {0, 0, 0, 0, 0, 0};
 };
 
-// One fill or one stroke of a path object. y runs down from the page's top (H - y).
+// One fill or one stroke of a path object. Its bounds are in display coordinates, as every
+// page output gives them (fonts/display_matrix.h: rotation and crop box applied); its path
+// elements are in the path's own space with y flipped by the page's height (H - y).
 struct KvDrawingItem {
   std::string type;  // "fill" or "stroke"
   std::vector<KvPathElement> elements;  // in the path's own space
@@ -29,7 +31,7 @@ struct KvDrawingItem {
   float miter_limit = 10.0f;
   float dash_phase = 0;
   std::vector<float> dashes;
-  float bounds[4] = {0, 0, 0, 0};  // x0, y0, x1, y1
+  float bounds[4] = {0, 0, 0, 0};  // x0, y0, x1, y1 on the page as shown
 };
 
 struct DrawingColor {

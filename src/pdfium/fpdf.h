@@ -136,6 +136,8 @@ float FPDF_GetPageHeightF(FPDF_PAGE page);
 // This layer's own: the page measured and drawn by geometry, read by the caller (the
 // document core), in place of the layer's own reading of its boxes and rotation.
 void KvFpdfPage_SetGeometry(FPDF_PAGE page, const KorExtract::PageGeometry& geometry);
+// This layer's own: the geometry the page is measured by (the defaults for a null page).
+KorExtract::PageGeometry KvFpdfPage_GetGeometry(FPDF_PAGE page);
 // This layer's own: the number of the page's object.
 int KvFpdfPage_GetObjectNumber(FPDF_PAGE page);
 

@@ -148,6 +148,7 @@ struct KvFpdfPage {
   // top-left corner at the origin), and the shown page's size. Set from the page's geometry
   // (see fpdf_page.cpp).
   fz_matrix user_to_shown = fz_identity;
+  KorExtract::PageGeometry geometry;
   float width = 0;
   float height = 0;
   bool objects_collected = false;

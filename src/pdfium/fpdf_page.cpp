@@ -70,6 +70,7 @@ KorExtract::PageGeometry read_geometry(fz_context* ctx, pdf_obj* page) {
 }  // namespace
 
 void KvFpdf::set_page_geometry(KvFpdfPage* page, const KorExtract::PageGeometry& geometry) {
+  page->geometry = geometry;
   // The page as the page outputs show it (display_matrix.h), with exact quarter turns: a
   // matrix that is not exactly rectilinear takes MuPDF off its axis-aligned paths.
   const KorExtract::Rect v = KorExtract::visible_box(geometry);
@@ -171,6 +172,10 @@ float FPDF_GetPageHeightF(FPDF_PAGE page) { return page == nullptr ? 0.0f : page
 
 void KvFpdfPage_SetGeometry(FPDF_PAGE page, const KorExtract::PageGeometry& geometry) {
   if (page != nullptr) KvFpdf::set_page_geometry(page, geometry);
+}
+
+KorExtract::PageGeometry KvFpdfPage_GetGeometry(FPDF_PAGE page) {
+  return page == nullptr ? KorExtract::PageGeometry() : page->geometry;
 }
 
 int KvFpdfPage_GetObjectNumber(FPDF_PAGE page) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pdfium/fpdf_internal.h"
+#include "pdfium/optional_content_import.h"
 #include "pdfium/page_range.h"
 #include "pdfium/page_tree.h"
 #include "pdfium/pdfium_limits.h"
@@ -157,6 +158,9 @@ pdf_obj* const kImportedPageKeys[] = {
     PDF_NAME(Contents), PDF_NAME(Resources), PDF_NAME(MediaBox), PDF_NAME(CropBox),
     PDF_NAME(BleedBox), PDF_NAME(TrimBox),   PDF_NAME(ArtBox),   PDF_NAME(Rotate),
     PDF_NAME(UserUnit)};
+// Entries that only the page itself gives, and that change how it draws: its transparency
+// group (the colour space its content blends in).
+pdf_obj* const kImportedOwnPageKeys[] = {PDF_NAME(Group)};
 
 // A copy in the map's document of page, under parent (a node of that document); its
 // reference, which the caller owns.
@@ -169,6 +173,12 @@ pdf_obj* import_page(fz_context* ctx, pdf_graft_map* map, pdf_document* dest, pd
     for (pdf_obj* key : kImportedPageKeys) {
       pdf_obj* value = pdf_dict_get_inheritable(ctx, page, key);
       if (value != nullptr) pdf_dict_put_drop(ctx, dict, key, pdf_graft_mapped_object(ctx, map, value));
+    }
+    for (pdf_obj* key : kImportedOwnPageKeys) {
+      pdf_obj* value = pdf_dict_get(ctx, page, key);
+      if (value != nullptr) {
+        pdf_dict_put_drop(ctx, dict, key, pdf_graft_mapped_object(ctx, map, value));
+      }
     }
     // A node written in place in its parent's /Kids cannot be pointed at.
     if (pdf_is_indirect(ctx, parent)) pdf_dict_put(ctx, dict, PDF_NAME(Parent), parent);
@@ -288,6 +298,9 @@ FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
         pdf_dict_put_drop(ctx, node, PDF_NAME(Kids),
                           spliced_kids(ctx, dest, pdf_dict_get(ctx, node, PDF_NAME(Kids)), place,
                                        added));
+        // The layers the pages' content names, with the source's settings: without them every
+        // layer shows, those the source hides included.
+        KvFpdf::import_optional_content(ctx, map, dest, from->doc);
         // Every node counts the pages it now holds.
         KvFpdf::walk_page_tree(ctx, dest, true, recounted);
       }

@@ -1,5 +1,6 @@
 #include "pdfium/page_preview.h"
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <memory>
@@ -9,6 +10,7 @@
 #include "pdfium/document_pages.h"
 #include "pdfium/fpdf.h"
 #include "pdfium/pdfium_init.h"
+#include "pdfium/pdfium_limits.h"
 
 namespace korvane {
 namespace {
@@ -17,11 +19,32 @@ struct BitmapDestroyer {
   void operator()(FPDF_BITMAP b) const { FPDFBitmap_Destroy(b); }
 };
 
-// round(scale x length), halves away from zero, at least 1; -1 when it does not fit an int.
-int bitmap_side(float scale, float length) {
-  const float scaled = std::round(scale * length);
-  if (!(scaled < static_cast<float>(INT_MAX))) return -1;
-  return scaled < 1.0f ? 1 : static_cast<int>(scaled);
+// round(scale x length), halves away from zero, at least 1.
+float bitmap_side(float scale, float length) {
+  return std::fmax(std::round(scale * length), 1.0f);
+}
+
+// A side as the refusal names it (a whole number): in full below 10^15, larger ones and
+// infinity in C's %g form, whatever the locale.
+std::string size_text(double value) {
+  char text[32];
+  const std::chars_format format =
+      value < 1e15 ? std::chars_format::fixed : std::chars_format::general;
+  const auto printed = std::to_chars(text, text + sizeof text, value, format, value < 1e15 ? 0 : 6);
+  return std::string(text, printed.ptr);
+}
+
+// A bitmap of w x h pixels is refused, before any memory is asked for, where a side does not
+// fit an int or its pixels take more than one bitmap may hold.
+bool bitmap_fits(double w, double h) {
+  return w <= INT_MAX && h <= INT_MAX &&
+         w * h * 4 <= static_cast<double>(KvFpdf::kMaxBitmapBytes);
+}
+
+std::string bitmap_refused(double w, double h) {
+  return "FPDFBitmap_CreateEx failed: a bitmap of " + size_text(w) + " x " + size_text(h) +
+         " pixels, more than the " + std::to_string(KvFpdf::kMaxBitmapBytes) +
+         " bytes of one bitmap";
 }
 
 // A clip coordinate limited to [0, limit]; a coordinate that is not a number counts as 0.
@@ -34,24 +57,29 @@ struct Window {
   int x0, y0, x1, y1;
 };
 
-// The pixel window of the clip, within the W x H bitmap.
-Window clip_window(const float* clip, float scale, float pw, float ph, int w, int h) {
-  if (clip == nullptr) return {0, 0, w, h};
+// The pixel window of the clip, within the W x H bitmap (sides given as floats, which may not
+// fit an int). A clip that leaves nothing of the page across one axis (beyond an edge, or of
+// no width there) gives no pixels across it, on every side alike; any other keeps at least one.
+Window clip_window(const float* clip, float scale, float pw, float ph, float w, float h) {
+  // Each edge lies in [0, W] or [0, H] before it becomes an int.
+  auto edge = [](float value, float limit) {
+    return static_cast<int>(value >= limit ? limit : value);
+  };
+  if (clip == nullptr) return {0, 0, edge(w, w), edge(h, h)};
   const float x0 = clamp_clip(clip[0], pw), y0 = clamp_clip(clip[1], ph);
   const float x1 = clamp_clip(clip[2], pw), y1 = clamp_clip(clip[3], ph);
-  const float xmin = std::fmin(x0, x1) * scale, xmax = std::fmax(x0, x1) * scale;
-  const float ymin = std::fmin(y0, y1) * scale, ymax = std::fmax(y0, y1) * scale;
-  // Each edge lies in [0, W] or [0, H] before it becomes an int.
-  auto edge = [](float value, int limit) {
-    return value >= static_cast<float>(limit) ? limit : static_cast<int>(value);
+  auto across = [&](float a, float b, float limit, int& lo, int& hi) {
+    lo = edge(std::floor(std::fmin(a, b) * scale), limit);
+    if (a == b) {
+      hi = lo;
+      return;
+    }
+    hi = edge(std::ceil(std::fmax(a, b) * scale), limit);
+    if (hi <= lo) hi = edge(static_cast<float>(lo) + 1, limit);
   };
   Window win;
-  win.x0 = edge(std::floor(xmin), w);
-  win.y0 = edge(std::floor(ymin), h);
-  win.x1 = edge(std::ceil(xmax), w);
-  win.y1 = edge(std::ceil(ymax), h);
-  if (win.x1 <= win.x0) win.x1 = win.x0 + 1 > w ? w : win.x0 + 1;
-  if (win.y1 <= win.y0) win.y1 = win.y0 + 1 > h ? h : win.y0 + 1;
+  across(x0, x1, w, win.x0, win.x1);
+  across(y0, y1, h, win.y0, win.y1);
   return win;
 }
 
@@ -96,13 +124,17 @@ bool draw_page_into(FPDF_DOCUMENT layer_doc, KorExtract::KorPdfDocument& doc,
   }
   const float pw = FPDF_GetPageWidthF(page.get());
   const float ph = FPDF_GetPageHeightF(page.get());
-  const int w = bitmap_side(scale, pw);
-  const int h = bitmap_side(scale, ph);
-  if (w <= 0 || h <= 0) return fail(out, error, "FPDFBitmap_CreateEx failed");
+  const float w = bitmap_side(scale, pw);
+  const float h = bitmap_side(scale, ph);
+  // The page's place is given in ints even where only a window of it is drawn.
+  if (!(static_cast<double>(w) <= INT_MAX && static_cast<double>(h) <= INT_MAX)) {
+    return fail(out, error, bitmap_refused(w, h));
+  }
   // Only the window is drawn, straight into the caller's memory in the order it wants: the
   // page lands on the window shifted by its corner, and MuPDF draws nothing outside it.
   const Window win = clip_window(clip, scale, pw, ph, w, h);
   const int out_w = win.x1 - win.x0, out_h = win.y1 - win.y0;
+  if (!bitmap_fits(out_w, out_h)) return fail(out, error, bitmap_refused(out_w, out_h));
   const size_t out_size = static_cast<size_t>(out_h) * static_cast<size_t>(out_w) * 4;
   uint8_t* dst = sink(context, out_size);
   if (dst == nullptr) return fail(out, error, "out of memory");
@@ -111,7 +143,8 @@ bool draw_page_into(FPDF_DOCUMENT layer_doc, KorExtract::KorPdfDocument& doc,
         FPDFBitmap_CreateEx(out_w, out_h, KvFpdfBitmap_RGBA, dst, 4 * out_w));
     if (!bitmap) return fail(out, error, "FPDFBitmap_CreateEx failed");
     FPDFBitmap_FillRect(bitmap.get(), 0, 0, out_w, out_h, 0xFFFFFFFF);
-    FPDF_RenderPageBitmap(bitmap.get(), page.get(), -win.x0, -win.y0, w, h, 0,
+    FPDF_RenderPageBitmap(bitmap.get(), page.get(), -win.x0, -win.y0, static_cast<int>(w),
+                          static_cast<int>(h), 0,
                           FPDF_ANNOT | FPDF_NO_CATCH | KV_RENDER_OPAQUE);
     // A page that could not be drawn is a failure, never the white page it started as.
     if (FPDF_GetLastError() != FPDF_ERR_SUCCESS) {

@@ -27,8 +27,11 @@ inline constexpr char kPageIndexOutOfRange[] = "page_index out of range";
 // units from the top-left corner, corners in any order; null for the whole page). False with
 // out reset and *error set (when error is not null) on failure; a page that cannot be drawn
 // fails with "FPDF_RenderPageBitmap failed: " and the reason (MuPDF's, or the bound of one
-// render that the page reached). Memory exhaustion (a request beyond MuPDF's allocation bound
-// included) throws std::bad_alloc. The page is measured as the document core measures it
+// render that the page reached); a window beyond kMaxBitmapBytes, or a page whose sides at
+// scale do not fit an int, fails with "FPDFBitmap_CreateEx failed: " naming the size, before
+// any memory is asked for. A clip that leaves nothing of the page across an axis gives no
+// pixels across it. Memory exhaustion (a request beyond MuPDF's allocation bound included)
+// throws std::bad_alloc. The page is measured as the document core measures it
 // (page_rect): the document is read by both, at every call.
 __attribute__((visibility("default"))) bool RenderPdfPagePreview(
     const std::string& path, const std::vector<uint8_t>& pdf_bytes, int32_t page_index,

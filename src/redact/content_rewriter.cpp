@@ -1,5 +1,7 @@
 #include "redact/content_rewriter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <set>
@@ -11,6 +13,7 @@
 #include "fonts/font_limits.h"
 #include "redact/content_tokens.h"
 #include "redact/dict_text_entries.h"
+#include "redact/paint_resources.h"
 #include "redact/redact_limits.h"
 #include "redact/redact_writer.h"
 
@@ -81,9 +84,9 @@ struct StrippedList {
 
 // What every level of one page call shares.
 struct RewriteCall {
-  const std::vector<KorRedactZone>& zones;
   KorRedactedForms& forms_out;
   MarkedContentPropertyLists* property_lists = nullptr;
+  PaintResources* paint = nullptr;
   size_t work_left = limits::kMaxRedactWorkBytes;
   size_t placements_left = KorExtract::limits::kMaxFormInvocationsPerPage;
   size_t copies_left = limits::kMaxRedactPropertyCopyBytes;
@@ -97,9 +100,11 @@ size_t token_items(const Token& t) {
   return n;
 }
 
-// The operators the rewriter acts on; every other keyword is only written back.
+// The operators the rewriter acts on; every other keyword is only written back. Paths are
+// followed for the areas that tiling patterns paint.
 enum class Op { kOther, BT, ET, Tstar, Tj, TJ, Quote, DoubleQuote, Tf, Td, TD, Tm, TL, Tc, Tw, Tz,
-                Ts, Tr, cm, gs, q, Q, BDC, BMC, EMC, Do, BI };
+                Ts, Tr, cm, gs, q, Q, BDC, BMC, EMC, Do, BI, PathPoint, PathCurve3, PathCurve2,
+                re, Fill, Stroke, FillStroke, EndPath, w, FillColor, StrokeColor, scn, SCN };
 
 Op op_of(std::string_view k) {
   switch (k.size()) {
@@ -109,9 +114,27 @@ Op op_of(std::string_view k) {
         case 'Q': return Op::Q;
         case '\'': return Op::Quote;
         case '"': return Op::DoubleQuote;
+        case 'm': case 'l': return Op::PathPoint;
+        case 'c': return Op::PathCurve3;
+        case 'v': case 'y': return Op::PathCurve2;
+        case 'f': case 'F': return Op::Fill;
+        case 'S': case 's': return Op::Stroke;
+        case 'B': case 'b': return Op::FillStroke;
+        case 'n': return Op::EndPath;
+        case 'w': return Op::w;
+        case 'g': case 'k': return Op::FillColor;
+        case 'G': case 'K': return Op::StrokeColor;
         default: return Op::kOther;
       }
     case 2:
+      if (k[1] == '*') {
+        if (k[0] == 'f') return Op::Fill;
+        if (k[0] == 'B' || k[0] == 'b') return Op::FillStroke;
+        return k[0] == 'T' ? Op::Tstar : Op::kOther;
+      }
+      if (k == "re") return Op::re;
+      if (k == "cs" || k == "sc" || k == "rg") return Op::FillColor;
+      if (k == "CS" || k == "SC" || k == "RG") return Op::StrokeColor;
       switch (k[0]) {
         case 'T':
           switch (k[1]) {
@@ -121,7 +144,6 @@ Op op_of(std::string_view k) {
             case 'f': return Op::Tf;
             case 'm': return Op::Tm;
             case 'D': return Op::TD;
-            case '*': return Op::Tstar;
             case 'L': return Op::TL;
             case 'c': return Op::Tc;
             case 'w': return Op::Tw;
@@ -144,6 +166,8 @@ Op op_of(std::string_view k) {
       if (k == "BDC") return Op::BDC;
       if (k == "BMC") return Op::BMC;
       if (k == "EMC") return Op::EMC;
+      if (k == "scn") return Op::scn;
+      if (k == "SCN") return Op::SCN;
       return Op::kOther;
     default:
       return Op::kOther;
@@ -238,15 +262,26 @@ size_t inline_image_end(const uint8_t* data, size_t size, size_t pos) {
   return size;
 }
 
+// A tiling pattern a stream paints with: the areas painted (page space), and where its name
+// stands in the stream's output.
+struct PatternUse {
+  KorPatternCell pattern;
+  std::vector<KorExtract::Rect> painted{};
+  bool everywhere = false;
+  std::vector<std::pair<size_t, size_t>> operands{};  // (start, size)
+};
+
 class StreamRewriter {
  public:
-  // form_id: the object of the form being rewritten, 0 for the page's content; outer: the
+  // ctm: the stream's default space on the page; area: where its glyphs are removed; form_id:
+  // the object of the form or pattern being rewritten, 0 for the page's content; outer: the
   // rewriter of the stream that draws it.
-  StreamRewriter(const RedactMatrix& ctm, const FontScope& fonts, const FormScope& scope,
-                 const KorExtract::GraphicsStateFonts* state_fonts, RewriteCall& call, int depth,
-                 int form_id, const StreamRewriter* outer)
-      : ctm_(ctm), fonts_(fonts), scope_(scope), state_fonts_(state_fonts), call_(call),
-        depth_(depth), form_id_(form_id), outer_(outer) {}
+  StreamRewriter(const RedactMatrix& ctm, const KorRedactArea& area, const FontScope& fonts,
+                 const FormScope& scope, const KorExtract::GraphicsStateFonts* state_fonts,
+                 RewriteCall& call, int depth, int form_id, const StreamRewriter* outer)
+      : ctm_(ctm), base_ctm_(ctm), area_(area), fonts_(fonts), scope_(scope),
+        state_fonts_(state_fonts), call_(call), depth_(depth), form_id_(form_id),
+        outer_(outer) {}
 
   // A form runs in the graphics state of what draws it, its font included.
   void inherit_font(const KorRedactTextState& from) {
@@ -282,6 +317,7 @@ class StreamRewriter {
       }
       const Op op = op_of(token.keyword);
       if (op == Op::BI) {
+        if (!fill_pattern_.empty()) paint_with(fill_pattern_, unit_square());
         const size_t image_end = inline_image_end(data, size, pos);
         out_.append(reinterpret_cast<const char*>(data + start), image_end - start);
         pos = image_end;
@@ -295,6 +331,7 @@ class StreamRewriter {
     for (const MarkedContent& m : marked_) {
       if (!m.name.empty()) named_.insert(m.name);
     }
+    place_pattern_cells();
     return std::move(out_);
   }
 
@@ -348,7 +385,15 @@ class StreamRewriter {
   }
 
   void show_string(const std::vector<uint8_t>& bytes, TjArrayWriter& writer) {
-    if (hit_test_string(bytes.data(), bytes.size(), text_, font(), ctm_, call_.zones, writer)) {
+    // Text shown with a pattern paints it where no path box says.
+    if (!fill_pattern_.empty() && render_mode_ % 2 == 0) {  // 0, 2, 4 and 6 fill
+      patterns_.at(fill_pattern_).everywhere = true;
+    }
+    if (!stroke_pattern_.empty() && (render_mode_ == 1 || render_mode_ == 2 ||
+                                     render_mode_ == 5 || render_mode_ == 6)) {
+      patterns_.at(stroke_pattern_).everywhere = true;
+    }
+    if (hit_test_string(bytes.data(), bytes.size(), text_, font(), ctm_, area_, writer)) {
       note_removal();
       if (clips()) clip_lost_glyphs_ = true;
     }
@@ -415,14 +460,14 @@ class StreamRewriter {
     if (inline_dict) {
       entry.dict = back().raw;
     } else if (named) {
-      entry.name = back().name;
+      entry.name = resource_key(back().name);
     } else {
       entry.operand_start = std::string::npos;
     }
     if (marked_.size() < KorExtract::limits::kMaxMarkedContentDepth) {
       marked_.push_back(std::move(entry));
     } else {
-      if (named) named_.insert(back().name);
+      if (named) named_.insert(resource_key(back().name));
       ++untracked_marked_;
     }
   }
@@ -441,12 +486,12 @@ class StreamRewriter {
           std::string kept = without_replacement_text(m.dict);
           if (kept.size() != m.dict.size()) {
             kept.insert(kept.begin(), ' ');
-            out_.replace(m.operand_start, operand_size, kept);
+            replace_output(m.operand_start, operand_size, kept);
           }
         } else if (const StrippedList* list = stripped_list(m.name);
                    list != nullptr && list->changed) {
           spend_copy(list->text.size());
-          out_.replace(m.operand_start, operand_size, list->text);
+          replace_output(m.operand_start, operand_size, list->text);
           stripped_.emplace(list->form_id, m.name);
           m.name.clear();
         }
@@ -529,12 +574,49 @@ class StreamRewriter {
   }
 
   void draw_form() {
-    const std::string empty;
-    const std::string& name = last_is(Token::kName) ? back().name : empty;
-    const KorFormXObject* form = name.empty() ? nullptr : scope_.find(name);
-    if (form == nullptr || !form->content || form->content->empty()) return;
-    // A form drawn inside itself is not drawn again, by extraction or by viewers.
-    if (draws_itself(form->obj_id)) return;
+    std::string key;
+    const KorFormXObject* form = nullptr;
+    if (last_is(Token::kName)) {
+      key = resource_key(back().name);
+      form = scope_.find(key);
+    }
+    if (form != nullptr && form->content && !form->content->empty() &&
+        !draws_itself(form->obj_id)) {
+      const RedactMatrix form_matrix{form->matrix[0], form->matrix[1], form->matrix[2],
+                                     form->matrix[3], form->matrix[4], form->matrix[5]};
+      RedactMatrix child_ctm;
+      concat_matrix(form_matrix, ctm_, child_ctm);
+      if (std::optional<std::string> copy =
+              place(*form, child_ctm, area_, KorCopyKind::kForm, nullptr, true)) {
+        // This placement draws the copy, under a name of its own.
+        stack_[count_ - 1].name = std::move(*copy);
+      }
+    }
+    // An image mask, or a form, painted while a pattern is the colour: the form's box or the
+    // image's unit square.
+    if (!fill_pattern_.empty() || !stroke_pattern_.empty()) {
+      KorExtract::Rect box = unit_square();
+      if (form != nullptr && form->has_bbox) {
+        const RedactMatrix m{form->matrix[0], form->matrix[1], form->matrix[2],
+                             form->matrix[3], form->matrix[4], form->matrix[5]};
+        RedactMatrix to_page;
+        concat_matrix(m, ctm_, to_page);
+        const float* bbox = form->bbox;
+        const auto b = transform_rect_bbox(to_page, bbox[0], bbox[1], bbox[2], bbox[3]);
+        box = KorExtract::Rect{b[0], b[1], b[2], b[3]};
+      }
+      if (!fill_pattern_.empty()) paint_with(fill_pattern_, box);
+      if (!stroke_pattern_.empty()) paint_with(stroke_pattern_, box);
+    }
+  }
+
+  // Rewrites a stream that this one draws (a form placed, a soft mask's group, a pattern's
+  // cell) with its default space at ctm and the glyphs of area removed. The name of the copy
+  // the drawing must name instead when it lost glyphs; no value when the stream is drawn as it
+  // is. mask: the graphics state naming a soft mask's group.
+  std::optional<std::string> place(const KorFormXObject& form, const RedactMatrix& ctm,
+                                   const KorRedactArea& area, KorCopyKind kind,
+                                   const KorSoftMaskGroup* mask, bool inherits_font) {
     // Extraction reads forms this deep; a deeper one could hold text under a zone that no
     // pass would see.
     if (depth_ >= KorExtract::kMaxFormDepth) {
@@ -545,36 +627,224 @@ class StreamRewriter {
       throw std::runtime_error("redaction: the page draws too many form placements");
     }
     --call_.placements_left;
-    const RedactMatrix form_matrix{form->matrix[0], form->matrix[1], form->matrix[2],
-                                   form->matrix[3], form->matrix[4], form->matrix[5]};
-    RedactMatrix child_ctm;
-    concat_matrix(form_matrix, ctm_, child_ctm);
-    const FontScope child_fonts{form->font_widths.get(), form->font_code_bytes.get(),
-                                form->font_codespaces.get(), form->font_vmetrics.get(), &fonts_};
-    const FormScope child_scope{form->nested.get(), &scope_};
-    // Each placement starts from the form as it is: a placement outside every zone, or on
+    const FontScope child_fonts{form.font_widths.get(), form.font_code_bytes.get(),
+                                form.font_codespaces.get(), form.font_vmetrics.get(), &fonts_};
+    const FormScope child_scope{form.nested.get(), &scope_};
+    // Each placement starts from the stream as it is: a placement outside every zone, or on
     // another page, keeps drawing the original.
-    const std::vector<uint8_t>& input = *form->content;
-    StreamRewriter child(child_ctm, child_fonts, child_scope, form->graphics_state_fonts.get(),
-                         call_, depth_ + 1, form->obj_id > 0 ? form->obj_id : -1, this);
-    child.inherit_font(text_);
+    const std::vector<uint8_t>& input = *form.content;
+    StreamRewriter child(ctm, area, child_fonts, child_scope, form.graphics_state_fonts.get(),
+                         call_, depth_ + 1, form.obj_id > 0 ? form.obj_id : -1, this);
+    if (inherits_font) child.inherit_font(text_);
     std::string result = child.run(input.data(), input.size());
     named_.insert(child.named().begin(), child.named().end());
-    if (!child.removed_any() || form->obj_id <= 0) {
-      if (form->obj_id > 0) call_.forms_out.kept.insert(form->obj_id);
+    if (!child.removed_any() || form.obj_id <= 0) {
+      if (form.obj_id > 0) call_.forms_out.kept.insert(form.obj_id);
       // The original is drawn: its sequences name their lists as they did.
       for (const auto& [level, name] : child.stripped()) named_.insert(name);
-      return;
+      return std::nullopt;
     }
     stripped_.insert(child.stripped().begin(), child.stripped().end());
     note_removal();
-    const size_t index = call_.forms_out.add(
-        KorRedactedForm{form->obj_id, std::vector<uint8_t>(result.begin(), result.end()),
-                        std::move(child.draws())});
-    // This placement draws the copy, under a name of its own.
+    KorRedactedForm copy{form.obj_id, std::vector<uint8_t>(result.begin(), result.end()),
+                         std::move(child.draws()), kind, {}, {}};
+    if (mask != nullptr) {
+      copy.state = mask->state;
+      copy.mask = mask->mask;
+    }
+    const size_t index = call_.forms_out.add(std::move(copy));
     std::string copy_name = KorRedactedForms::name_of(index);
     draws_[copy_name] = index;
-    stack_[count_ - 1].name = std::move(copy_name);
+    return copy_name;
+  }
+
+  // The answer of the first stream, from this one out through those that draw it, that has
+  // resources of its own: a stream without them runs with those of what draws it.
+  template <typename Result, typename Ask>
+  std::optional<Result> ask_resources(Ask&& ask) const {
+    if (call_.paint == nullptr) return std::nullopt;
+    for (const StreamRewriter* level = this; level != nullptr; level = level->outer_) {
+      if (level->form_id_ < 0) continue;
+      if (std::optional<Result> found = ask(level->form_id_)) return found;
+    }
+    return std::nullopt;
+  }
+
+  // The unit square of the current space (an image) on the page.
+  KorExtract::Rect unit_square() const {
+    const auto b = transform_rect_bbox(ctm_, 0, 0, 1, 1);
+    return KorExtract::Rect{b[0], b[1], b[2], b[3]};
+  }
+
+  // The current path's bounding box grows by a point of the current space.
+  void path_point(float x, float y) {
+    const float px = ctm_[0] * x + ctm_[2] * y + ctm_[4];
+    const float py = ctm_[1] * x + ctm_[3] * y + ctm_[5];
+    if (!path_valid_) {
+      path_box_ = KorExtract::Rect{px, py, px, py};
+      path_valid_ = true;
+      return;
+    }
+    path_box_.x0 = std::min(path_box_.x0, px);
+    path_box_.y0 = std::min(path_box_.y0, py);
+    path_box_.x1 = std::max(path_box_.x1, px);
+    path_box_.y1 = std::max(path_box_.y1, py);
+  }
+
+  // m, l, c, v, y: the last points operands.
+  void path_points(size_t points) {
+    if (!last_numbers(2 * points)) return;
+    for (size_t k = 0; k < points; ++k) {
+      path_point(number_at(2 * points, 2 * k), number_at(2 * points, 2 * k + 1));
+    }
+  }
+
+  // re
+  void path_rectangle() {
+    if (!last_numbers(4)) return;
+    const float x = number_at(4, 0), y = number_at(4, 1);
+    const float x1 = x + number_at(4, 2), y1 = y + number_at(4, 3);
+    path_point(x, y);
+    path_point(x1, y);
+    path_point(x1, y1);
+    path_point(x, y1);
+  }
+
+  // The painting operators end the path; one painted with a pattern adds its box to the
+  // pattern's areas, a stroke's widened by its width (miter joins included) in page units.
+  void paint_path(bool fill, bool stroke) {
+    if (path_valid_) {
+      if (fill && !fill_pattern_.empty()) paint_with(fill_pattern_, path_box_);
+      if (stroke && !stroke_pattern_.empty()) {
+        const float scale = std::sqrt(ctm_[0] * ctm_[0] + ctm_[1] * ctm_[1] +
+                                      ctm_[2] * ctm_[2] + ctm_[3] * ctm_[3]);
+        const float out = (5.0f * std::fabs(line_width_) + 1.0f) * scale;
+        paint_with(stroke_pattern_, KorExtract::Rect{path_box_.x0 - out, path_box_.y0 - out,
+                                                     path_box_.x1 + out, path_box_.y1 + out});
+      }
+    }
+    path_valid_ = false;
+  }
+
+  void paint_with(const std::string& pattern, const KorExtract::Rect& box) {
+    PatternUse& use = patterns_.at(pattern);
+    if (!(box.x0 <= box.x1 && box.y0 <= box.y1)) {
+      use.everywhere = true;  // a box of numbers that are no numbers bounds nothing
+      return;
+    }
+    // Past the bound the areas become one box that holds them all.
+    if (use.painted.size() >= limits::kMaxPatternPaintBoxes) {
+      KorExtract::Rect all = box;
+      for (const KorExtract::Rect& r : use.painted) {
+        all = KorExtract::Rect{std::min(all.x0, r.x0), std::min(all.y0, r.y0),
+                               std::max(all.x1, r.x1), std::max(all.y1, r.y1)};
+      }
+      use.painted.assign(1, all);
+      return;
+    }
+    use.painted.push_back(box);
+  }
+
+  // scn, SCN: a name as the last operand sets a pattern, whose name in the output is noted
+  // for its cell's copy.
+  void set_pattern_color(std::string& current, std::string_view kw) {
+    current.clear();
+    if (last_is(Token::kName)) {
+      std::string key = resource_key(back().name);
+      auto use = patterns_.find(key);
+      if (use == patterns_.end()) {
+        const std::optional<KorPatternCell> pattern = ask_resources<KorPatternCell>(
+            [&](int id) { return call_.paint->tiling_pattern(id, key); });
+        if (pattern && pattern->cell) use = patterns_.emplace(key, PatternUse{*pattern}).first;
+      }
+      if (use != patterns_.end()) {
+        for (size_t i = 0; i + 1 < count_; ++i) serialize_operand(out_, stack_[i]);
+        const size_t start = out_.size();
+        serialize_operand(out_, back());
+        use->second.operands.emplace_back(start, out_.size() - start);
+        out_.emit_op(kw);
+        current = std::move(key);
+        return;
+      }
+    }
+    write_operator(kw);
+  }
+
+  // At the end of the stream, each pattern it painted with is placed: its cell, under the
+  // zones where they meet the areas painted, repeated by its steps.
+  void place_pattern_cells() {
+    std::vector<std::pair<std::pair<size_t, size_t>, std::string>> renames;
+    for (auto& [name, use] : patterns_) {
+      if (!use.everywhere && use.painted.empty()) continue;
+      const KorFormXObject& cell = *use.pattern.cell;
+      if (draws_itself(cell.obj_id)) continue;
+      const KorRedactArea area = cell_area(use);
+      if (area.zones.empty()) {
+        if (cell.obj_id > 0) call_.forms_out.kept.insert(cell.obj_id);
+        continue;
+      }
+      const RedactMatrix matrix{cell.matrix[0], cell.matrix[1], cell.matrix[2],
+                                cell.matrix[3], cell.matrix[4], cell.matrix[5]};
+      RedactMatrix cell_ctm;
+      concat_matrix(matrix, base_ctm_, cell_ctm);
+      if (std::optional<std::string> copy =
+              place(cell, cell_ctm, area, KorCopyKind::kPattern, nullptr, false)) {
+        for (const auto& operand : use.operands) renames.emplace_back(operand, " /" + *copy);
+      }
+    }
+    // From the end, so that each position still holds what it held.
+    std::sort(renames.begin(), renames.end(),
+              [](const auto& a, const auto& b) { return a.first.first > b.first.first; });
+    for (const auto& [operand, text] : renames) out_.replace(operand.first, operand.second, text);
+  }
+
+  // Where a pattern's cell loses glyphs: the zones cut to the areas painted, repeated by the
+  // pattern's steps in its space on the page. In a stream that repeats itself, repetitions of
+  // repetitions are not followed: every glyph under a zone's reach goes.
+  KorRedactArea cell_area(const PatternUse& use) const {
+    KorRedactArea area;
+    area.repeats = true;
+    if (area_.repeats) {
+      area.zones = area_.zones;
+      area.dense = true;
+      return area;
+    }
+    for (const KorRedactZone& z : area_.zones) {
+      if (use.everywhere) {
+        area.zones.push_back(z);
+        continue;
+      }
+      for (const KorExtract::Rect& p : use.painted) {
+        const KorRedactZone cut{std::max(z.x0, p.x0), std::max(z.y0, p.y0), std::min(z.x1, p.x1),
+                                std::min(z.y1, p.y1)};
+        if (cut.x0 <= cut.x1 && cut.y0 <= cut.y1) area.zones.push_back(cut);
+      }
+    }
+    const KorFormXObject& cell = *use.pattern.cell;
+    const RedactMatrix matrix{cell.matrix[0], cell.matrix[1], cell.matrix[2],
+                              cell.matrix[3], cell.matrix[4], cell.matrix[5]};
+    RedactMatrix to_page;
+    concat_matrix(matrix, base_ctm_, to_page);
+    const double a = to_page[0], b = to_page[1], c = to_page[2], d = to_page[3];
+    const double det = a * d - b * c;
+    area.to_cell = RedactMatrix{static_cast<float>(d / det), static_cast<float>(-b / det),
+                                static_cast<float>(-c / det), static_cast<float>(a / det), 0, 0};
+    area.dense = !(det != 0) || !std::isfinite(det) ||
+                 !std::all_of(area.to_cell.begin(), area.to_cell.begin() + 4,
+                              [](float v) { return std::isfinite(v); });
+    area.xstep = std::fabs(use.pattern.xstep);
+    area.ystep = std::fabs(use.pattern.ystep);
+    return area;
+  }
+
+  // out_ with [start, start + size) replaced; the pattern names noted after it move along.
+  void replace_output(size_t start, size_t size, const std::string& text) {
+    out_.replace(start, size, text);
+    for (auto& [name, use] : patterns_) {
+      for (auto& operand : use.operands) {
+        if (operand.first > start) operand.first = operand.first - size + text.size();
+      }
+    }
   }
 
   // The operator table. The showing and marked-content operators write their own output;
@@ -605,6 +875,19 @@ class StreamRewriter {
       case Op::q: save_state(); break;
       case Op::Q: restore_state(); break;
       case Op::Do: draw_form(); break;
+      case Op::PathPoint: path_points(1); break;
+      case Op::PathCurve3: path_points(3); break;
+      case Op::PathCurve2: path_points(2); break;
+      case Op::re: path_rectangle(); break;
+      case Op::Fill: paint_path(true, false); break;
+      case Op::Stroke: paint_path(false, true); break;
+      case Op::FillStroke: paint_path(true, true); break;
+      case Op::EndPath: path_valid_ = false; break;
+      case Op::w: if (last_is(Token::kNumber)) line_width_ = narrow_to_float(back().number); break;
+      case Op::FillColor: fill_pattern_.clear(); break;
+      case Op::StrokeColor: stroke_pattern_.clear(); break;
+      case Op::scn: set_pattern_color(fill_pattern_, kw); return;
+      case Op::SCN: set_pattern_color(stroke_pattern_, kw); return;
       case Op::BI:  // the run loop copies inline images through
       case Op::kOther: break;
     }
@@ -645,17 +928,34 @@ class StreamRewriter {
     if (count_ >= 2) {
       if (last_is(Token::kNumber)) text_.font_size = narrow_to_float(back().number);
       const Token* name = last(2, 0);
-      if (name->type == Token::kName) text_.font_name = name->name;
+      if (name->type == Token::kName) text_.font_name = resource_key(name->name);
     }
   }
 
-  // gs: a graphics state whose /Font sets the font as Tf does, under its own key.
+  // gs: a graphics state whose /Font sets the font as Tf does, under its own key; one that
+  // sets a soft mask draws the mask's group here, in the current space.
   void set_graphics_state() {
-    if (state_fonts_ == nullptr || !last_is(Token::kName)) return;
-    const auto it = state_fonts_->find(back().name);
-    if (it == state_fonts_->end()) return;
-    text_.font_name = it->second.font_key;
-    text_.font_size = it->second.size;
+    if (!last_is(Token::kName)) return;
+    const std::string key = resource_key(back().name);
+    if (state_fonts_ != nullptr) {
+      const auto it = state_fonts_->find(key);
+      if (it != state_fonts_->end()) {
+        text_.font_name = it->second.font_key;
+        text_.font_size = it->second.size;
+      }
+    }
+    const std::optional<KorSoftMaskGroup> mask = ask_resources<KorSoftMaskGroup>(
+        [&](int id) { return call_.paint->soft_mask(id, key); });
+    if (!mask || !mask->group || draws_itself(mask->group->obj_id)) return;
+    const KorFormXObject& group = *mask->group;
+    const RedactMatrix matrix{group.matrix[0], group.matrix[1], group.matrix[2],
+                              group.matrix[3], group.matrix[4], group.matrix[5]};
+    RedactMatrix group_ctm;
+    concat_matrix(matrix, ctm_, group_ctm);
+    if (std::optional<std::string> copy =
+            place(group, group_ctm, area_, KorCopyKind::kSoftMask, &*mask, false)) {
+      stack_[count_ - 1].name = std::move(*copy);
+    }
   }
 
   // Td, and TD, which also sets the leading.
@@ -700,7 +1000,8 @@ class StreamRewriter {
   // q
   void save_state() {
     if (saved_.size() < KorExtract::limits::kMaxSavedStates) {
-      saved_.push_back(KorRedactSavedState{ctm_, text_, in_text_, render_mode_});
+      saved_.push_back(KorRedactSavedState{ctm_, text_, in_text_, render_mode_, line_width_,
+                                           fill_pattern_, stroke_pattern_});
     } else {
       ++unsaved_q_;
     }
@@ -715,6 +1016,9 @@ class StreamRewriter {
       text_ = std::move(saved_.back().text);
       in_text_ = saved_.back().in_text_object;
       render_mode_ = saved_.back().render_mode;
+      line_width_ = saved_.back().line_width;
+      fill_pattern_ = std::move(saved_.back().fill_pattern);
+      stroke_pattern_ = std::move(saved_.back().stroke_pattern);
       saved_.pop_back();
     }
   }
@@ -753,6 +1057,8 @@ class StreamRewriter {
   }
 
   RedactMatrix ctm_;
+  const RedactMatrix base_ctm_;  // the stream's default space: where its patterns lie
+  const KorRedactArea& area_;
   const FontScope& fonts_;
   const FormScope& scope_;
   const KorExtract::GraphicsStateFonts* state_fonts_;  // null: no graphics state sets a font
@@ -790,6 +1096,12 @@ class StreamRewriter {
   };
   std::vector<MarkedContent> marked_;
   size_t untracked_marked_ = 0;
+  // The current path's bounding box on the page, and what paints with patterns.
+  KorExtract::Rect path_box_;
+  bool path_valid_ = false;
+  float line_width_ = 1;
+  std::map<std::string, PatternUse> patterns_;
+  std::string fill_pattern_, stroke_pattern_;  // names in patterns_; empty: no pattern
   std::set<std::pair<int, std::string>> stripped_;
   std::set<std::string> named_;
 };
@@ -799,10 +1111,12 @@ class StreamRewriter {
 std::string redact_content_stream(const uint8_t* content, size_t size,
                                   const RedactStreamInputs& in, KorRedactedForms& forms_out) {
   if (size == 0) return {};
-  RewriteCall call{in.zones, forms_out, in.property_lists};
+  RewriteCall call{forms_out, in.property_lists, in.paint_resources};
   const FontScope fonts{&in.widths, &in.code_bytes, &in.codespaces, &in.vmetrics, nullptr};
   const FormScope scope{in.forms, nullptr};
-  StreamRewriter rewriter(in.ctm, fonts, scope, in.graphics_state_fonts, call, in.depth, 0,
+  KorRedactArea area;
+  area.zones = in.zones;
+  StreamRewriter rewriter(in.ctm, area, fonts, scope, in.graphics_state_fonts, call, in.depth, 0,
                           nullptr);
   std::string out = rewriter.run(content, size);
   for (const auto& [name, index] : rewriter.draws()) forms_out.top_draws[name] = index;

@@ -1,10 +1,12 @@
 #include "redact/form_copies.h"
 
+#include <map>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
 
 #include "pdf/dict_text.h"
+#include "redact/dict_text_entries.h"
 
 namespace korvane {
 
@@ -17,30 +19,61 @@ uint64_t copy_hash(const KorRedactedForm& copy) {
 }
 
 bool same_copy(const KorRedactedForm& a, const KorRedactedForm& b) {
-  return a.original == b.original && a.draws == b.draws && a.content == b.content;
+  return a.original == b.original && a.kind == b.kind && a.draws == b.draws &&
+         a.content == b.content && a.state == b.state && a.mask == b.mask;
+}
+
+const char* category_of(KorCopyKind kind) {
+  switch (kind) {
+    case KorCopyKind::kPattern: return "/Pattern";
+    case KorCopyKind::kSoftMask: return "/ExtGState";
+    case KorCopyKind::kForm: break;
+  }
+  return "/XObject";
 }
 
 std::string reference(int num) { return std::to_string(num) + " 0 R"; }
 
-// resources with the drawn copies added to its /XObject dictionary (a new one written in
-// place); the dictionary it had, wherever it lives, is left as it is.
+// The value that names a copy in its category: a reference to the copied stream, or for a
+// soft mask a graphics state of its own whose mask draws the copy.
+std::string copy_entry(const KorRedactedForm& copy, int number) {
+  if (copy.kind != KorCopyKind::kSoftMask) return reference(number);
+  const std::string mask = KorExtract::set_dict_value(copy.mask, "/G", reference(number));
+  const std::string state = KorExtract::set_dict_value(copy.state, "/SMask", mask);
+  if (dict_text_value(dict_text_value(state, "SMask").text, "G").ref != number) {
+    throw std::runtime_error("redaction: a soft mask that cannot be rewritten");
+  }
+  return state;
+}
+
+// resources with the drawn copies added to the dictionary of their category (a new one
+// written in place); the dictionary it had, wherever it lives, is left as it is.
 std::string resources_drawing(KorExtract::KorPdfDocument& doc, std::string resources,
-                              const KorRedactDrawnCopies& draws,
+                              const KorRedactDrawnCopies& draws, const KorRedactedForms& forms,
                               const std::vector<int>& numbers) {
   if (resources.empty()) resources = "<< >>";
-  std::string xobjects = doc.find_resource_dict(resources, "/XObject", false);
-  if (xobjects.empty()) xobjects = "<< >>";
-  std::string added;
+  std::map<std::string, std::string> added;  // by category
   for (const auto& [name, index] : draws) {
-    if (KorExtract::find_dict_key(xobjects, "/" + name) != std::string::npos) {
-      throw std::runtime_error("redaction: the resource name " + name + " is taken");
-    }
-    added += " /" + name + " " + reference(numbers.at(index));
+    const KorRedactedForm& copy = forms.copies.at(index);
+    added[category_of(copy.kind)] += " /" + name + " " + copy_entry(copy, numbers.at(index));
   }
-  xobjects.insert(xobjects.rfind(">>"), added + " ");
-  std::string out = KorExtract::set_dict_value(resources, "/XObject", xobjects);
-  if (out == resources) throw std::runtime_error("redaction: resources that cannot be rewritten");
-  return out;
+  for (const auto& [category, entries] : added) {
+    std::string dict = doc.find_resource_dict(resources, category, false);
+    if (dict.empty()) dict = "<< >>";
+    for (const auto& [name, index] : draws) {
+      if (category_of(forms.copies.at(index).kind) == category &&
+          KorExtract::find_dict_key(dict, "/" + name) != std::string::npos) {
+        throw std::runtime_error("redaction: the resource name " + name + " is taken");
+      }
+    }
+    dict.insert(dict.rfind(">>"), entries + " ");
+    std::string out = KorExtract::set_dict_value(resources, category, dict);
+    if (out == resources) {
+      throw std::runtime_error("redaction: resources that cannot be rewritten");
+    }
+    resources = std::move(out);
+  }
+  return resources;
 }
 
 }  // namespace
@@ -71,7 +104,7 @@ KorRedactDrawnCopies merge_redacted_forms(KorRedactedForms& all, const KorRedact
   std::vector<size_t> global;
   global.reserve(page.copies.size());
   for (const KorRedactedForm& copy : page.copies) {
-    KorRedactedForm moved{copy.original, copy.content, {}};
+    KorRedactedForm moved{copy.original, copy.content, {}, copy.kind, copy.state, copy.mask};
     for (const auto& [name, index] : copy.draws) moved.draws[name] = global.at(index);
     global.push_back(all.add(std::move(moved)));
   }
@@ -121,10 +154,12 @@ KorFormCopyUpdate form_copy_update(KorExtract::KorPdfDocument& doc, const KorRed
       // Its names would have to go into every resource dictionary it borrows from.
       if (own.empty()) {
         throw std::runtime_error(
-            "redaction: a form without resources of its own draws forms that lose text");
+            std::string("redaction: a ") +
+            (copy.kind == KorCopyKind::kPattern ? "pattern" : "form") +
+            " without resources of its own draws forms or patterns that lose text");
       }
       dict = KorExtract::set_dict_value(dict, "/Resources",
-                                        resources_drawing(doc, own, copy.draws, numbers));
+                                        resources_drawing(doc, own, copy.draws, forms, numbers));
     }
     const int num = numbers[i];
     const int gen = num == copy.original ? original.gen : 0;
@@ -138,7 +173,7 @@ KorFormCopyUpdate form_copy_update(KorExtract::KorPdfDocument& doc, const KorRed
   for (const auto& [page, draws] : page_draws) {
     if (draws.empty()) continue;
     update.extras.page_resources[page] =
-        resources_drawing(doc, doc.find_page_resources(page), draws, numbers);
+        resources_drawing(doc, doc.find_page_resources(page), draws, forms, numbers);
   }
   return update;
 }

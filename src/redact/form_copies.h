@@ -1,7 +1,7 @@
-// Forms as redacted placements draw them. A form may be drawn by pages outside the call, or
-// twice on one page with only one placement under a rectangle: a placement that loses glyphs
-// draws a copy carrying its removals, under a new resource name, and every other placement
-// keeps drawing the original.
+// Forms, tiling patterns and soft-mask groups as redacted placements draw them. A form may be
+// drawn by pages outside the call, or twice on one page with only one placement under a
+// rectangle: a placement that loses glyphs draws a copy carrying its removals, under a new
+// resource name, and every other placement keeps drawing the original.
 #pragma once
 
 #include <cstddef>
@@ -21,10 +21,22 @@ namespace korvane {
 // Resource name to the index of the copy drawn under it.
 using KorRedactDrawnCopies = std::map<std::string, size_t>;
 
+// What a copy stands in for, and so where the resources that draw it name it.
+enum class KorCopyKind {
+  kForm,      // a form XObject: /XObject
+  kPattern,   // a tiling pattern: /Pattern
+  kSoftMask,  // the group of a soft mask: /ExtGState, a graphics state whose mask draws it
+};
+
 struct KorRedactedForm {
-  int original = 0;              // object number of the form copied
+  int original = 0;              // object number of the stream copied
   std::vector<uint8_t> content;  // its content with the placement's removals
   KorRedactDrawnCopies draws;    // the copies its content draws
+  KorCopyKind kind = KorCopyKind::kForm;
+  // kSoftMask: the graphics state and its /SMask dictionary as they stand, which the copy's
+  // own graphics state repeats with /G naming the copy.
+  std::string state;
+  std::string mask;
 };
 
 // A property list of marked content that a sequence which lost glyphs names: the sequence is

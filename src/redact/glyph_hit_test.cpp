@@ -56,7 +56,47 @@ float writable_adjustment(float pending) {
   return thousandths > 0 ? far : -far;
 }
 
+// Whether some whole k puts k step in [lo, hi], a step of 0 standing for k = 0 alone. The
+// bounds widen by a millionth of a step so that rounding never loses a repetition that only
+// touches; a bound that is not a number counts as reached.
+bool lattice_reaches(double lo, double hi, double step) {
+  if (std::isnan(lo) || std::isnan(hi)) return true;
+  if (!(step > 0) || !std::isfinite(step)) {
+    constexpr double kTouch = 1e-6;
+    return lo <= kTouch && hi >= -kTouch;
+  }
+  return std::ceil(lo / step - 1e-6) <= std::floor(hi / step + 1e-6);
+}
+
 }  // namespace
+
+bool area_takes_glyph(const KorRedactArea& area, const KorExtract::Rect& core) {
+  for (const KorRedactZone& z : area.zones) {
+    const KorExtract::Rect zone{z.x0, z.y0, z.x1, z.y1};
+    if (!area.repeats) {
+      if (KorExtract::area_meets_core(zone, core)) return true;
+      continue;
+    }
+    if (!(zone.x0 <= zone.x1 && zone.y0 <= zone.y1 && core.x0 <= core.x1 && core.y0 <= core.y1)) {
+      continue;
+    }
+    if (area.dense) return true;
+    // The translations that make the core meet the zone, taken to cell space: their bounding
+    // box there holds them all, so a repetition inside it may be one that does not meet (the
+    // safe side) but none that meets is missed.
+    const double tx0 = double(zone.x0) - core.x1, tx1 = double(zone.x1) - core.x0;
+    const double ty0 = double(zone.y0) - core.y1, ty1 = double(zone.y1) - core.y0;
+    const RedactMatrix& m = area.to_cell;
+    const double us[2] = {m[0] * tx0, m[0] * tx1}, uc[2] = {m[2] * ty0, m[2] * ty1};
+    const double vs[2] = {m[1] * tx0, m[1] * tx1}, vc[2] = {m[3] * ty0, m[3] * ty1};
+    const double u0 = std::min(us[0], us[1]) + std::min(uc[0], uc[1]);
+    const double u1 = std::max(us[0], us[1]) + std::max(uc[0], uc[1]);
+    const double v0 = std::min(vs[0], vs[1]) + std::min(vc[0], vc[1]);
+    const double v1 = std::max(vs[0], vs[1]) + std::max(vc[0], vc[1]);
+    if (lattice_reaches(u0, u1, area.xstep) && lattice_reaches(v0, v1, area.ystep)) return true;
+  }
+  return false;
+}
 
 void concat_matrix(const RedactMatrix& a, const RedactMatrix& b, RedactMatrix& out) {
   const RedactMatrix r{a[0] * b[0] + a[1] * b[2],        a[0] * b[1] + a[1] * b[3],
@@ -117,7 +157,7 @@ KorRedactFontMetrics redact_font_metrics(const KorExtract::FontWidthMap* widths,
 
 bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& state,
                      const KorRedactFontMetrics& font, const RedactMatrix& ctm,
-                     const std::vector<KorRedactZone>& zones, TjSegmentSink& sink) {
+                     const KorRedactArea& area, TjSegmentSink& sink) {
   if (size == 0) return false;
   const int n = font.code_bytes;
   const KorExtract::CodespaceList* ranges = font.ranges;
@@ -169,11 +209,7 @@ bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& stat
     // its NaN box would otherwise meet every zone.
     const bool placed = std::isfinite(core.x0) && std::isfinite(core.y0) &&
                         std::isfinite(core.x1) && std::isfinite(core.y1);
-    bool removed = false;
-    for (size_t i = 0; placed && i < zones.size() && !removed; ++i) {
-      const KorRedactZone& z = zones[i];
-      removed = KorExtract::area_meets_core({z.x0, z.y0, z.x1, z.y1}, core);
-    }
+    const bool removed = placed && area_takes_glyph(area, core);
 
     if (removed) {
       removed_any = true;
@@ -242,7 +278,9 @@ std::vector<TjSegment> compute_tj_segments(
                           n != nullptr ? *n : 0, ranges != nullptr ? ranges->get() : nullptr,
                           find_in(vmetrics, font));
   SegmentList list;
-  hit_test_string(bytes, size, state, metrics, ctm, zones, list);
+  KorRedactArea area;
+  area.zones = zones;
+  hit_test_string(bytes, size, state, metrics, ctm, area, list);
   return std::move(list.segments);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fonts/page_geometry.h"
 #include "fonts/resource_maps.h"
 
 namespace korvane {
@@ -40,6 +41,25 @@ struct KorRedactTextState {
 struct KorRedactZone {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
+
+// Where glyphs are removed: the zones, and for content that repeats (a tiling pattern's cell,
+// and what the cell draws) the repetitions. A glyph goes when a zone meets any repetition of
+// it: removed from the cell, it goes from every repetition, which is the safe side.
+struct KorRedactArea {
+  std::vector<KorRedactZone> zones;
+  // The content is drawn again at every page-space translation to_cell^-1 (i xstep, j ystep),
+  // i and j whole; to_cell takes a page-space translation to cell space (its e and f unused).
+  // A step of 0 repeats nothing along its axis.
+  bool repeats = false;
+  RedactMatrix to_cell = kRedactIdentity;
+  double xstep = 0, ystep = 0;
+  // Repetitions not followed (a pattern drawn in a pattern's cell, a singular pattern matrix):
+  // every placed glyph counts as meeting every zone that is not empty.
+  bool dense = false;
+};
+
+// Whether the area takes a glyph whose core box (glyph_core_box) is core.
+bool area_takes_glyph(const KorRedactArea& area, const KorExtract::Rect& core);
 
 // out = a x b, a applied first.
 void concat_matrix(const RedactMatrix& a, const RedactMatrix& b, RedactMatrix& out);
@@ -79,7 +99,7 @@ class TjSegmentSink {
 // when some glyph was removed. State as for compute_tj_segments.
 bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& state,
                      const KorRedactFontMetrics& font, const RedactMatrix& ctm,
-                     const std::vector<KorRedactZone>& zones, TjSegmentSink& sink);
+                     const KorRedactArea& area, TjSegmentSink& sink);
 
 // The replacement elements for one string shown with state (text matrix e and f advanced over
 // every glyph, removed ones included). A glyph is removed when a zone meets its box shrunk by

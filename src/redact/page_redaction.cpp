@@ -8,8 +8,10 @@
 
 #include "fonts/graphics_state_fonts.h"
 #include "fonts/page_geometry.h"
+#include "fonts/page_setup_memo.h"
 #include "pdf/page_content_streams.h"
 #include "redact/content_rewriter.h"
+#include "redact/paint_resources.h"
 #include "redact/property_lists.h"
 
 namespace korvane {
@@ -62,6 +64,11 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
                                         const std::vector<KorRedactZone_TopDown>& zones,
                                         KorRedactedForms& forms_out,
                                         const float* display_matrix) {
+  // The getters below, and the look-ups of the page's patterns, graphics states and property
+  // lists, find the page's resources once. Callgrind, bench/redact_bench.py's whole
+  // redact_pages_bytes job: freeculture.pdf 1.023 billion instructions with it, 1.302 without.
+  KorExtract::PageSetupMemo setup;
+  const KorExtract::PageSetupMemo::Scope remembering(setup, doc, page_index);
   const KorExtract::PageGeometry geometry = doc.get_page_geometry(page_index);
   const std::vector<KorRedactZone> user_zones =
       zones_in_user_space(zones, display_matrix, geometry.media_box);
@@ -78,6 +85,7 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
   const auto forms = doc.get_page_form_xobject_map(page_index);
   const auto state_fonts = KorExtract::page_graphics_state_fonts(doc, page_index);
   DocumentPropertyLists property_lists(doc, page_index);
+  DocumentPaintResources paint_resources(doc, page_index);
   const std::string text = redact_content_stream(content.data(), content.size(),
                                                  {.ctm = kRedactIdentity,
                                                   .zones = user_zones,
@@ -87,7 +95,8 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
                                                   .vmetrics = vmetrics,
                                                   .forms = forms.get(),
                                                   .property_lists = &property_lists,
-                                                  .graphics_state_fonts = state_fonts.get()},
+                                                  .graphics_state_fonts = state_fonts.get(),
+                                                  .paint_resources = &paint_resources},
                                                  forms_out);
   // The page's own lists are told apart from other pages' by its index.
   std::set<KorStrippedList> lists;

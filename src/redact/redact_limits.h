@@ -25,6 +25,10 @@ inline constexpr size_t kMaxOperandItems = size_t(1) << 18;
 // rather than keep the replacement text of removed glyphs.
 inline constexpr size_t kMaxRedactPropertyCopyBytes = size_t(1) << 24;
 
+// Areas kept apart for one tiling pattern that one stream paints with; past it they are
+// joined into the one box that holds them all, which takes more of the cell, never less.
+inline constexpr size_t kMaxPatternPaintBoxes = 64;
+
 // Content bytes one page call may rewrite over the page and every form placement: a large form
 // drawn many times costs its size every time. Past it the page fails rather than keep text
 // under a zone.

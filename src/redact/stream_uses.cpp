@@ -10,6 +10,7 @@
 #include "pdf/stream_decoder.h"
 #include "redact/content_tokens.h"
 #include "redact/dict_text_entries.h"
+#include "redact/paint_resources.h"
 #include "redact/redact_limits.h"
 
 namespace korvane {
@@ -42,7 +43,7 @@ void find_named_lists(const std::vector<uint8_t>& content, const std::set<std::s
       if (token.keyword == "BDC" && names.count(last_name) != 0) found.insert(last_name);
       last_name.clear();
     } else if (token.type != Token::kNone) {
-      last_name = token.type == Token::kName ? token.name : std::string();
+      last_name = token.type == Token::kName ? resource_key(token.name) : std::string();
     }
   }
 }
@@ -61,9 +62,11 @@ void for_each_value_text(const std::string& dict, Visit&& visit) {
 class UseWalk {
  public:
   UseWalk(KorExtract::KorPdfDocument& doc, const std::set<int>& candidates,
-          const std::set<int>& skipped_forms, const std::set<std::string>& list_names,
+          const std::set<int>& skipped_forms, bool skips_masks,
+          const std::set<std::string>& list_names,
           KorStreamUses& out)
       : doc_(doc), candidates_(candidates), skipped_forms_(skipped_forms),
+        skips_masks_(skips_masks),
         list_names_(list_names), out_(out) {
     for (const int id : doc.page_ids) page_objects_.insert(id);
     budget_ = limits::kUseWalkVisitsPerObject *
@@ -104,12 +107,16 @@ class UseWalk {
                         });
   }
 
-  // Resources that redacted content runs with: the forms only redacted placements drew are not
-  // drawn through them any more.
+  // Resources that redacted content runs with: the forms, patterns and soft-mask groups only
+  // redacted placements drew are not drawn through them any more.
   void walk_redacted_resources(const std::string& resources) {
     for_each_value_text(resources, [&](const std::string& key, std::string_view value,
                                        DictTextEntry& entry) {
-      if (key != "XObject") {
+      if (key == "ExtGState" && skips_masks_) {
+        walk_skipping(dict_of(entry), 0);
+        return;
+      }
+      if (key != "XObject" && key != "Pattern") {
         walk_text(value);
         return;
       }
@@ -120,6 +127,27 @@ class UseWalk {
         }
       }
     });
+  }
+
+  // The references of text but the skipped streams, through the dictionaries that lead to
+  // them (a graphics state, its /SMask), which are read without being marked walked: another
+  // use of the same state still reaches the group it names.
+  void walk_skipping(std::string_view text, int depth) {
+    std::vector<int> refs;
+    KorExtract::for_each_reference(text, [&](int num) { refs.push_back(num); });
+    for (const int num : refs) {
+      if (skipped_forms_.count(num) != 0) continue;
+      if (depth < 2 && num > 0 && page_objects_.count(num) == 0) {
+        spend_visit();
+        const KorExtract::KorPdfObject obj = doc_.read_obj_without_data(num);
+        if (!obj.has_stream) {
+          walk_skipping(obj.body, depth + 1);
+          continue;
+        }
+      }
+      pending_.push_back(num);
+      drain();
+    }
   }
 
   // The resources of a page outside the call, which count only while its content draws
@@ -169,14 +197,18 @@ class UseWalk {
     }
   }
 
-  void step(int num) {
-    if (num <= 0 || !visited_now_->insert(num).second) return;
-    if (dry_ && (visited_.count(num) != 0 || clean_.count(num) != 0)) return;
+  void spend_visit() {
     if (budget_ == 0) {
       throw std::runtime_error(
           "redaction: the file's objects are too many to find what else uses the replaced data");
     }
     --budget_;
+  }
+
+  void step(int num) {
+    if (num <= 0 || !visited_now_->insert(num).second) return;
+    if (dry_ && (visited_.count(num) != 0 || clean_.count(num) != 0)) return;
+    spend_visit();
     if (candidates_.count(num) != 0 && out_.used.count(num) == 0) reached_now_->insert(num);
     // Pages are walked as pages: a link or an annotation leads to one, not through it.
     if (page_objects_.count(num) != 0) return;
@@ -197,6 +229,7 @@ class UseWalk {
   KorExtract::KorPdfDocument& doc_;
   const std::set<int>& candidates_;
   const std::set<int>& skipped_forms_;
+  const bool skips_masks_;  // some skipped stream is a soft mask's group
   const std::set<std::string>& list_names_;
   KorStreamUses& out_;
   std::set<int> page_objects_;
@@ -217,13 +250,16 @@ KorStreamUses find_stream_uses(KorExtract::KorPdfDocument& doc, const std::set<i
   KorStreamUses out;
   if (candidates.empty() && list_names.empty()) return out;
   std::set<int> skipped_forms;
+  bool skips_masks = false;
   for (const KorRedactedForm& copy : forms.copies) {
-    if (forms.kept.count(copy.original) == 0) skipped_forms.insert(copy.original);
+    if (forms.kept.count(copy.original) != 0) continue;
+    skipped_forms.insert(copy.original);
+    if (copy.kind == KorCopyKind::kSoftMask) skips_masks = true;
   }
   for (const int kept : forms.kept) {
     if (candidates.count(kept) != 0) out.used.insert(kept);
   }
-  UseWalk walk(doc, candidates, skipped_forms, list_names, out);
+  UseWalk walk(doc, candidates, skipped_forms, skips_masks, list_names, out);
   walk.walk_catalog();
   std::set<int> copied;
   for (const KorRedactedForm& copy : forms.copies) {

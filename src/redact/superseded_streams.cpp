@@ -1,5 +1,6 @@
 #include "redact/superseded_streams.h"
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -101,19 +102,52 @@ class DrawnStreams {
     }
   }
 
+  // The forms, tiling patterns and soft-mask groups that resources name, and theirs in turn.
   void resources_dict(const std::string& resources, int depth) {
     for (const std::string& xobjects : dicts_of(dict_text_value(resources, "XObject"))) {
       for (const auto& [name, num] : KorExtract::parse_resource_refs(xobjects)) {
-        for (const KorExtract::KorPdfObject& form : versions(num)) {
-          if (!form.has_stream || KorExtract::find_name_after_key(form.dict, "/Subtype") != "Form") {
-            continue;
-          }
-          drawn.insert(num);
-          if (depth + 1 >= KorExtract::kMaxFormDepth) continue;
-          for (const std::string& own : dicts_of(dict_text_value(form.dict, "Resources"))) {
-            resources_dict(own, depth + 1);
+        content_stream(num, depth, [](const std::string& dict) {
+          return KorExtract::find_name_after_key(dict, "/Subtype") == "Form";
+        });
+      }
+    }
+    for (const std::string& patterns : dicts_of(dict_text_value(resources, "Pattern"))) {
+      for (const auto& [name, num] : KorExtract::parse_resource_refs(patterns)) {
+        content_stream(num, depth, [](const std::string& dict) {
+          return KorExtract::find_number_after_key(dict, "/PatternType", 0) == 1;
+        });
+      }
+    }
+    for (const std::string& states : dicts_of(dict_text_value(resources, "ExtGState"))) {
+      for_each_dict_text_entry(states, [&](DictTextEntry& entry) {
+        if (entry.value == nullptr) return;
+        DictTextValue state;
+        if (entry.reference) {
+          state.ref = static_cast<int>(std::min(entry.value->number, 2147483647.0));
+        } else if (entry.value->type == Token::kDict) {
+          state.text = entry.value->raw;
+        }
+        for (const std::string& dict : dicts_of(state)) {
+          for (const std::string& mask : dicts_of(dict_text_value(dict, "SMask"))) {
+            content_stream(dict_text_value(mask, "G").ref, depth, [](const std::string&) {
+              return true;
+            });
           }
         }
+      });
+    }
+  }
+
+  // Every version of object num that is a content stream of the kind is drawn, with what its
+  // own resources name.
+  template <typename IsKind>
+  void content_stream(int num, int depth, IsKind&& is_kind) {
+    for (const KorExtract::KorPdfObject& stream : versions(num)) {
+      if (!stream.has_stream || !is_kind(stream.dict)) continue;
+      drawn.insert(num);
+      if (depth + 1 >= KorExtract::kMaxFormDepth) continue;
+      for (const std::string& own : dicts_of(dict_text_value(stream.dict, "Resources"))) {
+        resources_dict(own, depth + 1);
       }
     }
   }

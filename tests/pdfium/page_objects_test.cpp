@@ -164,6 +164,30 @@ TEST(Drawings, StrokeStyleAndMatrix) {
   EXPECT_EQ(items[1].dash_phase, 2.0f);
 }
 
+// Bounds are on the page as shown, by the geometry the page is measured by, whoever read it.
+TEST(Drawings, BoundsThroughTheDisplayMatrix) {
+  struct Case {
+    KorExtract::PageGeometry geometry;
+    float expected[4];
+  };
+  const KorExtract::Rect media{0, 0, 200, 100};
+  const Case cases[] = {
+      {{media, media, 0}, {10, 40, 40, 80}},
+      {{media, media, 90}, {20, 10, 60, 40}},
+      {{media, media, 180}, {160, 20, 190, 60}},
+      {{media, {5, 10, 195, 95}, 0}, {5, 35, 35, 75}},
+      {{{-10, -20, 200, 100}, {-10, -20, 200, 100}, 270}, {40, 160, 80, 190}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.geometry.rotate);
+    OnePage p("0 g 10 20 30 40 re f");
+    KvFpdfPage_SetGeometry(p.page(), c.geometry);
+    std::vector<Korvane::KvDrawingItem> items = Korvane::GetDrawingsFromPdfium(p.page());
+    ASSERT_EQ(items.size(), 1u);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(items[0].bounds[i], c.expected[i], 1e-3) << i;
+  }
+}
+
 TEST(Drawings, NullPageAndColourScale) {
   EXPECT_TRUE(Korvane::GetDrawingsFromPdfium(nullptr).empty());
   const Korvane::DrawingColor color = Korvane::make_drawing_color(128, 0, 255, 51);

@@ -207,4 +207,53 @@ TEST(GlyphHitTest, MatrixHelpers) {
   EXPECT_EQ(box, (std::array<float, 4>{-5, 1, -2, 3}));
 }
 
+// A repeated glyph goes when a zone meets any repetition of it. The core box is (10, 10) to
+// (20, 20); the cell repeats every 100 along x and every 50 along y unless a case says other.
+TEST(GlyphHitTest, RepeatedGlyphs) {
+  const KorExtract::Rect core{10, 10, 20, 20};
+  const korvane::RedactMatrix identity = korvane::kRedactIdentity;
+  const korvane::RedactMatrix quarter{0, 1, -1, 0, 0, 0};  // page to cell of a quarter turn
+  const struct {
+    const char* name;
+    KorRedactZone zone;
+    korvane::RedactMatrix to_cell;
+    double xstep, ystep;
+    bool dense;
+    bool taken;
+  } cases[] = {
+      {"the first repetition", {12, 12, 14, 14}, identity, 100, 50, false, true},
+      {"a far repetition", {312, 262, 314, 264}, identity, 100, 50, false, true},
+      {"a repetition to the left and below", {-188, -88, -186, -86}, identity, 100, 50, false,
+       true},
+      {"between repetitions", {40, 12, 90, 14}, identity, 100, 50, false, false},
+      {"touching the next repetition's core", {60, 12, 110, 14}, identity, 100, 50, false, true},
+      {"short of it", {60, 12, 109.5f, 14}, identity, 100, 50, false, false},
+      {"no repetition along x", {312, 12, 314, 14}, identity, 0, 50, false, false},
+      {"none along x, one along y", {12, 262, 14, 264}, identity, 0, 50, false, true},
+      // Cell x runs down the page: a repetition 100 along the cell's x lies 100 lower.
+      {"a quarter turn", {12, -88, 14, -86}, quarter, 100, 50, false, true},
+      {"a quarter turn, along the page's x", {112, 12, 114, 14}, quarter, 100, 200, false, false},
+      {"dense", {5000, 5000, 5001, 5001}, identity, 100, 50, true, true},
+      {"dense, an empty zone", {14, 14, 12, 12}, identity, 100, 50, true, false},
+      {"a zone beyond single precision", {-1e30f, -1e30f, 1e30f, 1e30f}, identity, 100, 50,
+       false, true},
+  };
+  for (const auto& c : cases) {
+    korvane::KorRedactArea area;
+    area.zones = {c.zone};
+    area.repeats = true;
+    area.to_cell = c.to_cell;
+    area.xstep = c.xstep;
+    area.ystep = c.ystep;
+    area.dense = c.dense;
+    EXPECT_EQ(korvane::area_takes_glyph(area, core), c.taken) << c.name;
+  }
+  // Without repetitions only the glyph itself counts.
+  korvane::KorRedactArea single;
+  single.zones = {{312, 262, 314, 264}};
+  EXPECT_FALSE(korvane::area_takes_glyph(single, core));
+  single.zones = {{12, 12, 14, 14}};
+  EXPECT_TRUE(korvane::area_takes_glyph(single, core));
+}
+
 }  // namespace

@@ -101,6 +101,25 @@ def test_crop_box_measures_y_from_the_visible_top():
     assert result == [fill((10.0, 330.0, 110.0, 380.0), BLACK)]
 
 
+# x 110..210, y 120..170 in user space, on the page as render_page draws it and page_rect
+# measures it: turned, and from the visible box's top-left corner.
+@pytest.mark.parametrize("entries, box", [
+    ("/MediaBox [0 0 612 792]", (110, 622, 210, 672)),
+    ("/MediaBox [0 0 612 792] /Rotate 90", (120, 110, 170, 210)),
+    ("/MediaBox [0 0 612 792] /Rotate 180", (402, 120, 502, 170)),
+    ("/MediaBox [0 0 612 792] /Rotate -90", (622, 402, 672, 502)),
+    ("/MediaBox [30 40 612 792]", (80, 622, 180, 672)),
+    ("/MediaBox [-50 -60 562 732]", (160, 562, 260, 612)),
+    ("/MediaBox [0 0 612 792] /CropBox [100 100 500 700]", (10, 530, 110, 580)),
+    ("/MediaBox [0 0 612 792] /CropBox [100 100 500 700] /Rotate 90", (20, 10, 70, 110)),
+    # A crop box reaching past the media box is cut to it.
+    ("/MediaBox [20 0 612 792] /CropBox [0 0 700 800]", (90, 622, 190, 672)),
+])
+def test_boxes_are_in_display_coordinates(entries, box):
+    [item] = drawings("1 0 0 rg 110 120 100 50 re f", entries)
+    assert item["scissor_clip"] == pytest.approx(box, abs=1e-3)
+
+
 @pytest.fixture
 def two_rects():
     return page_pdf(content="1 0 0 rg 10 20 100 50 re B")

@@ -3,6 +3,7 @@ import gc
 import os
 import shutil
 import subprocess
+import sys
 
 import pytest
 
@@ -121,7 +122,8 @@ def test_import_pages_in_front(page_range, expected, tmp_path):
     qpdf_check(saved, tmp_path)
 
 
-@pytest.mark.parametrize("page_range", ["0", "4", "3-1", "1,,2", "a", "1-", "-2", "1;2"])
+@pytest.mark.parametrize("page_range", ["0", "4", "3-1", "1,,2", "a", "1-", "-2", "1;2",
+                                        "1\0", "1\x002", "\0"])
 def test_import_pages_refused(page_range):
     dest = PdfiumEditorDoc(pages_pdf(100))
     with pytest.raises(RuntimeError) as caught:
@@ -161,6 +163,46 @@ def test_import_pages_from_itself(tmp_path):
     qpdf_check(saved, tmp_path)
 
 
+def layers_pdf(properties, names=("one", "two")):
+    """A 100 x 100 page: a red square in group 10, a blue one in group 11, named by names; the
+    catalog's /OCProperties is properties as written."""
+    content = ("/OC /L1 BDC 1 0 0 rg 10 10 30 30 re f EMC "
+               "/OC /L2 BDC 0 0 1 rg 60 10 30 30 re f EMC")
+    return build_pdf(["/MediaBox [0 0 100 100] /Contents 4 0 R "
+                      "/Resources << /Properties << /L1 10 0 R /L2 11 0 R >> >>"],
+                     extra_objects=[(1, f"<< /Type /Catalog /Pages 2 0 R /OCProperties "
+                                        f"{properties} >>"),
+                                    (4, f"<< /Length {len(content)} >>\nstream\n{content}\n"
+                                        f"endstream"),
+                                    (10, f"<< /Type /OCG /Name ({names[0]}) >>"),
+                                    (11, f"<< /Type /OCG /Name ({names[1]}) >>")])
+
+
+def squares(pdf, page_index=0):
+    result = korvane_core.Document(pdf).render_page(page_index)
+    return pixel(result, 25, 75), pixel(result, 75, 75)
+
+
+@pytest.mark.parametrize("properties, shown", [
+    ("<< /OCGs [10 0 R 11 0 R] /D << /OFF [10 0 R] >> >>", (WHITE, BLUE)),
+    ("<< /OCGs [10 0 R 11 0 R] /D << /BaseState /OFF /ON [11 0 R] >> >>", (WHITE, BLUE)),
+    # Damaged properties import the pages all the same.
+    ("<< /OCGs 3 /D << /OFF [10 0 R] >> >>", (RED, BLUE)),
+    ("(layers)", (RED, BLUE)),
+])
+def test_imported_pages_keep_their_layers_hidden(properties, shown, tmp_path):
+    source = layers_pdf(properties)
+    assert squares(source) == shown
+    # Into a new document, and in front of a page whose own layers hide its blue square.
+    own = layers_pdf("<< /OCGs [10 0 R 11 0 R] /D << /OFF [11 0 R] >> >>", ("three", "four"))
+    for into, pages in [(PdfiumEditorDoc(), [shown]),
+                        (PdfiumEditorDoc(own), [shown, (RED, WHITE)])]:
+        into.import_pages(PdfiumEditorDoc(source), "")
+        saved = into.save()
+        assert [squares(saved, i) for i in range(len(pages))] == pages
+        qpdf_check(saved, tmp_path)
+
+
 def test_clean_contents_empties_text_and_paths(tmp_path):
     editor = PdfiumEditorDoc(pages_pdf(100, 110))
     before = korvane_core.Document(editor.save())
@@ -175,10 +217,15 @@ def test_clean_contents_empties_text_and_paths(tmp_path):
 
 
 @pytest.mark.parametrize("index", [99, 3, -1])
-def test_clean_contents_of_a_missing_page_changes_nothing(index):
+def test_clean_contents_of_a_missing_page_raises(index):
+    # As insert_image_rgba does, and nothing changes.
     editor = PdfiumEditorDoc(pages_pdf(100, 110, 120))
     before = editor.save()
-    assert editor.clean_contents(index) is None
+    for call in (lambda: editor.clean_contents(index),
+                 lambda: editor.insert_image_rgba(index, 1, 1, bytes(RED), [0, 0, 1, 1])):
+        with pytest.raises(RuntimeError) as caught:
+            call()
+        assert str(caught.value) == "Failed to load page"
     assert editor.save() == before
 
 
@@ -324,15 +371,46 @@ def test_save_to_the_file_it_was_opened_from(tmp_path):
     assert korvane_core.Document(str(path)).render_page(0) == shown
 
 
-def test_save_to_file_failure_leaves_the_old_file(tmp_path):
+@pytest.mark.parametrize("target, reason", [
+    ("folder", "{folder}: is a folder"),
+    ("missing/out.pdf", "{tmp}/missing: No such file or directory"),
+    ("x" * 300 + ".pdf", "{tmp}/" + "x" * 300 + ".pdf: File name too long"),
+    ("/".join(["d" * 200] * 25) + "/out.pdf", ": File name too long"),
+], ids=["folder", "missing folder", "name too long", "path too long"])
+def test_save_to_file_says_why_it_failed(tmp_path, target, reason):
     folder = tmp_path / "folder"
     folder.mkdir()
     editor = PdfiumEditorDoc(pages_pdf(100))
-    for target in (str(folder), str(tmp_path / "missing" / "out.pdf")):
-        with pytest.raises(RuntimeError) as caught:
-            editor.save_to_file(target)
-        assert str(caught.value) == "Cannot open file for writing"
-    assert folder.is_dir() and list(folder.iterdir()) == []
+    with pytest.raises(RuntimeError) as caught:
+        editor.save_to_file(str(tmp_path / target))
+    message = str(caught.value)
+    assert message.startswith("Cannot open file for writing: ")
+    assert message.endswith(reason.format(folder=folder, tmp=tmp_path))
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["folder"]  # nothing left behind
+    assert list(folder.iterdir()) == []
+
+
+def test_save_to_file_that_cannot_be_written_whole_keeps_the_old_file(tmp_path):
+    # A file-size limit makes the system refuse the bytes past it, as a full disk does.
+    path = tmp_path / "old.pdf"
+    path.write_bytes(b"old")
+    script = (
+        "import resource, signal, sys\n"
+        "from korvane_core import PdfiumEditorDoc\n"
+        "editor = PdfiumEditorDoc(open(sys.argv[1], 'rb').read())\n"
+        "signal.signal(signal.SIGXFSZ, signal.SIG_IGN)\n"
+        "resource.setrlimit(resource.RLIMIT_FSIZE, (100, 100))\n"
+        "try:\n"
+        "    editor.save_to_file(sys.argv[2])\n"
+        "except RuntimeError as e:\n"
+        "    print(e)\n")
+    source = tmp_path / "source.pdf"
+    source.write_bytes(pages_pdf(100))
+    done = subprocess.run([sys.executable, "-c", script, str(source), str(path)],
+                          capture_output=True, text=True, timeout=120)
+    assert done.stdout == f"Cannot write file: {path}: File too large\n", done.stderr
+    assert path.read_bytes() == b"old"
+    assert sorted(p.name for p in tmp_path.iterdir()) == ["old.pdf", "source.pdf"]
 
 
 def test_instance_whose_constructor_never_ran():

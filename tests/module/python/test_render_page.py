@@ -238,10 +238,38 @@ def test_page_index_out_of_range(corners_doc, index):
     assert str(caught.value) == "render_page_to_bytes failed: page_index out of range"
 
 
-def test_huge_scale_is_refused_not_allocated(corners_doc):
+@pytest.mark.parametrize("media, scale, size", [
+    ((612, 792), 1e30, "6.12e+32 x 7.92e+32"),     # sides beyond an int
+    ((612, 792), 1e6, "612000000 x 792000000"),   # was MemoryError without a message
+    ((1000, 1000), 2e6, "2000000000 x 2000000000"),  # its byte count overflowed: SystemError
+    ((612, 792), 30.0, "18360 x 23760"),          # 1.7 GB, beyond one bitmap
+    ((612, 792), math.inf, "inf x inf"),
+])
+def test_bitmap_too_large_is_refused_naming_its_size(media, scale, size):
+    doc = korvane_core.Document(page_pdf(f"/MediaBox [0 0 {media[0]} {media[1]}]"))
     with pytest.raises(RuntimeError) as caught:
-        corners_doc.render_page(0, 1e30)
-    assert str(caught.value) == "render_page_to_bytes failed: FPDFBitmap_CreateEx failed"
+        doc.render_page(0, scale)
+    assert str(caught.value) == (
+        f"render_page_to_bytes failed: FPDFBitmap_CreateEx failed: a bitmap of {size} pixels, "
+        "more than the 1073741824 bytes of one bitmap")
+    # The window of a clip is what has to fit.
+    assert doc.render_page(0, 1e6, (0, 0, 2 ** -10, 2 ** -10))["width"] == 977
+
+
+@pytest.mark.parametrize("clip, size", [
+    ((-100, 10, -50, 30), (0, 20)),     # left of the page
+    ((700, 10, 800, 30), (0, 20)),      # right of it
+    ((10, -100, 30, -50), (20, 0)),     # above it
+    ((10, 900, 30, 1000), (20, 0)),     # below it
+    ((-100, -100, -50, -50), (0, 0)),   # beyond a corner
+    ((10, 10, 10, 50), (0, 40)),        # of no width
+    ((10, 10, 50, 10), (40, 0)),        # of no height
+    ((10, 10, 10, 10), (0, 0)),
+])
+def test_clip_leaving_nothing_of_the_page_is_empty(corners_doc, clip, size):
+    result = corners_doc.render_page(0, 1.0, clip)
+    assert (result["width"], result["height"]) == size
+    assert result["stride"] == 4 * size[0] and result["samples"] == b""
 
 
 def stream_object(num, entries, data):
@@ -328,6 +356,57 @@ def test_render_work_is_bounded(pdf, bound):
     message = str(caught.value)
     assert message.startswith("render_page_to_bytes failed: FPDF_RenderPageBitmap failed: ")
     assert bound in message and "the bound of one render" in message
+
+
+def mesh_page(patches):
+    """One sh of a mesh of Coons patches, each over the whole page."""
+    edges = [(0, 0), (0, 85), (0, 170), (0, 255), (85, 255), (170, 255), (255, 255), (255, 170),
+             (255, 85), (255, 0), (170, 0), (85, 0)]
+    patch = bytes([0] + [v for point in edges for v in point] + [40, 90, 200] * 4)
+    data = zlib.compress(patch * patches).decode("latin-1")
+    return flate_page("/S sh", [stream_object(
+        5, "/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 "
+           "/BitsPerFlag 8 /Decode [0 612 0 792 0 1 0 1 0 1] /Filter /FlateDecode", data)],
+        "/Shading << /S 5 0 R >>")
+
+
+def clipped_page(op, count, resources, extra_objects):
+    """count times op, each clipped to a 5 x 5 square somewhere on the page."""
+    squares = " ".join(f"q {i * 37 % 600} {i * 53 % 780} 5 5 re W n {op} Q" for i in range(count))
+    return flate_page(squares, extra_objects, resources)
+
+
+AXIAL = (5, "<< /ShadingType 2 /ColorSpace /DeviceRGB /Coords [0 0 612 0] /Extend [true true] "
+            "/Function << /FunctionType 2 /Domain [0 1] /C0 [1 0 0] /C1 [0 0 1] /N 1 >> >>")
+
+
+@pytest.mark.parametrize("pdf, scales, refused", [
+    # Each paste of the 100-unit cell paints all of it: 805,000 pastes took 5 s.
+    (lambda: flate_page("/Pattern cs /P scn 0 0 612 792 re f", [stream_object(
+        5, "/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 100 100] "
+           "/XStep 1 /YStep 1 /Resources << >>", "0 0 1 rg 0 0 100 100 re f")],
+        "/Pattern << /P 5 0 R >>"), (1, 2), True),
+    # 2 ms for each patch over the whole page.
+    (lambda: mesh_page(3000), (1, 2), True),
+    (lambda: mesh_page(10), (1, 2), False),
+    # Glyphs of 900 units drawn over each other, each filled as an outline: 0.6 ms each.
+    (lambda: flate_page("BT /F1 900 Tf [" + "(M) 833 " * 3000 + "] TJ ET", [(5, HELVETICA)],
+                        "/Font << /F1 5 0 R >>"), (1, 2), True),
+    # 150 shadings within clips of 5 x 5 were each charged the whole bitmap at scale 4.
+    (lambda: clipped_page("/S sh", 150, "/Shading << /S 5 0 R >>", [AXIAL]), (4,), False),
+], ids=["large tiling cell", "mesh of many patches", "mesh of a few patches",
+        "many large glyphs", "clipped shadings"])
+def test_render_work_is_what_is_painted(pdf, scales, refused):
+    doc = korvane_core.Document(pdf())
+    for scale in scales:
+        if refused:
+            with pytest.raises(RuntimeError) as caught:
+                doc.render_page(0, scale)
+            assert str(caught.value).startswith(
+                "render_page_to_bytes failed: FPDF_RenderPageBitmap failed: ")
+            assert "the bound of one render" in str(caught.value)
+        else:
+            assert doc.render_page(0, scale)["width"] == 612 * scale
 
 
 # An isolated transparency group on the page: MuPDF's blending of the group rounds the alpha
