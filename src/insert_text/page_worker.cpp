@@ -246,7 +246,7 @@ std::array<float, 6> top_down_to_user_matrix(const KorExtract::PageGeometry& geo
   const KorExtract::DisplayMatrix m = KorExtract::page_display_matrix(geometry);
   const float det = m.a * m.d - m.b * m.c;
   if (det == 0) return {1, 0, 0, 1, 0, 0};
-  return {m.d / det,  -m.b / det, -m.c / det, m.a / det, (m.c * m.f - m.d * m.e) / det,
+  return {m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.f - m.d * m.e) / det,
           (m.b * m.e - m.a * m.f) / det};
 }
 
