@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -84,6 +85,10 @@ class KorPdfDocument {
   // with a dictionary begins there.
   std::optional<KorPdfObject> read_stream_dict_from_offset(int id, size_t offset);
   KorPdfObject read_obj_from_offset(int id, size_t offset);
+  // The same, with an indirect /Length read through read_length_object instead of the
+  // document's index: a reader of an earlier revision finds that revision's length.
+  KorPdfObject read_obj_from_offset(int id, size_t offset,
+                                    const std::function<KorPdfObject(int)>& read_length_object);
   void load_objstm(int stream_id);
   KorPdfObject read_obj_from_objstm(int id);
   // The negative number that stands for a dictionary written in place of a reference, a font

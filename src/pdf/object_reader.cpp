@@ -1,4 +1,5 @@
 #include <climits>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
@@ -176,8 +177,10 @@ bool find_object_start(std::string_view bytes, int id, size_t offset, ObjectStar
   return true;
 }
 
-// The declared stream length, or -1 when it is missing, unreadable or negative.
-long long declared_length(KorPdfDocument& doc, int id, const std::string& dict) {
+// The declared stream length, or -1 when it is missing, unreadable or negative. An indirect
+// length is read through read_length_object when it is given, else through the document.
+long long declared_length(KorPdfDocument& doc, int id, const std::string& dict,
+                          const std::function<KorPdfObject(int)>& read_length_object) {
   // "/Length" must end at a name boundary: "/Length1" of a Type 1 font program is another key.
   size_t pos = find_key_with_boundary(dict, "/Length");
   if (pos == std::string::npos) return -1;
@@ -190,7 +193,9 @@ long long declared_length(KorPdfDocument& doc, int id, const std::string& dict) 
     std::shared_ptr<const KorPdfObject> length_obj;
     {
       LengthResolution guard;
-      length_obj = doc.read_shared_obj(ref);
+      length_obj = read_length_object
+                       ? std::make_shared<const KorPdfObject>(read_length_object(ref))
+                       : doc.read_shared_obj(ref);
     }
     const char* body = length_obj->body.c_str();
     char* end = nullptr;
@@ -328,6 +333,12 @@ const ObjectOffsets& KorPdfDocument::header_scan() {
 }
 
 KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
+  static const std::function<KorPdfObject(int)> kThroughTheIndex;
+  return read_obj_from_offset(id, offset, kThroughTheIndex);
+}
+
+KorPdfObject KorPdfDocument::read_obj_from_offset(
+    int id, size_t offset, const std::function<KorPdfObject(int)>& read_length_object) {
   KorPdfObject obj;
   obj.num = id;
   if (data == nullptr) return obj;
@@ -365,7 +376,7 @@ KorPdfObject KorPdfDocument::read_obj_from_offset(int id, size_t offset) {
     const size_t start = past_end_of_line(data, size, stream_kw + 6);
 
     size_t remaining = size - start;  // start <= size always
-    long long length = declared_length(*this, id, obj.dict);
+    long long length = declared_length(*this, id, obj.dict, read_length_object);
     size_t data_end;
     if (length > 0 && static_cast<unsigned long long>(length) <= remaining) {
       data_end = start + static_cast<size_t>(length);

@@ -9,33 +9,12 @@
 #include "pdf/incremental_writer.h"
 #include "pdf/number_readers.h"
 #include "pdf/startxref.h"
+#include "pdf/xref_sections.h"
 #include "pdf/xref_table_lines.h"
 
 namespace KorExtract {
 
 namespace {
-
-enum class SectionKind { none, table, stream };
-
-// The section at offset as opening reads it, with its dictionary: the trailer after a classic
-// table (empty when it has none), or the cross-reference stream's own.
-SectionKind section_at(KorPdfDocument& doc, uint64_t offset, std::string& dict) {
-  if (offset >= doc.size) return SectionKind::none;
-  const char* data = reinterpret_cast<const char*>(doc.data);
-  const size_t table = xref_table_start(data, doc.size, static_cast<size_t>(offset));
-  if (table != std::string_view::npos) {
-    const size_t trailer_at =
-        for_each_xref_table_line(data, doc.size, table, [](long, long, size_t, size_t) {});
-    dict = std::string(trailer_dict_at(data, doc.size, trailer_at));
-    return SectionKind::table;
-  }
-  const KorPdfObject obj = doc.read_obj_from_offset(0, static_cast<size_t>(offset));
-  if (!obj.has_stream || find_name_after_key(obj.dict, "/Type") != "XRef") {
-    return SectionKind::none;
-  }
-  dict = obj.dict;
-  return SectionKind::stream;
-}
 
 // Where the value of the dictionary's own entry key begins: the entries are walked, so that a
 // key inside a nested dictionary (a direct /Info holding "/ID") is not taken.
@@ -113,17 +92,19 @@ std::optional<UpdateTrailer> plan_update_trailer(KorPdfDocument& doc) {
     return std::nullopt;
   }
   UpdateTrailer trailer;
+  XrefSection newest;
+  if (at) newest = XrefSectionReader(doc).read(*at, false);
   std::string dict;
-  const SectionKind kind = at ? section_at(doc, *at, dict) : SectionKind::none;
-  if (kind == SectionKind::none) {
+  if (newest.kind == XrefSectionKind::none) {
     // No section to chain to: the trailer opening took the catalog from is the newest one.
     if (doc.recovered_trailer < doc.size) {
       dict = std::string(trailer_dict_at(reinterpret_cast<const char*>(doc.data), doc.size,
                                          doc.recovered_trailer));
     }
   } else {
+    dict = std::move(newest.dict);
     trailer.prev = *at;
-    trailer.as_stream = kind == SectionKind::stream;
+    trailer.as_stream = newest.kind == XrefSectionKind::stream;
   }
   trailer.root = catalog_reference(dict, root, object_generation(doc, root));
   trailer.kept = kept_trailer_entries(dict);

@@ -127,9 +127,8 @@ std::vector<std::pair<size_t, size_t>> replacement_ranges(const std::string& tex
 // place (spaces keep its dictionary whole); one in an object stream cannot be, and fails.
 void blank_definitions(ObjectRevisions& revisions, int holder, const Path& path,
                        KorListUpdate& out) {
-  for (const ObjectRevisions::Definition& def :
-       revisions.definitions(ObjectRevisions::kAnySection, holder)) {
-    const KorExtract::KorPdfObject obj = revisions.read(holder, def, ObjectRevisions::kAnySection);
+  for (const ObjectRevisions::Definition& def : revisions.definitions(holder)) {
+    const KorExtract::KorPdfObject obj = revisions.read(holder, def);
     const std::vector<std::pair<size_t, size_t>> ranges = replacement_ranges(obj.body, path);
     if (ranges.empty()) continue;
     if (def.stream > 0 || obj.body_offset == KorExtract::KorPdfObject::kNowhere) {

@@ -37,20 +37,18 @@ class DrawnStreams {
   std::set<int> drawn;
 
  private:
-  // Every definition of num not read before, read.
+  // Every definition of num, read; nothing when num was read before. A number named by every
+  // version of a page (its parent, its font) is looked up once, not once for each.
   std::vector<KorExtract::KorPdfObject> versions(int num) {
     std::vector<KorExtract::KorPdfObject> out;
-    if (num <= 0) return out;
-    for (const ObjectRevisions::Definition& def :
-         revisions_.definitions(ObjectRevisions::kAnySection, num)) {
-      if (!seen_.insert({num, def}).second) continue;
+    if (num <= 0 || !expanded_.insert(num).second) return out;
+    for (const ObjectRevisions::Definition& def : revisions_.definitions(num)) {
       if (reads_left_ == 0) {
         throw std::runtime_error(
             "redaction: the earlier revisions of the page hold too many objects to check");
       }
       --reads_left_;
-      KorExtract::KorPdfObject obj =
-          revisions_.read(num, def, ObjectRevisions::kAnySection, false);
+      KorExtract::KorPdfObject obj = revisions_.read(num, def, false);
       if (!obj.empty()) out.push_back(std::move(obj));
     }
     return out;
@@ -154,7 +152,7 @@ class DrawnStreams {
 
   KorExtract::KorPdfDocument& doc_;
   ObjectRevisions& revisions_;
-  std::set<std::pair<int, ObjectRevisions::Definition>> seen_;
+  std::set<int> expanded_;
   size_t reads_left_ = limits::kMaxRevisionObjectReads;
 };
 
@@ -198,9 +196,13 @@ KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
     const std::optional<uint64_t> current = doc.object_offset(num);
     const bool in_use = used.count(num) != 0;
     if (!in_use && rewritten.count(num) == 0 && current) {
+      // A number the newest revision uses for another kind of object (a dictionary, an object
+      // or cross-reference stream) keeps that object; its earlier streams are blanked all the
+      // same.
       const KorExtract::KorPdfObject obj = doc.read_obj_without_data(num);
-      if (!obj.has_stream || holds_other_objects(obj.dict)) continue;
-      out.null_objects.emplace_back(num, obj.gen);
+      if (obj.has_stream && !holds_other_objects(obj.dict)) {
+        out.null_objects.emplace_back(num, obj.gen);
+      }
     }
     for (const uint64_t offset : revisions.offsets(num)) {
       if (in_use && current && *current == offset) continue;  // what the newest revision reads

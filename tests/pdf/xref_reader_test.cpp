@@ -11,48 +11,20 @@
 #include "pdf/limits.h"
 #include "pdf/xref_table_lines.h"
 #include "support/pdf_builder.h"
+#include "support/raw_pdf.h"
 
 namespace {
 
 using korvane_test::Bytes;
 using korvane_test::PdfBuilder;
+using korvane_test::RawPdf;
+using korvane_test::be;
 using korvane_test::to_bytes;
-
-// Hand-assembled files: the cases need sections that the builder does not write.
-struct RawPdf {
-  std::string s = "%PDF-1.7\n";
-  std::map<int, size_t> off;
-
-  size_t obj(int num, const std::string& body) {
-    off[num] = s.size();
-    s += std::to_string(num) + " 0 obj\n" + body + "\nendobj\n";
-    return off[num];
-  }
-  // A cross-reference stream object whose data is given as raw bytes.
-  size_t xref_stream(int num, const std::string& dict, const std::string& data) {
-    off[num] = s.size();
-    s += std::to_string(num) + " 0 obj\n<< /Type /XRef " + dict + " /Length " +
-         std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream\nendobj\n";
-    return off[num];
-  }
-  static std::string entry(size_t offset, char type) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%010zu 00000 %c \n", offset, type);
-    return buf;
-  }
-  void startxref(size_t at) { s += "startxref\n" + std::to_string(at) + "\n%%EOF\n"; }
-};
 
 std::shared_ptr<KorExtract::KorPdfDocument> parse(const std::string& text) {
   auto doc = korvane_test::make_document(to_bytes(text), {});
   doc->parse_xref();
   return doc;
-}
-
-std::string be(uint64_t v, int width) {
-  std::string out;
-  for (int i = width - 1; i >= 0; --i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-  return out;
 }
 
 TEST(ParseXref, NewestRevisionWinsAndRootComesFromIt) {

@@ -94,11 +94,19 @@ TEST(RedactionUpdate, EarlierRevisionsOfTheRedactedPage) {
     b.add_stream(30, "", to_bytes(show("OLDSECRET")));
   };
   enum FirstSection { kTable, kWrongOffsets, kUnreadableTable, kXrefStream };
+  enum Newest {
+    kUpdate,         // an update whose /Prev names the first section
+    kWholeSave,      // the whole file saved again after the first, without /Prev
+    kPackedAgain,    // page 3 packed into a new object stream of the first one's number
+  };
   const struct {
     const char* name;
     void (*earlier)(PdfBuilder&);   // page 3 and what it draws, in the first revision
     std::string newest_contents;    // page 3's /Contents in the second
     FirstSection first = kTable;
+    Newest newest = kUpdate;
+    void (*reuse)(PdfBuilder&) = nullptr;  // the first revision's numbers, used again
+    int newest_stream = 0;  // the newest section is this cross-reference stream; 0: a table
   } cases[] = {
       {"new content object", old_content, "31 0 R"},
       {"contents array", old_content, "[31 0 R 32 0 R]"},
@@ -125,6 +133,23 @@ TEST(RedactionUpdate, EarlierRevisionsOfTheRedactedPage) {
          b.add_stream(30, "", to_bytes(show("OLDSECRET")));
        },
        "31 0 R", kXrefStream},
+      {"earlier revision off the /Prev chain", old_content, "31 0 R", kTable, kWholeSave},
+      {"earlier revision off the /Prev chain, in a cross-reference stream", old_content,
+       "31 0 R", kXrefStream, kWholeSave},
+      {"page packed in object streams of one number in both revisions",
+       [](PdfBuilder& b) {
+         b.add_object_stream(40, {{3, page_dict("30 0 R")}});
+         b.add_stream(30, "", to_bytes(show("OLDSECRET")));
+       },
+       "31 0 R", kXrefStream, kPackedAgain, nullptr, 42},
+      {"content number reused for a dictionary", old_content, "31 0 R", kTable, kUpdate,
+       [](PdfBuilder& b) { b.add_object(30, "<< /Reused true >>"); }},
+      {"content number reused with generation 1", old_content, "31 0 R", kTable, kUpdate,
+       [](PdfBuilder& b) { b.add_object(30, "<< /Reused true >>", 1); }},
+      {"content number reused for an object stream", old_content, "31 0 R", kTable, kUpdate,
+       [](PdfBuilder& b) { b.add_object_stream(30, {{60, "(sixty)"}}); }, 61},
+      {"content number reused for the cross-reference stream", old_content, "31 0 R", kTable,
+       kUpdate, nullptr, 30},
   };
   for (const auto& c : cases) {
     PdfBuilder b;
@@ -141,13 +166,30 @@ TEST(RedactionUpdate, EarlierRevisionsOfTheRedactedPage) {
     } else {
       b.write_xref_table();
     }
-    b.add_object(3, page_dict(c.newest_contents));
-    b.add_stream(31, "", to_bytes(show("NEWSECRET")));
-    if (c.newest_contents.find("32 0 R") != std::string::npos) {
-      b.add_stream(32, "", to_bytes(show("MORESECRET", 600)));
+    // A whole save starts from the first file's bytes and lists every object again.
+    PdfBuilder whole(korvane_test::to_string(b.bytes()));
+    PdfBuilder& newest = c.newest == kWholeSave ? whole : b;
+    if (c.newest == kWholeSave) {
+      begin_doc(whole, {3, 4});
+      whole.add_object(4, page_dict("50 0 R"));
+      whole.add_stream(50, "", to_bytes(show("KEEPME")));
     }
-    b.write_xref_table();
-    Bytes file = b.bytes();
+    if (c.newest == kPackedAgain) {
+      b.add_object_stream(40, {{3, page_dict(c.newest_contents)}});
+    } else {
+      newest.add_object(3, page_dict(c.newest_contents));
+    }
+    newest.add_stream(31, "", to_bytes(show("NEWSECRET")));
+    if (c.newest_contents.find("32 0 R") != std::string::npos) {
+      newest.add_stream(32, "", to_bytes(show("MORESECRET", 600)));
+    }
+    if (c.reuse != nullptr) c.reuse(newest);
+    if (c.newest_stream > 0) {
+      newest.write_xref_stream(c.newest_stream);
+    } else {
+      newest.write_xref_table();
+    }
+    Bytes file = newest.bytes();
     if (c.first == kUnreadableTable) {
       // The first table's "xref" keyword blanked: the chain breaks there.
       const std::string text(file.begin(), file.end());
