@@ -34,24 +34,20 @@ struct ResourceWalkMemo {
 };
 
 // Makes fonts reachable from the page and returns the name each of them has there, in the
-// order of fonts: its own name, or, where the dictionary that takes the fonts uses that name
-// already (as bytes or through #xx escapes), the first of name_2, name_3 ... that it does not.
+// order of fonts: its own name, or, where the font dictionary that takes the fonts has a key of
+// that name already (as bytes or through #xx escapes), the first of name_2, name_3 ... that it
+// has not.
 // page_dict is the page's dictionary text, changed in place when the fonts go into the page
-// itself (its NUL bytes and comments made spaces); other rewritten dictionaries go to
-// replaced_objects under result_mutex. A /Resources or /Font value that is a stream holds no
-// dictionary: it is never rewritten, and the fonts go into a new dictionary instead (the page's
-// own resources, or the resources' /Font entry). Every document read holds document_mutex.
-// memo, when given, is shared by the pages of one call. Throws std::runtime_error with the
-// reason when the dictionary that holds the page's fonts cannot be read or is not closed: the
-// fonts would not be reachable.
+// itself; other rewritten dictionaries go to replaced_objects under result_mutex. A /Resources
+// or /Font value that is a stream holds no dictionary: it is never rewritten, and the fonts go
+// into a new dictionary instead (the page's own resources, or the resources' /Font entry).
+// Every document read holds document_mutex. memo, when given, is shared by the pages of one
+// call. Throws std::runtime_error with the reason when the dictionary that holds the page's
+// fonts cannot be read or is not closed: the fonts would not be reachable.
 std::vector<std::string> add_fonts_to_page_resources(
     KorExtract::KorPdfDocument& document, std::mutex& document_mutex, std::mutex& result_mutex,
     KorExtract::ObjectTextMap& replaced_objects, const std::vector<PageFont>& fonts,
     const KorExtract::KorPdfObject& page, std::string& page_dict,
     ResourceWalkMemo* memo = nullptr);
-
-// position is that of a "<<"; the position of the matching ">>", or npos. Literal and
-// hexadecimal strings are passed over whole.
-size_t find_dict_end(const char* text, size_t length, size_t position);
 
 }  // namespace Korvane
