@@ -101,10 +101,11 @@ std::optional<std::string> array_references(const std::string& text,
   return references;
 }
 
-// Embeds every used slot: five objects each from next_number on; the page resource entries.
-std::string embed_used_fonts(int& next_number, KorExtract::ObjectTextMap& added_objects) {
+// Embeds every used slot: five objects each from next_number on; each font and its slot go to
+// context.fonts and context.font_slots.
+void embed_used_fonts(int& next_number, KorExtract::ObjectTextMap& added_objects,
+                      InsertionContext& context) {
   InsertionFontState& state = insertion_font_state();
-  std::string font_resource_text;
   std::set<std::string> base_fonts;
   for_each_font_slot([&](FontSlot& slot, int bold, int italic, size_t k) {
     if (!slot.used) return;
@@ -141,10 +142,10 @@ std::string embed_used_fonts(int& next_number, KorExtract::ObjectTextMap& added_
         write_embedded_font_objects(*slot.embedded_parts, next_number, base_font);
     for (auto& [number, text] : embedded.objects) added_objects[number] = std::move(text);
     slot.resource_name = embedded.resource_name;
-    font_resource_text += embedded.resource_name + " " + std::to_string(next_number + 4) + " 0 R ";
+    context.fonts.push_back(PageFont{embedded.resource_name, next_number + 4});
+    context.font_slots.push_back(&slot);
     next_number += 5;
   });
-  return font_resource_text;
 }
 
 struct CallStateReset {
@@ -307,7 +308,7 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
   // count stops there, so that numbering the new objects never overflows.
   int next_number = static_cast<int>(std::min<long long>(
       KorExtract::first_new_object_number(*document), KorExtract::limits::kMaxObjectNumber + 1LL));
-  context.font_resource_text = embed_used_fonts(next_number, added_objects);
+  embed_used_fonts(next_number, added_objects, context);
   const Clock::time_point t2 = Clock::now();
 
   context.jobs.assign(pages.begin(), pages.end());

@@ -8,6 +8,7 @@
 
 #include "extract/extract_limits.h"
 #include "extract/graphics_state_depth.h"
+#include "fonts/display_matrix.h"
 #include "insert_text/embedded_font.h"
 #include "insert_text/font_discovery.h"
 #include "insert_text/page_font_resources.h"
@@ -60,7 +61,8 @@ std::runtime_error page_failure(int page, const std::string& reason) {
 }
 
 void append_task(std::string& content, const KorInsertTextTask& task, const FontSlot& slot,
-                 const std::array<float, 6>& m, const ContentFlush* flush) {
+                 const std::string& resource_name, const std::array<float, 6>& m,
+                 const ContentFlush* flush) {
   const float x0 = task.rect[0], y0 = task.rect[1], x1 = task.rect[2], y1 = task.rect[3];
   const float w = x1 - x0, h = y1 - y0;
   if (!(w > 0) || !(h > 0)) return;
@@ -82,12 +84,12 @@ void append_task(std::string& content, const KorInsertTextTask& task, const Font
       // Room for the glyphs at once (a long box's content goes to flush in pieces): growing
       // the text step by step copied it again at each step.
       const size_t glyph_bytes = text.size() * kBytesPerGlyph;
-      const size_t needed = content.size() + 256 + slot.resource_name.size() +
+      const size_t needed = content.size() + 256 + resource_name.size() +
                             (flush != nullptr ? std::min(glyph_bytes, kContentPiece) : glyph_bytes);
       if (needed > content.capacity()) content.reserve(std::max(needed, 2 * content.capacity()));
       y = std::min(y0 + kBaselineFromTop * size, y1);
       content += "BT\n";
-      content += slot.resource_name;
+      content += resource_name;
       content += ' ';
       append_fixed(content, size, 3);
       content += " Tf\n";
@@ -146,14 +148,15 @@ void append_task(std::string& content, const KorInsertTextTask& task, const Font
 
 // page_content_text, handing the content to flush piece by piece when flush is given.
 void write_page_content(const std::vector<KorInsertTextTask>& tasks,
-                        const std::vector<FontSlot*>& slots, const std::array<float, 6>& matrix,
-                        std::string& content, const ContentFlush* flush) {
+                        const std::vector<FontSlot*>& slots, const std::vector<std::string>& names,
+                        const std::array<float, 6>& matrix, std::string& content,
+                        const ContentFlush* flush) {
   content += "q\n0 Tc 0 Tw 100 Tz 0 TL 0 Tr 0 Ts\n";
   for (size_t i = 0; i < tasks.size(); ++i) {
     const FontSlot* slot = i < slots.size() ? slots[i] : nullptr;
-    if (slot == nullptr) continue;
+    if (slot == nullptr || i >= names.size()) continue;
     try {
-      append_task(content, tasks[i], *slot, matrix, flush);
+      append_task(content, tasks[i], *slot, names[i], matrix, flush);
     } catch (const std::invalid_argument& e) {
       throw std::invalid_argument("box " + std::to_string(i) + ": " + e.what());
     }
@@ -186,11 +189,12 @@ std::optional<PageOutput> process_page(InsertionContext& context, int page,
                                  " graphics states it never saved");
   }
   std::string page_dict = page_object.dict;
+  std::vector<std::string> font_names;  // what each of context.fonts is called on the page
   try {
-    add_fonts_to_page_resources(*context.document, context.document_mutex,
-                                context.result_mutex, context.replaced_objects,
-                                context.font_resource_text, page_object, page_dict,
-                                &context.resource_walks);
+    font_names = add_fonts_to_page_resources(*context.document, context.document_mutex,
+                                             context.result_mutex, context.replaced_objects,
+                                             context.fonts, page_object, page_dict,
+                                             &context.resource_walks);
   } catch (const std::runtime_error& e) {
     throw page_failure(page, e.what());
   }
@@ -199,6 +203,13 @@ std::optional<PageOutput> process_page(InsertionContext& context, int page,
   const auto found = context.page_font_slots.find(page);
   const std::vector<FontSlot*>& slots =
       found != context.page_font_slots.end() ? found->second : kNoSlots;
+  std::vector<std::string> names(slots.size());
+  for (size_t i = 0; i < slots.size(); ++i) {
+    const auto font = std::find(context.font_slots.begin(), context.font_slots.end(), slots[i]);
+    if (font != context.font_slots.end()) {
+      names[i] = font_names.at(static_cast<size_t>(font - context.font_slots.begin()));
+    }
+  }
   // The page draws its content after 1 + unmatched_restores q, then Q, then this: the states
   // the content leaves open are restored first, so that the new text is drawn in the page's
   // own coordinates.
@@ -213,7 +224,7 @@ std::optional<PageOutput> process_page(InsertionContext& context, int page,
   };
   std::string content;
   try {
-    write_page_content(tasks, slots, matrix, content, &flush);
+    write_page_content(tasks, slots, names, matrix, content, &flush);
   } catch (const std::invalid_argument& e) {
     throw std::invalid_argument("page " + std::to_string(page) + ", " + e.what());
   }
@@ -229,40 +240,22 @@ std::optional<PageOutput> process_page(InsertionContext& context, int page,
 }  // namespace
 
 std::array<float, 6> top_down_to_user_matrix(const KorExtract::PageGeometry& geometry) {
-  int rotation = geometry.rotate % 360;
-  if (rotation < 0) rotation += 360;
-  const int r = rotation >= 315 ? 0 : 90 * ((rotation + 45) / 90);
-  float a = 1, b = 0, c = 0, d = -1;
-  if (r != 0) {
-    const float theta = static_cast<float>(r) * (-3.1415927f) / 180.0f;
-    float s = 0, co = 0;
-    sincosf(theta, &s, &co);
-    a = co;
-    b = -s;
-    c = -s;
-    d = -co;
-  }
-  const KorExtract::Rect& box = geometry.crop_box;
-  const float xs[4] = {box.x0, box.x1, box.x0, box.x1};
-  const float ys[4] = {box.y0, box.y0, box.y1, box.y1};
-  float min_x = 0, min_y = 0;
-  for (int i = 0; i < 4; ++i) {
-    const float mx = a * xs[i] + c * ys[i];
-    const float my = b * xs[i] + d * ys[i];
-    if (i == 0 || mx < min_x) min_x = mx;
-    if (i == 0 || my < min_y) min_y = my;
-  }
-  const float e = -min_x, f = -min_y;
-  const float det = a * d - b * c;
+  // The inverse of the display matrix every page output goes through, so that a box lands
+  // where page_rect, get_dict and the renderer place it: on the visible box (the crop box cut
+  // to the media box), whatever the crop box holds beyond it.
+  const KorExtract::DisplayMatrix m = KorExtract::page_display_matrix(geometry);
+  const float det = m.a * m.d - m.b * m.c;
   if (det == 0) return {1, 0, 0, 1, 0, 0};
-  return {d / det, -b / det, -c / det, a / det, (c * f - d * e) / det, (b * e - a * f) / det};
+  return {m.d / det, -m.b / det, -m.c / det, m.a / det, (m.c * m.f - m.d * m.e) / det,
+          (m.b * m.e - m.a * m.f) / det};
 }
 
 std::string page_content_text(const std::vector<KorInsertTextTask>& tasks,
                               const std::vector<FontSlot*>& slots,
+                              const std::vector<std::string>& names,
                               const std::array<float, 6>& matrix) {
   std::string content;
-  write_page_content(tasks, slots, matrix, content, nullptr);
+  write_page_content(tasks, slots, names, matrix, content, nullptr);
   return content;
 }
 

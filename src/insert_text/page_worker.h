@@ -43,7 +43,8 @@ struct InsertionContext {
   std::vector<std::pair<int, std::vector<KorInsertTextTask>>> jobs;  // ascending page order
   std::mutex document_mutex;
   KorExtract::KorPdfDocument* document = nullptr;
-  std::string font_resource_text;
+  std::vector<PageFont> fonts;                // every font the call embeds
+  std::vector<const FontSlot*> font_slots;    // the slot of each of fonts
   std::mutex result_mutex;
   KorExtract::ObjectTextMap replaced_objects;
   std::map<int, std::vector<FontSlot*>> page_font_slots;  // read only while workers run
@@ -53,15 +54,18 @@ struct InsertionContext {
   int page_count = 0;
 };
 
-// Maps the page's top-down space (origin at the top-left corner of the displayed crop box, y
-// downwards) to user space: a b c d e f with x' = a x + c y + e, y' = b x + d y + f.
+// Maps the page's top-down space (origin at the top-left corner of the visible box as the page
+// is shown, y downwards: the space of page_rect and of every page output) to user space:
+// a b c d e f with x' = a x + c y + e, y' = b x + d y + f.
 std::array<float, 6> top_down_to_user_matrix(const KorExtract::PageGeometry& geometry);
 
 // The content stream text of one page's boxes; slots holds the chosen slot of each task
-// (null: no font). Shapes with shaping_mutex held. Throws std::invalid_argument "box <i>: ..."
-// when a number that box would write is not finite.
+// (null: no font) and names the resource name its font has on the page. Shapes with
+// shaping_mutex held. Throws std::invalid_argument "box <i>: ..." when a number that box
+// would write is not finite.
 std::string page_content_text(const std::vector<KorInsertTextTask>& tasks,
                               const std::vector<FontSlot*>& slots,
+                              const std::vector<std::string>& names,
                               const std::array<float, 6>& matrix);
 
 // The page of context.jobs[job] written; none for a page the document does not list. Throws

@@ -3,11 +3,12 @@
 // (with the lock held, as every use of that layer) before it comes back as bytes.
 #include "module/insert_text_method.h"
 
-
 #include <pybind11/pybind11.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "insert_text/insert.h"
@@ -41,13 +42,16 @@ py::bytes insert_text_to_pages_json(DocumentSelf self, const std::string& json_s
     result = Korvane::InsertTextToMultiplePages(self->doc.get(), tasks, fonts_dir, {}, 0);
   }
   if (result.empty()) return source_bytes(*self);
-  py::bytes raw = bytes_of(result);
+  // The editor reads the new file where it is, not from two copies (a bytes object and the
+  // layer's own): on pgfmanual, one box a page, the process took 1.56 s instead of 2.17 s and
+  // 35.6 thousand page faults instead of 41.8 (perf stat -r 6, busy machine).
+  const auto held = std::make_shared<const std::vector<uint8_t>>(std::move(result));
   // A file the editor cannot load or save comes back as the insertion wrote it.
   try {
-    PyPdfiumEditorDoc editor(raw);
+    PyPdfiumEditorDoc editor(held, held->data(), held->size());
     return editor.save();
   } catch (const std::exception&) {
-    return raw;
+    return bytes_of(*held);
   }
 }
 

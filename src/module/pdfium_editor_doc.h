@@ -8,7 +8,9 @@
 #include <pybind11/pybind11.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "pdfium/fpdf.h"
@@ -21,6 +23,9 @@ class PyPdfiumEditorDoc {
   // A copy of the bytes is loaded: the caller may drop its bytes object at once.
   explicit PyPdfiumEditorDoc(const pybind11::bytes& data);
   explicit PyPdfiumEditorDoc(const std::string& path);
+  // The bytes loaded in place: holder keeps them, unchanged, for as long as the document
+  // needs them.
+  PyPdfiumEditorDoc(std::shared_ptr<const void> holder, const unsigned char* data, size_t size);
   ~PyPdfiumEditorDoc();
   PyPdfiumEditorDoc(const PyPdfiumEditorDoc&) = delete;
   PyPdfiumEditorDoc& operator=(const PyPdfiumEditorDoc&) = delete;

@@ -11,8 +11,11 @@ static_assert(kDeflateFastestLevel == Z_BEST_SPEED);
 
 namespace {
 
-// The output grows by this much at a time: a buffer of zlib's worst-case size, zero-filled,
-// would cost as much as the input again.
+// The output grows by what it holds already, from kFirstOutputPiece up to kOutputPiece at a
+// time: a buffer of zlib's worst-case size, zero-filled, would cost as much as the input
+// again, and a large first piece costs a small stream (a page's new text, some hundreds of
+// bytes) more than compressing it.
+constexpr size_t kFirstOutputPiece = size_t(1) << 10;
 constexpr size_t kOutputPiece = size_t(1) << 16;
 // zlib counts input in 32 bits.
 constexpr size_t kMaxRun = size_t(1) << 30;
@@ -41,9 +44,10 @@ void Deflater::run(const uint8_t* data, size_t size, bool last) {
   stream.avail_in = static_cast<uInt>(size);
   while (true) {
     const size_t used = out.size();
-    out.resize(used + kOutputPiece);
+    const size_t piece = std::clamp(used, kFirstOutputPiece, kOutputPiece);
+    out.resize(used + piece);
     stream.next_out = out.data() + used;
-    stream.avail_out = static_cast<uInt>(kOutputPiece);
+    stream.avail_out = static_cast<uInt>(piece);
     const int status = deflate(&stream, flush);
     out.resize(out.size() - stream.avail_out);
     if (status == Z_STREAM_END) return;
@@ -69,6 +73,9 @@ std::vector<uint8_t> Deflater::finish() {
   if (!state_->usable) throw DeflateError("compression cannot go on");
   run(nullptr, 0, true);
   state_->usable = false;
+  // Callers keep what they are handed until the save (one stream a page): without its spare
+  // room.
+  state_->out.shrink_to_fit();
   return std::move(state_->out);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <mutex>
 #include <optional>
 
@@ -19,6 +20,19 @@ int generation_at(const KorPdfDocument& doc, int num, uint64_t offset) {
   if (offset >= doc.size) return 0;
   return header_generation(
       std::string_view(reinterpret_cast<const char*>(doc.data), doc.size).substr(offset), num);
+}
+
+// Whether the span numbers after the lowest an update writes may be listed as one run: not
+// far more than the objects the index holds (limits.h).
+bool one_run_fits(KorPdfDocument& doc, long long span, size_t written) {
+  size_t indexed = doc.xref_offsets.size() + written;
+  {
+    std::lock_guard<std::recursive_mutex> lock(doc.objstm_mutex);
+    indexed += doc.objstm_entries.size();
+  }
+  return span >= 0 && static_cast<unsigned long long>(span) <=
+                          indexed * limits::kUpdateRunEntriesPerObject +
+                              limits::kUpdateRunEntriesFloor;
 }
 
 }  // namespace
@@ -41,8 +55,14 @@ bool new_numbers_fit(KorPdfDocument& doc, long long highest) {
   return false;
 }
 
-bool update_reopens(const std::vector<uint8_t>& bytes, size_t expected_pages) {
-  return KorPdfDocument::open_from_memory(bytes)->count_pages() == expected_pages;
+bool update_reopens(std::vector<uint8_t>& bytes, size_t expected_pages) {
+  // Lent, not copied: a copy of pgfmanual with one box a page (12 MB, into memory not touched
+  // before) took two thirds of the check, and a tenth of the whole insertion (perf samples, a
+  // busy machine).
+  const std::shared_ptr<KorPdfDocument> doc = KorPdfDocument::open_from_memory(std::move(bytes));
+  const bool reopens = doc->count_pages() == expected_pages;
+  bytes = std::move(doc->owned);
+  return reopens;
 }
 
 bool index_needs_full_listing(KorPdfDocument& doc) {
@@ -93,6 +113,32 @@ void IncrementalUpdateBuilder::list_unwritten(KorPdfDocument& doc) {
       continue;
     }
     list(num, offset);
+  }
+}
+
+void IncrementalUpdateBuilder::list_between(KorPdfDocument& doc, long long last) {
+  if (entries_.empty()) return;
+  std::vector<int> written;
+  written.reserve(entries_.size());
+  for (const auto& e : entries_) written.push_back(e.num);
+  std::sort(written.begin(), written.end());
+  last = std::min<long long>(last, limits::kMaxObjectNumber);
+  if (!one_run_fits(doc, last - written.front(), entries_.size())) return;
+  std::lock_guard<std::recursive_mutex> lock(doc.objstm_mutex);
+  for (long long n = written.front() + 1LL; n <= last; ++n) {
+    const int num = static_cast<int>(n);
+    if (std::binary_search(written.begin(), written.end(), num)) continue;
+    // An offset of the index wins over an object stream, as it does for the reader: a
+    // stream read since opening may hold an older copy of an object that was replaced.
+    if (const uint64_t* offset = doc.xref_offsets.lookup(num)) {
+      entries_.push_back({num, *offset, generation_at(doc, num, *offset), 1});
+    } else if (const auto packed = doc.objstm_entries.find(num);
+               packed != doc.objstm_entries.end()) {
+      entries_.push_back({num, static_cast<uint64_t>(packed->second.stream_obj),
+                          packed->second.index, 2});
+    } else {
+      entries_.push_back({num, 0, 0, 0});
+    }
   }
 }
 
@@ -179,6 +225,12 @@ std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap
   for (const auto* map : {&replaced, &added}) {
     for (const auto& [num, text] : *map) extra += text.size() + 1 + 20 + 24;
   }
+  const int lowest = std::min(replaced.empty() ? INT_MAX : replaced.begin()->first,
+                              added.empty() ? INT_MAX : added.begin()->first);
+  const bool one_run =
+      trailer->as_stream && one_run_fits(*this, highest - lowest, replaced.size() + added.size());
+  // The rows of the one run (list_between), at most 13 bytes each.
+  if (one_run) extra += static_cast<size_t>(highest - lowest + 2) * 13;
 
   auto build = [&](bool list_all) {
     IncrementalUpdateBuilder builder(data, size, extra);
@@ -189,7 +241,11 @@ std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap
         if (!text.empty() && text.back() != '\n') builder.append("\n");
       }
     }
-    if (list_all) builder.list_unwritten(*this);
+    if (list_all) {
+      builder.list_unwritten(*this);
+    } else if (one_run) {
+      builder.list_between(*this, highest);
+    }
     return builder.finish(highest + 1, *trailer);
   };
   return build_readable_update(*this, build,

@@ -47,8 +47,9 @@ int header_generation(std::string_view text, int num);
 // its own (an object in an object stream) or none is found.
 int object_generation(KorPdfDocument& doc, int num);
 
-// Whether bytes open as a document with expected_pages pages.
-bool update_reopens(const std::vector<uint8_t>& bytes, size_t expected_pages);
+// Whether bytes open as a document with expected_pages pages. The bytes are lent to the
+// document that reads them and handed back unchanged.
+bool update_reopens(std::vector<uint8_t>& bytes, size_t expected_pages);
 
 // Runs build(false), or build(true) (every object listed) when previous_readable is false (no
 // section to chain to, or an index a reader of the sections would not find whole) or the
@@ -83,6 +84,16 @@ class IncrementalUpdateBuilder {
   // scan finds, that nothing written replaces, at the place where its header stands and with
   // that header's generation.
   void list_unwritten(KorPdfDocument& doc);
+
+  // Adds, for every number from the lowest written up to last that nothing written replaces,
+  // the entry the document's index gives it: in the file (with its header's generation), in
+  // an object stream, or free. A cross-reference stream then lists one run. Some readers
+  // (MuPDF, which the editor document runs on) walk every run of the newest section at each
+  // look-up: an update of one object per page cost the editor's pass over a 1221-page file
+  // 3.2e9 instructions, one run 0.4e9. Only for a section in stream form, since a table
+  // cannot place an object in an object stream; and only while the numbers between are not
+  // far more than the objects the file holds (limits.h).
+  void list_between(KorPdfDocument& doc, long long last);
 
   // The section in the trailer's form, then startxref and %%EOF. A classic table is followed
   // by "trailer\n<< /Size S /Root R [/Prev P]" + kept + " >>"; a cross-reference stream takes

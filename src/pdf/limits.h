@@ -166,6 +166,12 @@ inline size_t page_tree_kid_budget(size_t indexed_objects) {
 // object, nor declares a /Size, past it.
 inline constexpr int kMaxObjectNumber = 8388607;
 
+// An update in stream form lists the numbers between those it writes (one run) only while
+// they are at most this many per object the file's index holds, plus the floor: a crafted
+// file numbering one object 8,000,000 would otherwise cost megabytes of rows.
+inline constexpr size_t kUpdateRunEntriesPerObject = 2;
+inline constexpr size_t kUpdateRunEntriesFloor = size_t(1) << 12;
+
 // Bytes one page's joined content may hold; streams that would pass it are left out.
 inline constexpr size_t kMaxPageContentBytes = size_t(256) << 20;
 

@@ -164,8 +164,12 @@ std::shared_ptr<KorPdfDocument> KorPdfDocument::open(const std::string& path) {
 }
 
 std::shared_ptr<KorPdfDocument> KorPdfDocument::open_from_memory(const std::vector<uint8_t>& bytes) {
+  return open_from_memory(std::vector<uint8_t>(bytes));
+}
+
+std::shared_ptr<KorPdfDocument> KorPdfDocument::open_from_memory(std::vector<uint8_t>&& bytes) {
   auto doc = std::make_shared<KorPdfDocument>();
-  doc->owned = bytes;
+  doc->owned = std::move(bytes);
   doc->size = doc->owned.size();
   doc->data = doc->owned.empty() ? nullptr : doc->owned.data();
   build_document(*doc);

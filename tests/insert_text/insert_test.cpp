@@ -128,23 +128,34 @@ TEST(InsertDriver, ContentsEntriesAreWrapped) {
   }
 }
 
+// Top-down space is that of page_rect: its origin is the top-left corner of the visible box
+// (the crop box cut to the media box) as the page is shown.
 TEST(InsertDriver, TopDownToUserSpace) {
   struct Case {
-    KorExtract::Rect crop;
+    const char* name;
+    KorExtract::Rect media, crop;
     int rotate;
     float x, y;    // top-down point
     float ux, uy;  // expected user-space point
   };
+  const KorExtract::Rect letter{0, 0, 612, 792};
   const std::vector<Case> cases = {
-      {{0, 0, 612, 792}, 0, 72, 81.6f, 72, 710.4f}, {{10, 20, 110, 220}, 0, 0, 0, 10, 220},
-      {{10, 20, 110, 220}, 350, 0, 0, 10, 220},  // 315..359 count as 0
-      {{0, 0, 612, 792}, 90, 10, 20, 20, 10},    // displayed top-left: user bottom-left
-      {{0, 0, 612, 792}, -270, 10, 20, 20, 10},     {{0, 0, 612, 792}, 180, 10, 20, 602, 20},
-      {{0, 0, 612, 792}, 270, 10, 20, 592, 782},
+      {"plain", letter, letter, 0, 72, 81.6f, 72, 710.4f},
+      {"crop offset", letter, {10, 20, 110, 220}, 0, 0, 0, 10, 220},
+      {"315..359 count as 0", letter, {10, 20, 110, 220}, 350, 0, 0, 10, 220},
+      {"quarter turn: displayed top-left is user bottom-left", letter, letter, 90, 10, 20, 20, 10},
+      {"-270 is 90", letter, letter, -270, 10, 20, 20, 10},
+      {"half turn", letter, letter, 180, 10, 20, 602, 20},
+      {"three quarters", letter, letter, 270, 10, 20, 592, 782},
+      {"crop larger than media", letter, {-100, -100, 712, 892}, 0, 10, 20, 10, 772},
+      {"crop reaching past one side", letter, {100, -50, 700, 500}, 0, 10, 20, 110, 480},
+      {"crop beyond media, turned", letter, {-100, -100, 712, 892}, 90, 10, 20, 20, 10},
+      {"media offset", {50, 60, 650, 860}, {0, 0, 1000, 1000}, 0, 0, 0, 50, 860},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.rotate);
+    SCOPED_TRACE(c.name);
     KorExtract::PageGeometry g;
+    g.media_box = c.media;
     g.crop_box = c.crop;
     g.rotate = c.rotate;
     const auto m = Korvane::top_down_to_user_matrix(g);
@@ -180,12 +191,11 @@ TEST_F(InsertWithFonts, PageContentStream) {
     ASSERT_TRUE(Korvane::resolve_fonts(dir_.path()));
   }
   Korvane::FontSlot& slot = Korvane::insertion_font_state().font_slot_tables[0][0].at(0);
-  slot.resource_name = "/F0";
   KorExtract::PageGeometry geometry;
   geometry.crop_box = {0, 0, 612, 792};
   const auto matrix = Korvane::top_down_to_user_matrix(geometry);
   auto content = [&](const Korvane::KorInsertTextTask& task) {
-    return Korvane::page_content_text({task}, {&slot}, matrix);
+    return Korvane::page_content_text({task}, {&slot}, {"/F0"}, matrix);
   };
   Korvane::KorInsertTextTask task = box("Hi");
   task.color[0] = 255;
@@ -216,7 +226,7 @@ TEST_F(InsertWithFonts, PageContentStream) {
   EXPECT_NE(content(task).find(" 72.000 717.000 Tm"), std::string::npos);
   task.rect[2] = task.rect[0];
   EXPECT_EQ(content(task).find("BT"), std::string::npos);
-  EXPECT_EQ(Korvane::page_content_text({box("Hi")}, {nullptr}, matrix),
+  EXPECT_EQ(Korvane::page_content_text({box("Hi")}, {nullptr}, {""}, matrix),
             "q\n0 Tc 0 Tw 100 Tz 0 TL 0 Tr 0 Ts\nQ\n");
 }
 
@@ -300,6 +310,40 @@ TEST_F(InsertWithFonts, PagesWithoutBoxesStillGetWrapped) {
                      " 0 R " + std::to_string(q + 2) + " 0 R ]"),
             std::string::npos);
   EXPECT_TRUE(insert(*doc, {}).empty());
+}
+
+// A page whose fonts use the name a font of the call would take: that font takes another name
+// on this page, and each box's text is drawn with the name its own font has there.
+TEST_F(InsertWithFonts, BoxesUseTheNamesTheirFontsTakeOnThePage) {
+  KORVANE_REQUIRE_DEJAVU();
+  auto doc = open_pages({"/Resources << /Font << /AHOVCJ+DejaVuSans 25 0 R >> >>", ""},
+                        {{25, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
+  const auto result =
+      insert(*doc, {{0, {box("Hello"), box("Bold", true)}}, {1, {box("Hello"), box("Bold", true)}}});
+  auto reopened = KorExtract::KorPdfDocument::open_from_memory(result);
+  ASSERT_NE(reopened, nullptr);
+  struct Expected {
+    std::string regular;  // the name of the regular font on the page
+    size_t fonts;
+  };
+  const Expected expected[] = {{"AHOVCJ+DejaVuSans_2", 3}, {"AHOVCJ+DejaVuSans", 2}};
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    const auto fonts = reopened->get_page_font_vertical_metrics_map(page);
+    EXPECT_EQ(fonts.size(), expected[page].fonts);
+    const std::vector<uint8_t> content = reopened->get_page_content(page);
+    const std::string text(content.begin(), content.end());
+    const size_t regular = text.find("/" + expected[page].regular + " 12.000 Tf");
+    const size_t bold = text.find("/BIPWDK+DejaVuSans 12.000 Tf");
+    ASSERT_NE(regular, std::string::npos) << text.substr(0, 400);
+    ASSERT_NE(bold, std::string::npos);
+    EXPECT_LT(regular, bold);  // the boxes in their order
+    EXPECT_EQ(fonts.count(expected[page].regular), 1u);
+    EXPECT_EQ(fonts.count("BIPWDK+DejaVuSans"), 1u);
+  }
+  // The page's own font keeps its name.
+  EXPECT_EQ(reopened->get_page_font_vertical_metrics_map(0).at("AHOVCJ+DejaVuSans").font_name,
+            "Helvetica");
 }
 
 // Two page indexes that name one page object: one page, drawn and rewritten once.
@@ -486,7 +530,8 @@ TEST_F(InsertWithFonts, BoxesThatCannotBeDrawnRefuseTheCall) {
   }
   Korvane::FontSlot& slot = Korvane::insertion_font_state().font_slot_tables[0][0].at(0);
   try {
-    Korvane::page_content_text({box("a"), box("b")}, {&slot, &slot}, {1e38f, 0, 0, 1e38f, 0, 0});
+    Korvane::page_content_text({box("a"), box("b")}, {&slot, &slot}, {"/F0", "/F0"},
+                               {1e38f, 0, 0, 1e38f, 0, 0});
     ADD_FAILURE() << "accepted";
   } catch (const std::invalid_argument& e) {
     EXPECT_STREQ(e.what(), "box 0: a number of its text is not finite");

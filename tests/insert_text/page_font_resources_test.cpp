@@ -13,13 +13,14 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr const char* kFonts = "/KF 50 0 R ";
+const std::vector<Korvane::PageFont> kFonts = {{"/KF", 50}};
 
 struct Case {
   const char* name;
   std::map<int, std::string> objects;  // object 3 is the page
   std::string page_after;              // the page dictionary text afterwards
   std::map<int, std::string> replaced;  // dictionaries of other objects written
+  std::vector<std::string> names = {"/KF"};  // what the font is called on the page
 };
 
 TEST(PageFontResources, FontsGoWhereThePageFindsItsResources) {
@@ -124,6 +125,51 @@ TEST(PageFontResources, FontsGoWhereThePageFindsItsResources) {
        {{3, "<< /Resources << /Font << /F1 << /N (a>>b\\)) /H <41> >> >> >> >>"}},
        "<< /Resources << /Font << /F1 << /N (a>>b\\)) /H <41> >> /KF 50 0 R >> >> >>",
        {}},
+      // A name the font dictionary uses already is not given a second entry: one of the two
+      // texts would be drawn with the other's font.
+      {"the page's font dictionary uses the name",
+       {{3, "<< /Resources << /Font << /KF 5 0 R >> >> >>"}},
+       "<< /Resources << /Font << /KF 5 0 R /KF_2 50 0 R >> >> >>",
+       {},
+       {"/KF_2"}},
+      {"the name written with an escape, and its first other name taken too",
+       {{3, "<< /Resources 7 0 R >>"}, {7, "<< /Font 9 0 R >>"},
+        {9, "<< /K#46 5 0 R /KF_2 6 0 R >>"}},
+       "<< /Resources 7 0 R >>",
+       {{9, "9 0 obj\n<< /K#46 5 0 R /KF_2 6 0 R /KF_3 50 0 R >>\nendobj\n"}},
+       {"/KF_3"}},
+      {"the name inside a string is no name",
+       {{3, "<< /Resources << /Font << /F1 5 0 R /S (/KF) >> >> >>"}},
+       "<< /Resources << /Font << /F1 5 0 R /S (/KF) /KF 50 0 R >> >> >>",
+       {}},
+      // Only the dictionary's own keys are names in use, read as every reader reads them.
+      {"the name as a value, a nested key or in a comment is no key",
+       {{3, "<< /Resources << /Font << /F1 << /KF 1 >> /F2 /KF % /KF\n>> >> >>"}},
+       "<< /Resources << /Font << /F1 << /KF 1 >> /F2 /KF % /KF\n/KF 50 0 R >> >> >>",
+       {}},
+      {"a key after a comment and before NUL",
+       {{3, "<< /Resources << /Font << % /F1\n/KF\0 5 0 R >> >> >>"s}},
+       "<< /Resources << /Font << % /F1\n/KF\0 5 0 R /KF_2 50 0 R >> >> >>"s,
+       {},
+       {"/KF_2"}},
+      // A stream is no dictionary, and other pages may draw its data: it is never rewritten,
+      // and the fonts go into a new dictionary.
+      {"resources that are a stream",
+       {{3, "<< /Type /Page /Resources 7 0 R >>"},
+        {7, "<< /Length 3 >>\nstream\nq Q\nendstream"}},
+       "<< /Type /Page /Resources << /Font << /KF 50 0 R >> >> >>",
+       {}},
+      {"inherited resources that are a stream",
+       {{3, "<< /Type /Page /Parent 2 0 R >>"},
+        {2, "<< /Type /Pages /Resources 7 0 R /Kids [3 0 R] >>"},
+        {7, "<< /Font << /F1 5 0 R >> /Length 3 >>\nstream\nq Q\nendstream"}},
+       "<< /Type /Page /Parent 2 0 R  /Resources << /Font << /KF 50 0 R >> >> >>",
+       {}},
+      {"a font dictionary that is a stream",
+       {{3, "<< /Resources << /Font 9 0 R /ProcSet [/PDF] >> >>"},
+        {9, "<< /KF 5 0 R /Length 3 >>\nstream\nq Q\nendstream"}},
+       "<< /Resources << /Font << /KF 50 0 R >> /ProcSet [/PDF] >> >>",
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,8 +181,9 @@ TEST(PageFontResources, FontsGoWhereThePageFindsItsResources) {
     std::string page_dict = page.dict;
     std::mutex document_mutex, result_mutex;
     KorExtract::ObjectTextMap replaced;
-    Korvane::add_fonts_to_page_resources(*doc, document_mutex, result_mutex, replaced, kFonts,
-                                         page, page_dict);
+    EXPECT_EQ(Korvane::add_fonts_to_page_resources(*doc, document_mutex, result_mutex, replaced,
+                                                   kFonts, page, page_dict),
+              c.names);
     EXPECT_EQ(page_dict, c.page_after);
     EXPECT_EQ(replaced, (KorExtract::ObjectTextMap(c.replaced.begin(), c.replaced.end())));
   }
@@ -188,7 +235,7 @@ TEST(PageFontResources, UnreadableResourcesFailThePage) {
     }
     EXPECT_TRUE(replaced.empty());
     // Nothing is remembered as holding the fonts for the next page under the same node.
-    EXPECT_TRUE(memo.fonts_placed.empty());
+    EXPECT_TRUE(memo.nodes.empty());
   }
 }
 
@@ -200,12 +247,17 @@ TEST(PageFontResources, PagesUnderOneNodeShareTheWalk) {
     std::string parent;
     std::string page_after;  // of both pages
     size_t replaced;
+    std::string font_name = "/KF";  // on both pages
   };
   const std::vector<Tree> trees = {
       {"resources in the parent", "<< /Type /Pages /Resources << >> /Kids [3 0 R 4 0 R] >>",
        "<< /Type /Page /Parent 2 0 R >>", 1},
       {"no resources anywhere", "<< /Type /Pages /Kids [3 0 R 4 0 R] >>",
        "<< /Type /Page /Parent 2 0 R  /Resources << /Font << /KF 50 0 R >> >> >>", 0},
+      // The second page learns the name the first one's walk chose.
+      {"the parent's fonts use the name",
+       "<< /Type /Pages /Resources << /Font << /KF 9 0 R >> >> /Kids [3 0 R 4 0 R] >>",
+       "<< /Type /Page /Parent 2 0 R >>", 1, "/KF_2"},
   };
   for (const Tree& t : trees) {
     SCOPED_TRACE(t.name);
@@ -220,13 +272,34 @@ TEST(PageFontResources, PagesUnderOneNodeShareTheWalk) {
     for (int num : {3, 4}) {
       const KorExtract::KorPdfObject page = doc->read_obj(num);
       std::string page_dict = page.dict;
-      Korvane::add_fonts_to_page_resources(*doc, document_mutex, result_mutex, replaced, kFonts,
-                                           page, page_dict, &memo);
+      EXPECT_EQ(Korvane::add_fonts_to_page_resources(*doc, document_mutex, result_mutex,
+                                                     replaced, kFonts, page, page_dict, &memo),
+                std::vector<std::string>{t.font_name})
+          << num;
       EXPECT_EQ(page_dict, t.page_after) << num;
     }
     EXPECT_EQ(replaced.size(), t.replaced);
-    EXPECT_EQ(memo.fonts_placed.count(2), 1u);
+    EXPECT_EQ(memo.nodes.count(2), 1u);
   }
+}
+
+// Several fonts of one call: each keeps its own name where it is free, and a name that has to
+// move never takes the name another font of the call would like.
+TEST(PageFontResources, FontsOfOneCallKeepTheirNamesApart) {
+  korvane_test::PdfBuilder b;
+  b.add_object(3, "<< /Type /Page /Resources << /Font << /A 5 0 R /B 6 0 R >> >> >>");
+  auto doc = korvane_test::make_document(b);
+  const KorExtract::KorPdfObject page = doc->read_obj(3);
+  std::string page_dict = page.dict;
+  std::mutex document_mutex, result_mutex;
+  KorExtract::ObjectTextMap replaced;
+  const std::vector<Korvane::PageFont> fonts = {{"/A", 50}, {"/A_2", 51}, {"/C", 52}, {"/B", 53}};
+  EXPECT_EQ(Korvane::add_fonts_to_page_resources(*doc, document_mutex, result_mutex, replaced,
+                                                 fonts, page, page_dict),
+            (std::vector<std::string>{"/A_3", "/A_2", "/C", "/B_2"}));
+  EXPECT_EQ(page_dict,
+            "<< /Type /Page /Resources << /Font << /A 5 0 R /B 6 0 R /A_3 50 0 R /A_2 51 0 R "
+            "/C 52 0 R /B_2 53 0 R >> >> >>");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <map>
 #include <string>
 
 #include "pdf/document.h"
@@ -401,6 +402,71 @@ TEST(IncrementalWriter, UpdateAfterACrossReferenceStreamIsAStream) {
   const std::string classic_tail = tail_after(classic, b.size());
   EXPECT_EQ(classic_tail.find("9 0 obj 1 endobj\nxref\n9 1\n"), 0u) << classic_tail;
   EXPECT_EQ(classic_tail.find("/XRef"), std::string::npos) << classic_tail;
+}
+
+// An update in stream form lists one run, from the lowest number it writes: the numbers in
+// between keep the places the sections before give them (an offset, an object stream, free),
+// so that a reader walking the runs at every look-up meets one. A replaced object keeps its
+// newest place even once the object stream holding its older copy has been read.
+TEST(IncrementalWriter, StreamUpdateListsOneRunKeepingThePlacesBetween) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  b.add_object_stream(4, {{5, "(five)"}, {6, "(six)"}});
+  b.add_object(7, "(seven)", 2);  // number 8 is never used
+  b.add_object(9, "(nine)");
+  b.set_root(1);
+  b.write_xref_stream(10);
+  auto doc = document_of(b);
+  ASSERT_NE(doc, nullptr);
+  const Bytes first = doc->save_incremental_update({{5, "5 0 obj\n(new five)\nendobj\n"},
+                                                     {9, "9 0 obj\n(new nine)\nendobj\n"}},
+                                                    {});
+  ASSERT_FALSE(first.empty()) << doc->last_save_error();
+  const std::string tail = tail_after(first, b.size());
+  EXPECT_NE(tail.find("/Index [5 7]"), std::string::npos) << tail;
+  auto reopened = KorExtract::KorPdfDocument::open_from_memory(first);
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_FALSE(reopened->xref_damaged);
+  const std::map<int, std::string> bodies = {{5, "(new five)"}, {6, "(six)"},
+                                             {7, "(seven)"},    {9, "(new nine)"}};
+  for (const auto& [num, body] : bodies) {
+    EXPECT_NE(reopened->read_obj(num).body.find(body), std::string::npos) << num;
+  }
+  EXPECT_TRUE(reopened->read_obj(8).empty());
+  EXPECT_EQ(reopened->read_obj(7).gen, 2);
+
+  // Reading 6 loads the object stream, which still holds the old 5.
+  EXPECT_NE(reopened->read_obj(6).body.find("(six)"), std::string::npos);
+  const Bytes second =
+      reopened->save_incremental_update({{3, "3 0 obj\n<< /Type /Page /Parent 2 0 R "
+                                             "/MediaBox [0 0 612 792] /Rotate 90 >>\nendobj\n"}},
+                                        {});
+  ASSERT_FALSE(second.empty()) << reopened->last_save_error();
+  auto again = KorExtract::KorPdfDocument::open_from_memory(second);
+  for (const auto& [num, body] : bodies) {
+    EXPECT_NE(again->read_obj(num).body.find(body), std::string::npos) << num;
+  }
+  EXPECT_NE(again->read_obj(3).dict.find("/Rotate 90"), std::string::npos);
+
+  // Numbers far sparser than the objects the file holds keep their runs: a file numbering one
+  // object 5,000,000 costs no rows for the numbers up to it.
+  PdfBuilder sparse;
+  sparse.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  sparse.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  sparse.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  sparse.add_object(5000000, "(far)");
+  sparse.set_root(1);
+  sparse.write_xref_stream(5000001);
+  auto far = document_of(sparse);
+  const Bytes update = far->save_incremental_update(
+      {{3, "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>\nendobj\n"}},
+      {{5000002, "5000002 0 obj\n(new)\nendobj\n"}});
+  ASSERT_FALSE(update.empty()) << far->last_save_error();
+  const std::string far_tail = tail_after(update, sparse.size());
+  EXPECT_NE(far_tail.find("/Index [3 1 5000002 2]"), std::string::npos) << far_tail;
+  EXPECT_LT(far_tail.size(), 1000u);
 }
 
 // The last "startxref" points where no section starts, or the file has no section and no

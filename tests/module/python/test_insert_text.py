@@ -339,6 +339,79 @@ def test_rotated_pages_and_crop_boxes(sans, page_extra):
     assert not ink_in(image, [0, 0, image["width"], 130])
 
 
+def old_words_on(page_entries, font_name="F1", extra=()):
+    """One page whose content shows "old words" in Helvetica under the given resource name."""
+    data = show("old words", font=font_name).encode()
+    objects = [(100, HELVETICA),
+               (300, f"<< /Length {len(data)} >>\nstream\n{data.decode()}\nendstream")]
+    return build_pdf(["/MediaBox [0 0 612 792] /Contents 300 0 R " + page_entries],
+                     extra_objects=objects + list(extra))
+
+
+# Each shape: the source, then the rounds of insertion (each on the file the round before
+# wrote), each round's new text on page 0, and the old text each page keeps.
+INSERTION_SHAPES = {
+    # The name the first font of a call takes is fixed: a page that uses it already keeps its
+    # own font under it, and the new one takes another name.
+    "name clash": (old_words_on("/Resources << /Font << /AHOVCJ+DejaVuSans 100 0 R >> >>",
+                                "AHOVCJ+DejaVuSans"), 1, ["old words"]),
+    "name clash through an escape": (
+        old_words_on("/Resources << /Font << /AHOVCJ#2BDejaVuSans 100 0 R >> >>",
+                     "AHOVCJ+DejaVuSans"), 1, ["old words"]),
+    # Each insertion into the file the one before wrote meets the names it left.
+    "repeated insertion": (old_words_on("/Resources << /Font << /F1 100 0 R >> >>"), 3,
+                           ["old words"]),
+    # A /Resources that is a stream (another page's content) is no dictionary: it is never
+    # written over, and the page that draws it keeps its text.
+    "stream resources shared by two pages": (
+        build_pdf(["/MediaBox [0 0 612 792] /Resources 300 0 R",
+                   "/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >> "
+                   "/Contents 300 0 R", "/MediaBox [0 0 612 792] /Resources 300 0 R"],
+                  extra_objects=[(100, HELVETICA), (300, "<< /Length {n} >>\nstream\n{d}\nendstream"
+                                                  .format(n=len(show("old words")),
+                                                          d=show("old words")))]),
+        1, [None, "old words", None]),
+    # The box is placed in the visible box, where page_rect and every page output put it.
+    "crop larger than media": (
+        old_words_on("/CropBox [-100 -100 712 892] /Resources << /Font << /F1 100 0 R >> >>"), 1,
+        ["old words"]),
+    "crop offset": (
+        old_words_on("/CropBox [40 60 560 760] /Resources << /Font << /F1 100 0 R >> >>"), 1,
+        ["old words"]),
+}
+
+
+@pytest.mark.parametrize("shape", INSERTION_SHAPES, ids=list(INSERTION_SHAPES))
+def test_insertion_shapes(sans, tmp_path, shape):
+    source, rounds, old = INSERTION_SHAPES[shape]
+    rects = [[72, 300 + 40 * k, 400, 330 + 40 * k] for k in range(rounds)]
+    data = source
+    for k in range(rounds):
+        data = insert(data, {"0": [task(f"new words {k}", rects[k])]}, sans)
+    doc = Document(data)
+    assert doc.page_count() == len(old)
+    width, height = doc.page_rect(0)[2:]
+    assert rects[-1][2] <= width and rects[-1][3] <= height
+    # Our reading: every round's text where it was put, the old text on every page.
+    image = doc.render_page(0, 1.0)
+    for k, rect in enumerate(rects):
+        assert text_inside(doc, 0, rect).strip() == f"new words {k}"
+        assert ink_in(image, rect)
+    for page, words in enumerate(old):
+        if words:
+            assert words in doc.get_text_plain(page), page
+    # Another reader: pdftotext reads the same texts on the same pages.
+    pages = pdftotext(data, tmp_path).split("\f")
+    for k in range(rounds):
+        assert f"new words {k}" in pages[0]
+    for page, words in enumerate(old):
+        if words:
+            assert words in pages[page], (page, pages[page])
+    # qpdf warns of a key given twice in a dictionary.
+    code, report = qpdf_check(data, tmp_path)
+    assert code == 0 and "WARNING" not in report, report
+
+
 def test_nothing_to_insert_returns_the_source(sans, tmp_path):
     source = text_pdf([show("kept")])
     for empty in ("{}", "null", "[]"):
