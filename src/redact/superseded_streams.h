@@ -35,7 +35,8 @@ KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
                                                 const std::set<int>& rewritten);
 
 // (offset, length) in the document's bytes of the stream data of every definition, in any
-// revision, of the objects of nums, where the object reader finds each definition's data.
+// revision, of the objects of nums, where the reader of the revision that wrote it and today's
+// reader find each definition's data; by number, then by place.
 std::vector<std::pair<uint64_t, uint64_t>> stream_data_ranges(KorExtract::KorPdfDocument& doc,
                                                               const std::set<int>& nums);
 

@@ -458,3 +458,71 @@ TEST(RedactionUpdate, ListInAnObjectStreamFailsTheCall) {
 }
 
 }  // namespace
+
+// Forms 101 to 100 + forms, drawn by page 3 through content 30: each down to level `depth`
+// draws the next, which shows FORMSECRET; those below it draw nothing of the page's. With shared, every form's resources are one object
+// naming all of them.
+void nested_forms(PdfBuilder& b, int forms, int depth, bool shared) {
+  const auto resources = [&](int level) {
+    if (shared) return std::string("80 0 R");
+    return "<< /Font << /F1 10 0 R >> /XObject << /L" + std::to_string(level + 1) + " " +
+           std::to_string(101 + level) + " 0 R >> >>";
+  };
+  b.add_object(3, page_dict("30 0 R", "/XObject << /L1 101 0 R >> "));
+  b.add_stream(30, "", to_bytes("/L1 Do"));
+  std::string all;
+  for (int level = 1; level <= forms; ++level) {
+    all += "/L" + std::to_string(level) + " " + std::to_string(100 + level) + " 0 R ";
+    const std::string draws = level < depth    ? "/L" + std::to_string(level + 1) + " Do"
+                              : level == depth ? show("FORMSECRET")
+                                               : show("UNDRAWN");
+    b.add_stream(100 + level, kFormDict + " /Resources " + resources(level), to_bytes(draws));
+  }
+  if (shared) b.add_object(80, "<< /Font << /F1 10 0 R >> /XObject << " + all + ">> >>");
+}
+
+// Forms are redacted 32 levels deep, as extraction reads them; text drawn deeper fails the
+// call naming the page, whether the newest revision or an earlier one draws it. Resources that
+// merely name more forms than that fail nothing.
+TEST(RedactionUpdate, FormsNestedPastTheDepthFailThePage) {
+  const struct {
+    const char* name;
+    int forms, depth;
+    bool shared;
+    bool earlier;  // a later revision gives page 3 content without forms
+    bool fails;
+  } cases[] = {
+      {"32 levels", 32, 32, false, false, false},
+      {"33 levels", 33, 33, false, false, true},
+      {"32 levels in an earlier revision", 32, 32, false, true, false},
+      {"33 levels in an earlier revision", 33, 33, false, true, true},
+      {"33 levels through shared resources", 40, 33, true, false, true},
+      {"33 levels through shared resources in an earlier revision", 40, 33, true, true, true},
+      {"shared resources naming 40 forms", 40, 1, true, false, false},
+      {"shared resources naming 40 forms in an earlier revision", 40, 2, true, true, false},
+  };
+  for (const auto& c : cases) {
+    PdfBuilder b;
+    begin_doc(b, {3, 4});
+    b.add_object(4, page_dict("50 0 R"));
+    b.add_stream(50, "", to_bytes(show("KEEPME")));
+    nested_forms(b, c.forms, c.depth, c.shared);
+    b.write_xref_table();
+    if (c.earlier) {
+      b.add_object(3, page_dict("31 0 R"));
+      b.add_stream(31, "", to_bytes(show("NEWSECRET")));
+      b.write_xref_table();
+    }
+    try {
+      const Bytes out = redact(b.bytes(), {{0, kWholePage}});
+      EXPECT_FALSE(c.fails) << c.name;
+      EXPECT_EQ(page_text(out, 0), "") << c.name;
+      // Forms that resources of the newest revision name stay as they are.
+      if (!c.shared || c.earlier) EXPECT_FALSE(holds(out, "SECRET")) << c.name;
+    } catch (const std::runtime_error& e) {
+      EXPECT_TRUE(c.fails) << c.name << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()), "cannot redact page 0: its forms nest deeper than 32 levels")
+          << c.name;
+    }
+  }
+}
