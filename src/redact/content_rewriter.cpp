@@ -566,10 +566,7 @@ class StreamRewriter {
     finish_show(writer);
   }
 
-  [[noreturn]] static void throw_too_deep() {
-    throw std::runtime_error("its forms nest deeper than " +
-                             std::to_string(KorExtract::kMaxFormDepth) + " levels");
-  }
+  [[noreturn]] static void throw_too_deep() { throw std::runtime_error(forms_too_deep_reason()); }
 
   // Whether form obj_id is this stream or one of the streams that draw it.
   bool draws_itself(int obj_id) const {
@@ -1113,6 +1110,10 @@ class StreamRewriter {
 };
 
 }  // namespace
+
+std::string forms_too_deep_reason() {
+  return "its forms nest deeper than " + std::to_string(KorExtract::kMaxFormDepth) + " levels";
+}
 
 std::string redact_content_stream(const uint8_t* content, size_t size,
                                   const RedactStreamInputs& in, KorRedactedForms& forms_out) {

@@ -4,6 +4,7 @@
 
 #include "pdf/object_revisions.h"
 #include "pdf/page_content_writer.h"
+#include "redact/drawn_streams.h"
 #include "redact/stream_uses.h"
 #include "redact/stripped_lists.h"
 #include "redact/superseded_streams.h"
@@ -20,7 +21,15 @@ std::vector<uint8_t> save_redaction_update(KorExtract::KorPdfDocument& doc,
   KorExtract::ObjectRevisions revisions(doc);
   // What the pages drew, in this revision and the earlier ones, and the forms whose copies
   // might be written over them: each is superseded unless something else still uses it.
-  const std::set<int> drawn = streams_drawn_in_any_revision(doc, revisions, call_pages);
+  const KorDrawnStreams drawn_streams = streams_drawn_in_any_revision(doc, revisions, call_pages);
+  if (!drawn_streams.failures.empty()) {
+    std::vector<std::string> failures;
+    for (const auto& [page, reason] : drawn_streams.failures) {
+      failures.push_back("page " + std::to_string(page) + ": " + reason);
+    }
+    throw RedactionPageFailures(std::move(failures));
+  }
+  const std::set<int>& drawn = drawn_streams.drawn;
   std::set<int> candidates = drawn;
   for (const KorRedactedForm& copy : forms.copies) candidates.insert(copy.original);
   // Lists whose replacement text went with removed glyphs, unless the written content still

@@ -211,3 +211,39 @@ def test_replacement_text_leaves_every_revision(tmp_path, build):
     check_every_revision(tmp_path, out, "HIDDEN")
     new = Document(out)
     assert new.get_text_plain(0).split() == ["KEEPME"]
+
+
+def nested_forms(f, levels):
+    """Page 3 draws forms 101, 102, ... each drawing the next; the innermost shows DEEPSECRET."""
+    f.obj(3, page("30 0 R", "<< /Font << /F1 10 0 R >> /XObject << /L1 101 0 R >> >>"))
+    f.stream(30, "/L1 Do")
+    for level in range(1, levels + 1):
+        draws = f"/L{level + 1} Do" if level < levels else text("DEEPSECRET")
+        f.stream(100 + level, draws,
+                 "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << "
+                 f"/F1 10 0 R >> /XObject << /L{level + 1} {101 + level} 0 R >> >>")
+
+
+@pytest.mark.parametrize("earlier", [False, True])
+def test_forms_nested_past_the_bound_fail_the_page(tmp_path, earlier):
+    """33 levels of forms, in the newest revision or in an earlier one that a later revision
+    replaced: the call names the page and writes nothing; 32 levels are redacted."""
+    for levels in (32, 33):
+        f = RevisionFile()
+        common(f)
+        nested_forms(f, levels)
+        f.table()
+        if earlier:
+            f.obj(3, page("31 0 R"))
+            f.stream(31, text("NEWSECRET"))
+            f.table()
+        doc = Document(f.bytes())
+        target = tmp_path / f"out{levels}.pdf"
+        if levels == 33:
+            with pytest.raises(RuntimeError, match="^cannot redact page 0: its forms nest deeper "
+                                                   "than 32 levels$"):
+                doc.redact_pages(str(target), {0: [FULL_PAGE]})
+            assert not target.exists()
+        else:
+            check_every_revision(tmp_path, doc.redact_pages_bytes({0: [FULL_PAGE]}), "SECRET",
+                                 kept_page=1)
