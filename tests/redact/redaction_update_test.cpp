@@ -125,6 +125,16 @@ TEST(RedactionUpdate, EarlierRevisionsOfTheRedactedPage) {
                       to_bytes(show("FORMSECRET")));
        },
        "31 0 R"},
+      {"content stream drawn as a form too",
+       [](PdfBuilder& b) {
+         const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 600 800] ";
+         b.add_object(3, page_dict("20 0 R", "/XObject << /X 20 0 R >> "));
+         b.add_stream(20, form + "/Resources << /XObject << /Y 21 0 R >> >>",
+                      to_bytes("/X Do /Y Do"));
+         b.add_stream(21, form + "/Resources << /Font << /F1 10 0 R >> >>",
+                      to_bytes(show("FORMSECRET")));
+       },
+       "31 0 R"},
       {"earlier table with wrong offsets", old_content, "31 0 R", kWrongOffsets},
       {"unreadable earlier table", old_content, "31 0 R", kUnreadableTable},
       {"earlier page in an object stream",

@@ -108,6 +108,22 @@ def packed_twice():
     return f.bytes()
 
 
+def content_drawn_as_form():
+    """Content 20 of the first revision's page is also a form of its resources, which draws
+    form 21."""
+    f = RevisionFile()
+    common(f)
+    f.obj(3, page("20 0 R", "<< /XObject << /X 20 0 R >> >>"))
+    form = "/Type /XObject /Subtype /Form /BBox [0 0 612 792]"
+    f.stream(20, "/X Do /Y Do", f"{form} /Resources << /XObject << /Y 21 0 R >> >>")
+    f.stream(21, text("OLDSECRET"), f"{form} /Resources << /Font << /F1 10 0 R >> >>")
+    f.table()
+    f.obj(3, page("31 0 R"))
+    f.stream(31, text("NEWSECRET"))
+    f.table()
+    return f.bytes()
+
+
 def length_redefined():
     """Content 30's /Length is object 60, which the second revision redefines: its data, with
     "endstream" inside, is read whole only by the first revision's reader."""
@@ -136,6 +152,7 @@ SHAPES = {
     "content number reused for the cross-reference stream": lambda: reused("xref stream"),
     "page packed in object streams of one number twice": packed_twice,
     "indirect length redefined": length_redefined,
+    "content stream drawn as a form too": content_drawn_as_form,
 }
 
 
