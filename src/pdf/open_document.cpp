@@ -165,4 +165,12 @@ std::shared_ptr<KorPdfDocument> KorPdfDocument::open_from_memory(const std::vect
   return doc;
 }
 
+std::shared_ptr<KorPdfDocument> KorPdfDocument::open_in_place(const uint8_t* bytes, size_t size) {
+  auto doc = std::make_shared<KorPdfDocument>();
+  doc->size = bytes == nullptr ? 0 : size;
+  doc->data = doc->size == 0 ? nullptr : bytes;
+  build_document(*doc);
+  return doc;
+}
+
 }  // namespace KorExtract
