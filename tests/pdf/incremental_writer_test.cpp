@@ -146,6 +146,8 @@ TEST(IncrementalWriter, TrailerKeepsTheNewestTrailersEntries) {
       {"without ID or Info", "", ""},
       {"copies ID and Info", "/Info 7 0 R /ID [<AB> (x]y]", " /ID [<AB> (x] /Info 7 0 R"},
       {"drops an old XRefStm", "/XRefStm 12", ""},
+      {"comments between keys and values", "/Info%c\n7 0 R /ID % x ]\n[<AB> <CD>]",
+       " /ID [<AB> <CD>] /Info 7 0 R"},
   };
   for (const auto& c : cases) {
     PdfBuilder b;
@@ -173,7 +175,8 @@ TEST(IncrementalWriter, KeptTrailerEntriesFromDictionaryText) {
   };
   const Case cases[] = {
       {"<< /A << /B 1 >> /ID [<01>] >>", " /ID [<01>]"},
-      {"<< /ID [<01>]", ""},
+      {"<< /ID [<01>]", " /ID [<01>]"},
+      {"<< /ID [<01> (x]y)] /Info%c\n6 0 R >>", " /ID [<01> (x]y)] /Info 6 0 R"},
       {"<< /Info\n 12 0 R >>", " /Info 12 0 R"},
       {"<< /Info 12 3 R /Encrypt 9 1 R >>", " /Info 12 3 R /Encrypt 9 1 R"},
       // A binary /ID string may hold "]" (and ">>"): the array is copied balanced.
