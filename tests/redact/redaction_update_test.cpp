@@ -382,6 +382,8 @@ TEST(RedactionUpdate, ReplacementTextOfNamedLists) {
   const std::string list = "<< /ActualText (SECRET WORDS) /Lang (en) >>";
   const std::string named = "/Span /P1 BDC " + show("SECRET") + " EMC " + show("KEEPME", 300);
   const std::string own_list = "<< /Font << /F1 10 0 R >> /Properties << /P1 " + list + " >> >>";
+  // A list no form holds, to tell where its text stays.
+  const std::string moved = "<< /ActualText (MOVED WORDS) >>";
   const struct {
     const char* name;
     std::string resources3;  // page 3's /Resources value, none when empty
@@ -391,6 +393,8 @@ TEST(RedactionUpdate, ReplacementTextOfNamedLists) {
     bool list_stays;
     std::string tree_extra = "";
     bool earlier_revision = false;  // page 3 was written before, the same
+    // page 3 was written before with these /Resources, the list in place in them
+    std::string earlier_resources3 = "";
   } cases[] = {
       {"in the page's own resources", own_list, named, show("OTHER"), {}, false},
       {"in the page's own resources, two revisions", own_list, named, show("OTHER"), {}, false,
@@ -399,6 +403,12 @@ TEST(RedactionUpdate, ReplacementTextOfNamedLists) {
        show("OTHER"), {{71, list}}, false},
       {"properties object", "<< /Font << /F1 10 0 R >> /Properties 72 0 R >>", named,
        show("OTHER"), {{72, "<< /P1 " + list + " >>"}}, false},
+      {"list object, in the page's own resources before", "70 0 R", named, show("OTHER"),
+       {{70, "<< /Font << /F1 10 0 R >> /Properties << /P1 71 0 R >> >>"}, {71, moved}}, false,
+       "", false, "<< /Font << /F1 10 0 R >> /Properties << /P1 " + moved + " >> >>"},
+      {"list object whose body starts after a comment",
+       "<< /Font << /F1 10 0 R >> /Properties << /P1 71 0 R >> >>", named, show("OTHER"),
+       {{71, "% the list\n" + list}}, false, "", true},
       {"shared resources the other page does not name it in", "70 0 R", named, show("OTHER"),
        {{70, own_list}}, false},
       {"inherited from the page tree", "", named, show("OTHER"), {}, false,
@@ -419,16 +429,25 @@ TEST(RedactionUpdate, ReplacementTextOfNamedLists) {
     const std::string page3 =
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] " +
         (c.resources3.empty() ? "" : "/Resources " + c.resources3) + " /Contents 30 0 R >>";
-    b.add_object(3, page3);
+    if (c.earlier_resources3.empty()) {
+      b.add_object(3, page3);
+      for (const auto& [num, text] : c.objects) b.add_object(num, text);
+    } else {
+      b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources " +
+                          c.earlier_resources3 + " /Contents 30 0 R >>");
+    }
     b.add_object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources " +
                         page4_resources + " /Contents 50 0 R >>");
-    for (const auto& [num, text] : c.objects) b.add_object(num, text);
     b.add_stream(20, kFormDict + " /Resources " + own_list,
                  to_bytes("/Span /P1 BDC " + show("FORMSECRET") + " EMC"));
     b.add_stream(30, "", to_bytes(c.content3));
     b.add_stream(50, "", to_bytes(c.page4_content));
     b.write_xref_table();
-    if (c.earlier_revision) {
+    if (!c.earlier_resources3.empty()) {
+      b.add_object(3, page3);
+      for (const auto& [num, text] : c.objects) b.add_object(num, text);
+      b.write_xref_table();
+    } else if (c.earlier_revision) {
       b.add_object(3, page3);
       b.write_xref_table();
     }
@@ -438,6 +457,7 @@ TEST(RedactionUpdate, ReplacementTextOfNamedLists) {
     const bool form_drawn = c.content3.find("/X Do") != std::string::npos;
     EXPECT_EQ(holds(out, "SECRET WORDS"), c.list_stays || !form_drawn) << c.name;
     EXPECT_FALSE(holds(out, "(SECRET)")) << c.name;
+    EXPECT_FALSE(holds(out, "MOVED WORDS")) << c.name;
     EXPECT_EQ(holds(out, "FORMSECRET"), !form_drawn) << c.name;
     EXPECT_EQ(page_text(out, 0), "KEEPME ") << c.name;
     EXPECT_EQ(page_text(out, 1), "OTHER ") << c.name;
