@@ -276,11 +276,15 @@ class DrawnStreams {
 
 KorDrawnStreams streams_drawn_in_any_revision(KorExtract::KorPdfDocument& doc,
                                               ObjectRevisions& revisions,
-                                              const std::set<int>& pages) {
+                                              const std::set<int>& pages,
+                                              const std::map<int, std::set<int>>& earlier) {
   DrawnStreams walk(doc, revisions);
   for (const int index : pages) {
     if (index < 0 || static_cast<size_t>(index) >= doc.page_ids.size()) continue;
     walk.page(index, doc.page_ids[static_cast<size_t>(index)]);
+    if (const auto it = earlier.find(index); it != earlier.end()) {
+      for (const int num : it->second) walk.page(index, num);
+    }
   }
   return std::move(walk.out);
 }

@@ -20,7 +20,8 @@ struct KorDrawnStreams {
 };
 
 // For each page (indexes) of the newest revision: every definition of its page object in any
-// revision, and the page at its position in the page tree of each revision; each version's
+// revision, and of the objects that were the page at its position in the page tree of some
+// revision (earlier, by index: pages_at_positions_in_revisions); each version's
 // /Contents (through an array object) and the forms, tiling patterns and soft-mask groups its
 // resources name (those of its nearest ancestor holding some when it has none), through their
 // own resources, each reference followed to every definition of what it names. A stream that
@@ -28,6 +29,7 @@ struct KorDrawnStreams {
 // std::runtime_error past limits::kMaxRevisionObjectReads.
 KorDrawnStreams streams_drawn_in_any_revision(KorExtract::KorPdfDocument& doc,
                                               KorExtract::ObjectRevisions& revisions,
-                                              const std::set<int>& pages);
+                                              const std::set<int>& pages,
+                                              const std::map<int, std::set<int>>& earlier);
 
 }  // namespace korvane

@@ -232,7 +232,8 @@ std::string strip_lists(const std::string& resources, const std::vector<KorListP
 
 KorListUpdate stripped_list_update(KorExtract::KorPdfDocument& doc, ObjectRevisions& revisions,
                                    const std::set<KorStrippedList>& lists,
-                                   const std::set<int>& overwritten) {
+                                   const std::set<int>& overwritten,
+                                   const std::map<int, std::set<int>>& earlier_pages) {
   KorListUpdate out;
   std::set<std::pair<int, Path>> done;
   std::set<std::pair<int, std::string>> owners;  // and the list names walked in their versions
@@ -256,7 +257,11 @@ KorListUpdate stripped_list_update(KorExtract::KorPdfDocument& doc, ObjectRevisi
     // A page of the call is written with its resources stripped.
     if (is_page && place.holder == owner) out.pages_holding.insert(list.page);
     if (owners.insert({owner, list.name}).second) {
-      ListInEveryVersion(revisions, list.name, out).owner(owner, is_page);
+      ListInEveryVersion versions(revisions, list.name, out);
+      versions.owner(owner, is_page);
+      if (const auto it = earlier_pages.find(list.page); is_page && it != earlier_pages.end()) {
+        for (const int num : it->second) versions.owner(num, true);
+      }
     }
     if (!done.insert({place.holder, place.path}).second) continue;
     blank_definitions(revisions, place.holder, place.path, out);

@@ -108,7 +108,7 @@ TEST(SupersededStreams, UpdateBlanksAndNulls) {
   const KorExtract::StreamBytesMap forms{{40, {'Q'}}};
   KorExtract::ObjectRevisions revisions(*doc);
   const std::set<int> drawn =
-      korvane::streams_drawn_in_any_revision(*doc, revisions, {0, 2}).drawn;
+      korvane::streams_drawn_in_any_revision(*doc, revisions, {0, 2}, {}).drawn;
   EXPECT_EQ(drawn, (std::set<int>{30, 31, 32}));
   const korvane::KorStreamUses uses = korvane::find_stream_uses(*doc, {0, 2}, {}, drawn, {});
   EXPECT_EQ(uses.used, std::set<int>{30});
