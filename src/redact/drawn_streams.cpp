@@ -12,7 +12,6 @@
 #include "pdf/ref_values.h"
 #include "pdf/stream_decoder.h"
 #include "redact/content_rewriter.h"
-#include "redact/content_tokens.h"
 #include "redact/dict_text_entries.h"
 #include "redact/paint_resources.h"
 #include "redact/redact_limits.h"
@@ -234,20 +233,9 @@ class DrawnStreams {
       const KorPdfObject obj = revisions_.read(drawer.num, *drawer.def);
       const std::vector<uint8_t> content =
           KorExtract::decode_stream(obj.stream, obj.dict, &doc_);
-      Token token;
-      std::string last_name;  // the operand just before, when it is a name
-      size_t pos = 0;
-      while (pos < content.size()) {
-        const size_t next = next_content_token(content.data(), pos, content.size(), token);
-        if (next <= pos) break;
-        pos = next;
-        if (token.type == Token::kOperator) {
-          if (!last_name.empty()) it->second.emplace(token.keyword, last_name);
-          last_name.clear();
-        } else if (token.type != Token::kNone) {
-          last_name = token.type == Token::kName ? resource_key(token.name) : std::string();
-        }
-      }
+      for_each_named_operator(content, [&](const std::string& keyword, const std::string& name) {
+        it->second.emplace(keyword, name);
+      });
     }
     const auto has = [&](const char* op) { return it->second.count({op, name}) != 0; };
     switch (kind) {
