@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,9 @@ struct KorFormXObject : FormResourceMaps {
   float bbox[4] = {0, 0, 0, 0};  // /BBox x0 y0 x1 y1, when has_bbox
   int32_t obj_id = -1;
   std::shared_ptr<const PageFormXObjectMap> nested;  // the forms this form's resources name
+  // The names of forms its resources name that lie past the depth bound (kMaxFormDepth): left
+  // out of nested, so a reader that must not pass over their text can tell. Null when none.
+  std::shared_ptr<const std::set<std::string>> forms_too_deep;
   bool hidden = false;  // its /OC names optional content that is off: it draws nothing
   // The marked-content property names of its resources that hide what they enclose; null
   // when none do.

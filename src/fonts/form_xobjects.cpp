@@ -158,20 +158,29 @@ bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
   return true;
 }
 
+void collect_nested(KorPdfDocument& doc, const std::string& resources, KorFormXObject& form,
+                    std::set<int>& visited, Collection& collection);
+
 // One level at a time: every form of this dictionary is made before any of them collects its
 // nested forms, so a deep or wide subtree cannot spend the budget that the forms next to it
 // need to appear at all.
+// too_deep receives the names of the forms left out for the depth bound.
 PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
                            const FormResourceMaps& parent, std::set<int>& visited,
-                           Collection& collection) {
+                           Collection& collection, std::set<std::string>& too_deep) {
   PageFormXObjectMap result;
-  if (resources.empty() || visited.size() >= static_cast<size_t>(kMaxFormDepth)) return result;
+  if (resources.empty()) return result;
+  const bool at_depth_bound = visited.size() >= static_cast<size_t>(kMaxFormDepth);
   const std::string xobjects = doc.find_resource_dict(resources, "/XObject", false);
   if (xobjects.empty()) return result;
   std::vector<std::pair<std::string, std::string>> own_resources;  // name, form resources
   for (const auto& [name, id] : parse_resource_refs(xobjects)) {
-    if (collection.budget == 0) break;
     if (visited.count(id) != 0) continue;
+    if (at_depth_bound) {
+      if (is_kind(doc.read_obj_dict(id), ContentStreamKind::kForm)) too_deep.insert(name);
+      continue;
+    }
+    if (collection.budget == 0) break;
     KorFormXObject form;
     std::string form_res;
     if (!make_form(doc, id, resources, parent, collection, form, form_res)) continue;
@@ -182,11 +191,20 @@ PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
   for (const auto& [name, form_res] : own_resources) {
     KorFormXObject& form = result.at(name);
     visited.insert(form.obj_id);
-    form.nested = std::make_shared<const PageFormXObjectMap>(
-        collect(doc, form_res, form, visited, collection));
+    collect_nested(doc, form_res, form, visited, collection);
     visited.erase(form.obj_id);
   }
   return result;
+}
+
+void collect_nested(KorPdfDocument& doc, const std::string& resources, KorFormXObject& form,
+                    std::set<int>& visited, Collection& collection) {
+  std::set<std::string> too_deep;
+  form.nested = std::make_shared<const PageFormXObjectMap>(
+      collect(doc, resources, form, visited, collection, too_deep));
+  if (!too_deep.empty()) {
+    form.forms_too_deep = std::make_shared<const std::set<std::string>>(std::move(too_deep));
+  }
 }
 
 }  // namespace
@@ -204,8 +222,7 @@ std::shared_ptr<const KorFormXObject> read_content_stream_form(
   }
   --collection.budget;
   visited.insert(id);
-  form.nested = std::make_shared<const PageFormXObjectMap>(
-      collect(doc, resources, form, visited, collection));
+  collect_nested(doc, resources, form, visited, collection);
   visited.erase(id);
   return std::make_shared<const KorFormXObject>(std::move(form));
 }
@@ -215,7 +232,8 @@ PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string&
                                          std::set<int>& visited) {
   Collection collection;
   collection.groups_off = groups_off(doc);
-  return collect(doc, resources, page_maps, visited, collection);
+  std::set<std::string> too_deep;  // none: the page's own forms lie one level down
+  return collect(doc, resources, page_maps, visited, collection, too_deep);
 }
 
 std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_map(int page_index) {

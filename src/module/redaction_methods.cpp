@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "module/document_self.h"
+#include "module/huge_pages.h"
 #include "module/py_kor_document.h"
 #include "pdf/atomic_file_write.h"
 #include "redact/redaction_jobs.h"
@@ -31,6 +32,19 @@ using PyPageRectsMap = std::map<int, PyRects>;
 
 constexpr const char* kFileSaveFailed = "save_multiple_pages_content_incremental failed";
 constexpr const char* kBytesSaveFailed = "save_multiple_pages_content_incremental_to_bytes failed";
+
+// The saved file as a bytes object. Its memory is Python's, fresh from the system for a large
+// file: faulted in by one call before the copy rather than a page at a time by it (pgfmanual.pdf
+// as in incremental_writer.cpp's reopen: median 1.14 s against 1.32 s).
+py::bytes bytes_of(const std::vector<uint8_t>& saved) {
+  PyObject* raw = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(saved.size()));
+  if (raw == nullptr) throw py::error_already_set();
+  py::bytes out = py::reinterpret_steal<py::bytes>(raw);
+  char* data = PyBytes_AS_STRING(raw);
+  KorExtract::prefault_for_writing(data, saved.size());
+  std::copy(saved.begin(), saved.end(), data);
+  return out;
+}
 
 // Nothing in an encrypted file is decrypted, and clear objects written into it would break it.
 void refuse_encrypted(const PyKorDocument& self) {
@@ -107,7 +121,7 @@ void init_redaction_methods(py::module_& m) {
               bytes = saved_or_raise(kBytesSaveFailed,
                                      [&] { return korvane::redact_pages(self->doc, page_rects); });
             }
-            return py::bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+            return bytes_of(bytes);
           },
           "page_rects_map"_a, "min_overlap_ratio"_a = 0.0,
           "Remove the text under the rectangles (x0, top, x1, bottom in display coordinates) "

@@ -70,8 +70,9 @@ class KorPdfDocument {
   // Opening (open_document.cpp).
   static std::shared_ptr<KorPdfDocument> open(const std::string& path);
   static std::shared_ptr<KorPdfDocument> open_from_memory(const std::vector<uint8_t>& bytes);
-  // The same, taking the bytes over.
-  static std::shared_ptr<KorPdfDocument> open_from_memory(std::vector<uint8_t>&& bytes);
+  // The same over bytes that the caller keeps alive and unchanged while the document lives:
+  // nothing is copied.
+  static std::shared_ptr<KorPdfDocument> open_in_place(const uint8_t* bytes, size_t size);
 
   size_t count_pages() const;
   void clear_page_cache();

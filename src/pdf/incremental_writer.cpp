@@ -55,14 +55,12 @@ bool new_numbers_fit(KorPdfDocument& doc, long long highest) {
   return false;
 }
 
-bool update_reopens(std::vector<uint8_t>& bytes, size_t expected_pages) {
-  // Lent, not copied: a copy of pgfmanual with one box a page (12 MB, into memory not touched
-  // before) took two thirds of the check, and a tenth of the whole insertion (perf samples, a
-  // busy machine).
-  const std::shared_ptr<KorPdfDocument> doc = KorPdfDocument::open_from_memory(std::move(bytes));
-  const bool reopens = doc->count_pages() == expected_pages;
-  bytes = std::move(doc->owned);
-  return reopens;
+bool update_reopens(const std::vector<uint8_t>& bytes, size_t expected_pages) {
+  // Read where they lie: copying a large update into fresh memory costs more than reading it
+  // (pgfmanual.pdf, every page's upper half through redact_pages_bytes, 6 alternating rounds
+  // on a loaded machine: median 1.32 s against 1.90 s with a copy).
+  return KorPdfDocument::open_in_place(bytes.data(), bytes.size())->count_pages() ==
+         expected_pages;
 }
 
 bool index_needs_full_listing(KorPdfDocument& doc) {

@@ -49,7 +49,7 @@ int object_generation(KorPdfDocument& doc, int num);
 
 // Whether bytes open as a document with expected_pages pages. The bytes are lent to the
 // document that reads them and handed back unchanged.
-bool update_reopens(std::vector<uint8_t>& bytes, size_t expected_pages);
+bool update_reopens(const std::vector<uint8_t>& bytes, size_t expected_pages);
 
 // Runs build(false), or build(true) (every object listed) when previous_readable is false (no
 // section to chain to, or an index a reader of the sections would not find whole) or the

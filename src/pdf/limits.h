@@ -162,6 +162,15 @@ inline size_t page_tree_kid_budget(size_t indexed_objects) {
              : indexed_objects * 2 + kDefaultPageTreeVisitFloor;
 }
 
+// Kids the walks of the page trees of every revision of a file may take in one call, over all
+// revisions. A revision that changes a node has its whole tree walked again, so a file that
+// adds a page in each revision costs the square of its pages; every kid is written in the file
+// as a reference of at least six bytes.
+inline constexpr size_t kDefaultRevisionPageTreeFloor = size_t(1) << 20;
+inline size_t revision_page_tree_budget(size_t file_size) {
+  return file_size / 4 + kDefaultRevisionPageTreeFloor;
+}
+
 // The largest object number that PDF readers accept (2^23 - 1): an update never numbers an
 // object, nor declares a /Size, past it.
 inline constexpr int kMaxObjectNumber = 8388607;

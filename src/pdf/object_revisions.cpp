@@ -98,16 +98,6 @@ std::vector<ObjectRevisions::Definition> ObjectRevisions::definitions_in(size_t 
   return out;
 }
 
-std::vector<uint64_t> ObjectRevisions::offsets(int num) {
-  std::vector<uint64_t> out;
-  for (const Definition& def : definitions(num)) {
-    if (!def.packed()) out.push_back(def.offset);
-  }
-  std::sort(out.begin(), out.end());
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
-}
-
 KorPdfObject ObjectRevisions::read(int num, const Definition& def, bool with_data) {
   KorPdfObject none;
   if (!def.packed()) {
@@ -164,24 +154,6 @@ const ObjectRevisions::PackedStream* ObjectRevisions::packed_stream(int stream, 
     it = packed_.emplace(offset, std::move(packed)).first;
   }
   return it->second.pairs.empty() ? nullptr : &it->second;
-}
-
-std::map<int, std::vector<uint64_t>> object_definition_offsets(KorPdfDocument& doc,
-                                                               const std::set<int>& nums) {
-  std::map<int, std::vector<uint64_t>> found;
-  if (nums.empty() || doc.data == nullptr || doc.size == 0) return found;
-  ObjectRevisions revisions(doc);
-  for (const int num : nums) {
-    std::vector<uint64_t> offsets = revisions.offsets(num);
-    // Only offsets where the object's own header stands.
-    offsets.erase(std::remove_if(offsets.begin(), offsets.end(),
-                                 [&](uint64_t off) {
-                                   return !object_header_at(doc.data, doc.size, off, num);
-                                 }),
-                  offsets.end());
-    if (!offsets.empty()) found[num] = std::move(offsets);
-  }
-  return found;
 }
 
 }  // namespace KorExtract

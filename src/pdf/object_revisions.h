@@ -58,9 +58,6 @@ class ObjectRevisions {
   // object's headers in the file stand in, each one.
   std::vector<Definition> definitions_in(size_t section, int num);
 
-  // The file offsets of the definitions of num that are not packed. Ascending, no repeats.
-  std::vector<uint64_t> offsets(int num);
-
   // The object as def holds it, read as the reader of def's revision reads it. Empty when it
   // cannot be read. Without with_data, a stream's data is left in the file (dict and
   // has_stream only).
@@ -93,10 +90,5 @@ class ObjectRevisions {
   std::vector<std::pair<int, uint64_t>> headers_;  // sorted
   std::map<uint64_t, PackedStream> packed_;        // by the stream's offset
 };
-
-// For each number of nums, ObjectRevisions::offsets where the object's own header stands;
-// numbers with none are left out.
-std::map<int, std::vector<uint64_t>> object_definition_offsets(KorPdfDocument& doc,
-                                                               const std::set<int>& nums);
 
 }  // namespace KorExtract

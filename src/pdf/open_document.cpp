@@ -164,14 +164,18 @@ std::shared_ptr<KorPdfDocument> KorPdfDocument::open(const std::string& path) {
 }
 
 std::shared_ptr<KorPdfDocument> KorPdfDocument::open_from_memory(const std::vector<uint8_t>& bytes) {
-  return open_from_memory(std::vector<uint8_t>(bytes));
-}
-
-std::shared_ptr<KorPdfDocument> KorPdfDocument::open_from_memory(std::vector<uint8_t>&& bytes) {
   auto doc = std::make_shared<KorPdfDocument>();
-  doc->owned = std::move(bytes);
+  doc->owned = bytes;
   doc->size = doc->owned.size();
   doc->data = doc->owned.empty() ? nullptr : doc->owned.data();
+  build_document(*doc);
+  return doc;
+}
+
+std::shared_ptr<KorPdfDocument> KorPdfDocument::open_in_place(const uint8_t* bytes, size_t size) {
+  auto doc = std::make_shared<KorPdfDocument>();
+  doc->size = bytes == nullptr ? 0 : size;
+  doc->data = doc->size == 0 ? nullptr : bytes;
   build_document(*doc);
   return doc;
 }

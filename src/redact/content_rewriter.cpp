@@ -29,6 +29,8 @@ using KorExtract::PageFormXObjectMap;
 struct FormScope {
   const PageFormXObjectMap* forms = nullptr;
   const FormScope* outer = nullptr;
+  // The stream's own forms left out of forms for the depth bound.
+  const std::set<std::string>* too_deep = nullptr;
 
   const KorFormXObject* find(const std::string& name) const {
     for (const FormScope* s = this; s != nullptr; s = s->outer) {
@@ -564,6 +566,8 @@ class StreamRewriter {
     finish_show(writer);
   }
 
+  [[noreturn]] static void throw_too_deep() { throw std::runtime_error(forms_too_deep_reason()); }
+
   // Whether form obj_id is this stream or one of the streams that draw it.
   bool draws_itself(int obj_id) const {
     if (obj_id <= 0) return false;
@@ -578,6 +582,8 @@ class StreamRewriter {
     const KorFormXObject* form = nullptr;
     if (last_is(Token::kName)) {
       key = resource_key(back().name);
+      // Its text was never read, so no glyph of it could be hit or kept.
+      if (scope_.too_deep != nullptr && scope_.too_deep->count(key) != 0) throw_too_deep();
       form = scope_.find(key);
     }
     if (form != nullptr && form->content && !form->content->empty() &&
@@ -619,17 +625,14 @@ class StreamRewriter {
                                    const KorSoftMaskGroup* mask, bool inherits_font) {
     // Extraction reads forms this deep; a deeper one could hold text under a zone that no
     // pass would see.
-    if (depth_ >= KorExtract::kMaxFormDepth) {
-      throw std::runtime_error("its forms nest deeper than " +
-                               std::to_string(KorExtract::kMaxFormDepth) + " levels");
-    }
+    if (depth_ >= KorExtract::kMaxFormDepth) throw_too_deep();
     if (call_.placements_left == 0) {
       throw std::runtime_error("redaction: the page draws too many form placements");
     }
     --call_.placements_left;
     const FontScope child_fonts{form.font_widths.get(), form.font_code_bytes.get(),
                                 form.font_codespaces.get(), form.font_vmetrics.get(), &fonts_};
-    const FormScope child_scope{form.nested.get(), &scope_};
+    const FormScope child_scope{form.nested.get(), &scope_, form.forms_too_deep.get()};
     // Each placement starts from the stream as it is: a placement outside every zone, or on
     // another page, keeps drawing the original.
     const std::vector<uint8_t>& input = *form.content;
@@ -1107,6 +1110,10 @@ class StreamRewriter {
 };
 
 }  // namespace
+
+std::string forms_too_deep_reason() {
+  return "its forms nest deeper than " + std::to_string(KorExtract::kMaxFormDepth) + " levels";
+}
 
 std::string redact_content_stream(const uint8_t* content, size_t size,
                                   const RedactStreamInputs& in, KorRedactedForms& forms_out) {

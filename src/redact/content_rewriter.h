@@ -112,4 +112,7 @@ struct RedactStreamInputs {
 std::string redact_content_stream(const uint8_t* content, size_t size,
                                   const RedactStreamInputs& inputs, KorRedactedForms& forms_out);
 
+// Why a page whose forms nest past the depth extraction reads cannot be redacted.
+std::string forms_too_deep_reason();
+
 }  // namespace korvane

@@ -6,15 +6,37 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pdf/document.h"
 #include "redact/content_rewriter.h"
+#include "redact/content_tokens.h"
 
 namespace korvane {
 
 // The key under which a resource name is compared with names from content: #xx escapes
 // decoded, as readers compare names.
 std::string resource_key(const std::string& name);
+
+// visit(keyword, key) for each operator of decoded content whose last operand is a name, with
+// that name's resource_key.
+template <typename Visit>
+void for_each_named_operator(const std::vector<uint8_t>& content, Visit&& visit) {
+  Token token;
+  std::string last_name;  // the operand just before, when it is a name
+  size_t pos = 0;
+  while (pos < content.size()) {
+    const size_t next = next_content_token(content.data(), pos, content.size(), token);
+    if (next <= pos) break;
+    pos = next;
+    if (token.type == Token::kOperator) {
+      if (!last_name.empty()) visit(token.keyword, last_name);
+      last_name.clear();
+    } else if (token.type != Token::kNone) {
+      last_name = token.type == Token::kName ? resource_key(token.name) : std::string();
+    }
+  }
+}
 
 // One page call's lookups, each answer read once. Not shared between threads.
 class DocumentPaintResources : public PaintResources {

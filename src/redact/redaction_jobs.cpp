@@ -185,6 +185,8 @@ std::vector<uint8_t> save_redaction(KorPdfDocument& doc, const RedactionResult& 
   std::vector<uint8_t> saved;
   try {
     saved = save_redaction_update(doc, result.pages, result.forms, result.page_draws);
+  } catch (const RedactionPageFailures& e) {
+    throw_failures(e.items);
   } catch (const std::runtime_error& e) {
     // The copies could not be named: every page drawing one fails with them.
     std::string reason = e.what();

@@ -1,9 +1,12 @@
 #include "redact/redaction_update.h"
 
+#include <map>
 #include <set>
 
 #include "pdf/object_revisions.h"
 #include "pdf/page_content_writer.h"
+#include "pdf/revision_pages.h"
+#include "redact/drawn_streams.h"
 #include "redact/stream_uses.h"
 #include "redact/stripped_lists.h"
 #include "redact/superseded_streams.h"
@@ -18,9 +21,21 @@ std::vector<uint8_t> save_redaction_update(KorExtract::KorPdfDocument& doc,
   std::set<int> call_pages;
   for (const auto& [page, content] : pages) call_pages.insert(page);
   KorExtract::ObjectRevisions revisions(doc);
+  // The objects that were these pages at their positions in some revision's own page tree.
+  const std::map<int, std::set<int>> earlier_pages =
+      KorExtract::pages_at_positions_in_revisions(doc, revisions, call_pages);
   // What the pages drew, in this revision and the earlier ones, and the forms whose copies
   // might be written over them: each is superseded unless something else still uses it.
-  const std::set<int> drawn = streams_drawn_in_any_revision(doc, revisions, call_pages);
+  const KorDrawnStreams drawn_streams =
+      streams_drawn_in_any_revision(doc, revisions, call_pages, earlier_pages);
+  if (!drawn_streams.failures.empty()) {
+    std::vector<std::string> failures;
+    for (const auto& [page, reason] : drawn_streams.failures) {
+      failures.push_back("page " + std::to_string(page) + ": " + reason);
+    }
+    throw RedactionPageFailures(std::move(failures));
+  }
+  const std::set<int>& drawn = drawn_streams.drawn;
   std::set<int> candidates = drawn;
   for (const KorRedactedForm& copy : forms.copies) candidates.insert(copy.original);
   // Lists whose replacement text went with removed glyphs, unless the written content still
@@ -40,7 +55,8 @@ std::vector<uint8_t> save_redaction_update(KorExtract::KorPdfDocument& doc,
   for (const KorRedactedForm& copy : forms.copies) {
     if (uses.used.count(copy.original) == 0) overwritten.insert(copy.original);
   }
-  const KorListUpdate list_update = stripped_list_update(doc, revisions, lists, overwritten);
+  const KorListUpdate list_update =
+      stripped_list_update(doc, revisions, lists, overwritten, earlier_pages);
 
   KorFormCopyUpdate copies =
       form_copy_update(doc, forms, page_draws, uses.used, list_update.copy_bases);

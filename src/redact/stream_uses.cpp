@@ -10,7 +10,6 @@
 #include "pdf/page_content_streams.h"
 #include "pdf/ref_values.h"
 #include "pdf/stream_decoder.h"
-#include "redact/content_tokens.h"
 #include "redact/paint_resources.h"
 #include "redact/redact_limits.h"
 
@@ -33,20 +32,9 @@ bool is_drawing_stream(const std::string& dict) {
 // The names among names that content gives as the properties of a BDC operator.
 void find_named_lists(const std::vector<uint8_t>& content, const std::set<std::string>& names,
                       std::set<std::string>& found) {
-  Token token;
-  std::string last_name;  // the operand just before, when it is a name
-  size_t pos = 0;
-  while (pos < content.size()) {
-    const size_t next = next_content_token(content.data(), pos, content.size(), token);
-    if (next <= pos) break;
-    pos = next;
-    if (token.type == Token::kOperator) {
-      if (token.keyword == "BDC" && names.count(last_name) != 0) found.insert(last_name);
-      last_name.clear();
-    } else if (token.type != Token::kNone) {
-      last_name = token.type == Token::kName ? resource_key(token.name) : std::string();
-    }
-  }
+  for_each_named_operator(content, [&](const std::string& keyword, const std::string& name) {
+    if (keyword == "BDC" && names.count(name) != 0) found.insert(name);
+  });
 }
 
 // The value text of each top-level entry of a dictionary, with its key (decoded, no slash).

@@ -1,7 +1,9 @@
 #include "redact/stripped_lists.h"
 
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "pdf/dict_text.h"
 #include "pdf/limits.h"
@@ -83,9 +85,8 @@ ListPlace locate(KorExtract::KorPdfDocument& doc, int owner, bool is_page,
 // The dictionary of text that path leads to from the dictionary at the start of text, each
 // step an entry written in place; none when a step is missing or does not close.
 std::optional<PdfValue> dict_at(const std::string& text, const Path& path) {
-  if (text.compare(0, 2, "<<") != 0) return std::nullopt;
   PdfValue dict = KorExtract::read_pdf_value(text, 0);
-  if (!dict.closed) return std::nullopt;
+  if (dict.kind != PdfValueKind::kDict || !dict.closed) return std::nullopt;
   for (const std::string& key : path) {
     bool found = false;
     KorExtract::for_each_dict_entry(text, dict, [&](const PdfDictEntry& entry) {
@@ -100,6 +101,16 @@ std::optional<PdfValue> dict_at(const std::string& text, const Path& path) {
     if (!found) return std::nullopt;
   }
   return dict;
+}
+
+// The entry key of the dictionary at path in text; none when either is missing.
+std::optional<PdfValue> value_at(const std::string& text, const Path& path,
+                                 const std::string& key) {
+  const std::optional<PdfValue> dict = dict_at(text, path);
+  if (!dict) return std::nullopt;
+  const std::optional<PdfDictEntry> entry = KorExtract::find_dict_entry(text, *dict, key);
+  if (!entry || !entry->value.found()) return std::nullopt;
+  return entry->value;
 }
 
 // text with the list at path written without its replacement text.
@@ -125,24 +136,87 @@ std::vector<std::pair<size_t, size_t>> replacement_ranges(const std::string& tex
   return out;
 }
 
-// Every definition of the holder in the file gets the list's replacement text blanked in
+// The list's replacement text in one definition of the object holding it at path, blanked in
 // place (spaces keep its dictionary whole); one in an object stream cannot be, and fails.
+void blank_in(const ObjectRevisions::Definition& def, const KorExtract::KorPdfObject& obj,
+              const Path& path, KorListUpdate& out) {
+  const std::vector<std::pair<size_t, size_t>> ranges = replacement_ranges(obj.body, path);
+  if (ranges.empty()) return;
+  if (def.stream > 0 || obj.body_offset == KorExtract::KorPdfObject::kNowhere) {
+    throw std::runtime_error(
+        "redaction: the replacement text of removed marked content is stored in object "
+        "stream " + std::to_string(def.stream) + ", where it cannot be overwritten");
+  }
+  for (const auto& [start, end] : ranges) {
+    out.blanked.emplace_back(obj.body_offset + start, end - start);
+  }
+}
+
+// Every definition of the holder in the file.
 void blank_definitions(ObjectRevisions& revisions, int holder, const Path& path,
                        KorListUpdate& out) {
   for (const ObjectRevisions::Definition& def : revisions.definitions(holder)) {
-    const KorExtract::KorPdfObject obj = revisions.read(holder, def);
-    const std::vector<std::pair<size_t, size_t>> ranges = replacement_ranges(obj.body, path);
-    if (ranges.empty()) continue;
-    if (def.stream > 0 || obj.body_offset == KorExtract::KorPdfObject::kNowhere) {
-      throw std::runtime_error(
-          "redaction: the replacement text of removed marked content is stored in object "
-          "stream " + std::to_string(def.stream) + ", where it cannot be overwritten");
-    }
-    for (const auto& [start, end] : ranges) {
-      out.blanked.emplace_back(obj.body_offset + start, end - start);
-    }
+    blank_in(def, revisions.read(holder, def), path, out);
   }
 }
+
+// The list where each version of its owner names it: a list may sit in a page's resources in
+// one revision and in an object of its own in another. Each reference on the way is followed
+// to every definition of what it names.
+class ListInEveryVersion {
+ public:
+  ListInEveryVersion(ObjectRevisions& revisions, const std::string& name, KorListUpdate& out)
+      : revisions_(revisions), steps_{"Resources", "Properties", name}, out_(out) {}
+
+  // Every definition of the owner, a page (whose resources its ancestors may hold) or a form.
+  void owner(int num, bool is_page) {
+    for (const ObjectRevisions::Definition& def : revisions_.definitions(num)) {
+      version(num, def, 0, {}, is_page ? 0 : -1);
+    }
+  }
+
+ private:
+  // The object num as def holds it, at steps_[step] from the dictionary at path in it;
+  // parent_depth counts a page's ancestors (-1: no page).
+  void version(int num, const ObjectRevisions::Definition& def, size_t step, const Path& path,
+               int parent_depth) {
+    if (!seen_.insert({def, step, path}).second) return;
+    const KorExtract::KorPdfObject obj = revisions_.read(num, def, false);
+    if (obj.empty()) return;
+    if (step == steps_.size()) {
+      blank_in(def, obj, path, out_);
+      return;
+    }
+    const std::optional<PdfValue> value = value_at(obj.body, path, steps_[step]);
+    if (!value) {
+      // A page without resources of its own has those of its nearest ancestor with some.
+      if (step == 0 && parent_depth >= 0 &&
+          parent_depth < KorExtract::limits::kMaxPageParentDepth) {
+        const std::optional<PdfValue> parent = value_at(obj.body, path, "Parent");
+        if (parent && parent->ref_num > 0) every(parent->ref_num, 0, parent_depth + 1);
+      }
+      return;
+    }
+    if (value->kind == PdfValueKind::kDict) {
+      Path inside = path;
+      inside.push_back(steps_[step]);
+      version(num, def, step + 1, inside, -1);
+    } else if (value->kind == PdfValueKind::kReference && value->ref_num > 0) {
+      every(value->ref_num, step + 1, -1);
+    }
+  }
+
+  void every(int num, size_t step, int parent_depth) {
+    for (const ObjectRevisions::Definition& def : revisions_.definitions(num)) {
+      version(num, def, step, {}, parent_depth);
+    }
+  }
+
+  ObjectRevisions& revisions_;
+  const std::vector<std::string> steps_;
+  KorListUpdate& out_;
+  std::set<std::tuple<ObjectRevisions::Definition, size_t, Path>> seen_;
+};
 
 std::string object_text(int num, int gen, const std::string& body) {
   return std::to_string(num) + " " + std::to_string(gen) + " obj\n" + body + "\nendobj\n";
@@ -158,9 +232,11 @@ std::string strip_lists(const std::string& resources, const std::vector<KorListP
 
 KorListUpdate stripped_list_update(KorExtract::KorPdfDocument& doc, ObjectRevisions& revisions,
                                    const std::set<KorStrippedList>& lists,
-                                   const std::set<int>& overwritten) {
+                                   const std::set<int>& overwritten,
+                                   const std::map<int, std::set<int>>& earlier_pages) {
   KorListUpdate out;
   std::set<std::pair<int, Path>> done;
+  std::set<std::pair<int, std::string>> owners;  // and the list names walked in their versions
   std::map<int, std::pair<int, std::string>> rewritten;  // generation and dictionary
   for (const KorStrippedList& list : lists) {
     const bool is_page = list.form == 0;
@@ -180,6 +256,13 @@ KorListUpdate stripped_list_update(KorExtract::KorPdfDocument& doc, ObjectRevisi
     }
     // A page of the call is written with its resources stripped.
     if (is_page && place.holder == owner) out.pages_holding.insert(list.page);
+    if (owners.insert({owner, list.name}).second) {
+      ListInEveryVersion versions(revisions, list.name, out);
+      versions.owner(owner, is_page);
+      if (const auto it = earlier_pages.find(list.page); is_page && it != earlier_pages.end()) {
+        for (const int num : it->second) versions.owner(num, true);
+      }
+    }
     if (!done.insert({place.holder, place.path}).second) continue;
     blank_definitions(revisions, place.holder, place.path, out);
     if (place.holder == owner) {

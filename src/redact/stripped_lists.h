@@ -31,13 +31,16 @@ struct KorListUpdate {
 };
 
 // For lists (of pages of the call, and of the forms in overwritten, whose copies take their
-// numbers): where each is written, and what the update changes there. Throws
+// numbers): where each is written, and what the update changes there. The text is blanked
+// where every version of its owner names the list, earlier_pages giving, by page index, the
+// other objects that were the page in some revision. Throws
 // std::runtime_error when the text also lies in an object stream of some revision, where it
 // cannot be blanked.
 KorListUpdate stripped_list_update(KorExtract::KorPdfDocument& doc,
                                    KorExtract::ObjectRevisions& revisions,
                                    const std::set<KorStrippedList>& lists,
-                                   const std::set<int>& overwritten);
+                                   const std::set<int>& overwritten,
+                                   const std::map<int, std::set<int>>& earlier_pages);
 
 
 }  // namespace korvane

@@ -2,17 +2,9 @@
 
 #include <algorithm>
 #include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 
-#include "fonts/font_limits.h"
 #include "pdf/dict_text.h"
-#include "pdf/limits.h"
-#include "pdf/pdf_values.h"
-#include "pdf/ref_values.h"
-#include "redact/dict_text_entries.h"
-#include "redact/redact_limits.h"
 
 namespace korvane {
 
@@ -25,144 +17,10 @@ bool holds_other_objects(const std::string& dict) {
   return type == "ObjStm" || type == "XRef";
 }
 
-// Walks the versions of the objects a page draws, each definition of each object once.
-class DrawnStreams {
- public:
-  DrawnStreams(KorExtract::KorPdfDocument& doc, ObjectRevisions& revisions)
-      : doc_(doc), revisions_(revisions) {}
-
-  void page(int num) {
-    for (const KorExtract::KorPdfObject& version : versions(num)) page_version(version, 0);
-  }
-
-  std::set<int> drawn;
-
- private:
-  // Every definition of num, read; nothing when num was read before. A number named by every
-  // version of a page (its parent, its font) is looked up once, not once for each.
-  std::vector<KorExtract::KorPdfObject> versions(int num) {
-    std::vector<KorExtract::KorPdfObject> out;
-    if (num <= 0 || !expanded_.insert(num).second) return out;
-    for (const ObjectRevisions::Definition& def : revisions_.definitions(num)) {
-      if (reads_left_ == 0) {
-        throw std::runtime_error(
-            "redaction: the earlier revisions of the page hold too many objects to check");
-      }
-      --reads_left_;
-      KorExtract::KorPdfObject obj = revisions_.read(num, def, false);
-      if (!obj.empty()) out.push_back(std::move(obj));
-    }
-    return out;
-  }
-
-  // The dictionaries a value stands for: itself, or every version of the object it names.
-  std::vector<std::string> dicts_of(const DictTextValue& value) {
-    std::vector<std::string> out;
-    if (value.ref > 0) {
-      for (const KorExtract::KorPdfObject& obj : versions(value.ref)) out.push_back(obj.dict);
-    } else if (!value.text.empty()) {
-      out.push_back(value.text);
-    }
-    return out;
-  }
-
-  void page_version(const KorExtract::KorPdfObject& page, int parent_depth) {
-    if (parent_depth == 0) contents(dict_text_value(page.dict, "Contents"));
-    const DictTextValue resources = dict_text_value(page.dict, "Resources");
-    if (resources.found) {
-      for (const std::string& dict : dicts_of(resources)) resources_dict(dict, 0);
-      return;
-    }
-    // Inherited from the nearest ancestor that holds some.
-    if (parent_depth >= KorExtract::limits::kMaxPageParentDepth) return;
-    const DictTextValue parent = dict_text_value(page.dict, "Parent");
-    for (const KorExtract::KorPdfObject& node : versions(parent.ref)) {
-      page_version(node, parent_depth + 1);
-    }
-  }
-
-  void contents(const DictTextValue& value) {
-    std::vector<int> refs;
-    if (value.ref > 0) refs.push_back(value.ref);
-    KorExtract::for_each_reference(value.text, [&](int n) { refs.push_back(n); });
-    for (const int num : refs) {
-      for (const KorExtract::KorPdfObject& obj : versions(num)) {
-        if (obj.has_stream) {
-          drawn.insert(num);
-        } else {
-          // An array object: the streams it names.
-          KorExtract::for_each_reference(obj.body, [&](int n) {
-            for (const KorExtract::KorPdfObject& stream : versions(n)) {
-              if (stream.has_stream) drawn.insert(n);
-            }
-          });
-        }
-      }
-    }
-  }
-
-  // The forms, tiling patterns and soft-mask groups that resources name, and theirs in turn.
-  void resources_dict(const std::string& resources, int depth) {
-    for (const std::string& xobjects : dicts_of(dict_text_value(resources, "XObject"))) {
-      for (const auto& [name, num] : KorExtract::parse_resource_refs(xobjects)) {
-        content_stream(num, depth, [](const std::string& dict) {
-          return KorExtract::find_name_after_key(dict, "/Subtype") == "Form";
-        });
-      }
-    }
-    for (const std::string& patterns : dicts_of(dict_text_value(resources, "Pattern"))) {
-      for (const auto& [name, num] : KorExtract::parse_resource_refs(patterns)) {
-        content_stream(num, depth, [](const std::string& dict) {
-          return KorExtract::find_number_after_key(dict, "/PatternType", 0) == 1;
-        });
-      }
-    }
-    for (const std::string& states : dicts_of(dict_text_value(resources, "ExtGState"))) {
-      KorExtract::for_each_dict_entry(states, [&](const KorExtract::PdfDictEntry& entry) {
-        DictTextValue state;
-        if (entry.value.kind == KorExtract::PdfValueKind::kReference) {
-          state.ref = entry.value.ref_num;
-        } else if (entry.value.kind == KorExtract::PdfValueKind::kDict) {
-          state.text.assign(entry.value.text_in(states));
-        }
-        for (const std::string& dict : dicts_of(state)) {
-          for (const std::string& mask : dicts_of(dict_text_value(dict, "SMask"))) {
-            content_stream(dict_text_value(mask, "G").ref, depth, [](const std::string&) {
-              return true;
-            });
-          }
-        }
-        return true;
-      });
-    }
-  }
-
-  // Every version of object num that is a content stream of the kind is drawn, with what its
-  // own resources name.
-  template <typename IsKind>
-  void content_stream(int num, int depth, IsKind&& is_kind) {
-    for (const KorExtract::KorPdfObject& stream : versions(num)) {
-      if (!stream.has_stream || !is_kind(stream.dict)) continue;
-      drawn.insert(num);
-      if (depth + 1 >= KorExtract::kMaxFormDepth) continue;
-      for (const std::string& own : dicts_of(dict_text_value(stream.dict, "Resources"))) {
-        resources_dict(own, depth + 1);
-      }
-    }
-  }
-
-  KorExtract::KorPdfDocument& doc_;
-  ObjectRevisions& revisions_;
-  std::set<int> expanded_;
-  size_t reads_left_ = limits::kMaxRevisionObjectReads;
-};
-
-// Where the data of the stream object defined at offset lies, as the object reader finds it.
-// Object and cross-reference streams are never blanked.
-std::optional<std::pair<uint64_t, uint64_t>> stream_data_at(KorExtract::KorPdfDocument& doc,
-                                                            int num, uint64_t offset) {
-  if (offset >= doc.size) return std::nullopt;
-  const KorExtract::KorPdfObject obj = doc.read_obj_from_offset(num, static_cast<size_t>(offset));
+// Where the data of a stream object lies, as the reader that read obj found it. Object and
+// cross-reference streams are never blanked.
+std::optional<std::pair<uint64_t, uint64_t>> stream_data_of(const KorExtract::KorPdfObject& obj,
+                                                            int num) {
   if (obj.num != num || !obj.has_stream || obj.stream.empty() ||
       obj.stream_offset == KorExtract::KorPdfObject::kNowhere || holds_other_objects(obj.dict)) {
     return std::nullopt;
@@ -171,18 +29,23 @@ std::optional<std::pair<uint64_t, uint64_t>> stream_data_at(KorExtract::KorPdfDo
                         static_cast<uint64_t>(obj.stream.size()));
 }
 
-}  // namespace
-
-std::set<int> streams_drawn_in_any_revision(KorExtract::KorPdfDocument& doc,
-                                            ObjectRevisions& revisions,
-                                            const std::set<int>& pages) {
-  DrawnStreams walk(doc, revisions);
-  for (const int index : pages) {
-    if (index < 0 || static_cast<size_t>(index) >= doc.page_ids.size()) continue;
-    walk.page(doc.page_ids[static_cast<size_t>(index)]);
+// The stream data of every definition of num but the one at skip. The reader of the revision
+// that wrote a definition and today's reader may end its data apart (an indirect /Length that a
+// later revision redefines, "endstream" inside the data): both spans are taken.
+void add_definition_data(KorExtract::KorPdfDocument& doc, ObjectRevisions& revisions, int num,
+                         std::optional<uint64_t> skip,
+                         std::vector<std::pair<uint64_t, uint64_t>>& out) {
+  for (const ObjectRevisions::Definition& def : revisions.definitions(num)) {
+    if (def.packed() || def.offset >= doc.size || (skip && *skip == def.offset)) continue;
+    const auto written = stream_data_of(revisions.read(num, def), num);
+    if (written) out.push_back(*written);
+    const auto today =
+        stream_data_of(doc.read_obj_from_offset(num, static_cast<size_t>(def.offset)), num);
+    if (today && today != written) out.push_back(*today);
   }
-  return walk.drawn;
 }
+
+}  // namespace
 
 KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
                                                 ObjectRevisions& revisions,
@@ -205,21 +68,22 @@ KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
         out.null_objects.emplace_back(num, obj.gen);
       }
     }
-    for (const uint64_t offset : revisions.offsets(num)) {
-      if (in_use && current && *current == offset) continue;  // what the newest revision reads
-      if (const auto range = stream_data_at(doc, num, offset)) out.blanked.push_back(*range);
-    }
+    // What the newest revision reads of a stream still used stays.
+    add_definition_data(doc, revisions, num, in_use ? current : std::nullopt, out.blanked);
   }
   return out;
 }
 
 std::vector<std::pair<uint64_t, uint64_t>> stream_data_ranges(KorExtract::KorPdfDocument& doc,
                                                               const std::set<int>& nums) {
+  ObjectRevisions revisions(doc);
   std::vector<std::pair<uint64_t, uint64_t>> ranges;
-  for (const auto& [num, offsets] : KorExtract::object_definition_offsets(doc, nums)) {
-    for (const uint64_t offset : offsets) {
-      if (const auto range = stream_data_at(doc, num, offset)) ranges.push_back(*range);
-    }
+  for (const int num : nums) {
+    std::vector<std::pair<uint64_t, uint64_t>> of_num;
+    add_definition_data(doc, revisions, num, std::nullopt, of_num);
+    std::sort(of_num.begin(), of_num.end());
+    of_num.erase(std::unique(of_num.begin(), of_num.end()), of_num.end());
+    ranges.insert(ranges.end(), of_num.begin(), of_num.end());
   }
   return ranges;
 }

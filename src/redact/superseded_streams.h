@@ -1,6 +1,5 @@
-// What a redaction update supersedes: the content streams and forms that the redacted pages
-// drew, in the newest revision and in every earlier one. Left in the file, an earlier revision
-// would give the removed text back.
+// What a redaction update supersedes: the data of the content streams and forms that the
+// redacted pages drew, in the newest revision and in every earlier one.
 #pragma once
 
 #include <cstdint>
@@ -14,20 +13,11 @@
 
 namespace korvane {
 
-// The content streams and form XObjects that any version of the given pages (indexes) draws:
-// every definition of each page object in any revision, its /Contents (through an array
-// object), and the forms its resources name (those of its nearest ancestor holding some when it
-// has none), through the forms' own resources. Each reference is followed to every definition
-// of the object it names. Throws std::runtime_error past limits::kMaxRevisionObjectReads.
-std::set<int> streams_drawn_in_any_revision(KorExtract::KorPdfDocument& doc,
-                                            KorExtract::ObjectRevisions& revisions,
-                                            const std::set<int>& pages);
-
-// For the streams drawn (above) and rewritten (written over by the update): those that nothing
-// uses any more (not in used) and the update does not write over become null objects, and the
-// stream data of each of their definitions is blanked; of a used stream, the definitions other
-// than the one the newest revision reads are blanked. Object and cross-reference streams are
-// never touched.
+// For the streams drawn (drawn_streams.h) and rewritten (written over by the update): those
+// that nothing uses any more (not in used) and the update does not write over become null
+// objects, and the stream data of each of their definitions is blanked; of a used stream, the
+// definitions other than the one the newest revision reads are blanked. Object and
+// cross-reference streams are never touched.
 KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
                                                 KorExtract::ObjectRevisions& revisions,
                                                 const std::set<int>& drawn,
@@ -35,7 +25,8 @@ KorExtract::SupersededData find_superseded_data(KorExtract::KorPdfDocument& doc,
                                                 const std::set<int>& rewritten);
 
 // (offset, length) in the document's bytes of the stream data of every definition, in any
-// revision, of the objects of nums, where the object reader finds each definition's data.
+// revision, of the objects of nums, where the reader of the revision that wrote it and today's
+// reader find each definition's data; by number, then by place.
 std::vector<std::pair<uint64_t, uint64_t>> stream_data_ranges(KorExtract::KorPdfDocument& doc,
                                                               const std::set<int>& nums);
 

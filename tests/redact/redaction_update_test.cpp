@@ -125,6 +125,16 @@ TEST(RedactionUpdate, EarlierRevisionsOfTheRedactedPage) {
                       to_bytes(show("FORMSECRET")));
        },
        "31 0 R"},
+      {"content stream drawn as a form too",
+       [](PdfBuilder& b) {
+         const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 600 800] ";
+         b.add_object(3, page_dict("20 0 R", "/XObject << /X 20 0 R >> "));
+         b.add_stream(20, form + "/Resources << /XObject << /Y 21 0 R >> >>",
+                      to_bytes("/X Do /Y Do"));
+         b.add_stream(21, form + "/Resources << /Font << /F1 10 0 R >> >>",
+                      to_bytes(show("FORMSECRET")));
+       },
+       "31 0 R"},
       {"earlier table with wrong offsets", old_content, "31 0 R", kWrongOffsets},
       {"unreadable earlier table", old_content, "31 0 R", kUnreadableTable},
       {"earlier page in an object stream",
@@ -372,6 +382,8 @@ TEST(RedactionUpdate, ReplacementTextOfNamedLists) {
   const std::string list = "<< /ActualText (SECRET WORDS) /Lang (en) >>";
   const std::string named = "/Span /P1 BDC " + show("SECRET") + " EMC " + show("KEEPME", 300);
   const std::string own_list = "<< /Font << /F1 10 0 R >> /Properties << /P1 " + list + " >> >>";
+  // A list no form holds, to tell where its text stays.
+  const std::string moved = "<< /ActualText (MOVED WORDS) >>";
   const struct {
     const char* name;
     std::string resources3;  // page 3's /Resources value, none when empty
@@ -381,6 +393,8 @@ TEST(RedactionUpdate, ReplacementTextOfNamedLists) {
     bool list_stays;
     std::string tree_extra = "";
     bool earlier_revision = false;  // page 3 was written before, the same
+    // page 3 was written before with these /Resources, the list in place in them
+    std::string earlier_resources3 = "";
   } cases[] = {
       {"in the page's own resources", own_list, named, show("OTHER"), {}, false},
       {"in the page's own resources, two revisions", own_list, named, show("OTHER"), {}, false,
@@ -389,6 +403,12 @@ TEST(RedactionUpdate, ReplacementTextOfNamedLists) {
        show("OTHER"), {{71, list}}, false},
       {"properties object", "<< /Font << /F1 10 0 R >> /Properties 72 0 R >>", named,
        show("OTHER"), {{72, "<< /P1 " + list + " >>"}}, false},
+      {"list object, in the page's own resources before", "70 0 R", named, show("OTHER"),
+       {{70, "<< /Font << /F1 10 0 R >> /Properties << /P1 71 0 R >> >>"}, {71, moved}}, false,
+       "", false, "<< /Font << /F1 10 0 R >> /Properties << /P1 " + moved + " >> >>"},
+      {"list object whose body starts after a comment",
+       "<< /Font << /F1 10 0 R >> /Properties << /P1 71 0 R >> >>", named, show("OTHER"),
+       {{71, "% the list\n" + list}}, false, "", true},
       {"shared resources the other page does not name it in", "70 0 R", named, show("OTHER"),
        {{70, own_list}}, false},
       {"inherited from the page tree", "", named, show("OTHER"), {}, false,
@@ -409,16 +429,25 @@ TEST(RedactionUpdate, ReplacementTextOfNamedLists) {
     const std::string page3 =
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] " +
         (c.resources3.empty() ? "" : "/Resources " + c.resources3) + " /Contents 30 0 R >>";
-    b.add_object(3, page3);
+    if (c.earlier_resources3.empty()) {
+      b.add_object(3, page3);
+      for (const auto& [num, text] : c.objects) b.add_object(num, text);
+    } else {
+      b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources " +
+                          c.earlier_resources3 + " /Contents 30 0 R >>");
+    }
     b.add_object(4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 600 800] /Resources " +
                         page4_resources + " /Contents 50 0 R >>");
-    for (const auto& [num, text] : c.objects) b.add_object(num, text);
     b.add_stream(20, kFormDict + " /Resources " + own_list,
                  to_bytes("/Span /P1 BDC " + show("FORMSECRET") + " EMC"));
     b.add_stream(30, "", to_bytes(c.content3));
     b.add_stream(50, "", to_bytes(c.page4_content));
     b.write_xref_table();
-    if (c.earlier_revision) {
+    if (!c.earlier_resources3.empty()) {
+      b.add_object(3, page3);
+      for (const auto& [num, text] : c.objects) b.add_object(num, text);
+      b.write_xref_table();
+    } else if (c.earlier_revision) {
       b.add_object(3, page3);
       b.write_xref_table();
     }
@@ -428,6 +457,7 @@ TEST(RedactionUpdate, ReplacementTextOfNamedLists) {
     const bool form_drawn = c.content3.find("/X Do") != std::string::npos;
     EXPECT_EQ(holds(out, "SECRET WORDS"), c.list_stays || !form_drawn) << c.name;
     EXPECT_FALSE(holds(out, "(SECRET)")) << c.name;
+    EXPECT_FALSE(holds(out, "MOVED WORDS")) << c.name;
     EXPECT_EQ(holds(out, "FORMSECRET"), !form_drawn) << c.name;
     EXPECT_EQ(page_text(out, 0), "KEEPME ") << c.name;
     EXPECT_EQ(page_text(out, 1), "OTHER ") << c.name;
@@ -458,3 +488,72 @@ TEST(RedactionUpdate, ListInAnObjectStreamFailsTheCall) {
 }
 
 }  // namespace
+
+// Forms 101 to 100 + forms, drawn by page 3 through content 30: each down to level `depth`
+// draws the next, which shows FORMSECRET; those below it draw nothing of the page's. With shared, every form's resources are one object
+// naming all of them.
+void nested_forms(PdfBuilder& b, int forms, int depth, bool shared) {
+  const auto resources = [&](int level) {
+    if (shared) return std::string("80 0 R");
+    return "<< /Font << /F1 10 0 R >> /XObject << /L" + std::to_string(level + 1) + " " +
+           std::to_string(101 + level) + " 0 R >> >>";
+  };
+  b.add_object(3, page_dict("30 0 R", "/XObject << /L1 101 0 R >> "));
+  b.add_stream(30, "", to_bytes("/L1 Do"));
+  std::string all;
+  for (int level = 1; level <= forms; ++level) {
+    all += "/L" + std::to_string(level) + " " + std::to_string(100 + level) + " 0 R ";
+    const std::string draws = level < depth    ? "/L" + std::to_string(level + 1) + " Do"
+                              : level == depth ? show("FORMSECRET")
+                                               : show("UNDRAWN");
+    b.add_stream(100 + level, kFormDict + " /Resources " + resources(level), to_bytes(draws));
+  }
+  if (shared) b.add_object(80, "<< /Font << /F1 10 0 R >> /XObject << " + all + ">> >>");
+}
+
+// Forms are redacted 32 levels deep, as extraction reads them; text drawn deeper fails the
+// call naming the page, whether the newest revision or an earlier one draws it. Resources that
+// merely name more forms than that fail nothing.
+TEST(RedactionUpdate, FormsNestedPastTheDepthFailThePage) {
+  const struct {
+    const char* name;
+    int forms, depth;
+    bool shared;
+    bool earlier;  // a later revision gives page 3 content without forms
+    bool fails;
+  } cases[] = {
+      {"32 levels", 32, 32, false, false, false},
+      {"33 levels", 33, 33, false, false, true},
+      {"32 levels in an earlier revision", 32, 32, false, true, false},
+      {"33 levels in an earlier revision", 33, 33, false, true, true},
+      {"33 levels through shared resources", 40, 33, true, false, true},
+      // One dictionary names every form at the first level: all of them are found.
+      {"33 levels through shared resources in an earlier revision", 40, 33, true, true, false},
+      {"shared resources naming 40 forms", 40, 1, true, false, false},
+      {"shared resources naming 40 forms in an earlier revision", 40, 2, true, true, false},
+  };
+  for (const auto& c : cases) {
+    PdfBuilder b;
+    begin_doc(b, {3, 4});
+    b.add_object(4, page_dict("50 0 R"));
+    b.add_stream(50, "", to_bytes(show("KEEPME")));
+    nested_forms(b, c.forms, c.depth, c.shared);
+    b.write_xref_table();
+    if (c.earlier) {
+      b.add_object(3, page_dict("31 0 R"));
+      b.add_stream(31, "", to_bytes(show("NEWSECRET")));
+      b.write_xref_table();
+    }
+    try {
+      const Bytes out = redact(b.bytes(), {{0, kWholePage}});
+      EXPECT_FALSE(c.fails) << c.name;
+      EXPECT_EQ(page_text(out, 0), "") << c.name;
+      // Forms that resources of the newest revision name stay as they are.
+      if (!c.shared || c.earlier) EXPECT_FALSE(holds(out, "SECRET")) << c.name;
+    } catch (const std::runtime_error& e) {
+      EXPECT_TRUE(c.fails) << c.name << ": " << e.what();
+      EXPECT_EQ(std::string(e.what()), "cannot redact page 0: its forms nest deeper than 32 levels")
+          << c.name;
+    }
+  }
+}

@@ -8,6 +8,7 @@
 
 #include "pdf/object_revisions.h"
 #include "pdf/page_content_writer.h"
+#include "redact/drawn_streams.h"
 #include "redact/stream_uses.h"
 #include "support/font_fixtures.h"
 #include "support/pdf_builder.h"
@@ -106,7 +107,8 @@ TEST(SupersededStreams, UpdateBlanksAndNulls) {
   const KorExtract::PageContentMap pages{{0, {'q', ' ', 'Q'}}, {2, {'q', ' ', 'Q'}}};
   const KorExtract::StreamBytesMap forms{{40, {'Q'}}};
   KorExtract::ObjectRevisions revisions(*doc);
-  const std::set<int> drawn = korvane::streams_drawn_in_any_revision(*doc, revisions, {0, 2});
+  const std::set<int> drawn =
+      korvane::streams_drawn_in_any_revision(*doc, revisions, {0, 2}, {}).drawn;
   EXPECT_EQ(drawn, (std::set<int>{30, 31, 32}));
   const korvane::KorStreamUses uses = korvane::find_stream_uses(*doc, {0, 2}, {}, drawn, {});
   EXPECT_EQ(uses.used, std::set<int>{30});
