@@ -9,6 +9,7 @@
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
 #include "pdf/object_headers.h"
+#include "pdf/update_check.h"
 
 namespace KorExtract {
 
@@ -48,10 +49,6 @@ bool new_numbers_fit(KorPdfDocument& doc, long long highest) {
   return false;
 }
 
-bool update_reopens(const std::vector<uint8_t>& bytes, size_t expected_pages) {
-  return KorPdfDocument::open_from_memory(bytes)->count_pages() == expected_pages;
-}
-
 bool index_needs_full_listing(KorPdfDocument& doc) {
   if (doc.xref_damaged) return true;
   for (const auto& [num, offset] : doc.xref_offsets) {
@@ -60,8 +57,11 @@ bool index_needs_full_listing(KorPdfDocument& doc) {
   return false;
 }
 
-IncrementalUpdateBuilder::IncrementalUpdateBuilder(const uint8_t* data, size_t size,
-                                                   size_t extra_capacity) {
+IncrementalUpdateBuilder::IncrementalUpdateBuilder(const KorPdfDocument& doc,
+                                                   size_t extra_capacity)
+    : offset_base_(doc.offset_base) {
+  const uint8_t* data = doc.data;
+  const size_t size = data == nullptr ? 0 : doc.size;
   out_.reserve(size + 1 + extra_capacity);
   if (size > 0) out_.insert(out_.end(), data, data + size);
   if (size > 0 && data[size - 1] != '\n' && data[size - 1] != '\r') out_.push_back('\n');
@@ -71,7 +71,7 @@ void IncrementalUpdateBuilder::begin_object(int num, int gen) {
   entries_.push_back({num, static_cast<uint64_t>(out_.size()), gen});
 }
 
-void IncrementalUpdateBuilder::list_unwritten(KorPdfDocument& doc) {
+void IncrementalUpdateBuilder::list_unwritten(KorPdfDocument& doc, bool packed) {
   std::vector<int> written;
   written.reserve(entries_.size());
   for (const auto& e : entries_) written.push_back(e.num);
@@ -87,19 +87,34 @@ void IncrementalUpdateBuilder::list_unwritten(KorPdfDocument& doc) {
   }
   // Objects no section lists, which opening finds by their headers (and so does every reader
   // that mends the file).
-  std::vector<int> packed;
+  std::vector<XrefEntry> in_streams;
   {
     std::lock_guard<std::recursive_mutex> lock(doc.objstm_mutex);
-    packed.reserve(doc.objstm_entries.size());
-    for (const auto& entry : doc.objstm_entries) packed.push_back(entry.first);
+    in_streams.reserve(doc.objstm_entries.size());
+    for (const auto& [num, place] : doc.objstm_entries) {
+      in_streams.push_back({num, static_cast<uint64_t>(place.stream_obj), place.index, 2});
+    }
   }
+  const auto is_packed = [&](int num) {
+    return std::binary_search(
+        in_streams.begin(), in_streams.end(), XrefEntry{num, 0, 0, 2},
+        [](const XrefEntry& a, const XrefEntry& b) { return a.num < b.num; });
+  };
   for (const auto& [num, offset] : doc.header_scan()) {
     if (num < 1 || doc.xref_offsets.contains(num) ||
-        std::binary_search(written.begin(), written.end(), num) ||
-        std::binary_search(packed.begin(), packed.end(), num)) {
+        std::binary_search(written.begin(), written.end(), num) || is_packed(num)) {
       continue;
     }
     list(num, offset);
+  }
+  if (!packed) return;
+  for (const XrefEntry& e : in_streams) {
+    // An object the index finds at an offset is read there, as the reader does.
+    if (e.num < 1 || e.offset < 1 || doc.object_offset(e.num) ||
+        std::binary_search(written.begin(), written.end(), e.num)) {
+      continue;
+    }
+    entries_.push_back(e);
   }
 }
 
@@ -132,9 +147,18 @@ std::vector<uint8_t> IncrementalUpdateBuilder::finish(long long next_free,
   if (trailer.prev) dict_entries += " /Prev " + std::to_string(*trailer.prev);
   dict_entries += trailer.kept;
 
-  const uint64_t section = out_.size();
+  // Offsets as the file states them, from its offset base; an object before the base cannot
+  // be named.
+  for (XrefEntry& e : entries_) {
+    if (e.type != 1) continue;
+    if (e.offset < offset_base_) return {};
+    e.offset -= offset_base_;
+  }
+  const uint64_t section = out_.size() - offset_base_;
   if (trailer.as_stream) {
-    if (!append_xref_stream(out_, static_cast<int>(self), entries_, dict_entries)) return {};
+    if (!append_xref_stream(out_, static_cast<int>(self), entries_, dict_entries, offset_base_)) {
+      return {};
+    }
   } else {
     if (!append_xref_section(out_, entries_)) return {};
     append("trailer\n<<" + dict_entries + " >>\n");
@@ -188,7 +212,7 @@ std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap
   }
 
   auto build = [&](bool list_all) {
-    IncrementalUpdateBuilder builder(data, size, extra);
+    IncrementalUpdateBuilder builder(*this, extra);
     for (const auto* map : {&replaced, &added}) {
       for (const auto& [num, text] : *map) {
         builder.begin_object(num, header_generation(text, num));
@@ -196,11 +220,12 @@ std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap
         if (!text.empty() && text.back() != '\n') builder.append("\n");
       }
     }
-    if (list_all) builder.list_unwritten(*this);
+    if (list_all) builder.list_unwritten(*this, trailer->as_stream);
     return builder.finish(highest + 1, *trailer);
   };
   return build_readable_update(*this, build,
-                               trailer->prev.has_value() && !index_needs_full_listing(*this));
+                               trailer->prev.has_value() && !index_needs_full_listing(*this),
+                               *trailer);
 }
 
 void KorPdfDocument::set_save_error(const std::string& reason) {
@@ -215,15 +240,16 @@ std::string KorPdfDocument::last_save_error() {
 
 std::vector<uint8_t> build_readable_update(
     KorPdfDocument& doc, const std::function<std::vector<uint8_t>(bool list_all)>& build,
-    bool previous_readable) {
-  const size_t pages = doc.count_pages();
+    bool previous_readable, const UpdateTrailer& trailer) {
+  std::string fault;
   for (bool list_all : {!previous_readable, true}) {
     std::vector<uint8_t> out = build(list_all);
     if (out.empty()) return out;
-    if (update_reopens(out, pages)) return out;
+    fault = update_fault(doc, out, trailer);
+    if (fault.empty()) return out;
     if (list_all) break;
   }
-  doc.set_save_error(kUnreadableSaveError);
+  doc.set_save_error(fault);
   return {};
 }
 

@@ -32,7 +32,7 @@ bool index_needs_full_listing(KorPdfDocument& doc);
 inline constexpr const char* kEncryptedSaveError =
     "cannot save an incremental update of an encrypted document: its objects are not "
     "decrypted, so new objects would be written in the clear";
-// The reason an update is dropped when the library cannot read it back as it read the file.
+// The reason an update is dropped when it does not read back with the document's page count.
 inline constexpr const char* kUnreadableSaveError =
     "the incremental update would not reopen with the document's page count";
 
@@ -47,17 +47,14 @@ int header_generation(std::string_view text, int num);
 // its own (an object in an object stream) or none is found.
 int object_generation(KorPdfDocument& doc, int num);
 
-// Whether bytes open as a document with expected_pages pages.
-bool update_reopens(const std::vector<uint8_t>& bytes, size_t expected_pages);
-
 // Runs build(false), or build(true) (every object listed) when previous_readable is false (no
 // section to chain to, or an index a reader of the sections would not find whole) or the
-// first result does not reopen: an update that lists only what it writes leans on the
-// sections before it. Keeps the first result that reopens with the document's page count;
-// otherwise empty, with the reason kept in the document.
+// first result fails the check of update_check.h: an update that lists only what it writes
+// leans on the sections before it. Keeps the first result that passes; otherwise empty, with
+// what failed kept as the document's save error. trailer is the plan both builds follow.
 std::vector<uint8_t> build_readable_update(
     KorPdfDocument& doc, const std::function<std::vector<uint8_t>(bool list_all)>& build,
-    bool previous_readable);
+    bool previous_readable, const UpdateTrailer& trailer);
 
 // Whether text ends in LF or CR.
 inline bool ends_line(std::string_view text) {
@@ -67,9 +64,10 @@ inline bool ends_line(std::string_view text) {
 // Builds one update in memory.
 class IncrementalUpdateBuilder {
  public:
-  // Starts the output as a copy of the file, followed by an LF when its last byte is neither
-  // LF nor CR. extra_capacity is what the caller expects to append.
-  IncrementalUpdateBuilder(const uint8_t* data, size_t size, size_t extra_capacity);
+  // Starts the output as a copy of the document's file, followed by an LF when its last byte
+  // is neither LF nor CR. extra_capacity is what the caller expects to append. The offsets
+  // the update states count from the document's offset base, as the file's own do.
+  IncrementalUpdateBuilder(const KorPdfDocument& doc, size_t extra_capacity);
 
   // Records (num, gen, current length): the entry points at what is appended next.
   void begin_object(int num, int gen = 0);
@@ -81,8 +79,9 @@ class IncrementalUpdateBuilder {
 
   // Adds an entry for every object of the document's index, and every object only the header
   // scan finds, that nothing written replaces, at the place where its header stands and with
-  // that header's generation.
-  void list_unwritten(KorPdfDocument& doc);
+  // that header's generation; with packed, one for every object in an object stream too (which
+  // only a cross-reference stream can list).
+  void list_unwritten(KorPdfDocument& doc, bool packed);
 
   // The section in the trailer's form, then startxref and %%EOF. A classic table is followed
   // by "trailer\n<< /Size S /Root R [/Prev P]" + kept + " >>"; a cross-reference stream takes
@@ -95,6 +94,7 @@ class IncrementalUpdateBuilder {
  private:
   std::vector<uint8_t> out_;
   std::vector<XrefEntry> entries_;
+  uint64_t offset_base_;
 };
 
 }  // namespace KorExtract

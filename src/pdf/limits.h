@@ -172,6 +172,10 @@ inline size_t page_tree_kid_budget(size_t indexed_objects) {
 // object, nor declares a /Size, past it.
 inline constexpr int kMaxObjectNumber = 8388607;
 
+// Bytes before the "%PDF-" header that readers look through for it: a file whose header comes
+// later has none they find.
+inline constexpr size_t kPdfHeaderSearchBytes = 1024;
+
 // Bytes one page's joined content may hold; streams that would pass it are left out.
 inline constexpr size_t kMaxPageContentBytes = size_t(256) << 20;
 

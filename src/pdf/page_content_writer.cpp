@@ -180,7 +180,6 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
                                                const StreamBytesMap& streams,
                                                const SupersededData& superseded,
                                                const PageUpdateExtras& extras) {
-  const uint8_t* data = doc.data;
   const size_t size = doc.size;
   doc.set_save_error("");
   if (pages.empty()) return {};
@@ -225,7 +224,7 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
   for (const auto& [index, text] : extras.page_resources) extra += text.size() + 64;
 
   auto build = [&](bool list_all) -> std::vector<uint8_t> {
-    IncrementalUpdateBuilder builder(data, size, extra);
+    IncrementalUpdateBuilder builder(doc, extra);
     long long next_free = first_free;
     for (const auto& [index, content] : pages) {
       if (index < 0 || static_cast<size_t>(index) >= doc.page_ids.size()) continue;
@@ -297,7 +296,7 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
       builder.append(object_header(num, gen));
       builder.append("null\nendobj\n");
     }
-    if (list_all) builder.list_unwritten(doc);
+    if (list_all) builder.list_unwritten(doc, trailer->as_stream);
     std::vector<uint8_t> out = builder.finish(next_free, *trailer);
     if (out.empty()) {
       doc.set_save_error(
@@ -313,7 +312,8 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
     return out;
   };
   return build_readable_update(doc, build,
-                               trailer->prev.has_value() && !index_needs_full_listing(doc));
+                               trailer->prev.has_value() && !index_needs_full_listing(doc),
+                               *trailer);
 }
 
 bool KorPdfDocument::save_multiple_pages_content_incremental(const PageContentMap& pages,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <mutex>
 
 #include "pdf/dict_text.h"
 #include "pdf/dict_walk.h"
@@ -79,10 +80,12 @@ std::string catalog_reference(std::string_view dict_text, int root, int header_g
 
 std::optional<UpdateTrailer> plan_update_trailer(KorPdfDocument& doc) {
   const int root = doc.root_id;
-  const std::optional<uint64_t> at = find_startxref(doc.data, doc.size).offset;
-  // Without a "startxref" only an index that opening mended from the object headers can be
-  // listed whole in the update's place.
-  if (!at && !doc.xref_damaged) {
+  const StartxrefTail tail = find_startxref(doc.data, doc.size);
+  XrefSection named;
+  if (tail.offset) named = XrefSectionReader(doc).read(*tail.offset, false);
+  // Without a section to chain to only an index that opening mended from the object headers
+  // can be listed whole in the update's place.
+  if (!named.usable() && !doc.xref_damaged) {
     doc.set_save_error(
         "the file has no usable cross-reference section for an update to chain to");
     return std::nullopt;
@@ -92,19 +95,20 @@ std::optional<UpdateTrailer> plan_update_trailer(KorPdfDocument& doc) {
     return std::nullopt;
   }
   UpdateTrailer trailer;
-  XrefSection newest;
-  if (at) newest = XrefSectionReader(doc).read(*at, false);
-  std::string dict;
-  if (newest.kind == XrefSectionKind::none) {
-    // No section to chain to: the trailer opening took the catalog from is the newest one.
-    if (doc.recovered_trailer < doc.size) {
-      dict = std::string(trailer_dict_at(reinterpret_cast<const char*>(doc.data), doc.size,
-                                         doc.recovered_trailer));
-    }
-  } else {
-    dict = std::move(newest.dict);
-    trailer.prev = *at;
-    trailer.as_stream = newest.kind == XrefSectionKind::stream;
+  // Readers that meet damage in a chain give up on it and repair the whole file: an update
+  // chains only to a sound one, else it lists every object and names none of the sections.
+  if (named.usable() && doc.xref_chain_sound) {
+    trailer.prev = *tail.offset;
+    trailer.as_stream = named.kind == XrefSectionKind::stream;
+  }
+  // The newest section's trailer; the one a repair reads when that section cannot be found.
+  const bool newest_named = named.usable() && !tail.final_unreadable;
+  std::string dict = newest_named ? named.dict : doc.repaired_trailer;
+  if (!trailer.prev) {
+    // Objects in object streams can only be listed by a cross-reference stream.
+    std::lock_guard<std::recursive_mutex> lock(doc.objstm_mutex);
+    trailer.as_stream = find_name_after_key(dict, "/Type") == "XRef" ||
+                        !doc.objstm_entries.empty();
   }
   trailer.root = catalog_reference(dict, root, object_generation(doc, root));
   trailer.kept = kept_trailer_entries(dict);

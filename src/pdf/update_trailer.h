@@ -12,11 +12,13 @@ namespace KorExtract {
 class KorPdfDocument;
 
 struct UpdateTrailer {
-  // The newest cross-reference section, named by /Prev; none when the file has no "startxref"
-  // or it points where no section starts (opening mended the index from the object headers).
+  // The newest cross-reference section as the file states its offset, named by /Prev; none
+  // when opening had to mend the file's cross-reference data (its "startxref" points where no
+  // section starts, a link of the chain leads nowhere or is no integer, a section is damaged).
   // An update without it lists every object itself.
   std::optional<uint64_t> prev;
-  // The newest section is a cross-reference stream: the update's section is one too.
+  // The update's section is a cross-reference stream: the newest section is one, or the
+  // update lists every object and some are in object streams.
   bool as_stream = false;
   std::string root;         // the catalog reference, "N G R"
   std::string kept;         // " /ID [...]", " /Info ..." and " /Encrypt ..." where stated

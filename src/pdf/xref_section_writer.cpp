@@ -26,8 +26,19 @@ void append_padded(std::string& out, unsigned long long value, size_t width) {
 
 bool entries_valid(const std::vector<XrefEntry>& entries) {
   return std::all_of(entries.begin(), entries.end(), [](const XrefEntry& e) {
-    return e.num >= 1 && e.gen >= 0 && e.gen <= 65535;
+    return e.num >= 1 && e.gen >= 0 && e.type <= 2 && (e.type == 2 || e.gen <= 65535);
   });
+}
+
+// Bytes that value needs, at least minimum and at most 8.
+int bytes_for(uint64_t value, int minimum) {
+  int width = minimum;
+  while (width < 8 && (value >> (8 * width)) != 0) ++width;
+  return width;
+}
+
+void append_big_endian(std::string& out, uint64_t value, int width) {
+  for (int b = width - 1; b >= 0; --b) out += static_cast<char>((value >> (8 * b)) & 0xFF);
 }
 
 // The entries sorted by number, cut into runs [begin, end) of consecutive numbers; a repeated
@@ -54,7 +65,7 @@ std::vector<std::pair<size_t, size_t>> sorted_runs(std::vector<XrefEntry>& entri
 bool append_xref_section(std::vector<uint8_t>& out, std::vector<XrefEntry> entries) {
   if (!entries_valid(entries)) return false;
   for (const auto& e : entries) {
-    if (e.offset > kMaxClassicXrefOffset) return false;
+    if (e.offset > kMaxClassicXrefOffset || e.type != 1) return false;
   }
   std::string text = "xref\n";
   text.reserve(16 + entries.size() * 20 + 32);
@@ -75,29 +86,30 @@ bool append_xref_section(std::vector<uint8_t>& out, std::vector<XrefEntry> entri
 }
 
 bool append_xref_stream(std::vector<uint8_t>& out, int self, std::vector<XrefEntry> entries,
-                        std::string_view dict_entries) {
-  entries.push_back({self, static_cast<uint64_t>(out.size()), 0});
+                        std::string_view dict_entries, uint64_t offset_base) {
+  if (out.size() < offset_base) return false;
+  entries.push_back({self, static_cast<uint64_t>(out.size()) - offset_base, 0});
   if (!entries_valid(entries)) return false;
-  uint64_t widest = 0;
-  for (const auto& e : entries) widest = std::max(widest, e.offset);
-  int width = 1;
-  while (width < 8 && (widest >> (8 * width)) != 0) ++width;
+  uint64_t widest = 0, widest_third = 0;
+  for (const auto& e : entries) {
+    widest = std::max(widest, e.offset);
+    widest_third = std::max(widest_third, static_cast<uint64_t>(e.gen));
+  }
+  const int width = bytes_for(widest, 1);
+  const int third = bytes_for(widest_third, 2);
 
   std::string index;
   std::string rows;
-  rows.reserve(entries.size() * static_cast<size_t>(3 + width));
+  rows.reserve(entries.size() * static_cast<size_t>(1 + width + third));
   for (const auto& [begin, end] : sorted_runs(entries)) {
     if (!index.empty()) index += ' ';
     append_decimal(index, static_cast<unsigned long long>(entries[begin].num));
     index += ' ';
     append_decimal(index, end - begin);
     for (size_t k = begin; k < end; ++k) {
-      rows += '\x01';  // type 1: an object at an offset
-      for (int b = width - 1; b >= 0; --b) {
-        rows += static_cast<char>((entries[k].offset >> (8 * b)) & 0xFF);
-      }
-      rows += static_cast<char>((entries[k].gen >> 8) & 0xFF);
-      rows += static_cast<char>(entries[k].gen & 0xFF);
+      rows += static_cast<char>(entries[k].type);
+      append_big_endian(rows, entries[k].offset, width);
+      append_big_endian(rows, static_cast<uint64_t>(entries[k].gen), third);
     }
   }
 
@@ -107,7 +119,9 @@ bool append_xref_stream(std::vector<uint8_t>& out, int self, std::vector<XrefEnt
   text.append(dict_entries);
   text += " /W [1 ";
   append_decimal(text, static_cast<unsigned long long>(width));
-  text += " 2] /Index [";
+  text += ' ';
+  append_decimal(text, static_cast<unsigned long long>(third));
+  text += "] /Index [";
   text += index;
   text += "] /Length ";
   append_decimal(text, rows.size());
