@@ -41,6 +41,32 @@ int object_generation(KorPdfDocument& doc, int num) {
   return offset ? generation_at(doc, num, *offset) : 0;
 }
 
+bool replaces_packed(KorPdfDocument& doc, const UpdateTrailer& trailer, int num) {
+  if (!trailer.pack_replaced) return false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(doc.objstm_mutex);
+    if (!doc.objstm_entries.count(num)) return false;
+  }
+  return !doc.object_offset(num);
+}
+
+std::optional<std::string_view> packable_value(std::string_view text, int num) {
+  const size_t kw = text.find("obj");
+  int header_num = 0, gen = 0;
+  if (kw == std::string_view::npos ||
+      !kv_parse_obj_header_bounded(text.data(), text.data() + kw + 3, header_num, gen) ||
+      header_num != num || gen != 0) {
+    return std::nullopt;
+  }
+  std::string_view value = text.substr(kw + 3);
+  const size_t end = value.rfind("endobj");
+  if (end == std::string_view::npos) return std::nullopt;
+  value = value.substr(0, end);
+  // A stream cannot stand in an object stream.
+  if (value.find("stream") != std::string_view::npos) return std::nullopt;
+  return value;
+}
+
 bool new_numbers_fit(KorPdfDocument& doc, long long highest) {
   if (highest <= limits::kMaxObjectNumber) return true;
   doc.set_save_error("the update would number an object " + std::to_string(highest) +
@@ -126,16 +152,43 @@ void IncrementalUpdateBuilder::append(const std::vector<uint8_t>& bytes) {
   out_.insert(out_.end(), bytes.begin(), bytes.end());
 }
 
+void IncrementalUpdateBuilder::add_packed(int num, std::string_view value) {
+  packed_.emplace_back(num, std::string(value));
+}
+
 void IncrementalUpdateBuilder::append_number(long long value) {
   char buf[24];
   auto res = std::to_chars(buf, buf + sizeof buf, value);
   out_.insert(out_.end(), buf, res.ptr);
 }
 
+void IncrementalUpdateBuilder::write_object_stream(int num) {
+  std::string pairs, values;
+  for (size_t i = 0; i < packed_.size(); ++i) {
+    const auto& [packed_num, value] = packed_[i];
+    pairs += std::to_string(packed_num) + " " + std::to_string(values.size()) + " ";
+    values += value;
+    values += '\n';
+    entries_.push_back({packed_num, static_cast<uint64_t>(num), static_cast<int>(i), 2});
+  }
+  begin_object(num);
+  append(std::to_string(num) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(packed_.size()) +
+         " /First " + std::to_string(pairs.size()) + " /Length " +
+         std::to_string(pairs.size() + values.size()) + " >>\nstream\n");
+  append(pairs);
+  append(values);
+  append("\nendstream\nendobj\n");
+}
+
 std::vector<uint8_t> IncrementalUpdateBuilder::finish(long long next_free,
                                                       const UpdateTrailer& trailer) {
   long long highest = next_free - 1;
   for (const auto& e : entries_) highest = std::max<long long>(highest, e.num);
+  for (const auto& [num, value] : packed_) highest = std::max<long long>(highest, num);
+  if (!packed_.empty()) {
+    if (!trailer.as_stream || highest + 2 > limits::kMaxObjectNumber) return {};
+    write_object_stream(static_cast<int>(++highest));
+  }
   const long long self = highest + 1;  // the cross-reference stream's own number
   if (trailer.as_stream) highest = self;
   if (entries_.empty() || highest > limits::kMaxObjectNumber) return {};
@@ -203,7 +256,11 @@ std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap
   long long highest = get_max_obj_id();
   if (!added.empty()) highest = std::max<long long>(highest, added.rbegin()->first);
   if (!replaced.empty()) highest = std::max<long long>(highest, replaced.rbegin()->first);
-  if (!new_numbers_fit(*this, highest + (trailer->as_stream ? 1 : 0))) return {};
+  // One more number for a cross-reference stream, one for an object stream.
+  if (!new_numbers_fit(*this, highest + (trailer->as_stream ? 1 : 0) +
+                                  (trailer->pack_replaced ? 1 : 0))) {
+    return {};
+  }
   // Room for the whole update, so that the copy of the file is never moved: per object its
   // text, a line end, its entry and at worst a subsection line of its own; then the trailer.
   size_t extra = 512 + trailer->kept.size();
@@ -215,6 +272,12 @@ std::vector<uint8_t> KorPdfDocument::save_incremental_update(const ObjectTextMap
     IncrementalUpdateBuilder builder(*this, extra);
     for (const auto* map : {&replaced, &added}) {
       for (const auto& [num, text] : *map) {
+        if (replaces_packed(*this, *trailer, num)) {
+          if (const std::optional<std::string_view> value = packable_value(text, num)) {
+            builder.add_packed(num, *value);
+            continue;
+          }
+        }
         builder.begin_object(num, header_generation(text, num));
         builder.append(text);
         if (!text.empty() && text.back() != '\n') builder.append("\n");

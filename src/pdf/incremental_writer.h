@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -56,6 +57,14 @@ std::vector<uint8_t> build_readable_update(
     KorPdfDocument& doc, const std::function<std::vector<uint8_t>(bool list_all)>& build,
     bool previous_readable, const UpdateTrailer& trailer);
 
+// Whether the update replaces object num packed: the trailer plan packs replaced objects and
+// the file holds num in an object stream, not at an offset.
+bool replaces_packed(KorPdfDocument& doc, const UpdateTrailer& trailer, int num);
+
+// The value of the complete object text "num 0 obj ... endobj" (without header and "endobj"),
+// for an object stream; none for another number or generation, or a stream.
+std::optional<std::string_view> packable_value(std::string_view text, int num);
+
 // Whether text ends in LF or CR.
 inline bool ends_line(std::string_view text) {
   return !text.empty() && (text.back() == '\n' || text.back() == '\r');
@@ -74,6 +83,9 @@ class IncrementalUpdateBuilder {
   void append(std::string_view text);
   void append(const std::vector<uint8_t>& bytes);
   void append_number(long long value);
+  // Object num, given by its value, goes into an object stream that finish writes after the
+  // objects appended (generation 0, numbered after every other object of the update).
+  void add_packed(int num, std::string_view value);
 
   size_t object_count() const { return entries_.size(); }
 
@@ -83,18 +95,21 @@ class IncrementalUpdateBuilder {
   // only a cross-reference stream can list).
   void list_unwritten(KorPdfDocument& doc, bool packed);
 
-  // The section in the trailer's form, then startxref and %%EOF. A classic table is followed
-  // by "trailer\n<< /Size S /Root R [/Prev P]" + kept + " >>"; a cross-reference stream takes
-  // the number next_free (the first number the update leaves free) and holds the same
-  // entries. S is one above the highest number, at least the newest trailer's /Size where
+  // The object stream of the packed objects, if any, then the section in the trailer's form,
+  // then startxref and %%EOF. A classic table is followed by
+  // "trailer\n<< /Size S /Root R [/Prev P]" + kept + " >>"; a cross-reference stream takes the
+  // number after every other object of the update and holds the same entries. S is one above the highest number, at least the newest trailer's /Size where
   // readers accept that. Empty when an entry cannot be written or a number passes the largest
   // object number.
   std::vector<uint8_t> finish(long long next_free, const UpdateTrailer& trailer);
 
  private:
+  void write_object_stream(int num);
+
   std::vector<uint8_t> out_;
   std::vector<XrefEntry> entries_;
   uint64_t offset_base_;
+  std::vector<std::pair<int, std::string>> packed_;
 };
 
 }  // namespace KorExtract

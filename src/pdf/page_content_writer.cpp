@@ -210,9 +210,10 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
     if (extras.objects.begin()->first < 1) return {};
     first_free = std::max<long long>(first_free, extras.objects.rbegin()->first + 1LL);
   }
-  // One number for each page's content stream, and one for a cross-reference stream.
-  const long long highest =
-      first_free - 1 + static_cast<long long>(pages.size()) + (trailer->as_stream ? 1 : 0);
+  // One number for each page's content stream, one for a cross-reference stream and one for
+  // an object stream.
+  const long long highest = first_free - 1 + static_cast<long long>(pages.size()) +
+                            (trailer->as_stream ? 1 : 0) + (trailer->pack_replaced ? 1 : 0);
   if (!new_numbers_fit(doc, highest)) return {};
 
   // Reserve from what will be written: the contents and stream bytes plus room for each
@@ -254,11 +255,15 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
       if (!ends_line(content_text)) builder.append("\n");
       builder.append("endstream\nendobj\n");
 
-      builder.begin_object(page.num, page.gen);
-      builder.append(object_header(page.num, page.gen));
-      builder.append(new_dict);
-      if (!ends_line(new_dict)) builder.append("\n");
-      builder.append("endobj\n");
+      if (page.gen == 0 && replaces_packed(doc, *trailer, page.num)) {
+        builder.add_packed(page.num, new_dict);
+      } else {
+        builder.begin_object(page.num, page.gen);
+        builder.append(object_header(page.num, page.gen));
+        builder.append(new_dict);
+        if (!ends_line(new_dict)) builder.append("\n");
+        builder.append("endobj\n");
+      }
     }
 
     for (const auto& [num, bytes] : streams) {
@@ -281,6 +286,12 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
     }
 
     for (const auto& [num, text] : extras.objects) {
+      if (replaces_packed(doc, *trailer, num)) {
+        if (const std::optional<std::string_view> value = packable_value(text, num)) {
+          builder.add_packed(num, *value);
+          continue;
+        }
+      }
       builder.begin_object(num, header_generation(text, num));
       builder.append(text);
       if (!ends_line(text)) builder.append("\n");

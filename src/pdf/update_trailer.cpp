@@ -7,6 +7,7 @@
 #include "pdf/dict_text.h"
 #include "pdf/dict_walk.h"
 #include "pdf/document.h"
+#include "pdf/header_offset.h"
 #include "pdf/incremental_writer.h"
 #include "pdf/number_readers.h"
 #include "pdf/startxref.h"
@@ -104,11 +105,15 @@ std::optional<UpdateTrailer> plan_update_trailer(KorPdfDocument& doc) {
   // The newest section's trailer; the one a repair reads when that section cannot be found.
   const bool newest_named = named.usable() && !tail.final_unreadable;
   std::string dict = newest_named ? named.dict : doc.repaired_trailer;
-  if (!trailer.prev) {
-    // Objects in object streams can only be listed by a cross-reference stream.
+  {
     std::lock_guard<std::recursive_mutex> lock(doc.objstm_mutex);
-    trailer.as_stream = find_name_after_key(dict, "/Type") == "XRef" ||
-                        !doc.objstm_entries.empty();
+    // Objects in object streams can only be listed by a cross-reference stream.
+    if (!trailer.prev) {
+      trailer.as_stream = find_name_after_key(dict, "/Type") == "XRef" ||
+                          !doc.objstm_entries.empty();
+    }
+    trailer.pack_replaced = find_pdf_header(doc.data, doc.size) > 0 && !doc.objstm_entries.empty();
+    if (trailer.pack_replaced) trailer.as_stream = true;
   }
   trailer.root = catalog_reference(dict, root, object_generation(doc, root));
   trailer.kept = kept_trailer_entries(dict);

@@ -20,6 +20,10 @@ struct UpdateTrailer {
   // The update's section is a cross-reference stream: the newest section is one, or the
   // update lists every object and some are in object streams.
   bool as_stream = false;
+  // Objects the file holds in object streams are replaced in an object stream of the update:
+  // readers repair a file whose header does not begin it (MuPDF does), and their repair takes
+  // an object from an object stream over one that stands alone. The section is then a stream.
+  bool pack_replaced = false;
   std::string root;         // the catalog reference, "N G R"
   std::string kept;         // " /ID [...]", " /Info ..." and " /Encrypt ..." where stated
   long long previous_size = 0;  // the newest trailer's /Size, 0 when it states none
