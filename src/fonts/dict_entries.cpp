@@ -1,58 +1,30 @@
 #include "fonts/dict_entries.h"
 
 #include "pdf/dict_text.h"
-#include "pdf/lexers.h"
+#include "pdf/pdf_name.h"
+#include "pdf/pdf_values.h"
 
 namespace KorExtract {
 
-namespace {
-
-bool at_dict_close(const std::string& s, size_t pos) {
-  return pos + 1 < s.size() && s[pos] == '>' && s[pos + 1] == '>';
-}
-
-}  // namespace
-
 std::map<std::string, std::string> parse_dict_entries(const std::string& text) {
   std::map<std::string, std::string> entries;
-  size_t pos = text.find("<<");
-  if (pos == std::string::npos) return entries;
-  pos += 2;
-  const size_t end = text.size();
-  for (;;) {
-    skip_text_space_and_comments(text, pos, end);
-    if (pos >= end || at_dict_close(text, pos)) break;
-    std::string key;
-    if (!read_name_token(text, pos, end, key)) {
-      if (!skip_pdf_value(text, pos, end)) break;
-      continue;
-    }
-    skip_text_space_and_comments(text, pos, end);
-    if (at_dict_close(text, pos)) {
-      entries[key].clear();
-      break;
-    }
-    const size_t start = pos;
-    if (!skip_pdf_value(text, pos, end)) break;
-    entries[key] = trim_whitespace(text.substr(start, pos - start));
-  }
+  const PdfValue dict = first_dict(text);
+  if (dict.kind != PdfValueKind::kDict) return entries;
+  for_each_dict_entry(text, dict, [&](const PdfDictEntry& entry) {
+    std::string& value = entries[decode_pdf_name(entry.raw_key(text))];
+    value.clear();
+    if (entry.value.found()) value.assign(entry.value.text_in(text));
+    return true;
+  });
   return entries;
 }
 
 std::vector<std::string> tokenize_array_text(const std::string& text) {
   std::vector<std::string> items;
-  size_t pos = 0;
-  const size_t end = text.size();
-  skip_text_space_and_comments(text, pos, end);
-  if (pos >= end || text[pos] != '[') return items;
-  ++pos;
-  for (;;) {
-    skip_text_space_and_comments(text, pos, end);
-    if (pos >= end || text[pos] == ']') break;
-    const size_t start = pos;
-    if (!skip_pdf_value(text, pos, end)) break;
-    items.push_back(trim_whitespace(text.substr(start, pos - start)));
-  }
+  for_each_array_item(text, read_pdf_value(text, 0), [&](const PdfValue& item) {
+    items.emplace_back(item.text_in(text));
+    return true;
+  });
   return items;
 }
 

@@ -7,7 +7,7 @@
 
 namespace KorExtract {
 
-// Key (no slash) to trimmed value text for the first dictionary in text; the last of
+// Key (decoded, no slash) to value text for the first dictionary in text; the last of
 // repeated keys wins. A reference is the value "N G R"; nested values stay whole.
 std::map<std::string, std::string> parse_dict_entries(const std::string& text);
 

@@ -6,8 +6,8 @@
 
 namespace KorExtract {
 
-// The name, literal string (escapes resolved) or hex string after the first occurrence of
-// key; empty for anything else.
+// The name, literal string (escapes resolved) or hex string the dictionary's own entry key
+// holds; empty for anything else.
 std::string get_string_value_after_key(const std::string& dict, const std::string& key);
 
 // "Registry-Ordering" (each trimmed), or empty when either is missing.

@@ -55,10 +55,10 @@ void composite_widths(KorPdfDocument& doc, const KorPdfObject& font,
   KorPdfObject descendant;
   if (descendant_font(doc, font.dict, descendant)) {
     const std::string& cid_font = descendant.dict;
-    const std::string dw = text_from_whole_key(cid_font, "/DW");
-    w[kDefaultWidthKey] = saturating_float(find_number_after_key(dw, "/DW", 1000.0) / 1000.0);
+    w[kDefaultWidthKey] =
+        saturating_float(find_number_after_key(cid_font, "/DW", 1000.0) / 1000.0);
     std::string array;
-    if (get_value_text_after_key(doc, text_from_whole_key(cid_font, "/W"), "/W", array)) {
+    if (get_value_text_after_key(doc, cid_font, "/W", array)) {
       parse_cid_widths(array, w);
     }
   }
@@ -133,11 +133,6 @@ void simple_widths(KorPdfDocument& doc, const KorPdfObject& font, bool type3,
 }
 
 }  // namespace
-
-std::string text_from_whole_key(const std::string& dict, const std::string& key) {
-  const size_t pos = find_key_with_boundary(dict, key);
-  return pos == std::string::npos ? std::string() : dict.substr(pos);
-}
 
 std::vector<double> read_widths_array(KorPdfDocument& doc, const std::string& font_dict,
                                       long first, long last) {

@@ -14,11 +14,6 @@ namespace KorExtract {
 FontWidthMap build_font_width_map(KorPdfDocument& doc, int font_obj_id,
                                   const CodeToUnicodeMap* unicode);
 
-// The text from the first occurrence of key that is a whole name ("/W", not the start of
-// "/WMode" or of a base font name "/WXYZAB+..."), so that a first-occurrence reader finds it.
-// Empty when there is none.
-std::string text_from_whole_key(const std::string& dict, const std::string& key);
-
 // Numbers of the /Widths array for codes first..last, in order, stopping at the first token
 // that is not a number.
 std::vector<double> read_widths_array(KorPdfDocument& doc, const std::string& font_dict,

@@ -10,7 +10,6 @@
 #include "fonts/page_geometry.h"
 #include "fonts/resource_frame.h"
 #include "pdf/dict_text.h"
-#include "pdf/dict_walk.h"
 #include "pdf/ref_values.h"
 #include "pdf/short_lock.h"
 #include "pdf/stream_decoder.h"
@@ -137,12 +136,8 @@ bool make_form(KorPdfDocument& doc, int id, const std::string& parent_resources,
   const std::string own = own_form_resources(doc, dict);
   resources = own.empty() ? parent_resources : own;
   if (!collection.groups_off.empty()) {
-    bool walked = false;
-    const size_t oc = find_top_level_key(dict, "/OC", walked);
-    if (oc != std::string::npos) {
-      const int oc_id = KorPdfDocument::parse_ref_id_after_key(dict.substr(oc), "/OC");
-      form.hidden = optional_content_hidden(doc, collection.groups_off, oc_id);
-    }
+    const int oc_id = KorPdfDocument::parse_ref_id_after_key(dict, "/OC");
+    if (oc_id > 0) form.hidden = optional_content_hidden(doc, collection.groups_off, oc_id);
     form.hidden_properties = hidden_property_names(doc, resources, collection.groups_off);
   }
   add_own_fonts(doc, own, form);

@@ -6,42 +6,18 @@
 
 #include "fonts/font_limits.h"
 #include "pdf/dict_text.h"
-#include "pdf/dict_walk.h"
 #include "pdf/document.h"
 
 namespace KorExtract {
 namespace {
 
-// The text of dict from its own entry key on, so that the key lookups of dict_text.h find
-// that entry rather than a nested dictionary's key of the same name; empty when dict has no
-// such entry of its own.
-std::string own_entry(const std::string& dict, const std::string& key) {
-  bool walked = false;
-  const size_t pos = find_top_level_key(dict, key, walked);
-  return pos == std::string::npos ? std::string() : dict.substr(pos);
-}
-
 // The dictionary that the entry key holds, in place or as a reference.
 std::string dict_entry(KorPdfDocument& doc, const std::string& dict, const std::string& key) {
-  const std::string entry = own_entry(dict, key);
-  if (entry.empty()) return {};
   std::string inline_dict;
-  find_dict_after_key(entry, key, inline_dict);
+  find_dict_after_key(dict, key, inline_dict);
   if (!inline_dict.empty()) return inline_dict;
-  const int id = KorPdfDocument::parse_ref_id_after_key(entry, key);
+  const int id = KorPdfDocument::parse_ref_id_after_key(dict, key);
   return id > 0 ? doc.read_obj(id).dict : std::string();
-}
-
-std::vector<int> ref_array_entry(KorPdfDocument& doc, const std::string& dict,
-                                 const std::string& key) {
-  const std::string entry = own_entry(dict, key);
-  if (entry.empty()) return {};
-  return doc.parse_ref_array_after_key(entry, key);
-}
-
-std::string name_entry(const std::string& dict, const std::string& key) {
-  const std::string entry = own_entry(dict, key);
-  return entry.empty() ? std::string() : find_name_after_key(entry, key);
 }
 
 }  // namespace
@@ -53,11 +29,11 @@ std::set<int> groups_off(KorPdfDocument& doc) {
   if (properties.empty()) return off;
   const std::string config = dict_entry(doc, properties, "/D");
   if (config.empty()) return off;
-  if (name_entry(config, "/BaseState") == "OFF") {
-    for (const int id : ref_array_entry(doc, properties, "/OCGs")) off.insert(id);
-    for (const int id : ref_array_entry(doc, config, "/ON")) off.erase(id);
+  if (find_name_after_key(config, "/BaseState") == "OFF") {
+    for (const int id : doc.parse_ref_array_after_key(properties, "/OCGs")) off.insert(id);
+    for (const int id : doc.parse_ref_array_after_key(config, "/ON")) off.erase(id);
   }
-  for (const int id : ref_array_entry(doc, config, "/OFF")) off.insert(id);
+  for (const int id : doc.parse_ref_array_after_key(config, "/OFF")) off.insert(id);
   return off;
 }
 
@@ -65,13 +41,13 @@ bool optional_content_hidden(KorPdfDocument& doc, const std::set<int>& off, int 
   if (off.empty() || oc_id <= 0) return false;
   if (off.count(oc_id) != 0) return true;
   const std::string dict = doc.read_obj(oc_id).dict;
-  if (name_entry(dict, "/Type") != "OCMD") return false;
-  std::vector<int> groups = ref_array_entry(doc, dict, "/OCGs");
+  if (find_name_after_key(dict, "/Type") != "OCMD") return false;
+  std::vector<int> groups = doc.parse_ref_array_after_key(dict, "/OCGs");
   if (groups.empty()) return false;
   if (groups.size() > kMaxMembershipGroups) groups.resize(kMaxMembershipGroups);
   const size_t count_off = static_cast<size_t>(
       std::count_if(groups.begin(), groups.end(), [&](int id) { return off.count(id) != 0; }));
-  const std::string policy = name_entry(dict, "/P");
+  const std::string policy = find_name_after_key(dict, "/P");
   if (policy == "AllOn") return count_off > 0;
   if (policy == "AnyOff") return count_off == 0;
   if (policy == "AllOff") return count_off < groups.size();

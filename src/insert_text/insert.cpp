@@ -18,8 +18,7 @@
 #include "insert_text/page_worker.h"
 #include "pdf/byte_classes.h"
 #include "pdf/dict_text.h"
-#include "pdf/dict_walk.h"
-#include "pdf/lexers.h"
+#include "pdf/pdf_values.h"
 #include "pdf/limits.h"
 #include "pdf/page_content_writer.h"
 #include "pdf/page_workers.h"
@@ -84,38 +83,21 @@ bool any_text(const PageTaskMap& tasks) {
 
 std::string ref(int number) { return std::to_string(number) + " 0 R"; }
 
-bool is_integer(const std::string& token) {
-  return !token.empty() && token.find_first_not_of("0123456789") == std::string::npos;
-}
-
-// The references of the array that opens at position open of text, joined by spaces; none when
-// it holds no reference. Other elements (names, numbers, strings) name no content, and kept
-// beside the new streams they made other readers drop the whole array. An error when the
-// array never closes or cannot be read.
-std::optional<std::string> array_references(const std::string& text, size_t open) {
-  const size_t end = KorExtract::array_end_at(text, open);
-  if (end == std::string::npos) throw std::runtime_error("its /Contents array is not closed");
-  const size_t last = end - 1;  // the closing "]"
+// The references of the array value of text, joined by spaces; none when it holds no
+// reference. Other elements (null, names, numbers, strings) name no content, and kept beside
+// the new streams they made other readers drop the whole array. An error when the array never
+// closes.
+std::optional<std::string> array_references(const std::string& text,
+                                            const KorExtract::PdfValue& array) {
+  if (!array.closed) throw std::runtime_error("its /Contents array is not closed");
   std::optional<std::string> references;
-  size_t pos = open + 1;
-  while (true) {
-    KorExtract::skip_whitespace_and_comments(text.data(), text.data() + last, pos);
-    if (pos >= last) break;
-    size_t look = pos;
-    std::string number, generation, keyword;
-    if (KorExtract::read_token_at(text, look, last, number) && is_integer(number) &&
-        KorExtract::read_token_at(text, look, last, generation) && is_integer(generation) &&
-        KorExtract::read_token_at(text, look, last, keyword) && keyword == "R") {
-      references = (references ? *references + " " : std::string()) + number + " " +
-                   generation + " R";
-      pos = look;
-      continue;
+  KorExtract::for_each_array_item(text, array, [&](const KorExtract::PdfValue& item) {
+    if (item.kind == KorExtract::PdfValueKind::kReference && item.ref_num > 0) {
+      references = (references ? *references + " " : std::string()) +
+                   std::to_string(item.ref_num) + " " + std::to_string(item.ref_gen) + " R";
     }
-    const size_t start = pos;
-    if (!KorExtract::skip_pdf_value(text, pos, last) || pos <= start) {
-      throw std::runtime_error("its /Contents array cannot be read");
-    }
-  }
+    return true;
+  });
   return references;
 }
 
@@ -202,55 +184,38 @@ std::string subset_tag(int s) {
 
 std::string wrap_page_contents(KorExtract::KorPdfDocument& document,
                               const std::string& page_dict, int q, int Q, int added) {
-  static constexpr std::string_view kKey = "/Contents";
-  bool walked = false;
-  const size_t key = KorExtract::find_top_level_key(page_dict, kKey, walked);
-  if (!walked) throw std::runtime_error("its dictionary cannot be read");
-  if (key == std::string::npos) return KorExtract::insert_contents_ref(page_dict, ref(added));
-
-  size_t value = key + kKey.size();
-  KorExtract::skip_whitespace_and_comments(page_dict.data(), page_dict.data() + page_dict.size(),
-                                           value);
-  size_t end = value;
-  if (!KorExtract::skip_pdf_value(page_dict, end, page_dict.size()) || end <= value) {
-    throw std::runtime_error("its /Contents entry cannot be read");
+  using KorExtract::PdfValue;
+  using KorExtract::PdfValueKind;
+  const PdfValue whole = KorExtract::read_pdf_value(page_dict, 0);
+  if (whole.kind != PdfValueKind::kDict || !whole.closed) {
+    throw std::runtime_error("its dictionary cannot be read");
   }
+  const std::optional<KorExtract::PdfDictEntry> entry =
+      KorExtract::find_dict_entry(page_dict, "/Contents");
+  if (!entry) return KorExtract::insert_contents_ref(page_dict, ref(added));
+  const PdfValue& value = entry->value;
+  if (!value.found()) throw std::runtime_error("its /Contents entry cannot be read");
   // What the page draws today, as the elements of the new array; none when the value names
   // no content (null, a name, a number).
   std::optional<std::string> old;
-  if (page_dict[value] == '[') {
+  if (value.kind == PdfValueKind::kArray) {
     old = array_references(page_dict, value);
-  } else {
-    size_t pos = value;
-    std::string number, generation, keyword;
-    if (KorExtract::read_token_at(page_dict, pos, end, number) && is_integer(number) &&
-        KorExtract::read_token_at(page_dict, pos, end, generation) && is_integer(generation) &&
-        KorExtract::read_token_at(page_dict, pos, end, keyword) && keyword == "R") {
-      old = number + " " + generation + " R";
-      int referenced = 0;
-      const auto parsed =
-          std::from_chars(number.data(), number.data() + number.size(), referenced);
-      if (parsed.ec == std::errc() && referenced > 0) {
-        // An array object is copied into the page's own array: a page that shares it keeps
-        // its own content, and two pages never edit one object.
-        const KorExtract::KorPdfObject object = document.read_obj(referenced);
-        size_t first = 0;
-        while (first < object.body.size() &&
-               KorExtract::is_pdf_space(static_cast<unsigned char>(object.body[first]))) {
-          ++first;
-        }
-        if (!object.has_stream && first < object.body.size() && object.body[first] == '[') {
-          old = array_references(object.body, first);
-        }
-      }
+  } else if (value.kind == PdfValueKind::kReference && value.ref_num > 0) {
+    old = std::to_string(value.ref_num) + " " + std::to_string(value.ref_gen) + " R";
+    // An array object is copied into the page's own array: a page that shares it keeps
+    // its own content, and two pages never edit one object.
+    const KorExtract::KorPdfObject object = document.read_obj(value.ref_num);
+    if (!object.has_stream) {
+      const PdfValue array = KorExtract::read_pdf_value(object.body, 0);
+      if (array.kind == PdfValueKind::kArray) old = array_references(object.body, array);
     }
   }
   std::string value_text = ref(added);
   if (old) value_text = "[ " + ref(q) + " " + *old + " " + ref(Q) + " " + ref(added) + " ]";
-  std::string out = page_dict.substr(0, value);
-  if (value == key + kKey.size()) out += ' ';  // "/Contents[...]": keep the key whole
+  std::string out = page_dict.substr(0, value.begin);
+  if (value.begin == entry->key_end) out += ' ';  // "/Contents[...]": keep the key whole
   out += value_text;
-  out.append(page_dict, end, std::string::npos);
+  out.append(page_dict, value.end, std::string::npos);
   return out;
 }
 

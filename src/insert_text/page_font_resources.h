@@ -22,7 +22,7 @@ struct ResourceWalkMemo {
 };
 
 // page_dict is the page's dictionary text, changed in place when the fonts go into the page
-// itself (its NUL bytes and comments made spaces); other rewritten dictionaries go to
+// itself; other rewritten dictionaries go to
 // replaced_objects under result_mutex. Every document read holds document_mutex. memo, when
 // given, is shared by the pages of one call. Throws std::runtime_error with the reason when the
 // dictionary that holds the page's fonts cannot be read or is not closed: the fonts would not
@@ -33,9 +33,5 @@ void add_fonts_to_page_resources(KorExtract::KorPdfDocument& document,
                                  const std::string& font_resource_text,
                                  const KorExtract::KorPdfObject& page, std::string& page_dict,
                                  ResourceWalkMemo* memo = nullptr);
-
-// position is that of a "<<"; the position of the matching ">>", or npos. Literal and
-// hexadecimal strings are passed over whole.
-size_t find_dict_end(const char* text, size_t length, size_t position);
 
 }  // namespace Korvane

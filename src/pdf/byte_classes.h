@@ -11,7 +11,11 @@ namespace KorExtract {
 // byte. Scans of dictionary and object text use it.
 constexpr bool is_text_space(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-// PDF white space: NUL, HT, LF, FF, CR, SP (no VT). The lexers of values and content use it.
+// White space of the value reader (pdf_values.h): text white space and NUL, which PDF counts
+// as white space and which files put between a key and its value.
+constexpr bool is_value_space(unsigned char c) { return is_text_space(c) || c == 0; }
+
+// PDF white space: NUL, HT, LF, FF, CR, SP (no VT). The content lexers use it.
 constexpr bool is_pdf_space(unsigned char c) {
   return c == 0 || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }

@@ -18,22 +18,15 @@ namespace {
 // The generation of the header of object num at offset; 0 when none stands there.
 int generation_at(const KorPdfDocument& doc, int num, uint64_t offset) {
   if (offset >= doc.size) return 0;
-  const size_t at = static_cast<size_t>(offset);
-  const size_t window = std::min<size_t>(doc.size - at, 160);
-  return header_generation(std::string_view(reinterpret_cast<const char*>(doc.data) + at, window),
-                           num);
+  return header_generation(
+      std::string_view(reinterpret_cast<const char*>(doc.data), doc.size).substr(offset), num);
 }
 
 }  // namespace
 
 int header_generation(std::string_view text, int num) {
-  int header_num = 0, gen = 0;
-  const char* begin = text.data();
-  const size_t kw = text.find("obj");
-  if (kw == std::string_view::npos) return 0;
-  if (!kv_parse_obj_header_bounded(begin, begin + kw + 3, header_num, gen) || header_num != num)
-    return 0;
-  return gen;
+  const std::optional<ObjectHeader> header = read_object_header(text, 0);
+  return header && header->num == num ? header->gen : 0;
 }
 
 int object_generation(KorPdfDocument& doc, int num) {

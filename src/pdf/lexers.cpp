@@ -1,7 +1,7 @@
 #include "pdf/lexers.h"
 
-#include "pdf/limits.h"
 #include "pdf/number_readers.h"
+#include "pdf/pdf_values.h"
 
 namespace KorExtract {
 
@@ -22,102 +22,16 @@ void skip_space_and_comments(const char* s, size_t len, size_t& pos, IsSpace is_
   }
 }
 
-bool is_integer_token(const std::string& t) {
-  size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-  if (i == t.size()) return false;
-  for (; i < t.size(); ++i) {
-    if (t[i] < '0' || t[i] > '9') return false;
-  }
-  return true;
-}
-
-bool skip_value_at_depth(const std::string& s, size_t& pos, size_t end, int depth) {
-  skip_text_space_and_comments(s, pos, end);
-  if (pos >= end) {
-    pos = end;
-    return false;
-  }
-  const char c = s[pos];
-  if (c == '(') {
-    int nest = 0;
-    while (pos < end) {
-      const char b = s[pos];
-      if (b == '\\') {
-        if (pos + 1 >= end) return false;
-        pos += 2;
-        continue;
-      }
-      if (b == '(') {
-        ++nest;
-      } else if (b == ')') {
-        if (nest <= 1) {
-          ++pos;
-          return true;
-        }
-        --nest;
-      }
-      ++pos;
-    }
-    return false;
-  }
-  if (c == '<' && pos + 1 < end && s[pos + 1] == '<') {
-    // Deep nesting ends in failure instead of exhausting the stack.
-    if (depth >= limits::max_value_depth()) return false;
-    pos += 2;
-    for (;;) {
-      skip_text_space_and_comments(s, pos, end);
-      if (pos >= end) return false;
-      if (s[pos] == '>' && pos + 1 < end && s[pos + 1] == '>') {
-        pos += 2;
-        return true;
-      }
-      if (!skip_value_at_depth(s, pos, end, depth + 1)) return false;
-    }
-  }
-  if (c == '<') {
-    if (pos + 1 >= end) return false;
-    const size_t close = s.find('>', pos + 1);
-    if (close == std::string::npos || close >= end) return false;
-    pos = close + 1;
-    return true;
-  }
-  if (c == '[') {
-    if (depth >= limits::max_value_depth()) return false;
-    ++pos;
-    for (;;) {
-      skip_text_space_and_comments(s, pos, end);
-      if (pos >= end) return false;
-      if (s[pos] == ']') {
-        ++pos;
-        return true;
-      }
-      if (!skip_value_at_depth(s, pos, end, depth + 1)) return false;
-    }
-  }
-  if (c == '/') {
-    std::string name;
-    return read_name_token(s, pos, end, name);
-  }
-  std::string token;
-  if (!read_token_at(s, pos, end, token)) return false;
-  if (is_integer_token(token)) {
-    size_t look = pos;
-    std::string second, third;
-    if (read_token_at(s, look, end, second) && is_integer_token(second) &&
-        read_token_at(s, look, end, third) && third == "R") {
-      pos = look;
-    }
-  }
-  return true;
+// The next token of the value reader at pos, within the first end bytes of s.
+PdfToken token_at(const std::string& s, size_t& pos, size_t end) {
+  if (end > s.size()) end = s.size();
+  PdfLexer lex(std::string_view(s.data(), end), pos < end ? pos : end);
+  const PdfToken tok = lex.next();
+  pos = tok.kind == PdfTokenKind::kEnd ? end : tok.begin;
+  return tok;
 }
 
 }  // namespace
-
-void skip_text_space_and_comments(const std::string& s, size_t& pos, size_t end) {
-  if (end > s.size()) end = s.size();
-  skip_space_and_comments(s.data(), end, pos, is_text_space);
-}
 
 void skip_whitespace_and_comments(const char* begin, const char* end, size_t& pos) {
   const size_t len = end > begin ? static_cast<size_t>(end - begin) : 0;
@@ -126,31 +40,18 @@ void skip_whitespace_and_comments(const char* begin, const char* end, size_t& po
 }
 
 bool read_token_at(const std::string& s, size_t& pos, size_t end, std::string& out) {
-  if (end > s.size()) end = s.size();
-  skip_text_space_and_comments(s, pos, end);
-  if (pos >= end) {
-    pos = end;
-    return false;
-  }
-  if (is_token_delimiter(static_cast<unsigned char>(s[pos]))) return false;
-  const size_t start = pos;
-  while (pos < end && !is_token_delimiter(static_cast<unsigned char>(s[pos]))) ++pos;
-  out.assign(s, start, pos - start);
+  const PdfToken tok = token_at(s, pos, end);
+  if (tok.kind != PdfTokenKind::kWord) return false;
+  out.assign(s, tok.begin, tok.end - tok.begin);
+  pos = tok.end;
   return true;
 }
 
 bool read_name_token(const std::string& s, size_t& pos, size_t end, std::string& name) {
-  if (end > s.size()) end = s.size();
-  skip_text_space_and_comments(s, pos, end);
-  if (pos >= end) {
-    pos = end;
-    return false;
-  }
-  if (s[pos] != '/') return false;
-  ++pos;
-  const size_t start = pos;
-  while (pos < end && !is_token_delimiter(static_cast<unsigned char>(s[pos]))) ++pos;
-  name.assign(s, start, pos - start);
+  const PdfToken tok = token_at(s, pos, end);
+  if (tok.kind != PdfTokenKind::kName) return false;
+  name.assign(s, tok.begin + 1, tok.end - tok.begin - 1);
+  pos = tok.end;
   return !name.empty();
 }
 
@@ -163,8 +64,17 @@ std::string read_first_name(const std::string& s) {
 
 bool skip_pdf_value(const std::string& s, size_t& pos, size_t end) {
   if (end > s.size()) end = s.size();
-  if (pos > end) pos = end;
-  return skip_value_at_depth(s, pos, end, 0);
+  PdfLexer lex(std::string_view(s.data(), end), pos < end ? pos : end);
+  const PdfToken tok = lex.next();
+  if (tok.kind == PdfTokenKind::kEnd) {
+    pos = end;
+    return false;
+  }
+  const PdfValue value = lex.value_from(tok);
+  pos = value.found() ? value.end : tok.begin;
+  if (!value.found() || !value.closed) return false;
+  // A name is a value only with at least one byte after its slash.
+  return value.kind != PdfValueKind::kName || value.end - value.begin > 1;
 }
 
 namespace {

@@ -14,17 +14,16 @@ namespace KorExtract {
 // Moves pos over PDF white space and comments in [begin, end).
 void skip_whitespace_and_comments(const char* begin, const char* end, size_t& pos);
 
-// Moves pos over text white space (the isspace set) and comments in [pos, end) of s.
-void skip_text_space_and_comments(const std::string& s, size_t& pos, size_t end);
-
-// One run of regular bytes after text white space and comments.
+// The readers below take tokens and values from the value reader (pdf_values.h), bounded by
+// end: its white space (NUL included) and comments pass between them.
+// One run of regular bytes.
 bool read_token_at(const std::string& s, size_t& pos, size_t end, std::string& out);
 // "/" and the regular bytes after it; true when the name is not empty.
 bool read_name_token(const std::string& s, size_t& pos, size_t end, std::string& name);
 // The name at the start of the text, or an empty string.
 std::string read_first_name(const std::string& s);
 
-// Skips one complete value; false for a malformed, cut or too deeply nested value.
+// Skips one complete value; false for a malformed or cut value (pos then on or in it).
 bool skip_pdf_value(const std::string& s, size_t& pos, size_t end);
 
 std::vector<uint8_t> parse_hex_string_at(const std::vector<uint8_t>& data, size_t& pos);

@@ -8,7 +8,6 @@ namespace KorExtract {
 namespace limits {
 namespace {
 std::atomic<int> g_max_objstm_nesting{0};
-std::atomic<int> g_max_value_depth{0};
 }  // namespace
 
 int max_objstm_nesting() {
@@ -16,15 +15,9 @@ int max_objstm_nesting() {
   return v > 0 ? v : kDefaultMaxObjStmNesting;
 }
 
-int max_value_depth() {
-  int v = g_max_value_depth.load(std::memory_order_relaxed);
-  return v > 0 ? v : kDefaultMaxValueDepth;
-}
-
 size_t decode_output_budget(size_t raw_size) { return inflate_output_limit(raw_size); }
 
 void set_max_objstm_nesting(int value) { g_max_objstm_nesting.store(value); }
-void set_max_value_depth(int value) { g_max_value_depth.store(value); }
 
 }  // namespace limits
 }  // namespace KorExtract

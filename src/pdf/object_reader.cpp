@@ -11,13 +11,11 @@
 #include "pdf/number_readers.h"
 #include "pdf/object_headers.h"
 #include "pdf/object_memo.h"
+#include "pdf/pdf_values.h"
 #include "pdf/short_lock.h"
 
 namespace KorExtract {
 namespace {
-
-// The object header's "obj" must begin within this many bytes of the recorded offset.
-constexpr size_t kHeaderWindow = 128;
 
 // Set while an indirect /Length is being resolved on this thread: a further indirect /Length
 // met meanwhile counts as unreadable, so chains and cycles of /Length references end at once.
@@ -33,28 +31,6 @@ size_t find_in(std::string_view bytes, std::string_view needle, size_t from) {
   return bytes.find(needle, from);
 }
 
-bool is_digit_byte(char c) { return c >= '0' && c <= '9'; }
-
-// Where the "N G obj" header whose "obj" keyword is at pos begins, when white space precedes
-// it and it lies wholly at or after from; npos otherwise.
-size_t header_start_at(std::string_view bytes, size_t from, size_t pos) {
-  size_t p = pos;
-  while (p > from && is_text_space(static_cast<unsigned char>(bytes[p - 1]))) --p;
-  size_t gen_end = p;
-  while (p > from && is_digit_byte(bytes[p - 1])) --p;
-  bool ok = p < gen_end;
-  size_t gap = p;
-  while (ok && p > from && is_text_space(static_cast<unsigned char>(bytes[p - 1]))) --p;
-  ok = ok && p < gap;
-  size_t num_end = p;
-  while (ok && p > from && is_digit_byte(bytes[p - 1])) --p;
-  ok = ok && p < num_end && p > from && is_text_space(static_cast<unsigned char>(bytes[p - 1]));
-  int num = 0, gen = 0;
-  if (ok && kv_parse_obj_header_bounded(bytes.data() + p, bytes.data() + pos + 3, num, gen))
-    return p;
-  return std::string_view::npos;
-}
-
 // The first "N G obj" header preceded by white space at or after from, else the end of bytes.
 // An object's text never runs past the next object's header: letting every object of a file
 // with many headers and one distant "endobj" (or "endstream") run up to it would cost memory
@@ -62,7 +38,7 @@ size_t header_start_at(std::string_view bytes, size_t from, size_t pos) {
 size_t next_header_start(std::string_view bytes, size_t from) {
   size_t pos = from;
   while ((pos = find_in(bytes, "obj", pos)) != std::string_view::npos) {
-    const size_t start = header_start_at(bytes, from, pos);
+    const size_t start = object_header_before(bytes, from, pos);
     if (start != std::string_view::npos) return start;
     pos += 3;
   }
@@ -96,7 +72,7 @@ FirstMark mark_at(std::string_view bytes, size_t from, size_t p) {
     if (bytes.compare(p, 6, "stream") == 0) return {FirstMark::kStream, p};
   } else if (c == 'o' && bytes[p + 1] == 'b' && bytes[p + 2] == 'j') {
     if (p >= from + 3 && bytes.compare(p - 3, 3, "end") == 0) return {FirstMark::kEnd, p - 3};
-    const size_t header = header_start_at(bytes, from, p);
+    const size_t header = object_header_before(bytes, from, p);
     if (header != std::string_view::npos) return {FirstMark::kEnd, header};
   }
   return {};
@@ -162,17 +138,25 @@ struct ObjectStart {
 bool find_object_start(std::string_view bytes, int id, size_t offset, ObjectStart& out) {
   const size_t size = bytes.size();
   if (offset >= size || size - offset < 3) return false;
-  const size_t window_end = size - offset > kHeaderWindow + 3 ? offset + kHeaderWindow + 3 : size;
-  const size_t obj_kw = bytes.substr(0, window_end).find("obj", offset);
-  if (obj_kw == std::string_view::npos) return false;
-  const char* text = bytes.data();
-  if (kv_parse_obj_header_bounded(text + offset, text + obj_kw + 3, out.num, out.gen)) {
+  size_t obj_kw = std::string_view::npos;
+  if (const std::optional<ObjectHeader> header = read_object_header(bytes, offset)) {
     // A header of another object is no object: many entries naming one offset would otherwise
     // each be read and cached as a full copy of the same text.
-    if (id > 0 && out.num != id) return false;
+    if (id > 0 && header->num != id) return false;
     out.has_header = true;
+    out.num = header->num;
+    out.gen = header->gen;
+    obj_kw = header->obj_begin;
+  } else {
+    // No header that reads: the object's text begins after the first "obj" there is.
+    const size_t window_end = size - offset > kHeaderWindow + 3 ? offset + kHeaderWindow + 3 : size;
+    obj_kw = bytes.substr(0, window_end).find("obj", offset);
+    if (obj_kw == std::string_view::npos) return false;
   }
-  out.body_start = skip_text_space(bytes, obj_kw + 3);
+  // A comment between "obj" and the value is white space, as everywhere between tokens.
+  PdfLexer lex(bytes, obj_kw + 3);
+  lex.skip_space();
+  out.body_start = lex.pos();
   out.mark = first_mark(bytes, out.body_start);
   return true;
 }
@@ -181,31 +165,24 @@ bool find_object_start(std::string_view bytes, int id, size_t offset, ObjectStar
 // length is read through read_length_object when it is given, else through the document.
 long long declared_length(KorPdfDocument& doc, int id, const std::string& dict,
                           const std::function<KorPdfObject(int)>& read_length_object) {
-  // "/Length" must end at a name boundary: "/Length1" of a Type 1 font program is another key.
-  size_t pos = find_key_with_boundary(dict, "/Length");
-  if (pos == std::string::npos) return -1;
-  pos = skip_text_space(dict, pos + 7);
-  if (pos >= dict.size()) return -1;
-  const char* value = dict.c_str() + pos;
-  int ref = 0, ref_gen = 0;
-  if (kv_parse_obj_ref(value, ref, ref_gen) && ref != id) {
+  const std::optional<PdfDictEntry> entry = find_dict_entry(dict, "/Length");
+  if (!entry || !entry->value.found()) return -1;
+  const PdfValue& value = entry->value;
+  const char* text = dict.c_str() + value.begin;
+  if (value.kind == PdfValueKind::kReference && value.ref_num > 0 && value.ref_num != id) {
     if (t_resolving_length) return -1;
     std::shared_ptr<const KorPdfObject> length_obj;
     {
       LengthResolution guard;
       length_obj = read_length_object
-                       ? std::make_shared<const KorPdfObject>(read_length_object(ref))
-                       : doc.read_shared_obj(ref);
+                       ? std::make_shared<const KorPdfObject>(read_length_object(value.ref_num))
+                       : doc.read_shared_obj(value.ref_num);
     }
-    const char* body = length_obj->body.c_str();
-    char* end = nullptr;
-    long v = kv_strtol(body, &end, 10);
-    if (end == body) return -1;
-    return v < 0 ? -1 : v;
+    text = length_obj->body.c_str();
   }
   char* end = nullptr;
-  long v = kv_strtol(value, &end, 10);
-  if (end == value) return -1;
+  const long v = kv_strtol(text, &end, 10);
+  if (end == text) return -1;
   return v < 0 ? -1 : v;
 }
 

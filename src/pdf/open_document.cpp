@@ -15,6 +15,7 @@
 #include "pdf/document.h"
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
+#include "pdf/pdf_values.h"
 #include "pdf/xref_table_lines.h"
 
 namespace KorExtract {
@@ -38,11 +39,17 @@ int root_ref_in_bytes(const uint8_t* data, size_t size, size_t from) {
   const char* base = reinterpret_cast<const char*>(data);
   const void* hit = memmem(base + from, size - from, "/Root", 5);
   if (!hit) return -1;
-  size_t pos = static_cast<size_t>(static_cast<const char*>(hit) - base) + 5;
-  while (pos < size && is_text_space(data[pos])) ++pos;
-  if (pos >= size) return -1;
-  int num = 0, gen = 0;
-  if (!kv_parse_obj_ref_bounded(base + pos, base + size, num, gen) || num <= 0) return -1;
+  const size_t key = static_cast<size_t>(static_cast<const char*>(hit) - base);
+  const std::string_view bytes(base + key, size - key);
+  // The key and its value as the value reader reads them, comments between them included.
+  int num = -1;
+  for_each_dict_entry(bytes, [&](const PdfDictEntry& entry) {
+    if (entry.raw_key(bytes) == "Root" && entry.value.kind == PdfValueKind::kReference &&
+        entry.value.ref_num > 0) {
+      num = entry.value.ref_num;
+    }
+    return false;  // only the entry the search found
+  });
   return num;
 }
 

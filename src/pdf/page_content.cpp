@@ -3,15 +3,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
 #include "pdf/content_stream_end.h"
-#include "pdf/dict_walk.h"
 #include "pdf/document.h"
 #include "pdf/page_content_streams.h"
 #include "pdf/limits.h"
+#include "pdf/pdf_values.h"
 #include "pdf/ref_values.h"
 #include "pdf/stream_decoder.h"
 
@@ -59,26 +60,17 @@ std::vector<std::shared_ptr<const KorPdfObject>> page_content_streams(KorPdfDocu
     return streams;
   }
   if (index >= doc.page_ids.size()) return streams;
-  const KorPdfObject page = doc.read_obj(doc.page_ids[index]);
+  const std::shared_ptr<const KorPdfObject> page = doc.read_shared_obj(doc.page_ids[index]);
   std::set<int> visited_arrays;
-  // The entries of the /Contents array, read from its object when the page names one: that
-  // object is then followed no further, like the arrays it names.
-  auto contents_refs = [&](const std::string& dict) {
-    std::vector<int> refs = doc.parse_ref_array_after_key(dict, "/Contents");
-    const int id = KorPdfDocument::parse_ref_id_after_key(dict, "/Contents");
-    if (id > 0 && !refs.empty() && !(refs.size() == 1 && refs[0] == id)) visited_arrays.insert(id);
-    return refs;
-  };
-  std::vector<int> refs = contents_refs(page.dict);
-  if (refs.empty()) {
-    const int id = KorPdfDocument::parse_ref_id_after_key(page.dict, "/Contents");
-    if (id > 0) refs.push_back(id);
-  }
-  if (refs.empty()) {
-    // The first "/Contents" may be an annotation's text inside /Annots: take the page's own.
-    bool walked = false;
-    const size_t own = find_top_level_key(page.dict, "/Contents", walked);
-    if (own != std::string::npos) refs = contents_refs(page.dict.substr(own));
+  // The page's own /Contents: a stream, an array object, or an array of them in place.
+  std::vector<int> refs;
+  if (const std::optional<PdfDictEntry> contents = find_dict_entry(page->dict, "/Contents")) {
+    const PdfValue& value = contents->value;
+    if (value.kind == PdfValueKind::kReference && value.ref_num > 0) {
+      refs.push_back(value.ref_num);
+    } else if (value.kind == PdfValueKind::kArray) {
+      append_array_references(page->dict, value, refs);
+    }
   }
   for (const int ref : refs) collect_contents_streams(doc, ref, visited_arrays, streams);
   return streams;

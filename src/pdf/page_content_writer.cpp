@@ -7,67 +7,14 @@
 
 #include "pdf/atomic_file_write.h"
 #include "pdf/dict_text.h"
-#include "pdf/dict_walk.h"
 #include "pdf/document.h"
 #include "pdf/incremental_writer.h"
 #include "pdf/number_readers.h"
+#include "pdf/pdf_values.h"
 
 namespace KorExtract {
 
 namespace {
-
-bool is_space_at(const std::string& s, size_t i) {
-  return is_text_space(static_cast<unsigned char>(s[i]));
-}
-
-// End (one past) of the array that opens at pos, nested brackets counted. An array that never
-// closes stops before the dictionary's last ">>", so that a cut never takes the dictionary's
-// own end with it.
-size_t array_end(const std::string& s, size_t pos) {
-  const size_t end = array_end_at(s, pos);
-  if (end != std::string::npos) return end;
-  size_t close = s.rfind(">>");
-  return close != std::string::npos && close > pos ? close : s.size();
-}
-
-// End (one past the "R") of a reference "N G R" at pos: N at least 1, G at least 0, optional
-// white space before the R.
-std::optional<size_t> reference_end(const std::string& s, size_t pos) {
-  const char* base = s.data();
-  const char* limit = base + s.size();
-  const char* p = base + pos;
-  const char* end = p;
-  long num = kv_strtol_bounded(p, limit, &end);
-  if (end == p || num < 1) return std::nullopt;
-  p = end;
-  long gen = kv_strtol_bounded(p, limit, &end);
-  if (end == p || gen < 0) return std::nullopt;
-  size_t i = skip_text_space(s, static_cast<size_t>(end - base));
-  if (i >= s.size() || s[i] != 'R') return std::nullopt;
-  return i + 1;
-}
-
-// End of a plain token at pos: up to white space or one of the given stop bytes.
-size_t token_end(const std::string& s, size_t pos, std::string_view stops) {
-  size_t i = pos;
-  while (i < s.size() && !is_space_at(s, i) && stops.find(s[i]) == std::string_view::npos) ++i;
-  return i;
-}
-
-bool is_contents_follower(char c) {
-  return is_text_space(static_cast<unsigned char>(c)) || c == '/' || (c >= '0' && c <= '9') ||
-         c == '<' || c == '[';
-}
-
-// The first "/Contents" followed by a byte that may follow the key (a plain text search).
-size_t find_contents_text(const std::string& dict) {
-  static constexpr std::string_view kKey = "/Contents";
-  for (size_t pos = dict.find(kKey); pos != std::string::npos; pos = dict.find(kKey, pos + 1)) {
-    size_t after = pos + kKey.size();
-    if (after < dict.size() && is_contents_follower(dict[after])) return pos;
-  }
-  return std::string::npos;
-}
 
 std::string object_header(int num, int gen) {
   return std::to_string(num) + " " + std::to_string(gen) + " obj\n";
@@ -89,82 +36,45 @@ std::string insert_contents_ref(const std::string& dict, const std::string& ref)
 }
 
 std::string replace_contents_value(const std::string& dict, const std::string& ref) {
-  static constexpr std::string_view kKey = "/Contents";
   // The page's own entry: a "/Contents" inside a nested dictionary (an inline annotation's
-  // text) is another object's key. A dictionary the walk cannot read is searched as text.
-  bool walked = false;
-  size_t hit = find_top_level_key(dict, kKey, walked);
-  if (!walked) hit = find_contents_text(dict);
-  if (hit == std::string::npos) return insert_contents_ref(dict, ref);
-  size_t value = skip_text_space(dict, hit + kKey.size());
-  if (value >= dict.size()) return insert_contents_ref(dict, ref);
-  size_t end;
-  if (dict[value] == '[') {
-    end = array_end(dict, value);
-  } else if (auto r = reference_end(dict, value)) {
-    end = *r;
-  } else {
-    end = token_end(dict, value, "/>");
-  }
-  if (end <= value) return insert_contents_ref(dict, ref);
+  // text) is another object's key.
+  const std::optional<PdfDictEntry> entry = find_dict_entry(dict, "/Contents");
+  if (!entry) return insert_contents_ref(dict, ref);
+  const PdfValue& value = entry->value;
+  const size_t end = value.found() ? value.end : value.begin;
   std::string out;
-  out.reserve(dict.size() + ref.size() + 1);
-  out.append(dict, 0, value);
+  out.reserve(dict.size() + ref.size() + 2);
+  out.append(dict, 0, value.begin);
   // "/Contents[...]": the reference must not run into the key.
-  if (value == hit + kKey.size()) out += ' ';
+  if (value.begin == entry->key_end) out += ' ';
   out += ref;
+  if (!value.found()) out += ' ';
   out.append(dict, end, std::string::npos);
   return out;
 }
 
 std::string remove_dict_entry(const std::string& dict, const std::string& key) {
-  size_t start = find_key_with_boundary(dict, key);
-  if (start == std::string::npos) return dict;
-  size_t value = skip_text_space(dict, start + key.size());
-  if (value >= dict.size()) return dict.substr(0, start);
-  static constexpr std::string_view kStops = "/<>[";
-  size_t end;
-  if (dict[value] == '[') {
-    end = array_end(dict, value);
-  } else if (dict[value] == '/') {
-    end = token_end(dict, value + 1, kStops);
-  } else if (auto r = reference_end(dict, value)) {
-    end = *r;
-  } else {
-    end = token_end(dict, value, kStops);
-  }
-  return dict.substr(0, start) + dict.substr(end);
+  const std::optional<PdfDictEntry> entry = find_dict_entry(dict, key);
+  if (!entry) return dict;
+  const size_t end = entry->value.found() ? entry->value.end : entry->key_end;
+  return dict.substr(0, entry->key_begin) + dict.substr(end);
 }
 
 std::string set_dict_value(const std::string& dict, const std::string& key,
                            const std::string& value) {
-  bool walked = false;
-  const size_t hit = find_top_level_key(dict, key, walked);
-  if (!walked) return dict;
-  if (hit == std::string::npos) {
-    const size_t close = dict.rfind(">>");
-    if (close == std::string::npos) return dict;
+  std::optional<PdfDictEntry> found;
+  const PdfValue whole = for_each_dict_entry(dict, [&](const PdfDictEntry& entry) {
+    if (!pdf_name_is(entry.raw_key(dict), key)) return true;
+    found = entry;
+    return false;
+  });
+  if (!found) {
+    if (whole.kind != PdfValueKind::kDict || !whole.closed) return dict;
+    const size_t close = whole.end - 2;
     return dict.substr(0, close) + " " + key + " " + value + " " + dict.substr(close);
   }
-  const size_t start = skip_text_space(dict, hit + key.size());
-  size_t end = std::string::npos;
-  if (start < dict.size()) {
-    if (dict.compare(start, 2, "<<") == 0) {
-      end = dict_end_at(dict, start);
-    } else if (dict[start] == '[') {
-      end = array_end_at(dict, start);
-    } else if (dict[start] == '(' || dict[start] == '<') {
-      end = string_end_at(dict, start);
-    } else if (dict[start] == '/') {
-      end = token_end(dict, start + 1, "/<>[]()");
-    } else if (auto r = reference_end(dict, start)) {
-      end = *r;
-    } else {
-      end = token_end(dict, start, "/<>[]()");
-    }
-  }
-  if (end == std::string::npos || end <= start) return dict;
-  return dict.substr(0, hit) + key + " " + value + dict.substr(end);
+  const size_t end = found->value.found() ? found->value.end : found->key_end;
+  return dict.substr(0, found->key_begin) + key + " " + value + dict.substr(end);
 }
 
 long long first_new_object_number(KorPdfDocument& doc) {

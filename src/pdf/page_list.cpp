@@ -11,6 +11,7 @@
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/limits.h"
+#include "pdf/pdf_values.h"
 #include "pdf/stream_decoder.h"
 
 namespace KorExtract {
@@ -21,45 +22,21 @@ namespace {
 // negative number that read_obj serves it under. Empty when the array holds no dictionary,
 // which leaves the reading by references.
 std::vector<int> kids_with_dictionaries(KorPdfDocument& doc, const std::string& dict) {
-  const size_t pos = value_after_key(dict, "/Kids");
-  std::string array;
-  if (pos == std::string::npos || dict[pos] != '[' || !extract_array_at(dict, pos, array)) return {};
-  if (array.find("<<") == std::string::npos) return {};
+  const std::optional<PdfDictEntry> kids = find_dict_entry(dict, "/Kids");
+  if (!kids || kids->value.kind != PdfValueKind::kArray || !kids->value.closed) return {};
   std::vector<int> ids;
-  auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  size_t i = 1;
-  while (i + 1 < array.size()) {
-    const char c = array[i];
-    if (c == '<' && array[i + 1] == '<') {
-      const size_t end = dict_end_at(array, i);
-      if (end == std::string::npos) break;
-      ids.push_back(doc.inline_object_id(array.substr(i, end - i)));
-      i = end;
-    } else if (c == '(' || c == '<') {
-      const size_t end = string_end_at(array, i);
-      if (end == std::string::npos) break;
-      i = end;
-    } else if (is_digit(c)) {
-      // "num gen R"; a number that is not the start of a reference is passed over.
-      size_t j = i;
-      long long num = 0;
-      while (j < array.size() && is_digit(array[j])) num = std::min(num * 10 + (array[j++] - '0'), 1LL << 40);
-      size_t k = j;
-      while (k < array.size() && is_pdf_space(static_cast<unsigned char>(array[k]))) ++k;
-      const size_t gen_start = k;
-      while (k < array.size() && is_digit(array[k])) ++k;
-      const bool has_gen = k > gen_start;
-      while (k < array.size() && is_pdf_space(static_cast<unsigned char>(array[k]))) ++k;
-      if (has_gen && k < array.size() && array[k] == 'R' && num > 0 && num <= INT32_MAX) {
-        ids.push_back(static_cast<int>(num));
-        i = k + 1;
-      } else {
-        i = j;
-      }
-    } else {
-      ++i;
+  bool any_dict = false;
+  for_each_array_item(dict, kids->value, [&](const PdfValue& item) {
+    if (item.kind == PdfValueKind::kDict) {
+      if (!item.closed) return false;
+      any_dict = true;
+      ids.push_back(doc.inline_object_id(std::string(item.text_in(dict))));
+    } else if (item.kind == PdfValueKind::kReference && item.ref_num > 0) {
+      ids.push_back(item.ref_num);
     }
-  }
+    return true;
+  });
+  if (!any_dict) return {};
   return ids;
 }
 

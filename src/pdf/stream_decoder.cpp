@@ -18,6 +18,8 @@
 #include "pdf/inflate.h"
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
+#include "pdf/pdf_name.h"
+#include "pdf/pdf_values.h"
 
 namespace KorExtract {
 namespace {
@@ -27,156 +29,65 @@ struct ChainFilter {
   DecodeParms parms;
 };
 
-bool starts_with_at(const std::string& text, size_t pos, const char* word) {
-  const size_t len = std::strlen(word);
-  return pos <= text.size() && text.size() - pos >= len && text.compare(pos, len, word) == 0;
-}
-
-// First occurrence of key followed by a name terminator; npos when none (an occurrence at the
-// very end of the text also gives npos). Keeps "/FilterX" from counting as "/Filter".
-size_t find_key_before_terminator(const std::string& text, const std::string& key) {
-  // An occurrence at the very end is the last possible one, so no earlier one qualified.
-  const size_t pos = find_key_with_boundary(text, key);
-  return pos != std::string::npos && pos + key.size() < text.size() ? pos : std::string::npos;
-}
-
-size_t name_end(const std::string& text, size_t pos) {
-  while (pos < text.size() && !is_name_terminator(static_cast<unsigned char>(text[pos]))) ++pos;
-  return pos;
-}
-
-// The filter names of the chain, expanded. More than the chain limit are not collected: such a
-// chain is refused as a whole, so the caller only needs to see that the limit was passed.
-// The filter names of a /Filter value at pos: one name, or an array of them.
-std::vector<std::string> filter_names_at(const std::string& text, size_t pos) {
+// The filter names of a /Filter value: one name, or an array of them (other items are passed
+// over). More than the chain limit are not collected: such a chain is refused as a whole, so
+// the caller only needs to see that the limit was passed.
+std::vector<std::string> filter_names_of(std::string_view text, const PdfValue& value) {
   std::vector<std::string> names;
-  if (pos >= text.size()) return names;
-  if (text[pos] == '/') {
-    const size_t end = name_end(text, pos + 1);
-    if (end > pos + 1) names.push_back(expand_filter_name(text.substr(pos + 1, end - pos - 1)));
-    return names;
-  }
-  if (text[pos] != '[') return names;
-  ++pos;
-  while (pos < text.size() && text[pos] != ']') {
-    if (text[pos] != '/') {
-      ++pos;  // white space, numbers and references inside the array are passed over
-      continue;
-    }
-    const size_t end = name_end(text, pos + 1);
-    if (end > pos + 1) {
-      names.push_back(expand_filter_name(text.substr(pos + 1, end - pos - 1)));
-      if (names.size() > limits::kDefaultMaxFilterChain) return names;
-    }
-    pos = end;
+  auto add = [&](const PdfValue& name) {
+    if (name.kind != PdfValueKind::kName || name.end - name.begin < 2) return true;
+    const std::string_view raw = text.substr(name.begin + 1, name.end - name.begin - 1);
+    names.push_back(expand_filter_name(decode_pdf_name(raw)));
+    return names.size() <= limits::kDefaultMaxFilterChain;
+  };
+  if (value.kind == PdfValueKind::kName) {
+    add(value);
+  } else if (value.kind == PdfValueKind::kArray) {
+    for_each_array_item(text, value, add);
   }
   return names;
 }
-
-bool read_reference_at(const std::string& text, size_t pos, long long& num, size_t* end);
 
 // Stands for a /Filter that names its filters through a reference that cannot be followed: no
 // decoder has this name, so the stream gives nothing rather than its encoded bytes as data.
 constexpr const char* kUnreadableFilter = "(unreadable /Filter)";
 
 std::vector<std::string> read_filter_names(const std::string& dict, KorPdfDocument* doc) {
-  size_t pos = find_key_before_terminator(dict, "/Filter");
-  if (pos == std::string::npos) return {};
-  pos = skip_text_space(dict, pos + 7);
-  long long num = 0;
-  size_t end = 0;
-  if (pos >= dict.size() || !read_reference_at(dict, pos, num, &end)) {
-    return filter_names_at(dict, pos);
-  }
+  const std::optional<PdfDictEntry> entry = find_dict_entry(dict, "/Filter");
+  if (!entry) return {};
+  if (entry->value.kind != PdfValueKind::kReference) return filter_names_of(dict, entry->value);
   // An indirect /Filter: read its object once. A filter object inside an object stream whose
   // own /Filter is indirect would come back here; one level is all real files use.
   static thread_local int resolving = 0;
-  if (doc == nullptr || num <= 0 || num > INT_MAX || resolving > 0) return {kUnreadableFilter};
+  const int num = entry->value.ref_num;
+  if (doc == nullptr || num <= 0 || resolving > 0) return {kUnreadableFilter};
   ++resolving;
   KorPdfObject obj;
   try {
-    obj = doc->read_obj(static_cast<int>(num));
+    obj = doc->read_obj(num);
   } catch (...) {
     --resolving;
     throw;
   }
   --resolving;
-  std::vector<std::string> names = filter_names_at(obj.body, skip_text_space(obj.body, 0));
+  std::vector<std::string> names = filter_names_of(obj.body, read_pdf_value(obj.body, 0));
   if (names.empty()) return {kUnreadableFilter};
   return names;
 }
 
-// "N G R" at pos, each number with an optional sign and at least one digit; white space is
-// allowed before G and before "R". On success *end is the byte after "R".
-bool read_reference_at(const std::string& text, size_t pos, long long& num, size_t* end) {
-  auto read_number = [&text](size_t& p, long long& value) {
-    bool negative = false;
-    if (p < text.size() && (text[p] == '+' || text[p] == '-')) {
-      negative = text[p] == '-';
-      ++p;
-    }
-    const size_t digits_start = p;
-    long long v = 0;
-    while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
-      if (v < LLONG_MAX / 10) v = v * 10 + (text[p] - '0');  // saturates: no such object exists
-      ++p;
-    }
-    value = negative ? -v : v;
-    return p > digits_start;
-  };
-  size_t p = pos;
-  long long n = 0;
-  long long g = 0;
-  if (!read_number(p, n)) return false;
-  p = skip_text_space(text, p);
-  if (!read_number(p, g)) return false;
-  p = skip_text_space(text, p);
-  if (p >= text.size() || text[p] != 'R') return false;
-  num = n;
-  *end = p + 1;
-  return true;
-}
-
-std::string referenced_parms(long long num, KorPdfDocument* doc) {
-  if (doc == nullptr || num <= 0 || num > INT_MAX) return std::string();
-  KorPdfObject obj = doc->read_obj(static_cast<int>(num));
+std::string referenced_parms(int num, KorPdfDocument* doc) {
+  if (doc == nullptr || num <= 0) return std::string();
+  KorPdfObject obj = doc->read_obj(num);
   if (!obj.dict.empty()) return obj.dict;
   return extract_first_dict(obj.body);
 }
 
-std::vector<std::string> parse_parms_array(const std::string& dict, size_t pos,
-                                           KorPdfDocument* doc, size_t max_entries) {
-  std::vector<std::string> result;
-  while (result.size() < max_entries) {
-    pos = skip_text_space(dict, pos);
-    if (pos >= dict.size() || dict[pos] == ']') return result;
-    if (starts_with_at(dict, pos, "<<")) {
-      std::string text;
-      size_t end = 0;
-      if (!extract_dict_at(dict, pos, text, &end)) return result;
-      result.push_back(std::move(text));
-      pos = end;
-      continue;
-    }
-    if (starts_with_at(dict, pos, "null")) {
-      result.emplace_back();
-      pos += 4;
-      continue;
-    }
-    long long num = 0;
-    size_t end = 0;
-    if (read_reference_at(dict, pos, num, &end)) {
-      result.push_back(referenced_parms(num, doc));
-      pos = end;
-      continue;
-    }
-    result.emplace_back();
-    while (pos < dict.size() && !is_text_space(static_cast<unsigned char>(dict[pos])) &&
-           dict[pos] != ']') {
-      ++pos;
-    }
-  }
-  return result;
+// The parameters one value of /DecodeParms gives: a dictionary in place or through a
+// reference; anything else (null included) gives none, an empty text.
+std::string parms_of(const std::string& dict, const PdfValue& value, KorPdfDocument* doc) {
+  if (value.kind == PdfValueKind::kDict) return std::string(value.text_in(dict));
+  if (value.kind == PdfValueKind::kReference) return referenced_parms(value.ref_num, doc);
+  return std::string();
 }
 
 size_t saturating_sub(size_t a, size_t b) { return a > b ? a - b : 0; }
@@ -191,31 +102,20 @@ bool is_blank(const std::vector<uint8_t>& data) {
 std::vector<std::string> read_parms_entries(const std::string& dict, KorPdfDocument* doc,
                                             size_t max_entries) {
   if (max_entries == 0) return {};
-  size_t pos = find_dict_key(dict, "/DecodeParms");
-  if (pos != std::string::npos) {
-    pos += 12;
-  } else {
-    pos = find_key_before_terminator(dict, "/DP");
-    if (pos == std::string::npos) return {};
-    pos += 3;
-  }
-  // Only these four bytes, not text white space: which parameters a stream was decoded with
-  // must not change for files already read.
-  while (pos < dict.size() &&
-         (dict[pos] == ' ' || dict[pos] == '\t' || dict[pos] == '\r' || dict[pos] == '\n')) {
-    ++pos;
-  }
-  if (pos >= dict.size()) return {};
-  if (starts_with_at(dict, pos, "<<")) {
-    std::string text;
-    if (!extract_dict_at(dict, pos, text, nullptr)) return {};
-    return {std::move(text)};
-  }
-  if (dict[pos] == '[') return parse_parms_array(dict, pos + 1, doc, max_entries);
-  long long num = 0;
-  size_t end = 0;
-  if (read_reference_at(dict, pos, num, &end)) return {referenced_parms(num, doc)};
-  return {std::string()};
+  std::optional<PdfDictEntry> entry = find_dict_entry(dict, "/DecodeParms");
+  if (!entry) entry = find_dict_entry(dict, "/DP");
+  if (!entry || !entry->value.found()) return {};
+  const PdfValue& value = entry->value;
+  // A dictionary that does not close is no parameters at all.
+  if (value.kind == PdfValueKind::kDict && !value.closed) return {};
+  if (value.kind != PdfValueKind::kArray) return {parms_of(dict, value, doc)};
+  std::vector<std::string> result;
+  for_each_array_item(dict, value, [&](const PdfValue& item) {
+    if (item.kind == PdfValueKind::kDict && !item.closed) return false;
+    result.push_back(parms_of(dict, item, doc));
+    return result.size() < max_entries;
+  });
+  return result;
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <mutex>
 
 #include "pdf/dict_text.h"
-#include "pdf/dict_walk.h"
 #include "pdf/document.h"
 #include "pdf/header_offset.h"
 #include "pdf/incremental_writer.h"
 #include "pdf/number_readers.h"
+#include "pdf/pdf_values.h"
 #include "pdf/startxref.h"
 #include "pdf/xref_sections.h"
 #include "pdf/xref_table_lines.h"
@@ -18,64 +18,40 @@ namespace KorExtract {
 
 namespace {
 
-// Where the value of the dictionary's own entry key begins: the entries are walked, so that a
-// key inside a nested dictionary (a direct /Info holding "/ID") is not taken.
-size_t own_value_at(const std::string& dict, std::string_view key) {
-  bool walked = false;
-  size_t at = find_top_level_key(dict, key, walked);
-  if (!walked) at = find_key_with_boundary(dict, std::string(key));
-  if (at == std::string::npos) return at;
-  return skip_text_space(dict, at + key.size());
+// The value of the dictionary's own entry key; kind kNone when it has none.
+PdfValue own_value(std::string_view dict, std::string_view key) {
+  const std::optional<PdfDictEntry> entry = find_dict_entry(dict, key);
+  return entry ? entry->value : PdfValue{};
 }
 
-// " key value" for a value that is a reference or a direct dictionary, copied whole; nothing
-// for any other value.
-void keep_reference_or_dictionary(const std::string& dict, std::string_view key,
-                                  std::string& out) {
-  const size_t at = own_value_at(dict, key);
-  if (at >= dict.size()) return;
-  if (dict.compare(at, 2, "<<") == 0) {
-    const size_t end = dict_end_at(dict, at);
-    // The trailer's own closing ">>" is not the direct dictionary's.
-    if (end != std::string::npos && end < dict.size()) {
-      out.append(" ").append(key).append(" ").append(dict, at, end - at);
-    }
-    return;
+// " key value" for a value that is a reference or a direct dictionary, as the dictionary
+// states it; nothing for any other value.
+void keep_reference_or_dictionary(std::string_view dict, std::string_view key, std::string& out) {
+  const PdfValue value = own_value(dict, key);
+  if (value.kind == PdfValueKind::kDict && value.closed) {
+    out.append(" ").append(key).append(" ").append(value.text_in(dict));
+  } else if (value.kind == PdfValueKind::kReference && value.ref_num > 0) {
+    out.append(" ").append(key).append(" ");
+    out += std::to_string(value.ref_num) + " " + std::to_string(value.ref_gen) + " R";
   }
-  int num = 0, gen = 0;
-  if (!kv_parse_obj_ref_bounded(dict.data() + at, dict.data() + dict.size(), num, gen)) return;
-  out.append(" ").append(key).append(" ");
-  out += std::to_string(num) + " " + std::to_string(gen) + " R";
 }
 
 }  // namespace
 
-std::string kept_trailer_entries(std::string_view dict_text) {
+std::string kept_trailer_entries(std::string_view dict) {
   std::string out;
-  const std::string dict(dict_text);
-  const size_t id = own_value_at(dict, "/ID");
-  if (id < dict.size() && dict[id] == '[') {
-    // Balanced, strings skipped: a binary /ID string may hold "]".
-    const size_t end = array_end_at(dict, id);
-    if (end != std::string::npos && end < dict.size()) {
-      out += " /ID ";
-      out.append(dict, id, end - id);
-    }
-  }
+  const PdfValue id = own_value(dict, "/ID");
+  // Read by the value reader, strings passed over: a binary /ID string may hold "]".
+  if (id.kind == PdfValueKind::kArray && id.closed) out.append(" /ID ").append(id.text_in(dict));
   keep_reference_or_dictionary(dict, "/Info", out);
   keep_reference_or_dictionary(dict, "/Encrypt", out);
   return out;
 }
 
-std::string catalog_reference(std::string_view dict_text, int root, int header_gen) {
-  const std::string dict(dict_text);
-  const size_t at = own_value_at(dict, "/Root");
-  int num = 0, gen = 0;
-  if (at >= dict.size() ||
-      !kv_parse_obj_ref_bounded(dict.data() + at, dict.data() + dict.size(), num, gen) ||
-      num != root) {
-    gen = header_gen;
-  }
+std::string catalog_reference(std::string_view dict, int root, int header_gen) {
+  const PdfValue value = own_value(dict, "/Root");
+  const int gen =
+      value.kind == PdfValueKind::kReference && value.ref_num == root ? value.ref_gen : header_gen;
   return std::to_string(root) + " " + std::to_string(gen) + " R";
 }
 
@@ -117,10 +93,10 @@ std::optional<UpdateTrailer> plan_update_trailer(KorPdfDocument& doc) {
   }
   trailer.root = catalog_reference(dict, root, object_generation(doc, root));
   trailer.kept = kept_trailer_entries(dict);
-  const size_t size_at = own_value_at(dict, "/Size");
-  if (size_at < dict.size()) {
+  const PdfValue size = own_value(dict, "/Size");
+  if (size.found()) {
     const char* end = nullptr;
-    const long value = kv_strtol_bounded(dict.data() + size_at, dict.data() + dict.size(), &end);
+    const long value = kv_strtol_bounded(dict.data() + size.begin, dict.data() + dict.size(), &end);
     trailer.previous_size = std::clamp<long>(value, 0, INT_MAX);
   }
   return trailer;

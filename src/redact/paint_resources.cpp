@@ -6,6 +6,7 @@
 #include "fonts/form_xobjects.h"
 #include "pdf/dict_text.h"
 #include "pdf/pdf_name.h"
+#include "pdf/pdf_values.h"
 #include "redact/dict_text_entries.h"
 #include "redact/form_copies.h"
 
@@ -50,19 +51,19 @@ const DocumentPaintResources::CategoryEntries& DocumentPaintResources::entries(
   if (auto it = entries_.find(key); it != entries_.end()) return it->second;
   CategoryEntries found;
   const std::string dict = doc_.find_resource_dict(resources, category, false);
-  for_each_dict_text_entry(dict, [&](DictTextEntry& entry) {
-    if (entry.value == nullptr) return;
+  KorExtract::for_each_dict_entry(dict, [&](const KorExtract::PdfDictEntry& entry) {
     std::pair<int, std::string> value;
-    if (entry.reference) {
-      const double n = entry.value->number;
-      if (!(n >= 1 && n <= 2147483647.0)) return;
-      value.first = static_cast<int>(n);
-    } else if (entry.value->type == Token::kDict) {
-      value.second = std::move(entry.value->raw);
+    if (entry.value.kind == KorExtract::PdfValueKind::kReference) {
+      if (entry.value.ref_num <= 0) return true;
+      value.first = entry.value.ref_num;
+    } else if (entry.value.kind == KorExtract::PdfValueKind::kDict) {
+      value.second.assign(entry.value.text_in(dict));
     } else {
-      return;
+      return true;
     }
-    found.emplace(resource_key(entry.key.name), std::move(value));  // the first one counts
+    // The first one counts.
+    found.emplace(resource_key(std::string(entry.raw_key(dict))), std::move(value));
+    return true;
   });
   return entries_.emplace(key, std::move(found)).first->second;
 }

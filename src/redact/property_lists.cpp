@@ -1,32 +1,28 @@
 #include "redact/property_lists.h"
 
-#include <climits>
 #include <mutex>
 
 #include "pdf/dict_text.h"
-#include "redact/dict_text_entries.h"
+#include "pdf/pdf_name.h"
+#include "pdf/pdf_values.h"
 #include "redact/form_copies.h"
 
 namespace korvane {
 
 void DocumentPropertyLists::read_entries(const std::string& dict, Entries& out) {
-  for_each_dict_text_entry(dict, [&](DictTextEntry& found) {
-    if (found.value == nullptr) return;
-    const Token& value = *found.value;
+  KorExtract::for_each_dict_entry(dict, [&](const KorExtract::PdfDictEntry& found) {
+    const KorExtract::PdfValue& value = found.value;
     Entry entry;
-    if (value.type == Token::kDict) {
-      entry.dict = std::move(found.value->raw);
-    } else if (found.reference) {
-      // Object numbers are whole and fit in int; anything else names no object.
-      if (!(value.number >= 1 && value.number <= INT_MAX) ||
-          value.number != static_cast<double>(static_cast<int>(value.number))) {
-        return;
-      }
-      entry.ref = static_cast<int>(value.number);
+    if (value.kind == KorExtract::PdfValueKind::kDict) {
+      entry.dict.assign(value.text_in(dict));
+    } else if (value.kind == KorExtract::PdfValueKind::kReference && value.ref_num > 0) {
+      entry.ref = value.ref_num;
     } else {
-      return;
+      return true;
     }
-    out.emplace(found.key.name, std::move(entry));
+    // Content names a list by its decoded name.
+    out.emplace(KorExtract::decode_pdf_name(found.raw_key(dict)), std::move(entry));
+    return true;
   });
 }
 

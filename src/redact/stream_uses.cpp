@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "pdf/dict_text.h"
+#include "pdf/pdf_name.h"
+#include "pdf/pdf_values.h"
 #include "pdf/page_content_streams.h"
 #include "pdf/ref_values.h"
 #include "pdf/stream_decoder.h"
 #include "redact/content_tokens.h"
-#include "redact/dict_text_entries.h"
 #include "redact/paint_resources.h"
 #include "redact/redact_limits.h"
 
@@ -48,14 +49,15 @@ void find_named_lists(const std::vector<uint8_t>& content, const std::set<std::s
   }
 }
 
-// The value text of each top-level entry of a dictionary, with its key (no slash).
+// The value text of each top-level entry of a dictionary, with its key (decoded, no slash).
 template <typename Visit>
 void for_each_value_text(const std::string& dict, Visit&& visit) {
-  for_each_dict_text_entry(dict, [&](DictTextEntry& entry) {
-    const size_t value_start = entry.key_start + 1 + entry.key.name.size();
-    if (entry.value_end <= value_start) return;
-    visit(entry.key.name, std::string_view(dict).substr(value_start, entry.value_end - value_start),
-          entry);
+  KorExtract::for_each_dict_entry(dict, [&](const KorExtract::PdfDictEntry& entry) {
+    if (entry.value.found()) {
+      visit(KorExtract::decode_pdf_name(entry.raw_key(dict)), entry.value.text_in(dict),
+            entry.value);
+    }
+    return true;
   });
 }
 
@@ -84,14 +86,15 @@ class UseWalk {
     if (doc_.root_id <= 0) return;
     for_each_value_text(
         doc_.read_obj_dict(doc_.root_id),
-        [&](const std::string& key, std::string_view value, DictTextEntry& entry) {
+        [&](const std::string& key, std::string_view value, const KorExtract::PdfValue& entry) {
           if (draws_nothing(key)) return;
           if (key != "Names") {
             walk_text(value);
             return;
           }
-          for_each_value_text(dict_of(entry), [&](const std::string& tree,
-                                                  std::string_view trees, DictTextEntry&) {
+          for_each_value_text(dict_of(value, entry), [&](const std::string& tree,
+                                                         std::string_view trees,
+                                                         const KorExtract::PdfValue&) {
             if (!draws_nothing(tree)) walk_text(trees);
           });
         });
@@ -100,7 +103,8 @@ class UseWalk {
   // A page's entries besides /Parent, /Resources and, when skip_contents, /Contents.
   void walk_page_entries(int page_num, bool skip_contents) {
     for_each_value_text(doc_.read_obj_dict(page_num),
-                        [&](const std::string& key, std::string_view value, DictTextEntry&) {
+                        [&](const std::string& key, std::string_view value,
+                            const KorExtract::PdfValue&) {
                           if (key == "Parent" || key == "Resources") return;
                           if (skip_contents && key == "Contents") return;
                           walk_text(value);
@@ -111,16 +115,16 @@ class UseWalk {
   // redacted placements drew are not drawn through them any more.
   void walk_redacted_resources(const std::string& resources) {
     for_each_value_text(resources, [&](const std::string& key, std::string_view value,
-                                       DictTextEntry& entry) {
+                                       const KorExtract::PdfValue& entry) {
       if (key == "ExtGState" && skips_masks_) {
-        walk_skipping(dict_of(entry), 0);
+        walk_skipping(dict_of(value, entry), 0);
         return;
       }
       if (key != "XObject" && key != "Pattern") {
         walk_text(value);
         return;
       }
-      for (const auto& [name, num] : KorExtract::parse_resource_refs(dict_of(entry))) {
+      for (const auto& [name, num] : KorExtract::parse_resource_refs(dict_of(value, entry))) {
         if (skipped_forms_.count(num) == 0) {
           pending_.push_back(num);
           drain();
@@ -180,11 +184,11 @@ class UseWalk {
   }
 
  private:
-  // The dictionary an entry's value is: written in place, or the object it names.
-  std::string dict_of(const DictTextEntry& entry) {
-    if (entry.value != nullptr && entry.value->type == Token::kDict) return entry.value->raw;
-    if (entry.reference && entry.value->number >= 1 && entry.value->number <= 2147483647.0) {
-      return doc_.read_obj_dict(static_cast<int>(entry.value->number));
+  // The dictionary a value (whose text is text) is: written in place, or the object it names.
+  std::string dict_of(std::string_view text, const KorExtract::PdfValue& value) {
+    if (value.kind == KorExtract::PdfValueKind::kDict) return std::string(text);
+    if (value.kind == KorExtract::PdfValueKind::kReference && value.ref_num > 0) {
+      return doc_.read_obj_dict(value.ref_num);
     }
     return {};
   }
@@ -265,7 +269,8 @@ KorStreamUses find_stream_uses(KorExtract::KorPdfDocument& doc, const std::set<i
   for (const KorRedactedForm& copy : forms.copies) {
     if (!copied.insert(copy.original).second) continue;
     const std::string dict = doc.read_obj_dict(copy.original);
-    for_each_value_text(dict, [&](const std::string& key, std::string_view value, DictTextEntry&) {
+    for_each_value_text(dict, [&](const std::string& key, std::string_view value,
+                                  const KorExtract::PdfValue&) {
       if (key != "Resources") walk.walk_text(value);
     });
     walk.walk_redacted_resources(form_own_resources(doc, dict));

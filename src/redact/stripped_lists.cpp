@@ -5,6 +5,8 @@
 
 #include "pdf/dict_text.h"
 #include "pdf/limits.h"
+#include "pdf/pdf_name.h"
+#include "pdf/pdf_values.h"
 #include "redact/dict_text_entries.h"
 
 namespace korvane {
@@ -12,6 +14,9 @@ namespace korvane {
 namespace {
 
 using KorExtract::ObjectRevisions;
+using KorExtract::PdfDictEntry;
+using KorExtract::PdfValue;
+using KorExtract::PdfValueKind;
 using Path = KorListPath;
 
 // Where a list is written.
@@ -75,50 +80,47 @@ ListPlace locate(KorExtract::KorPdfDocument& doc, int owner, bool is_page,
   return place;
 }
 
-// [start, end) in text of the dictionary that path leads to from the dictionary at the start of
-// text, each step an entry written in place.
-std::optional<std::pair<size_t, size_t>> dict_at(const std::string& text, const Path& path) {
+// The dictionary of text that path leads to from the dictionary at the start of text, each
+// step an entry written in place; none when a step is missing or does not close.
+std::optional<PdfValue> dict_at(const std::string& text, const Path& path) {
   if (text.compare(0, 2, "<<") != 0) return std::nullopt;
-  const size_t end = KorExtract::dict_end_at(text, 0);
-  if (end == std::string::npos) return std::nullopt;
-  size_t start = 0;
-  std::string current = text.substr(0, end);
+  PdfValue dict = KorExtract::read_pdf_value(text, 0);
+  if (!dict.closed) return std::nullopt;
   for (const std::string& key : path) {
     bool found = false;
-    for_each_dict_text_entry(current, [&](DictTextEntry& entry) {
-      if (found || entry.key.name != key || entry.value == nullptr ||
-          entry.value->type != Token::kDict) {
-        return;
+    KorExtract::for_each_dict_entry(text, dict, [&](const PdfDictEntry& entry) {
+      if (entry.value.kind != PdfValueKind::kDict || !entry.value.closed ||
+          !KorExtract::pdf_name_is(entry.raw_key(text), key)) {
+        return true;
       }
       found = true;
-      start += entry.value_end - entry.value->raw.size();
-      current = entry.value->raw;
+      dict = entry.value;
+      return false;
     });
     if (!found) return std::nullopt;
   }
-  return std::make_pair(start, start + current.size());
+  return dict;
 }
 
 // text with the list at path written without its replacement text.
 std::string strip_at(const std::string& text, const Path& path) {
-  const auto range = dict_at(text, path);
-  if (!range) return text;
-  const std::string list = text.substr(range->first, range->second - range->first);
-  return text.substr(0, range->first) + without_replacement_text(list) +
-         text.substr(range->second);
+  const std::optional<PdfValue> list = dict_at(text, path);
+  if (!list) return text;
+  return text.substr(0, list->begin) +
+         without_replacement_text(std::string(list->text_in(text))) + text.substr(list->end);
 }
 
 // The replacement-text entries of the list at path in text, as ranges of text.
 std::vector<std::pair<size_t, size_t>> replacement_ranges(const std::string& text,
                                                           const Path& path) {
   std::vector<std::pair<size_t, size_t>> out;
-  const auto range = dict_at(text, path);
-  if (!range) return out;
-  const std::string list = text.substr(range->first, range->second - range->first);
-  for_each_dict_text_entry(list, [&](DictTextEntry& entry) {
-    if (is_replacement_text_key(entry.key.name)) {
-      out.emplace_back(range->first + entry.key_start, range->first + entry.value_end);
+  const std::optional<PdfValue> list = dict_at(text, path);
+  if (!list) return out;
+  KorExtract::for_each_dict_entry(text, *list, [&](const PdfDictEntry& entry) {
+    if (is_replacement_text_key(KorExtract::decode_pdf_name(entry.raw_key(text)))) {
+      out.emplace_back(entry.key_begin, entry.value.found() ? entry.value.end : entry.key_end);
     }
+    return true;
   });
   return out;
 }

@@ -9,6 +9,7 @@
 #include "fonts/font_limits.h"
 #include "pdf/dict_text.h"
 #include "pdf/limits.h"
+#include "pdf/pdf_values.h"
 #include "pdf/ref_values.h"
 #include "redact/dict_text_entries.h"
 #include "redact/redact_limits.h"
@@ -117,13 +118,12 @@ class DrawnStreams {
       }
     }
     for (const std::string& states : dicts_of(dict_text_value(resources, "ExtGState"))) {
-      for_each_dict_text_entry(states, [&](DictTextEntry& entry) {
-        if (entry.value == nullptr) return;
+      KorExtract::for_each_dict_entry(states, [&](const KorExtract::PdfDictEntry& entry) {
         DictTextValue state;
-        if (entry.reference) {
-          state.ref = static_cast<int>(std::min(entry.value->number, 2147483647.0));
-        } else if (entry.value->type == Token::kDict) {
-          state.text = entry.value->raw;
+        if (entry.value.kind == KorExtract::PdfValueKind::kReference) {
+          state.ref = entry.value.ref_num;
+        } else if (entry.value.kind == KorExtract::PdfValueKind::kDict) {
+          state.text.assign(entry.value.text_in(states));
         }
         for (const std::string& dict : dicts_of(state)) {
           for (const std::string& mask : dicts_of(dict_text_value(dict, "SMask"))) {
@@ -132,6 +132,7 @@ class DrawnStreams {
             });
           }
         }
+        return true;
       });
     }
   }

@@ -283,9 +283,11 @@ TEST(FontDifferences, Codes) {
       {"/Differences [ /a /b /c ]", {{0, "b"}, {1, "c"}}},
       {"/Differences [ 254 /a /b /c ]", {{254, "a"}, {255, "b"}}},
       {"/Differences [ -2 /x /y /z ]", {{0, "z"}}},
-      {"/Differences [ 1.5 /a ]", {{5, "a"}}},
+      {"/Differences [ 1.5 /a ]", {{1, "a"}}},
+      {"/Differences [ 32 % 99 /x\n /a ]", {{32, "a"}}},
+      {"/Differences 7 0 R [ 32 /a ]", {}},  // an array elsewhere is not the value
       {"/Differences [ + /a - /b ]", {{0, "b"}}},
-      {"/Differences [ 40 /a(b)/c%d<e ]", {{40, "a(b)"}, {41, "c%d"}}},
+      {"/Differences [ 40 /a(b)/c%d<e ]", {{40, "a"}, {41, "c"}}},
       {"/Differences [ 300 /a 0 /b ] 7 /c", {{0, "b"}}},
       {"/Differences [ 9223372036854775807 /a /b 3 /c ]", {{3, "c"}}},
       {"/Differences [ 99999999999999999999999999 /a /b ]", {}},

@@ -27,11 +27,12 @@ TEST(ParseDictEntries, TableOfCases) {
       {"junk << /R 5 0 R /S (a >> b) /T <0A> >>",
        {{"R", "5 0 R"}, {"S", "(a >> b)"}, {"T", "<0A>"}}},
       {"<< % comment /X 1\n /N\t3 >>", {{"N", "3"}}},
-      // A value where a key should be is stepped over; an unreadable value stops the read.
+      {"<< /A%c\n[1 % ]\n2] /F#6d0 5 >>", {{"A", "[1 % ]\n2]"}, {"Fm0", "5"}}},
+      // A value where a key should be, and a byte that starts no value, are stepped over.
       {"<< 7 /A 1 >>", {{"A", "1"}}},
-      {"<< /A 1 /B ) /C 2 >>", {{"A", "1"}}},
-      {"<< /A [1 2", {}},
-      {"<< /A 1 /B", {{"A", "1"}}},
+      {"<< /A 1 /B ) /C 2 >>", {{"A", "1"}, {"B", ""}, {"C", "2"}}},
+      {"<< /A [1 2", {{"A", "[1 2"}}},
+      {"<< /A 1 /B", {{"A", "1"}, {"B", ""}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -48,7 +49,7 @@ TEST(TokenizeArrayText, TableOfCases) {
       {" % note\n[0 1 /Name 5 0 R (a b) [2 3]]", {"0", "1", "/Name", "5 0 R", "(a b)", "[2 3]"}},
       {"[ << /A [1] >> <FF> ]", {"<< /A [1] >>", "<FF>"}},
       {"[1 2 3", {"1", "2", "3"}},  // unclosed: up to the end
-      {"[1 ) 2]", {"1"}},           // an unreadable element ends the list
+      {"[1 ) 2]", {"1", "2"}},      // a byte that starts no element is stepped over
       {"[]", {}},
       {"/Name [1]", {}},
       {"", {}},

@@ -106,6 +106,13 @@ TEST(InsertDriver, ContentsEntriesAreWrapped) {
        "<< /Contents [ 20 0 R 5 0 R 21 0 R 22 0 R ] >>"},
       {"<< /Contents [/Foo] >>", "<< /Contents 22 0 R >>"},
       {"<< /Contents 8 0 R >>", "<< /Contents [ 20 0 R 4 0 R 21 0 R 22 0 R ] >>"},
+      // Read as every reader reads the page: a comment holding "]" does not end the array,
+      // and a stray byte in it is passed over.
+      {"<< /Contents [4 0 R % ]\n null 5 0 R] >>",
+       "<< /Contents [ 20 0 R 4 0 R 5 0 R 21 0 R 22 0 R ] >>"},
+      {"<< /Contents % 9 0 R\n 12 0 R >>",
+       "<< /Contents % 9 0 R\n [ 20 0 R 12 0 R 21 0 R 22 0 R ] >>"},
+      {"<< /Contents [4 0 R ) ] >>", "<< /Contents [ 20 0 R 4 0 R 21 0 R 22 0 R ] >>"},
   };
   auto doc = open_pages({"/Contents 7 0 R"}, {{7, "[4 0 R 5 0 R]"}, {8, "[/Foo 4 0 R]"}});
   ASSERT_NE(doc, nullptr);
@@ -115,7 +122,7 @@ TEST(InsertDriver, ContentsEntriesAreWrapped) {
   }
   // What cannot be read is an error, not a page left without its text.
   for (const std::string page :
-       {"<< /Contents [4 0 R >>", "<< /Contents [4 0 R ) ] >>", "no dictionary at all", ""}) {
+       {"<< /Contents [4 0 R >>", "no dictionary at all", ""}) {
     SCOPED_TRACE(page);
     EXPECT_THROW(Korvane::wrap_page_contents(*doc, page, 20, 21, 22), std::runtime_error);
   }

@@ -11,7 +11,6 @@
 
 namespace {
 
-using Korvane::find_dict_end;
 using namespace std::string_literals;
 
 constexpr const char* kFonts = "/KF 50 0 R ";
@@ -70,9 +69,8 @@ TEST(PageFontResources, FontsGoWhereThePageFindsItsResources) {
        {{3, "<< /Parent 12 0 R >>"}},
        "<< /Parent 12 0 R  /Resources << /Font << /KF 50 0 R >> >> >>",
        {}},
-      // Any PDF white space or a comment may stand between a key and its value; NUL and
-      // comments, which the dictionary readers do not take for white space, become spaces in
-      // what is written.
+      // Any PDF white space or a comment may stand between a key and its value, as every
+      // reader reads it; what is written keeps them.
       {"resources after a form feed",
        {{3, "<< /Type /Page /Resources\f<< /Font\f<< /F1 5 0 R >> >> /Parent 2 0 R >>"},
         {2, "<< /Type /Pages /Kids [3 0 R] >>"}},
@@ -81,12 +79,19 @@ TEST(PageFontResources, FontsGoWhereThePageFindsItsResources) {
       {"resources after NUL",
        {{3, "<< /Type /Page /Resources\0<< /Font\0<< /F1 (a\0b) >> >> /Parent 2 0 R >>"s},
         {2, "<< /Type /Pages /Kids [3 0 R] >>"}},
-       "<< /Type /Page /Resources << /Font << /F1 (a\0b) /KF 50 0 R >> >> /Parent 2 0 R >>"s,
+       "<< /Type /Page /Resources\0<< /Font\0<< /F1 (a\0b) /KF 50 0 R >> >> /Parent 2 0 R >>"s,
        {}},
       {"referenced resources after a comment",
        {{3, "<< /Resources % shared\n7 0 R >>"}, {7, "<< /Font %f\r<< /F1 (%) 5 0 R >> >>"}},
-       "<< /Resources         \n7 0 R >>",
-       {{7, "7 0 obj\n<< /Font   \r<< /F1 (%) 5 0 R /KF 50 0 R >> >>\nendobj\n"}}},
+       "<< /Resources % shared\n7 0 R >>",
+       {{7, "7 0 obj\n<< /Font %f\r<< /F1 (%) 5 0 R /KF 50 0 R >> >>\nendobj\n"}}},
+      // A string that never closes is plain bytes to every reader: the resources close.
+      {"the parent's string that never closes",
+       {{3, "<< /Type /Page /Parent 2 0 R >>"},
+        {2, "<< /Type /Pages /Resources << /Font << /F1 5 0 R >> /N (open >> /Kids [3 0 R] >>"}},
+       "<< /Type /Page /Parent 2 0 R >>",
+       {{2, "2 0 obj\n<< /Type /Pages /Resources << /Font << /F1 5 0 R /KF 50 0 R >> /N (open >> "
+            "/Kids [3 0 R] >>\nendobj\n"}}},
       // A value that names nothing is replaced, never joined by a second key of the same name.
       {"a font entry that names no fonts",
        {{3, "<< /Resources << /Font null /ProcSet [/PDF] >> >>"}},
@@ -150,10 +155,6 @@ TEST(PageFontResources, UnreadableResourcesFailThePage) {
       {"the page's resources do not close", "<< /Type /Page /Resources << /Font << /F1 5 0 R >>",
        {}, "its resources dictionary is not closed"},
       {"the inline font dictionary does not close", "<< /Resources << /Font << /F1 (>>) ", {},
-       "its resources dictionary is not closed"},
-      // The reader takes a string that never closes for plain bytes, the walk for a string.
-      {"the parent's resources do not close", "<< /Type /Page /Parent 2 0 R >>",
-       {{2, "<< /Type /Pages /Resources << /Font << /F1 5 0 R >> /N (open >> /Kids [3 0 R] >>"}},
        "its resources dictionary is not closed"},
       {"a missing resources object", "<< /Resources 7 0 R >>", {},
        "its resources object 7 cannot be read"},
@@ -225,27 +226,6 @@ TEST(PageFontResources, PagesUnderOneNodeShareTheWalk) {
     }
     EXPECT_EQ(replaced.size(), t.replaced);
     EXPECT_EQ(memo.fonts_placed.count(2), 1u);
-  }
-}
-
-TEST(PageFontResources, DictionaryEnds) {
-  struct End {
-    std::string text;
-    size_t expected;
-  };
-  const std::vector<End> cases = {
-      {"<< /A 1 >>", 8},
-      {"<< /A << /B 2 >> >>", 17},
-      {"<< /S (>> << ) /D << >> >>", 24},   // a literal string, then a nested dictionary
-      {"<< /S (a (nested >>) b) >>", 24},   // balanced parentheses nest
-      {"<< /S (\\) >>) >>", 14},             // an escaped parenthesis
-      {"<< /H <414243>>>", 14},              // a hexadecimal string against the end
-      {"<< /A 1 ", std::string::npos},
-      {"<< /S (never closed >>", std::string::npos},
-      {"<", std::string::npos},
-  };
-  for (const End& c : cases) {
-    EXPECT_EQ(find_dict_end(c.text.data(), c.text.size(), 0), c.expected) << c.text;
   }
 }
 

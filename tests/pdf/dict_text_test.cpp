@@ -56,7 +56,8 @@ TEST(FindIntArrayAfterKey, Table) {
   EXPECT_EQ(find_int_array_after_key("<< /WMode 0 /W [1 2 1] >>", "/W"), (std::vector<int>{1, 2, 1}));
   EXPECT_EQ(find_int_array_after_key("<< /W [1 2 1] >>", "/W"), (std::vector<int>{1, 2, 1}));
   EXPECT_EQ(find_int_array_after_key("/K [1 0 R]", "/K"), (std::vector<int>{1, 0}));
-  EXPECT_EQ(find_int_array_after_key("/K [1.5 2]", "/K"), (std::vector<int>{1, 5, 2}));
+  EXPECT_EQ(find_int_array_after_key("/K [1.5 2]", "/K"), (std::vector<int>{1, 2}));
+  EXPECT_EQ(find_int_array_after_key("/K [1 % 7\n 2 null 3]", "/K"), (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(find_int_array_after_key("/K [3 4", "/K"), (std::vector<int>{3, 4}));
   EXPECT_EQ(find_int_array_after_key("/K [-] 5", "/K"), (std::vector<int>{}));
   EXPECT_TRUE(find_int_array_after_key("/K 5 0 R", "/K").empty());
@@ -88,13 +89,25 @@ TEST(FindDictAfterKey, LeavesOutputOnFailure) {
   EXPECT_EQ(untouched, "keep");
 }
 
-TEST(FindKeyWithBoundary, SkipsLongerNames) {
+TEST(FindDictKey, OwnEntriesOnly) {
+  struct Case {
+    std::string text;
+    const char* key;
+    size_t expected;
+  };
   const std::string d = "<< /Length1 5000 /Length2 3 /Length 300 >>";
-  EXPECT_EQ(find_key_with_boundary(d, "/Length"), d.find("/Length "));
-  EXPECT_EQ(find_key_with_boundary("/Length/Filter", "/Length"), 0u);
-  EXPECT_EQ(find_key_with_boundary("x/Length", "/Length"), 1u);  // at the end of the text
-  EXPECT_EQ(find_key_with_boundary("/Length1 2", "/Length"), std::string::npos);
-  EXPECT_EQ(find_key_with_boundary("/A(1)/A[", "/A", 1), 5u);
+  const Case cases[] = {
+      {d, "/Length", d.find("/Length ")},
+      {"/Length/Filter", "/Length", 0},
+      {"/Length1 2", "/Length", std::string::npos},
+      {"<< /A (/B 1) /B 2 >>", "/B", 13},
+      {"<< /A 1 % /B 1\n/B 2 >>", "/B", 15},
+      {"<< /F#6d0 1 >>", "/Fm0", 3},   // escapes decoded on both sides
+      {"<< /Fm0 1 >>", "/F#6D0", 3},
+      {"<< /F#6 1 >>", "/F#6", 3},     // an incomplete escape stands for itself
+      {"<< /A << /B 1 >> >>", "/B", std::string::npos},
+  };
+  for (const auto& c : cases) EXPECT_EQ(find_dict_key(c.text, c.key), c.expected) << c.text;
 }
 
 TEST(ParseRefIdAfterKey, Table) {
@@ -203,13 +216,15 @@ TEST(BalancedScans, StringsAreSkipped) {
 TEST(ParseResourceRefs, Table) {
   auto r = parse_resource_refs("<< /F1 5 0 R /F2 6 0 R /F1 7 0 R >>");
   EXPECT_EQ(r, (std::map<std::string, int>{{"F1", 7}, {"F2", 6}}));
+  // Only the dictionary's own entries: not a nested dictionary's, not a name used as a value.
   r = parse_resource_refs("<< /Type /Font /FontDescriptor 9 0 R /X << /FontDescriptor 4 0 R >> >>");
-  EXPECT_EQ(r, (std::map<std::string, int>{{"FontDescriptor", 4}}));
+  EXPECT_EQ(r, (std::map<std::string, int>{{"FontDescriptor", 9}}));
   EXPECT_TRUE(parse_resource_refs("").empty());
   EXPECT_TRUE(parse_resource_refs("/A 0 0 R / /B").empty());
-  // A name used as a value is itself tried as a key.
-  r = parse_resource_refs("/Type /Font 3 0 R");
-  EXPECT_EQ(r, (std::map<std::string, int>{{"Font", 3}}));
+  EXPECT_TRUE(parse_resource_refs("/Type /Font 3 0 R").empty());
+  // Keyed by the decoded name, as content names the resource.
+  r = parse_resource_refs("<< /F#6d0 5 0 R /G%c\n6 % d\n0 R /H (7 0 R) >>");
+  EXPECT_EQ(r, (std::map<std::string, int>{{"Fm0", 5}, {"G", 6}}));
 }
 
 }  // namespace

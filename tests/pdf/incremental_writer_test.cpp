@@ -159,8 +159,11 @@ TEST(IncrementalWriter, TrailerKeepsTheNewestTrailersEntries) {
   };
   const Case cases[] = {
       {"without ID or Info", "", "", false},
-      {"copies ID and Info", "/Info 7 0 R /ID [<AB> (x]y]", " /ID [<AB> (x] /Info 7 0 R", false},
+      {"copies ID and Info", "/Info 7 0 R /ID [<AB> (x]y)]", " /ID [<AB> (x]y)] /Info 7 0 R",
+       false},
       {"drops an old XRefStm", "", "", true},
+      {"comments between keys and values", "/Info%c\n7 0 R /ID % x ]\n[<AB> <CD>]",
+       " /ID [<AB> <CD>] /Info 7 0 R", false},
   };
   for (const auto& c : cases) {
     PdfBuilder b;
@@ -172,7 +175,7 @@ TEST(IncrementalWriter, TrailerKeepsTheNewestTrailersEntries) {
                                 : c.extra_trailer);
     auto doc = document_of(b);
     Bytes out = doc->save_incremental_update({}, {{9, "9 0 obj 1 endobj\n"}});
-    ASSERT_FALSE(out.empty()) << c.name;
+    ASSERT_FALSE(out.empty()) << c.name << ": " << doc->last_save_error();
     std::string prev = std::to_string(b.last_xref_offset());
     const std::string trailer_end =
         "/Root 1 0 R /Prev " + prev + c.expected_extra + " >>\nstartxref\n";
@@ -190,7 +193,8 @@ TEST(IncrementalWriter, KeptTrailerEntriesFromDictionaryText) {
   };
   const Case cases[] = {
       {"<< /A << /B 1 >> /ID [<01>] >>", " /ID [<01>]"},
-      {"<< /ID [<01>]", ""},
+      {"<< /ID [<01>]", " /ID [<01>]"},
+      {"<< /ID [<01> (x]y)] /Info%c\n6 0 R >>", " /ID [<01> (x]y)] /Info 6 0 R"},
       {"<< /Info\n 12 0 R >>", " /Info 12 0 R"},
       {"<< /Info 12 3 R /Encrypt 9 1 R >>", " /Info 12 3 R /Encrypt 9 1 R"},
       // A binary /ID string may hold "]" (and ">>"): the array is copied balanced.

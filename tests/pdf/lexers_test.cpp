@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "pdf/limits.h"
 
 namespace {
 
@@ -57,11 +56,11 @@ TEST(ReadTokenAt, TokensDelimitersAndBounds) {
   EXPECT_FALSE(read_token_at(t, pos, t.size(), out));
   EXPECT_EQ(pos, t.size());
 
-  // NUL and high bytes are regular bytes.
-  const std::string n = std::string("a\0\xff b", 5);
+  // High bytes are regular bytes; NUL is white space, as in the value reader.
+  const std::string n = std::string("a\xff\0b", 4);
   pos = 0;
   ASSERT_TRUE(read_token_at(n, pos, n.size(), out));
-  EXPECT_EQ(out, std::string("a\0\xff", 3));
+  EXPECT_EQ(out, "a\xff");
 }
 
 TEST(ReadNameToken, NamesAndLoneSlash) {
@@ -101,6 +100,8 @@ TEST(SkipPdfValue, StopsAfterOneValue) {
       {"<414243> x", true, 8},
       {"/Name x", true, 5},
       {"-12 +3 R", true, 8},
+      {"[1 % ]\n 2] x", true, 10},
+      {"6 % c\n 0 R x", true, 10},
       {"+ 5", true, 1},
       {"5 - R", true, 1},
       {"5 0 RG", true, 1},
@@ -122,22 +123,16 @@ TEST(SkipPdfValue, StopsAfterOneValue) {
   }
 }
 
-TEST(SkipPdfValue, DeepNestingFailsInsteadOfOverflowing) {
+TEST(SkipPdfValue, DeepNestingIsWalkedWithoutTheStack) {
   const std::string deep = std::string(200000, '[') + std::string(200000, ']');
   size_t pos = 0;
-  EXPECT_FALSE(skip_pdf_value(deep, pos, deep.size()));
+  EXPECT_TRUE(skip_pdf_value(deep, pos, deep.size()));
+  EXPECT_EQ(pos, deep.size());
 
   std::string dicts;
   for (int i = 0; i < 100000; ++i) dicts += "<</A ";
   size_t p2 = 0;
   EXPECT_FALSE(skip_pdf_value(dicts, p2, dicts.size()));
-
-  // Nesting within the limit is walked.
-  const int ok_depth = KorExtract::limits::max_value_depth() - 1;
-  const std::string fine = std::string(ok_depth, '[') + std::string(ok_depth, ']');
-  size_t p3 = 0;
-  EXPECT_TRUE(skip_pdf_value(fine, p3, fine.size()));
-  EXPECT_EQ(p3, fine.size());
 }
 
 TEST(ParseHexStringAt, Cases) {

@@ -321,6 +321,35 @@ TEST(ReadObjFromOffset, KeywordsInStringsAndCommentsAreText) {
   EXPECT_EQ(doc->page_ids, std::vector<int>{3});
 }
 
+// Comments inside an object's header, and between its "obj" and its value, are white space:
+// to the reader at an offset, to the check of a recorded offset and to the header scan.
+TEST(ReadObj, CommentsInHeaders) {
+  const struct {
+    const char* object;
+    const char* dict;
+  } cases[] = {
+      {"3 0 % note\nobj\n<< /A 1 >>\nendobj\n", "<< /A 1 >>"},
+      {"3 0 obj % <<\n<< /A 1 >>\nendobj\n", "<< /A 1 >>"},
+      {"3 % a\r0 % b obj\r\nobj << /A 1 >> endobj\n", "<< /A 1 >>"},
+      {"3 0 obj\n% << /B 2 >>\n<< /A % >>\n 1 >>\nendobj\n", "<< /A % >>\n 1 >>"},
+  };
+  for (const auto& c : cases) {
+    const std::string text = std::string("%PDF-1.4\n") + c.object;
+    auto listed = make_document(to_bytes(text), {{3, 9}});
+    const KorPdfObject obj = listed->read_obj(3);
+    EXPECT_EQ(obj.num, 3) << c.object;
+    EXPECT_EQ(obj.dict, c.dict) << c.object;
+    // Found without cross-reference data too.
+    auto repaired = KorPdfDocument::open_from_memory(to_bytes(text));
+    ASSERT_NE(repaired, nullptr);
+    EXPECT_EQ(repaired->read_obj(3).dict, c.dict) << c.object;
+  }
+  // A number inside the comment is no header's.
+  auto doc = KorPdfDocument::open_from_memory(to_bytes("%PDF-1.4\n% 5 6\nobj (x) endobj\n"));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_TRUE(doc->read_obj(5).empty());
+}
+
 // A string or comment that never closes hides the end of an object only for a bounded span:
 // objects on one line, each with an unclosed string or a comment, stay linear in total size.
 TEST(ReadObjFromOffset, UnclosedStringsAndCommentsCostLinearMemory) {

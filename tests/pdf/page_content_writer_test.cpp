@@ -66,10 +66,12 @@ TEST(PageContentWriter, ContentsValueIsReplacedOrInserted) {
       {"<< /Type /Page /Contents 4 0 R >>", "<< /Type /Page /Contents 9 0 R >>"},
       {"<< /Contents [4 0 R 5 0 R] /Parent 2 0 R >>", "<< /Contents 9 0 R /Parent 2 0 R >>"},
       {"<< /Contents [[4 0 R] [5 0 R]] >>", "<< /Contents 9 0 R >>"},
-      {"<< /Contents\n  12 0R/Parent 2 0 R >>", "<< /Contents\n  9 0 R/Parent 2 0 R >>"},
+      {"<< /Contents\n  12 0 R/Parent 2 0 R >>", "<< /Contents\n  9 0 R/Parent 2 0 R >>"},
+      {"<< /Contents % 4 0 R\n [5 0 R % ]\n 6 0 R] >>", "<< /Contents % 4 0 R\n 9 0 R >>"},
       {"<< /Contents null>>", "<< /Contents 9 0 R>>"},
       {"<< /Type /Page >>", "<< /Type /Page  /Contents 9 0 R >>"},
-      {"<< /Contents/X >>", "<< /Contents/X  /Contents 9 0 R >>"},
+      {"<< /Contents/X >>", "<< /Contents 9 0 R >>"},  // never a second key
+      {"<< /Contents >>", "<< /Contents 9 0 R >>"},
       // No space after the key: the reference must not run into it.
       {"<< /Contents[4 0 R] >>", "<< /Contents 9 0 R >>"},
       {"<< /Contents[4 0 R]>>", "<< /Contents 9 0 R>>"},
@@ -85,7 +87,7 @@ TEST(PageContentWriter, ContentsValueIsReplacedOrInserted) {
       // An array that never closes stops before the dictionary's end.
       {"<< /Contents [4 0 R >>", "<< /Contents 9 0 R>>"},
       {"/Type /Page", "/Type /Page"},
-      {"<< /Contents", "<< /Contents"},
+      {"<< /Contents", "<< /Contents 9 0 R "},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(KorExtract::replace_contents_value(c.dict, "9 0 R"), c.expected) << c.dict;
@@ -93,6 +95,28 @@ TEST(PageContentWriter, ContentsValueIsReplacedOrInserted) {
   EXPECT_EQ(KorExtract::insert_contents_ref("<< /A 1 >> >>", "7 0 R"),
             "<< /A 1 >>  /Contents 7 0 R >>");
   EXPECT_EQ(KorExtract::insert_contents_ref("no end", "7 0 R"), "no end");
+}
+
+// A page dictionary holding comments is written whole: its entries after a comment that holds
+// ">>" or "]" are its own.
+TEST(PageContentWriter, PageWithCommentsKeepsEveryEntry) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page % >>\n/Parent 2 0 R /Contents [4 0 R % ]\n 4 0 R] "
+                  "/Resources << /Font << /F1 6 0 R >> >> >>");
+  b.add_stream(4, "", to_bytes("BT ET"));
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = document_of(b, {3});
+  const Bytes out =
+      doc->save_multiple_pages_content_incremental_to_bytes({{0, to_bytes("q Q")}}, {});
+  ASSERT_FALSE(out.empty());
+  EXPECT_NE(tail_after(out, b.size())
+                .find("3 0 obj\n<< /Type /Page % >>\n/Parent 2 0 R /Contents 5 0 R "
+                      "/Resources << /Font << /F1 6 0 R >> >> >>\nendobj\n"),
+            std::string::npos)
+      << tail_after(out, b.size());
 }
 
 TEST(PageContentWriter, StreamEntriesAreRemovedWhole) {

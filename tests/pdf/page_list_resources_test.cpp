@@ -16,13 +16,14 @@ using korvane_test::to_bytes;
 using korvane_test::to_string;
 using KorExtract::KorPdfDocument;
 
-// Page dictionaries written inside /Kids, beside references: pages with their content,
-// resources and boxes; they cannot be rewritten, since no object of their own holds them.
+// Page dictionaries written inside /Kids, beside references (and comments): pages with their
+// content, resources and boxes; they cannot be rewritten, since no object of their own holds
+// them.
 TEST(FindPages, DictionariesWrittenInKids) {
   PdfBuilder b;
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.add_object(2, "<< /Type /Pages /Count 3 /Resources << /Font << /F9 9 0 R >> >> /Kids [ "
-                  "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+                  "% ] << 8 0 R\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
                   "/Resources << /Font << /F1 5 0 R >> >> /Annots [ (a]>>) ] >> 3 0 R "
                   "<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 100]/Contents 6 0 R>> ] >>");
   b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 100] /Contents 7 0 R >>");

@@ -380,6 +380,39 @@ TEST(GetPageContent, PagesOwnContentsAndCommentedKids) {
   EXPECT_EQ(content(*doc, 2), "");
 }
 
+// Every stream the page's /Contents names is drawn, whatever stands beside the references
+// (null, a name, a nested array) and wherever comments stand in the page's dictionary.
+TEST(GetPageContent, EveryStreamTheContentsNames) {
+  const struct {
+    const char* page;
+    const char* content;
+  } cases[] = {
+      {"<< /Type /Page /Contents [5 0 R null 6 0 R] >>", "five\nsix\n"},
+      {"<< /Type /Page /Contents [5 0 R /N 6 0 R] >>", "five\nsix\n"},
+      {"<< /Type /Page /Contents [5 0 R [7 0 R] (8 0 R) 6 0 R] >>", "five\nsix\n"},
+      {"<< /Type /Page /Contents 30 0 R >>", "five\nsix\n"},  // [5 0 R null 6 0 R]
+      {"<< /Type /Page % >>\n /Contents 5 0 R >>", "five\n"},
+      {"<< /Type /Page /Contents % 9 0 R\n 5 0 R >>", "five\n"},
+      {"<< /Type /Page /Contents [5 0 R % x ]\n 6 0 R] >>", "five\nsix\n"},
+      {"<< /Type /Page /Cont#65nts 5 0 R >>", "five\n"},
+  };
+  for (const auto& c : cases) {
+    PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.add_object(2, "<< /Type /Pages /Kids [10 0 R] >>");
+    b.add_object(10, c.page);
+    b.add_stream(5, "", to_bytes("five"));
+    b.add_stream(6, "", to_bytes("six"));
+    b.add_stream(7, "", to_bytes("seven"));
+    b.add_object(30, "[5 0 R null 6 0 R]");
+    b.set_root(1);
+    b.write_xref_table();
+    auto doc = open_built(b);
+    ASSERT_EQ(doc->count_pages(), 1u) << c.page;
+    EXPECT_EQ(content(*doc, 0), c.content) << c.page;
+  }
+}
+
 TEST(GetPageContent, LongChainOfContentArraysDoesNotExhaustTheStack) {
   PdfBuilder b;
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");

@@ -232,7 +232,8 @@ TEST(ParseDecodeParms, ValueForms) {
       {"<< /DecodeParms\r\n<</Columns 5>> >>", V{"<</Columns 5>>"}},
       {"<< /DecodeParms << /Columns 5 ", V{}},  // dictionary never closes
       {"<< /DecodeParms", V{}},
-      {"<< /DecodeParms \f<< /Columns 5 >> >>", V{""}},  // only SP, HT, CR, LF are skipped
+      {"<< /DecodeParms \f<< /Columns 5 >> >>", V{"<< /Columns 5 >>"}},
+      {"<< /DecodeParms % << /A 1 >>\n<< /Columns 5 >> >>", V{"<< /Columns 5 >>"}},
       {"<< /DecodeParms null >>", V{""}},
       {"<< /DecodeParms 12 >>", V{""}},
       {"<< /DecodeParms 7 0 R >>", V{""}},  // no document
@@ -240,7 +241,7 @@ TEST(ParseDecodeParms, ValueForms) {
       {"<< /DecodeParms [<</A 1>><</B 2>>] >>", V{"<</A 1>>", "<</B 2>>"}},
       {"<< /DecodeParms [5 0 X] >>", V{"", "", ""}},
       {"<< /DecodeParms [5 0 R null] >>", V{"", ""}},
-      {"<< /DecodeParms [nullnull] >>", V{"", ""}},
+      {"<< /DecodeParms [nullnull] >>", V{""}},  // one keyword
       {"<< /DecodeParms [<< /A 1 ", V{}},  // a cut dictionary ends the walk
       {"<< /DecodeParms [<< /A 1 >> << /B ", V{"<< /A 1 >>"}},
       {"<< /DecodeParms [ null", V{""}},

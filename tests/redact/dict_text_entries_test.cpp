@@ -6,45 +6,43 @@
 
 namespace {
 
-using korvane::DictTextEntry;
-using korvane::Token;
-
-// Each entry as "key=value[end]": the value's kind (R for a reference, none when absent) and
-// the text from the key's slash to value_end.
-std::string entries_of(const std::string& dict) {
-  std::string out;
-  korvane::for_each_dict_text_entry(dict, [&](DictTextEntry& e) {
-    std::string kind = "none";
-    if (e.value != nullptr) {
-      kind = e.reference ? "R"
-             : e.value->type == Token::kDict   ? "dict"
-             : e.value->type == Token::kNumber ? "num"
-                                               : "other";
-    }
-    out += e.key.name + "=" + kind + "[" + dict.substr(e.key_start, e.value_end - e.key_start) +
-           "] ";
-  });
-  return out;
-}
-
-TEST(DictTextEntries, EntriesTheirValuesAndWhereTheyEnd) {
+TEST(DictTextValue, ReferenceOrTextOfTheOwnEntry) {
   const struct {
     const char* dict;
-    const char* entries;
+    const char* key;
+    bool found;
+    int ref;
+    const char* text;
   } cases[] = {
-      {"<< /A 12 0 R /B << /C 1 >> /D 5 /E (x) >>",
-       "A=R[/A 12 0 R] B=dict[/B << /C 1 >>] D=num[/D 5] E=other[/E (x)] "},
-      // A key with nothing readable after it ends where it ends; a name value is no key.
-      {"<< /A ) /B /C >>", "A=none[/A] B=other[/B /C] "},
-      // A number followed by a lone number is no reference.
-      {"<< /A 1 2 /B 3 >>", "A=num[/A 1] B=num[/B 3] "},
-      // Bytes that start no value are stepped over.
-      {"<< ) ] /A 1 >>", "A=num[/A 1] "},
-      {"[ /A 1 ]", ""},
-      {"<<>>", ""},
-      {"", ""},
+      {"<< /Resources 7 0 R >>", "Resources", true, 7, ""},
+      {"<< /Resources << /Font 5 0 R >> >>", "Resources", true, 0, "<< /Font 5 0 R >>"},
+      {"<< /Contents % 9 0 R\n[4 0 R 5 0 R] >>", "Contents", true, 0, "[4 0 R 5 0 R]"},
+      {"<< /P#72operties 3 0 R >>", "Properties", true, 3, ""},
+      {"<< /A << /Resources 7 0 R >> >>", "Resources", false, 0, ""},
+      {"<< /Resources >>", "Resources", false, 0, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(entries_of(c.dict), c.entries) << c.dict;
+  for (const auto& c : cases) {
+    const korvane::DictTextValue v = korvane::dict_text_value(c.dict, c.key);
+    EXPECT_EQ(v.found, c.found) << c.dict;
+    EXPECT_EQ(v.ref, c.ref) << c.dict;
+    EXPECT_EQ(v.text, c.text) << c.dict;
+  }
+}
+
+TEST(WithoutReplacementText, CutsTheOwnEntriesWhole) {
+  const struct {
+    const char* dict;
+    const char* kept;
+  } cases[] = {
+      {"<< /MCID 3 /ActualText (a >> b) /Lang (en) >>", "<< /MCID 3  /Lang (en) >>"},
+      {"<< /Alt 12 0 R /E <4142>>>", "<<  >>"},
+      {"<< /Actual#54ext (x) % (y)\n/Alt%c\n(z) >>", "<<  % (y)\n >>"},
+      {"<< /Inner << /E (x) >> >>", "<< /Inner << /E (x) >> >>"},
+      {"<< /MCID 3 >>", "<< /MCID 3 >>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(korvane::without_replacement_text(c.dict), c.kept) << c.dict;
+  }
 }
 
 }  // namespace

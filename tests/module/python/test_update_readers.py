@@ -37,14 +37,17 @@ def one_page_objects(first_line="KEEPTHIS line"):
 
 
 def classic_pdf(objects, trailer, generations=None, prev=None,
-                head=b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n"):
-    """head followed by the objects and a classic section listing them."""
+                head=b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n", headers=None):
+    """head followed by the objects and a classic section listing them; headers replaces the
+    "N G obj" line of the objects it names."""
     generations = generations or {}
+    headers = headers or {}
     out = bytearray(head)
     offsets = {}
     for num, body in objects:
         offsets[num] = len(out)
-        out += b"%d %d obj\n" % (num, generations.get(num, 0)) + body + b"\nendobj\n"
+        header = headers.get(num, b"%d %d obj\n" % (num, generations.get(num, 0)))
+        out += header + body + b"\nendobj\n"
     size = max(offsets) + 1
     xref = len(out)
     out += b"xref\n0 1\n0000000000 65535 f \n"
@@ -107,6 +110,33 @@ def size_claiming(size):
     return pdf.replace(b"trailer\n<< /Size 7 ", b"trailer\n<< /Size %d " % size)
 
 
+def page_drawing_two_streams(contents_value, page_entries=b""):
+    """One page whose /Contents value names stream 4 (the text to redact) and stream 7 (the
+    text to keep) as contents_value says, the page dictionary holding page_entries first."""
+    objects = dict(one_page_objects())
+    objects[3] = (b"<< /Type /Page " + page_entries + b"/Parent 2 0 R /MediaBox [0 0 612 792] "
+                  b"/Resources << /Font << /F1 6 0 R >> >> /Contents " + contents_value + b" >>")
+    objects[4] = content("SECRETWORD line")
+    objects[7] = stream(show("KEEPTHIS line", y=600).encode("latin-1"))
+    return classic_pdf(sorted(objects.items()), b"/Root 1 0 R /Info 5 0 R")
+
+
+def comment_between_trailer_keys_and_values():
+    return classic_pdf(one_page_objects(), b"/Root 1 0 R /Info%c\n5 0 R /ID%c\n[<0102> <0304>]")
+
+
+def check_trailer_kept(pdf, out):
+    trailer = newest_section(out)
+    assert b"/Info 5 0 R" in trailer and b"/ID [<0102> <0304>]" in trailer
+
+
+def headers_with_comments():
+    """The page's header holds a comment, and one between the catalog's "obj" and "<<" holds
+    "<<"."""
+    return classic_pdf(one_page_objects(), b"/Root 1 0 R /Info 5 0 R",
+                       headers={3: b"3 0 % the page\nobj\n", 1: b"1 0 obj % <<\n"})
+
+
 def update_of(pdf, out):
     """What redaction appended to the file."""
     return out[len(pdf):]
@@ -146,6 +176,17 @@ CASES = {
     "startxref pointing nowhere": (startxref_pointing_nowhere, check_repaired_trailer),
     "size claims 8388608": (lambda: size_claiming(8388608), check_numbers),
     "size claims 100000000": (lambda: size_claiming(100000000), check_numbers),
+    # A /Contents array holding null or a name names every stream after it too.
+    "contents array holding null": (lambda: page_drawing_two_streams(b"[4 0 R null 7 0 R]"),
+                                    lambda pdf, out: None),
+    "contents array holding a name": (lambda: page_drawing_two_streams(b"[4 0 R /X 7 0 R]"),
+                                      lambda pdf, out: None),
+    # Comments stand wherever white space may, holding what would end a dictionary or array.
+    "comments in the page dictionary": (
+        lambda: page_drawing_two_streams(b"% 99 0 R\n[4 0 R % x ]\n 7 0 R]", b"% >>\n"),
+        lambda pdf, out: None),
+    "comments in the trailer": (comment_between_trailer_keys_and_values, check_trailer_kept),
+    "comments in object headers": (headers_with_comments, lambda pdf, out: None),
 }
 
 
@@ -179,6 +220,7 @@ def test_other_readers_read_the_update_as_we_do(tmp_path, sans, case, method):  
     pdf = make()
     doc = Document(pdf)
     page_count = doc.page_count()
+    assert "KEEPTHIS" in doc.get_text_plain(0)
     if method == "redact":
         before = chars(doc, 0)
         start = "".join(c for c, _ in before).index("SECRETWORD")
