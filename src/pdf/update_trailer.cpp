@@ -28,7 +28,7 @@ PdfValue own_value(std::string_view dict, std::string_view key) {
 // states it; nothing for any other value.
 void keep_reference_or_dictionary(std::string_view dict, std::string_view key, std::string& out) {
   const PdfValue value = own_value(dict, key);
-  if (value.kind == PdfValueKind::kDict && value.closed) {
+  if (value.kind == PdfValueKind::kDict && reads_as_one_value(value.text_in(dict))) {
     out.append(" ").append(key).append(" ").append(value.text_in(dict));
   } else if (value.kind == PdfValueKind::kReference && value.ref_num > 0) {
     out.append(" ").append(key).append(" ");
@@ -41,8 +41,12 @@ void keep_reference_or_dictionary(std::string_view dict, std::string_view key, s
 std::string kept_trailer_entries(std::string_view dict) {
   std::string out;
   const PdfValue id = own_value(dict, "/ID");
-  // Read by the value reader, strings passed over: a binary /ID string may hold "]".
-  if (id.kind == PdfValueKind::kArray && id.closed) out.append(" /ID ").append(id.text_in(dict));
+  // Read by the value reader, strings passed over: a binary /ID string may hold "]". A value
+  // that only a mending reader makes out (a string that never closes) would make the update's
+  // own trailer unreadable, so it is not copied.
+  if (id.kind == PdfValueKind::kArray && reads_as_one_value(id.text_in(dict))) {
+    out.append(" /ID ").append(id.text_in(dict));
+  }
   keep_reference_or_dictionary(dict, "/Info", out);
   keep_reference_or_dictionary(dict, "/Encrypt", out);
   return out;

@@ -8,6 +8,7 @@
 #include "pdf/document.h"
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
+#include "pdf/pdf_values.h"
 #include "pdf/xref_stream_rows.h"
 #include "pdf/xref_table_lines.h"
 
@@ -23,6 +24,23 @@ std::optional<uint64_t> link(const std::string& dict, const char* key) {
   const int value = find_int_after_key(dict, key, -1);
   if (value < 0) return std::nullopt;
   return static_cast<uint64_t>(value);
+}
+
+// Whether a reader that gives up on damage reads the dictionary whole and follows its links: it
+// reads as one dictionary, and its /Prev and /XRefStm, where given, are integers of 0 or more
+// ("1234.0", "12 0 R" or a name are not followed).
+bool links_readable(const std::string& dict) {
+  if (!reads_as_one_dictionary(dict)) return false;
+  for (const char* key : {"/Prev", "/XRefStm"}) {
+    const std::optional<PdfDictEntry> entry = find_dict_entry(dict, key);
+    if (!entry) continue;
+    long long value = -1;
+    if (entry->value.kind != PdfValueKind::kNumber ||
+        !pdf_integer_word(entry->value.text_in(dict), value) || value < 0) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -49,6 +67,7 @@ XrefSection XrefSectionReader::read(uint64_t offset, bool with_entries) {
   if (s.usable()) {
     s.xrefstm = link(s.dict, "/XRefStm");
     s.prev = link(s.dict, "/Prev");
+    if (!links_readable(s.dict)) s.damaged = true;
   }
   return s;
 }

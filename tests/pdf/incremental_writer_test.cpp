@@ -206,6 +206,10 @@ TEST(IncrementalWriter, KeptTrailerEntriesFromDictionaryText) {
       {"<< /Info<<>>/Root 1 0 R>>", " /Info <<>>"},
       {"<< /Info /None /Root 1 0 R >>", ""},
       {"<< /Type /XRef /ID [<02>] /W [1 2 1] >>", " /ID [<02>]"},
+      // Values only a mending reader makes out would make the update's trailer unreadable.
+      {"<< /ID [<AB> (x]y] /Info 7 0 R >>", " /Info 7 0 R"},
+      {"<< /Info << /Title (T >> /Root 1 0 R >>", ""},
+      {"<< /Info << /Title /T /Author >> /Root 1 0 R >>", ""},
       {"", ""},
   };
   for (const auto& c : cases) {
