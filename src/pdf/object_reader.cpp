@@ -169,9 +169,10 @@ long long declared_length(KorPdfDocument& doc, int id, const std::string& dict,
   if (!entry || !entry->value.found()) return -1;
   const PdfValue& value = entry->value;
   const char* text = dict.c_str() + value.begin;
+  // Outlives the parse below: text points into its body.
+  std::shared_ptr<const KorPdfObject> length_obj;
   if (value.kind == PdfValueKind::kReference && value.ref_num > 0 && value.ref_num != id) {
     if (t_resolving_length) return -1;
-    std::shared_ptr<const KorPdfObject> length_obj;
     {
       LengthResolution guard;
       length_obj = read_length_object
