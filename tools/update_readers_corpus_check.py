@@ -15,7 +15,6 @@ Each save runs in a child process of this interpreter (build/py311 or build/py31
 it), so that a crash is one file's result; PyMuPDF runs in the first python3 on PATH that has
 it. Prints one line per fault, then the counts. Exit status 1 when some output has a fault.
 """
-import argparse
 import collections
 import os
 import pathlib
@@ -25,7 +24,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from insert_corpus_check import SOURCE_DIR, TASKS, pymupdf_pages, pymupdf_python, qpdf  # noqa: E402
+from insert_corpus_check import (TASKS, corpus_arguments, pymupdf_pages,  # noqa: E402
+                                 pymupdf_python, qpdf)
 
 CHILD = r"""
 import sys, korvane_core
@@ -97,12 +97,7 @@ def faults_of(source, target, fitz_python):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=str(SOURCE_DIR / "build"))
-    parser.add_argument("--fonts", default=str(SOURCE_DIR / "fonts"))
-    parser.add_argument("corpus", nargs="?", default=os.environ.get(
-        "KORVANE_CORPUS_DIR", str(SOURCE_DIR.parent / "shared" / "corpus")))
-    args = parser.parse_args()
+    args = corpus_arguments(__doc__.splitlines()[0])
     module_dir = pathlib.Path(args.build) / f"py{sys.version_info.major}{sys.version_info.minor}"
     env = dict(os.environ, PYTHONPATH=str(module_dir))
     fitz_python = pymupdf_python()

@@ -7,7 +7,6 @@
 
 #include "pdf/document.h"
 #include "pdf/limits.h"
-#include "pdf/number_readers.h"
 #include "pdf/object_headers.h"
 #include "pdf/update_check.h"
 
@@ -44,14 +43,9 @@ bool replaces_packed(KorPdfDocument& doc, const UpdateTrailer& trailer, int num)
 }
 
 std::optional<std::string_view> packable_value(std::string_view text, int num) {
-  const size_t kw = text.find("obj");
-  int header_num = 0, gen = 0;
-  if (kw == std::string_view::npos ||
-      !kv_parse_obj_header_bounded(text.data(), text.data() + kw + 3, header_num, gen) ||
-      header_num != num || gen != 0) {
-    return std::nullopt;
-  }
-  std::string_view value = text.substr(kw + 3);
+  const std::optional<ObjectHeader> header = read_object_header(text, 0);
+  if (!header || header->num != num || header->gen != 0) return std::nullopt;
+  std::string_view value = text.substr(header->obj_begin + 3);
   const size_t end = value.rfind("endobj");
   if (end == std::string_view::npos) return std::nullopt;
   value = value.substr(0, end);

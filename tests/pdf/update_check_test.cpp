@@ -115,17 +115,16 @@ TEST(UpdateShapes, EveryReaderOpensTheUpdateAsItOpenedTheInput) {
     EXPECT_FALSE(s.prev) << s.dict;
     EXPECT_GE(s.entries.size(), 5u);
   };
-  const Bytes encrypted = to_bytes(to_string(
-      [] {
-        PdfBuilder b;
-        b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-        b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
-        b.add_object(9, "<< /Filter /Standard /V 1 /R 2 /O <11> /U <22> /P -4 >>");
-        b.set_root(1);
-        b.write_xref_table("/Encrypt 9 0 R /ID [<0102> <0304>]");
-        return b.bytes();
-      }()));
+  const Bytes encrypted = [] {
+    PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+    b.add_object(9, "<< /Filter /Standard /V 1 /R 2 /O <11> /U <22> /P -4 >>");
+    b.set_root(1);
+    b.write_xref_table("/Encrypt 9 0 R /ID [<0102> <0304>]");
+    return b.bytes();
+  }();
   const Case cases[] = {
       // Offsets and /Prev count from the header, as the file's own do.
       {"leading bytes", to_bytes(kLeading + to_string(one_page().bytes())), "",
