@@ -5,8 +5,8 @@ open each output as they opened the input:
     the input's page count;
   - pdfinfo, pdftotext and PyMuPDF: the output opens with the page count each gives the input;
   - the trailer qpdf reads keeps the input's /Info and /ID (and /Encrypt);
-  - the input's bytes begin the output unchanged, so that every earlier %%EOF prefix opens as
-    it did.
+  - the output cut after each %%EOF of the input (its last 8) opens in qpdf and pdfinfo as
+    the input cut there does.
 A call that refuses (an encrypted file, say) counts apart and writes nothing.
 
     tools/update_readers_corpus_check.py [--build BUILD_DIR] [--fonts DIR] [CORPUS_DIR]
@@ -69,11 +69,31 @@ def trailer_keys(path):
     return keys
 
 
+def earlier_revision_faults(source, target, most=8):
+    """The output cut after each %%EOF of the input (redaction may blank what earlier
+    revisions drew, in place) must open in qpdf and pdfinfo as the input cut there does."""
+    data_in, data_out = source.read_bytes(), target.read_bytes()
+    faults = []
+    ends = [m.end() for m in re.finditer(rb"%%EOF[\r\n]*", data_in)][-most:]
+    for k, end in enumerate(ends):
+        if data_out[end - 5:end] != data_in[end - 5:end]:
+            faults.append(f"revision {k}: the input's %%EOF is not at {end}")
+            continue
+        cut_in, cut_out = target.with_suffix(".in.pdf"), target.with_suffix(".cut.pdf")
+        cut_in.write_bytes(data_in[:end])
+        cut_out.write_bytes(data_out[:end])
+        rc_in, _, pages_in = qpdf(cut_in)
+        rc_out, _, pages_out = qpdf(cut_out)
+        if (rc_out, pages_out) != (rc_in, pages_in) or pdfinfo_pages(cut_out) != \
+                pdfinfo_pages(cut_in):
+            faults.append(f"revision {k} opens otherwise: qpdf exit {rc_in} -> {rc_out}, "
+                          f"pages {pages_in} -> {pages_out}")
+    return faults
+
+
 def faults_of(source, target, fitz_python):
     faults = []
-    data_in, data_out = source.read_bytes(), target.read_bytes()
-    if data_out[:len(data_in)] != data_in:
-        faults.append("input bytes changed")
+    faults += earlier_revision_faults(source, target)
     rc_in, problems_in, pages_in = qpdf(source)
     rc_out, problems_out, pages_out = qpdf(target)
     new = problems_out - problems_in
