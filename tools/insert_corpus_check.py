@@ -129,13 +129,18 @@ def reader_faults(source, target, fitz_python):
     return faults
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def corpus_arguments(description):
+    """--build, --fonts and the corpus folder of a corpus check."""
+    parser = argparse.ArgumentParser(description=description)
     parser.add_argument("--build", default=str(SOURCE_DIR / "build"))
     parser.add_argument("--fonts", default=str(SOURCE_DIR / "fonts"))
     parser.add_argument("corpus", nargs="?", default=os.environ.get(
         "KORVANE_CORPUS_DIR", str(SOURCE_DIR.parent / "shared" / "corpus")))
-    args = parser.parse_args()
+    return parser.parse_args()
+
+
+def main():
+    args = corpus_arguments(__doc__.splitlines()[0])
     files = sorted(pathlib.Path(args.corpus).rglob("*.pdf"))
     env = dict(os.environ)
     env["PYTHONPATH"] = str(pathlib.Path(args.build) / ("py%d%d" % sys.version_info[:2]))

@@ -202,10 +202,20 @@ class KorPdfDocument {
   // entry that did not parse, a chain that loops, or offsets taken from the object headers.
   // An update of such a file lists every object itself (xref_reader.cpp, incremental_writer.cpp).
   bool xref_damaged = false;
-  // Just past the last "trailer" keyword, where opening looked for the catalog because no
-  // cross-reference section named one; SIZE_MAX otherwise (open_document.cpp). An update with
-  // no section to chain to keeps that trailer's entries.
-  size_t recovered_trailer = SIZE_MAX;
+  // The chain from the last "startxref" that names a section was read whole, every link of it a
+  // plain integer to a section that reads as one: readers that give up on any damage in a chain
+  // read it too, so an update may chain to it (xref_reader.cpp, update_trailer.cpp).
+  bool xref_chain_sound = false;
+  // Where the offsets the file states count from: the "%PDF-" header's position when bytes
+  // come before it and the newest section is found from there, as readers that shift every
+  // offset by it read the file; 0 otherwise (xref_reader.cpp). The index, and every position
+  // the code passes around, is in the bytes; an update states its offsets from this base.
+  uint64_t offset_base = 0;
+  // The trailer a repair reads when the newest section cannot be found: the dictionary of the
+  // last section the file holds (xref_reader.cpp), else of its last "trailer" keyword, where
+  // opening looked for the catalog (open_document.cpp); empty otherwise. An update with no
+  // section to chain to keeps its entries.
+  std::string repaired_trailer;
   // The values the fonts layer derives from the document (fonts/derived_value_caches.h), made
   // there on first use and destroyed with the document.
   OpaqueSlot derived_values;

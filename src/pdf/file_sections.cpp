@@ -39,7 +39,10 @@ FileSections::FileSections(KorPdfDocument& doc) : doc_(doc) {
     if (sections_[s].damaged) damaged_ = true;
   }
   for (const uint64_t start : off_chain_candidates()) {
-    if (!visited.count(start)) walk(reader, start, visited, false);
+    // Walked as the file states offsets; a section before the offset base cannot be named.
+    if (start < doc.offset_base) continue;
+    const uint64_t stated = start - doc.offset_base;
+    if (!visited.count(stated)) walk(reader, stated, visited, false);
   }
 
   for (size_t s = 0; s < sections_.size(); ++s) {

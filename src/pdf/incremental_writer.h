@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,7 +33,7 @@ bool index_needs_full_listing(KorPdfDocument& doc);
 inline constexpr const char* kEncryptedSaveError =
     "cannot save an incremental update of an encrypted document: its objects are not "
     "decrypted, so new objects would be written in the clear";
-// The reason an update is dropped when the library cannot read it back as it read the file.
+// The reason an update is dropped when it does not read back with the document's page count.
 inline constexpr const char* kUnreadableSaveError =
     "the incremental update would not reopen with the document's page count";
 
@@ -47,18 +48,22 @@ int header_generation(std::string_view text, int num);
 // its own (an object in an object stream) or none is found.
 int object_generation(KorPdfDocument& doc, int num);
 
-// Whether bytes open as a document with expected_pages pages. The bytes are lent to the
-// document that reads them and handed back unchanged.
-bool update_reopens(const std::vector<uint8_t>& bytes, size_t expected_pages);
-
 // Runs build(false), or build(true) (every object listed) when previous_readable is false (no
 // section to chain to, or an index a reader of the sections would not find whole) or the
-// first result does not reopen: an update that lists only what it writes leans on the
-// sections before it. Keeps the first result that reopens with the document's page count;
-// otherwise empty, with the reason kept in the document.
+// first result fails the check of update_check.h: an update that lists only what it writes
+// leans on the sections before it. Keeps the first result that passes; otherwise empty, with
+// what failed kept as the document's save error. trailer is the plan both builds follow.
 std::vector<uint8_t> build_readable_update(
     KorPdfDocument& doc, const std::function<std::vector<uint8_t>(bool list_all)>& build,
-    bool previous_readable);
+    bool previous_readable, const UpdateTrailer& trailer);
+
+// Whether the update replaces object num packed: the trailer plan packs replaced objects and
+// the file holds num in an object stream, not at an offset.
+bool replaces_packed(KorPdfDocument& doc, const UpdateTrailer& trailer, int num);
+
+// The value of the complete object text "num 0 obj ... endobj" (without header and "endobj"),
+// for an object stream; none for another number or generation, or a stream.
+std::optional<std::string_view> packable_value(std::string_view text, int num);
 
 // Whether text ends in LF or CR.
 inline bool ends_line(std::string_view text) {
@@ -68,22 +73,27 @@ inline bool ends_line(std::string_view text) {
 // Builds one update in memory.
 class IncrementalUpdateBuilder {
  public:
-  // Starts the output as a copy of the file, followed by an LF when its last byte is neither
-  // LF nor CR. extra_capacity is what the caller expects to append.
-  IncrementalUpdateBuilder(const uint8_t* data, size_t size, size_t extra_capacity);
+  // Starts the output as a copy of the document's file, followed by an LF when its last byte
+  // is neither LF nor CR. extra_capacity is what the caller expects to append. The offsets
+  // the update states count from the document's offset base, as the file's own do.
+  IncrementalUpdateBuilder(const KorPdfDocument& doc, size_t extra_capacity);
 
   // Records (num, gen, current length): the entry points at what is appended next.
   void begin_object(int num, int gen = 0);
   void append(std::string_view text);
   void append(const std::vector<uint8_t>& bytes);
   void append_number(long long value);
+  // Object num, given by its value, goes into an object stream that finish writes after the
+  // objects appended (generation 0, numbered after every other object of the update).
+  void add_packed(int num, std::string_view value);
 
   size_t object_count() const { return entries_.size(); }
 
   // Adds an entry for every object of the document's index, and every object only the header
   // scan finds, that nothing written replaces, at the place where its header stands and with
-  // that header's generation.
-  void list_unwritten(KorPdfDocument& doc);
+  // that header's generation; with packed, one for every object in an object stream too (which
+  // only a cross-reference stream can list).
+  void list_unwritten(KorPdfDocument& doc, bool packed);
 
   // Adds, for every number from the lowest written up to last that nothing written replaces,
   // the entry the document's index gives it: in the file (with its header's generation), in
@@ -95,17 +105,22 @@ class IncrementalUpdateBuilder {
   // far more than the objects the file holds (limits.h).
   void list_between(KorPdfDocument& doc, long long last);
 
-  // The section in the trailer's form, then startxref and %%EOF. A classic table is followed
-  // by "trailer\n<< /Size S /Root R [/Prev P]" + kept + " >>"; a cross-reference stream takes
-  // the number next_free (the first number the update leaves free) and holds the same
-  // entries. S is one above the highest number, at least the newest trailer's /Size where
+  // The object stream of the packed objects, if any, then the section in the trailer's form,
+  // then startxref and %%EOF. A classic table is followed by
+  // "trailer\n<< /Size S /Root R [/Prev P]" + kept + " >>"; a cross-reference stream takes the
+  // number after every other object of the update and holds the same entries. S is one above
+  // the highest number, at least the newest trailer's /Size where
   // readers accept that. Empty when an entry cannot be written or a number passes the largest
   // object number.
   std::vector<uint8_t> finish(long long next_free, const UpdateTrailer& trailer);
 
  private:
+  void write_object_stream(int num);
+
   std::vector<uint8_t> out_;
   std::vector<XrefEntry> entries_;
+  uint64_t offset_base_;
+  std::vector<std::pair<int, std::string>> packed_;
 };
 
 }  // namespace KorExtract

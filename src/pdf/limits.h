@@ -181,6 +181,10 @@ inline constexpr int kMaxObjectNumber = 8388607;
 inline constexpr size_t kUpdateRunEntriesPerObject = 2;
 inline constexpr size_t kUpdateRunEntriesFloor = size_t(1) << 12;
 
+// Bytes before the "%PDF-" header that readers look through for it: a file whose header comes
+// later has none they find.
+inline constexpr size_t kPdfHeaderSearchBytes = 1024;
+
 // Bytes one page's joined content may hold; streams that would pass it are left out.
 inline constexpr size_t kMaxPageContentBytes = size_t(256) << 20;
 

@@ -16,6 +16,7 @@
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
 #include "pdf/pdf_values.h"
+#include "pdf/xref_table_lines.h"
 
 namespace KorExtract {
 
@@ -124,7 +125,9 @@ void build_document(KorPdfDocument& doc) {
       for (size_t pos = doc.size - 7;; --pos) {
         if (base[pos] == 't' && std::memcmp(base + pos, "trailer", 7) == 0) {
           root = root_ref_in_bytes(doc.data, doc.size, pos);
-          doc.recovered_trailer = pos + 7;
+          if (doc.repaired_trailer.empty()) {
+            doc.repaired_trailer = std::string(trailer_dict_at(base, doc.size, pos + 7));
+          }
           break;
         }
         if (pos == 0) break;

@@ -160,7 +160,6 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
                                                const StreamBytesMap& streams,
                                                const SupersededData& superseded,
                                                const PageUpdateExtras& extras) {
-  const uint8_t* data = doc.data;
   const size_t size = doc.size;
   doc.set_save_error("");
   if (pages.empty()) return {};
@@ -212,10 +211,10 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
     if (extras.objects.begin()->first < 1) return {};
     first_free = std::max<long long>(first_free, extras.objects.rbegin()->first + 1LL);
   }
-  // One number for each page's content stream and each copy of a page object, and one for a
-  // cross-reference stream.
+  // One number for each page's content stream and each copy of a page object, one for a
+  // cross-reference stream and one for an object stream.
   const long long highest = first_free - 1 + static_cast<long long>(pages.size() + copies) +
-                            (trailer->as_stream ? 1 : 0);
+                            (trailer->as_stream ? 1 : 0) + (trailer->pack_replaced ? 1 : 0);
   if (!new_numbers_fit(doc, highest)) return {};
 
   // Reserve from what will be written: the contents and stream bytes plus room for each
@@ -227,7 +226,7 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
   for (const auto& [index, text] : extras.page_resources) extra += text.size() + 64;
 
   auto build = [&](bool list_all) -> std::vector<uint8_t> {
-    IncrementalUpdateBuilder builder(data, size, extra);
+    IncrementalUpdateBuilder builder(doc, extra);
     long long next_free = first_free;
     for (auto& [node, places] : node_copies) places.clear();
     for (const auto& [index, content] : pages) {
@@ -269,17 +268,25 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
       if (!ends_line(content_text)) builder.append("\n");
       builder.append("endstream\nendobj\n");
 
-      builder.begin_object(page.num, page.gen);
-      builder.append(object_header(page.num, page.gen));
-      builder.append(new_dict);
-      if (!ends_line(new_dict)) builder.append("\n");
-      builder.append("endobj\n");
+      if (page.gen == 0 && replaces_packed(doc, *trailer, page.num)) {
+        builder.add_packed(page.num, new_dict);
+      } else {
+        builder.begin_object(page.num, page.gen);
+        builder.append(object_header(page.num, page.gen));
+        builder.append(new_dict);
+        if (!ends_line(new_dict)) builder.append("\n");
+        builder.append("endobj\n");
+      }
     }
 
     for (const auto& [node, places] : node_copies) {
       if (places.empty()) continue;
       const KorPdfObject obj = doc.read_obj(node);
       const std::string dict = kids_with_copies(doc, node, places);
+      if (obj.gen == 0 && replaces_packed(doc, *trailer, obj.num)) {
+        builder.add_packed(obj.num, dict);
+        continue;
+      }
       builder.begin_object(obj.num, obj.gen);
       builder.append(object_header(obj.num, obj.gen));
       builder.append(dict);
@@ -307,6 +314,12 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
     }
 
     for (const auto& [num, text] : extras.objects) {
+      if (replaces_packed(doc, *trailer, num)) {
+        if (const std::optional<std::string_view> value = packable_value(text, num)) {
+          builder.add_packed(num, *value);
+          continue;
+        }
+      }
       builder.begin_object(num, header_generation(text, num));
       builder.append(text);
       if (!ends_line(text)) builder.append("\n");
@@ -322,7 +335,7 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
       builder.append(object_header(num, gen));
       builder.append("null\nendobj\n");
     }
-    if (list_all) builder.list_unwritten(doc);
+    if (list_all) builder.list_unwritten(doc, trailer->as_stream);
     std::vector<uint8_t> out = builder.finish(next_free, *trailer);
     if (out.empty()) {
       doc.set_save_error(
@@ -338,7 +351,8 @@ std::vector<uint8_t> save_pages_content_update(KorPdfDocument& doc, const PageCo
     return out;
   };
   return build_readable_update(doc, build,
-                               trailer->prev.has_value() && !index_needs_full_listing(doc));
+                               trailer->prev.has_value() && !index_needs_full_listing(doc),
+                               *trailer);
 }
 
 bool KorPdfDocument::save_multiple_pages_content_incremental(const PageContentMap& pages,

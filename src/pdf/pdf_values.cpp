@@ -251,6 +251,50 @@ PdfValue PdfLexer::value_from(const PdfToken& tok, PdfTokenKind outer_close) {
   }
 }
 
+bool reads_as_one_value(std::string_view text) {
+  PdfLexer lexer(text);
+  const PdfToken first = lexer.next();
+  // The containers open, innermost last: 'k' a dictionary awaiting a key, 'v' one awaiting the
+  // value of its key, 'a' an array. An explicit stack, so that depth costs no call stack.
+  std::string open;
+  if (first.kind == PdfTokenKind::kDictOpen) {
+    open = "k";
+  } else if (first.kind == PdfTokenKind::kArrayOpen) {
+    open = "a";
+  } else if (!lexer.value_from(first).found()) {
+    return false;
+  }
+  while (!open.empty()) {
+    const PdfToken tok = lexer.next();
+    char& top = open.back();
+    if (tok.kind == PdfTokenKind::kDictClose || tok.kind == PdfTokenKind::kArrayClose) {
+      if (top != (tok.kind == PdfTokenKind::kDictClose ? 'k' : 'a')) return false;
+      open.pop_back();
+      if (!open.empty() && open.back() == 'v') open.back() = 'k';
+      continue;
+    }
+    if (tok.kind == PdfTokenKind::kEnd || tok.kind == PdfTokenKind::kStray) return false;
+    if (top == 'k') {
+      if (tok.kind != PdfTokenKind::kName) return false;
+      top = 'v';
+      continue;
+    }
+    if (top == 'v') top = 'k';
+    if (tok.kind == PdfTokenKind::kDictOpen) {
+      open.push_back('k');
+    } else if (tok.kind == PdfTokenKind::kArrayOpen) {
+      open.push_back('a');
+    } else if (tok.kind == PdfTokenKind::kWord) {
+      lexer.value_from(tok);  // a reference takes its three words
+    }
+  }
+  return lexer.next().kind == PdfTokenKind::kEnd;
+}
+
+bool reads_as_one_dictionary(std::string_view text) {
+  return PdfLexer(text).next().kind == PdfTokenKind::kDictOpen && reads_as_one_value(text);
+}
+
 bool pdf_name_is(std::string_view raw, std::string_view key) {
   if (!key.empty() && key[0] == '/') key.remove_prefix(1);
   const bool raw_escaped = name_has_escapes(raw);

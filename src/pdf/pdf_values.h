@@ -134,6 +134,13 @@ std::optional<PdfDictEntry> find_dict_entry(std::string_view text, std::string_v
 std::optional<PdfDictEntry> find_dict_entry(std::string_view text, const PdfValue& dict,
                                             std::string_view key);
 
+// Whether text is one value and nothing more, as a reader that gives up on damage reads it:
+// every key a name followed by a value, every container closed by its own bracket, every
+// string closed, no stray byte anywhere, only white space and comments after it.
+bool reads_as_one_value(std::string_view text);
+// The same for a value that is a dictionary.
+bool reads_as_one_dictionary(std::string_view text);
+
 // The value that starts at pos, after white space and comments.
 PdfValue read_pdf_value(std::string_view text, size_t pos);
 

@@ -12,12 +12,18 @@ namespace KorExtract {
 class KorPdfDocument;
 
 struct UpdateTrailer {
-  // The newest cross-reference section, named by /Prev; none when the file has no "startxref"
-  // or it points where no section starts (opening mended the index from the object headers).
+  // The newest cross-reference section as the file states its offset, named by /Prev; none
+  // when opening had to mend the file's cross-reference data (its "startxref" points where no
+  // section starts, a link of the chain leads nowhere or is no integer, a section is damaged).
   // An update without it lists every object itself.
   std::optional<uint64_t> prev;
-  // The newest section is a cross-reference stream: the update's section is one too.
+  // The update's section is a cross-reference stream: the newest section is one, or the
+  // update lists every object and some are in object streams.
   bool as_stream = false;
+  // Objects the file holds in object streams are replaced in an object stream of the update:
+  // readers repair a file whose header does not begin it (MuPDF does), and their repair takes
+  // an object from an object stream over one that stands alone. The section is then a stream.
+  bool pack_replaced = false;
   std::string root;         // the catalog reference, "N G R"
   std::string kept;         // " /ID [...]", " /Info ..." and " /Encrypt ..." where stated
   long long previous_size = 0;  // the newest trailer's /Size, 0 when it states none

@@ -1,11 +1,14 @@
 // Builds the object index from the chain of cross-reference sections, newest first, and
-// rebuilds it from object headers when the chain gives no offset at all.
+// rebuilds it from object headers, with what the sections found in the file add, when the
+// newest section cannot be found.
 #include <algorithm>
 #include <set>
 #include <string>
 
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
+#include "pdf/file_sections.h"
+#include "pdf/header_offset.h"
 #include "pdf/limits.h"
 #include "pdf/object_headers.h"
 #include "pdf/startxref.h"
@@ -25,9 +28,7 @@ class IndexFold {
 
   void section(const XrefSection& s) {
     if (s.damaged) doc_.xref_damaged = true;
-    if (!s.dict.empty() && find_dict_key(s.dict, "/Encrypt") != std::string::npos) {
-      doc_.encrypted = true;
-    }
+    note_encryption(s);
     // The stream's own number is in use even when its /Index leaves it out.
     if (s.kind == XrefSectionKind::stream) note_structure_number(s.stream_num);
     // Sections list their numbers in ascending order, so the end is the usual place of a new
@@ -48,6 +49,12 @@ class IndexFold {
     }
   }
 
+  void note_encryption(const XrefSection& s) {
+    if (!s.dict.empty() && find_dict_key(s.dict, "/Encrypt") != std::string::npos) {
+      doc_.encrypted = true;
+    }
+  }
+
  private:
   void note_structure_number(int num) {
     doc_.highest_structure_number = std::max(doc_.highest_structure_number, num);
@@ -61,6 +68,39 @@ class IndexFold {
   size_t max_entries_;
 };
 
+// Where the offsets of the file count from: its header's position when bytes come before it and
+// the newest section starts there (as readers that shift every offset by it read the file), or
+// when it starts at neither place; else the start of the file.
+uint64_t choose_offset_base(KorPdfDocument& doc, const std::optional<uint64_t>& newest) {
+  const size_t header = find_pdf_header(doc.data, doc.size);
+  if (header == 0 || !newest) return header;
+  for (const uint64_t base : {static_cast<uint64_t>(header), uint64_t{0}}) {
+    doc.offset_base = base;
+    if (XrefSectionReader(doc).read(*newest, false).usable()) return base;
+  }
+  return header;
+}
+
+// Every section the file holds, the last in the file first, as a repair reads them when the
+// newest one cannot be found: they name the trailer, mark the file encrypted, and add to the
+// headers' offsets what those lack (objects in object streams) when fold_entries is set.
+void fold_found_sections(KorPdfDocument& doc, bool fold_entries) {
+  const FileSections found(doc);
+  std::vector<const XrefSection*> order;
+  for (const XrefSection& s : found.sections()) order.push_back(&s);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const XrefSection* a, const XrefSection* b) { return a->start > b->start; });
+  IndexFold fold(doc);
+  for (const XrefSection* s : order) {
+    if (fold_entries) {
+      fold.section(*s);
+      if (doc.repaired_trailer.empty() && s->usable()) doc.repaired_trailer = s->dict;
+    } else {
+      fold.note_encryption(*s);
+    }
+  }
+}
+
 }  // namespace
 
 void KorPdfDocument::parse_xref() {
@@ -71,24 +111,44 @@ void KorPdfDocument::parse_xref() {
   root_id = 0;
   highest_structure_number = 0;
   xref_damaged = false;
+  xref_chain_sound = false;
+  offset_base = 0;
+  repaired_trailer.clear();
   if (size == 0 || data == nullptr) return;
   const StartxrefTail tail = find_startxref(data, size);
-  if (tail.final_unreadable) {
-    // The newest revision's table cannot be located, and an earlier table would bring back
-    // what that revision replaced: the headers decide, and the earlier chain only adds what
-    // they lack.
-    xref_damaged = true;
-    xref_offsets = scan_object_headers(data, size);
-  }
+  offset_base = choose_offset_base(*this, tail.offset);
+  // The last "startxref" followed by no number: the newest revision's section cannot be
+  // located, and an earlier one would bring back what that revision replaced. Its chain is
+  // still read, for an update to name.
+  bool newest_found = false;
   if (tail.offset) {
     IndexFold fold(*this);
     XrefSectionReader reader(*this);
     std::set<uint64_t> visited;
-    if (!walk_xref_chain(reader, *tail.offset, visited, [&](XrefSection& s) { fold.section(s); })) {
-      xref_damaged = true;
-    }
+    bool newest = true, sound = true;
+    const bool whole = walk_xref_chain(reader, *tail.offset, visited, [&](XrefSection& s) {
+      if (newest) newest_found = s.usable() && !tail.final_unreadable;
+      newest = false;
+      if (s.damaged) sound = false;
+      if (!tail.final_unreadable) fold.section(s);
+    });
+    xref_chain_sound = whole && sound;
+    if (!xref_chain_sound) xref_damaged = true;
   }
-  // Offsets from the object headers alone, the last header of a number winning.
+  if (!newest_found) {
+    // The headers decide, the last header of a number winning, and the sections of the file
+    // only add what they lack.
+    xref_damaged = true;
+    xref_offsets.clear();
+    objstm_entries.clear();
+    if (size > 4) xref_offsets = scan_object_headers(data, size);
+    fold_found_sections(*this, true);
+  } else if (!xref_chain_sound) {
+    // A chain that breaks off leaves sections unread; their trailers still tell an encrypted
+    // file.
+    fold_found_sections(*this, false);
+  }
+  // A chain that gives no offset at all: the headers alone.
   if (xref_offsets.empty() && size > 4) {
     xref_damaged = true;
     xref_offsets = scan_object_headers(data, size);
@@ -96,5 +156,4 @@ void KorPdfDocument::parse_xref() {
   // Read without a lock from here on.
   xref_offsets.seal();
 }
-
 }  // namespace KorExtract

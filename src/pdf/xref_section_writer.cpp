@@ -86,8 +86,9 @@ bool append_xref_section(std::vector<uint8_t>& out, std::vector<XrefEntry> entri
 }
 
 bool append_xref_stream(std::vector<uint8_t>& out, int self, std::vector<XrefEntry> entries,
-                        std::string_view dict_entries) {
-  entries.push_back({self, static_cast<uint64_t>(out.size()), 0});
+                        std::string_view dict_entries, uint64_t offset_base) {
+  if (out.size() < offset_base) return false;
+  entries.push_back({self, static_cast<uint64_t>(out.size()) - offset_base, 0});
   if (!entries_valid(entries)) return false;
   uint64_t widest = 0, widest_third = 0;
   for (const auto& e : entries) {

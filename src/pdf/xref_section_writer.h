@@ -32,7 +32,8 @@ bool append_xref_section(std::vector<uint8_t>& out, std::vector<XrefEntry> entri
 // and third fields as wide as their largest values need (the third at least two bytes), /Index
 // with the runs of entries as the table has them, and the rows unfiltered. False, with out
 // unchanged, on the cases the table refuses (offsets, and the type of entries, aside).
+// The stream's own offset is stated from offset_base, as the entries' are.
 bool append_xref_stream(std::vector<uint8_t>& out, int self, std::vector<XrefEntry> entries,
-                        std::string_view dict_entries);
+                        std::string_view dict_entries, uint64_t offset_base = 0);
 
 }  // namespace KorExtract

@@ -8,6 +8,7 @@
 #include "pdf/document.h"
 #include "pdf/limits.h"
 #include "pdf/number_readers.h"
+#include "pdf/pdf_values.h"
 #include "pdf/xref_stream_rows.h"
 #include "pdf/xref_table_lines.h"
 
@@ -25,28 +26,48 @@ std::optional<uint64_t> link(const std::string& dict, const char* key) {
   return static_cast<uint64_t>(value);
 }
 
+// Whether a reader that gives up on damage reads the dictionary whole and follows its links: it
+// reads as one dictionary, and its /Prev and /XRefStm, where given, are integers of 0 or more
+// ("1234.0", "12 0 R" or a name are not followed).
+bool links_readable(const std::string& dict) {
+  if (!reads_as_one_dictionary(dict)) return false;
+  for (const char* key : {"/Prev", "/XRefStm"}) {
+    const std::optional<PdfDictEntry> entry = find_dict_entry(dict, key);
+    if (!entry) continue;
+    long long value = -1;
+    if (entry->value.kind != PdfValueKind::kNumber ||
+        !pdf_integer_word(entry->value.text_in(dict), value) || value < 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 XrefSectionReader::XrefSectionReader(KorPdfDocument& doc, size_t max_entries)
     : doc_(doc),
       data_(reinterpret_cast<const char*>(doc.data)),
       size_(doc.data == nullptr ? 0 : doc.size),
+      base_(doc.offset_base),
       budget_(limits::xref_work_budget(doc.size)),
       entries_left_(max_entries) {}
 
 XrefSection XrefSectionReader::read(uint64_t offset, bool with_entries) {
   XrefSection s;
   s.offset = offset;
-  if (offset >= size_) return s;
-  const size_t table = xref_table_start(data_, size_, static_cast<size_t>(offset));
+  if (!in_file(offset)) return s;
+  const size_t at = static_cast<size_t>(offset + base_);
+  const size_t table = xref_table_start(data_, size_, at);
   if (table != std::string_view::npos) {
     read_table(table, with_entries, s);
   } else {
-    read_stream(offset, with_entries, s);
+    read_stream(at, with_entries, s);
   }
   if (s.usable()) {
     s.xrefstm = link(s.dict, "/XRefStm");
     s.prev = link(s.dict, "/Prev");
+    if (!links_readable(s.dict)) s.damaged = true;
   }
   return s;
 }
@@ -72,7 +93,7 @@ void XrefSectionReader::read_table(size_t table, bool with_entries, XrefSection&
         e.gen = gen;
         if (type == 'n') {
           e.type = XrefSectionEntry::Type::in_use;
-          e.offset = static_cast<uint64_t>(offset);
+          e.offset = in_bytes(static_cast<uint64_t>(offset));
         }
         keep(s, e);
       });
@@ -83,15 +104,15 @@ void XrefSectionReader::read_table(size_t table, bool with_entries, XrefSection&
   s.end = dict.empty() ? trailer_at : static_cast<uint64_t>(dict.data() + dict.size() - data_);
 }
 
-void XrefSectionReader::read_stream(uint64_t offset, bool with_entries, XrefSection& s) {
-  KorPdfObject obj = doc_.read_obj_from_offset(0, static_cast<size_t>(offset));
+void XrefSectionReader::read_stream(size_t at, bool with_entries, XrefSection& s) {
+  KorPdfObject obj = doc_.read_obj_from_offset(0, at);
   if (!obj.has_stream || obj.dict.empty()) return;
   // Kept for a stream of another type too: opening takes /Encrypt from any stream it reaches.
   s.dict = obj.dict;
   if (find_name_after_key(obj.dict, "/Type") != "XRef") return;
   s.kind = XrefSectionKind::stream;
   s.stream_num = obj.num;
-  s.start = skip_text_space(std::string_view(data_, size_), static_cast<size_t>(offset));
+  s.start = skip_text_space(std::string_view(data_, size_), at);
   s.end = obj.body_offset == KorPdfObject::kNowhere ? s.start : obj.body_offset + obj.body.size();
   spend(obj.body.size());
   XrefStreamLayout layout;
@@ -116,7 +137,7 @@ void XrefSectionReader::read_stream(uint64_t offset, bool with_entries, XrefSect
         break;
       case 1:
         e.type = XrefSectionEntry::Type::in_use;
-        e.offset = row.f2;
+        e.offset = in_bytes(row.f2);
         e.gen = clamp_to_int(row.f3);
         break;
       case 2:
@@ -151,7 +172,7 @@ bool walk_xref_chain(XrefSectionReader& reader, uint64_t start, std::set<uint64_
       continue;
     }
     // A section past the end, or one met again (a chain that loops back), is damage.
-    if (item.offset >= reader.file_size() || !visited.insert(item.offset).second) {
+    if (!reader.in_file(item.offset) || !visited.insert(item.offset).second) {
       whole = false;
       continue;
     }

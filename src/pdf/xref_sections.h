@@ -5,6 +5,7 @@
 // newest one.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -35,9 +36,10 @@ struct XrefSectionEntry {
 enum class XrefSectionKind : uint8_t { none, table, stream };
 
 struct XrefSection {
-  // Where the section was looked for (a "startxref", /Prev or /XRefStm value, or where a scan
-  // found it), and its first and past-the-last bytes as read: the "xref" keyword to the end of
-  // the trailer, or the stream object's header to the end of its body.
+  // Where the section was looked for, as the file states it (a "startxref", /Prev or /XRefStm
+  // value, counted from the document's offset base), and its first and past-the-last bytes as
+  // read: the "xref" keyword to the end of the trailer, or the stream object's header to the end
+  // of its body. Every other position here, entries' offsets included, is one in the bytes.
   uint64_t offset = 0;
   uint64_t start = 0;
   uint64_t end = 0;
@@ -51,7 +53,8 @@ struct XrefSection {
   std::optional<uint64_t> xrefstm;
   std::optional<uint64_t> prev;
   // An entry line that does not parse, stream data that does not decode, entries left out at
-  // the reader's bound.
+  // the reader's bound; a dictionary that does not read as one, or a /Prev or /XRefStm that is
+  // not a plain integer (readers that take such a link as it is written do not follow it).
   bool damaged = false;
 
   // A section with a dictionary: its links are followed.
@@ -64,21 +67,27 @@ class XrefSectionReader {
   // left out and their section marked damaged.
   explicit XrefSectionReader(KorPdfDocument& doc, size_t max_entries = SIZE_MAX);
 
-  // The section at offset (after white space: the "xref" keyword, else the object whose header
-  // is there); kind none when neither begins there. What it passes over is spent. Without
-  // with_entries, its entries are neither read nor kept (a stream's data is not decoded).
+  // The section at offset, as the file states it (after white space: the "xref" keyword, else
+  // the object whose header is there); kind none when neither begins there. What it passes over
+  // is spent. Without with_entries, its entries are neither read nor kept (a stream's data is
+  // not decoded).
   XrefSection read(uint64_t offset, bool with_entries = true);
+  // Whether a stated offset lies inside the file.
+  bool in_file(uint64_t offset) const { return offset < size_ - std::min<uint64_t>(base_, size_); }
 
   // Sections may overlap one another; a budget of bytes passed over keeps a chain of many of
   // them linear in the file's size. A walk reads no further section once it is spent.
   bool budget_left() const { return budget_ > 0; }
   void spend(size_t n) { budget_ = n >= budget_ ? 0 : budget_ - n; }
 
-  size_t file_size() const { return size_; }
 
  private:
   void read_table(size_t table, bool with_entries, XrefSection& s);
-  void read_stream(uint64_t offset, bool with_entries, XrefSection& s);
+  void read_stream(size_t at, bool with_entries, XrefSection& s);
+  // A stated offset as a position in the bytes; saturated, so that a huge one stays outside.
+  uint64_t in_bytes(uint64_t offset) const {
+    return offset > UINT64_MAX - base_ ? UINT64_MAX : offset + base_;
+  }
   void keep(XrefSection& s, const XrefSectionEntry& e) {
     if (entries_left_ == 0) {
       s.damaged = true;
@@ -91,6 +100,7 @@ class XrefSectionReader {
   KorPdfDocument& doc_;
   const char* data_;
   size_t size_;
+  uint64_t base_;  // the document's offset base: stated offsets count from it
   size_t budget_;
   size_t entries_left_;
 };

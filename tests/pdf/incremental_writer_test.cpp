@@ -114,25 +114,39 @@ TEST(IncrementalWriter, RunsTextEndingsAndRepeatedNumbers) {
   PdfBuilder b = small_file();
   auto doc = document_of(b);
   const size_t base = b.size();
-  // 5, 6, 7 and 10 make two subsections; an empty text still gets an entry (pointing at the
-  // next object); CR gets an LF, LF gets nothing; 6 in both maps is listed twice.
+  // 5, 6, 7 and 10 make two subsections; CR gets an LF, LF gets nothing, no line end gets an
+  // LF; 6 in both maps is listed twice.
   ObjectTextMap replaced = {{6, "6 0 obj A endobj\r"}};
-  ObjectTextMap added = {{5, ""}, {6, "6 0 obj B endobj\n"}, {7, "7 0 obj C endobj"}, {10, "Z"}};
+  ObjectTextMap added = {{5, "5 0 obj D endobj\n"},
+                         {6, "6 0 obj B endobj\n"},
+                         {7, "7 0 obj C endobj"},
+                         {10, "10 0 obj Z endobj\n"}};
   Bytes out = doc->save_incremental_update(replaced, added);
-  ASSERT_FALSE(out.empty());
+  ASSERT_FALSE(out.empty()) << doc->last_save_error();
   const size_t a = base;
   const size_t e5 = a + replaced[6].size() + 1;
-  const size_t b6 = e5;
+  const size_t b6 = e5 + added[5].size();
   const size_t c7 = b6 + added[6].size();
   const size_t z10 = c7 + added[7].size() + 1;
-  const size_t xref = z10 + 2;
-  std::string expected = std::string("6 0 obj A endobj\r\n") + "6 0 obj B endobj\n" +
-                         "7 0 obj C endobj\n" + "Z\n" + "xref\n" + "5 2\n" + xref_entry_line(e5) +
-                         xref_entry_line(a) + "6 2\n" + xref_entry_line(b6) + xref_entry_line(c7) + "10 1\n" +
+  const size_t xref = z10 + added[10].size();
+  std::string expected = std::string("6 0 obj A endobj\r\n") + "5 0 obj D endobj\n" +
+                         "6 0 obj B endobj\n" + "7 0 obj C endobj\n" + "10 0 obj Z endobj\n" +
+                         "xref\n" + "5 2\n" + xref_entry_line(e5) + xref_entry_line(a) + "6 2\n" +
+                         xref_entry_line(b6) + xref_entry_line(c7) + "10 1\n" +
                          xref_entry_line(z10) + "trailer\n<< /Size 11 /Root 1 0 R /Prev " +
                          std::to_string(b.last_xref_offset()) + " >>\nstartxref\n" +
                          std::to_string(xref) + "\n%%EOF\n";
   EXPECT_EQ(tail_after(out, base), expected);
+
+  // An entry that would not find its object where it points (an empty text points at the next
+  // one, a text without a header at nothing) makes the update unreadable: it is refused.
+  for (const ObjectTextMap& odd :
+       {ObjectTextMap{{5, ""}, {6, "6 0 obj B endobj\n"}}, ObjectTextMap{{10, "Z"}}}) {
+    EXPECT_TRUE(doc->save_incremental_update({}, odd).empty());
+    EXPECT_NE(doc->last_save_error().find("is not where the update's cross-reference section"),
+              std::string::npos)
+        << doc->last_save_error();
+  }
 }
 
 // The trailer keeps the newest trailer's /ID and /Info; a classic section's /XRefStm names a
@@ -142,23 +156,27 @@ TEST(IncrementalWriter, TrailerKeepsTheNewestTrailersEntries) {
     const char* name;
     std::string extra_trailer;
     std::string expected_extra;
+    bool hybrid;  // the table follows a cross-reference stream it names by /XRefStm
   };
   const Case cases[] = {
-      {"without ID or Info", "", ""},
-      {"copies ID and Info", "/Info 7 0 R /ID [<AB> (x]y]", " /ID [<AB> (x] /Info 7 0 R"},
-      {"drops an old XRefStm", "/XRefStm 12", ""},
+      {"without ID or Info", "", "", false},
+      {"copies ID and Info", "/Info 7 0 R /ID [<AB> (x]y)]", " /ID [<AB> (x]y)] /Info 7 0 R",
+       false},
+      {"drops an old XRefStm", "", "", true},
       {"comments between keys and values", "/Info%c\n7 0 R /ID % x ]\n[<AB> <CD>]",
-       " /ID [<AB> <CD>] /Info 7 0 R"},
+       " /ID [<AB> <CD>] /Info 7 0 R", false},
   };
   for (const auto& c : cases) {
     PdfBuilder b;
     b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     b.add_object(2, "<< /Type /Pages /Kids [] /Count 0 >>");
     b.set_root(1);
-    b.write_xref_table(c.extra_trailer);
+    if (c.hybrid) b.write_xref_stream(8);
+    b.write_xref_table(c.hybrid ? "/XRefStm " + std::to_string(b.last_xref_offset())
+                                : c.extra_trailer);
     auto doc = document_of(b);
     Bytes out = doc->save_incremental_update({}, {{9, "9 0 obj 1 endobj\n"}});
-    ASSERT_FALSE(out.empty()) << c.name;
+    ASSERT_FALSE(out.empty()) << c.name << ": " << doc->last_save_error();
     std::string prev = std::to_string(b.last_xref_offset());
     const std::string trailer_end =
         "/Root 1 0 R /Prev " + prev + c.expected_extra + " >>\nstartxref\n";
@@ -189,6 +207,10 @@ TEST(IncrementalWriter, KeptTrailerEntriesFromDictionaryText) {
       {"<< /Info<<>>/Root 1 0 R>>", " /Info <<>>"},
       {"<< /Info /None /Root 1 0 R >>", ""},
       {"<< /Type /XRef /ID [<02>] /W [1 2 1] >>", " /ID [<02>]"},
+      // Values only a mending reader makes out would make the update's trailer unreadable.
+      {"<< /ID [<AB> (x]y] /Info 7 0 R >>", " /Info 7 0 R"},
+      {"<< /Info << /Title (T >> /Root 1 0 R >>", ""},
+      {"<< /Info << /Title /T /Author >> /Root 1 0 R >>", ""},
       {"", ""},
   };
   for (const auto& c : cases) {
@@ -260,13 +282,18 @@ TEST(IncrementalWriter, EntriesCarryTheObjectsGeneration) {
       {"4 2 obj\n(x)\nendobj\n", "00002"},
       {"4 0 obj (x) endobj\n", "00000"},
       {"  4 65535 obj (x) endobj\n", "65535"},
-      {"5 3 obj (another number) endobj\n", "00000"},
-      {"(no header)\n", "00000"},
+      // Another number, or no header: the entry would find no object 4, and nothing is written.
+      {"5 3 obj (another number) endobj\n", ""},
+      {"(no header)\n", ""},
   };
   for (const auto& c : cases) {
     PdfBuilder b = small_file();
     auto doc = document_of(b);
     const std::string out = to_string(doc->save_incremental_update({{4, c.text}}, {}));
+    if (c.entry_gen.empty()) {
+      EXPECT_TRUE(out.empty()) << c.text;
+      continue;
+    }
     EXPECT_NE(out.find("xref\n4 1\n" + std::string(10 - std::to_string(b.size()).size(), '0') +
                        std::to_string(b.size()) + " " + c.entry_gen + " n \n"),
               std::string::npos)
@@ -326,7 +353,7 @@ TEST(IncrementalWriter, NumbersOutsideTheObjectRangeFailCleanly) {
     EXPECT_TRUE(doc->save_incremental_update({}, {{num, "x\n"}}).empty());
     EXPECT_NE(doc->last_save_error().find("past 8388607"), std::string::npos);
   }
-  Bytes last = doc->save_incremental_update({}, {{kMax, "x\n"}});
+  Bytes last = doc->save_incremental_update({}, {{kMax, std::to_string(kMax) + " 0 obj 1 endobj\n"}});
   EXPECT_NE(to_string(last).find("/Size 8388608 "), std::string::npos);
   doc->xref_offsets[kMax + 1] = 0;
   EXPECT_TRUE(doc->save_incremental_update({{1, "1 0 obj << >> endobj\n"}}, {}).empty());

@@ -233,3 +233,36 @@ TEST(ValueEnds, DictionariesArraysAndStrings) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a reader that gives up on damage reads whole: trailers that fail here make it repair
+// the file, and values that fail here must not be copied into an update's trailer.
+TEST(ReadsAsOneValue, WholeValuesOnly) {
+  struct Case {
+    const char* text;
+    bool value;
+    bool dictionary;
+  };
+  const Case cases[] = {
+      {"<< /Size 6 /Root 1 0 R /ID [<01> (x]y)] >>", true, true},
+      {"<< /A << /B [1 2 [3]] >> % c >>\n>> % after\n", true, true},
+      {"[<01> (a\\)b)]", true, false},
+      {"12 0 R", true, false},
+      {"<< /Size 6 /Note (never closed >>", false, false},
+      {"<< /Size 6 /Root 1 0 R", false, false},
+      {"<< /Size 6 /Root >>", false, false},
+      {"<< 5 /Size >>", false, false},
+      {"<< /A [1 2 >> ]", false, false},
+      {"<< /A 1 >> trailing", false, false},
+      {"<< /A ) >>", false, false},
+      {"[<AB> (x]y]", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KorExtract::reads_as_one_value(c.text), c.value) << c.text;
+    EXPECT_EQ(KorExtract::reads_as_one_dictionary(c.text), c.dictionary) << c.text;
+  }
+}
+
+}  // namespace

@@ -319,6 +319,8 @@ std::shared_ptr<KorExtract::KorPdfDocument> make_document(
   doc->data = doc->owned.empty() ? nullptr : doc->owned.data();
   doc->size = doc->owned.size();
   doc->xref_offsets = offsets;
+  // As opening leaves a file whose chain it read whole; a test of damage says otherwise.
+  doc->xref_chain_sound = true;
   for (auto& [num, place] : packed)
     doc->objstm_entries[num] = KorExtract::KorPdfDocument::ObjStreamEntry{place.first, place.second};
   return doc;

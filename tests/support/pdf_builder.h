@@ -135,7 +135,8 @@ class PdfBuilder {
 };
 
 // A document over a copy of bytes with the given offsets and object-stream places, made
-// without the opening step (no cross-reference reading, no page list).
+// without the opening step (no cross-reference reading, no page list); its chain counts as
+// sound, as opening finds that of a file the builder wrote.
 std::shared_ptr<KorExtract::KorPdfDocument> make_document(
     const Bytes& bytes, const std::map<int, uint64_t>& offsets,
     const std::map<int, std::pair<int, int>>& packed = {});

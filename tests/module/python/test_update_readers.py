@@ -125,6 +125,41 @@ def comment_between_trailer_keys_and_values():
     return classic_pdf(one_page_objects(), b"/Root 1 0 R /Info%c\n5 0 R /ID%c\n[<0102> <0304>]")
 
 
+LEADING = b"MIME-Version: 1.0\r\nContent-Type: application/pdf\r\n\r\n"
+
+
+def pointing_nowhere(pdf):
+    return pdf[:pdf.rindex(b"startxref")] + b"startxref\n99999\n%%EOF\n"
+
+
+def two_revisions(prev_text=b"OFFSET", trailer_tail=b""):
+    """The page's content replaced in a second revision, whose trailer states /Prev as
+    prev_text (OFFSET standing for the earlier section's offset) and ends with trailer_tail."""
+    older = classic_pdf(one_page_objects("OLDREVISION line"),
+                        b"/Root 1 0 R /Info 5 0 R /ID [<0102> <0304>]")
+    offset = int(re.findall(rb"startxref\s+(\d+)", older)[-1])
+    trailer = (b"/Root 1 0 R /Info 5 0 R /ID [<0102> <0304>] /Prev " +
+               prev_text.replace(b"OFFSET", b"%d" % offset) + trailer_tail)
+    return classic_pdf([(4, content("KEEPTHIS line", "SECRETWORD line"))], trailer,
+                       head=older)
+
+
+def check_listed_whole(pdf, out):
+    """No /Prev the damaged chain cannot follow; the trailer's entries kept."""
+    section = newest_section(out)
+    assert b"/Prev" not in section
+    assert b"/Info 5 0 R" in section and b"/ID [<0102> <0304>]" in section
+
+
+def check_packed_listed(pdf, out):
+    """A cross-reference stream listing the packed objects, without /Prev, keeping /Info and
+    /ID."""
+    section = newest_section(out)
+    assert re.match(rb"\d+ 0 obj\n<< /Type /XRef ", section), section[:80]
+    assert b"/Prev" not in section
+    assert b"/Info 5 0 R" in section and b"/ID [<0A> <0B>]" in section
+
+
 def check_trailer_kept(pdf, out):
     trailer = newest_section(out)
     assert b"/Info 5 0 R" in trailer and b"/ID [<0102> <0304>]" in trailer
@@ -187,6 +222,18 @@ CASES = {
         lambda pdf, out: None),
     "comments in the trailer": (comment_between_trailer_keys_and_values, check_trailer_kept),
     "comments in object headers": (headers_with_comments, lambda pdf, out: None),
+    # Offsets in a file with bytes before its header count from the header.
+    "leading bytes, classic table": (
+        lambda: LEADING + classic_pdf(one_page_objects(), b"/Root 1 0 R /Info 5 0 R"),
+        lambda pdf, out: None),
+    "leading bytes, packed objects": (lambda: LEADING + newest_section_a_stream(),
+                                      lambda pdf, out: None),
+    "stream file, startxref pointing nowhere": (
+        lambda: pointing_nowhere(newest_section_a_stream()), check_packed_listed),
+    "prev not an integer": (lambda: two_revisions(b"OFFSET.0"), check_listed_whole),
+    "prev a reference": (lambda: two_revisions(b"12 0 R"), check_listed_whole),
+    "damaged trailer": (lambda: two_revisions(trailer_tail=b" /Note (never closed"),
+                        check_listed_whole),
 }
 
 
@@ -250,7 +297,8 @@ def test_other_readers_read_the_update_as_we_do(tmp_path, sans, case, method):  
     rc_out, problems_out, pages = qpdf_view(target)
     assert rc_out in (0, rc_in) and problems_out <= problems_in, problems_out - problems_in
     assert pages == str(page_count)
-    assert pdfinfo_title(target) == pdfinfo_title(source) == ["Kept title"]
+    # The update keeps /Info even where a reader's repair of the input misses it.
+    assert pdfinfo_title(target) == ["Kept title"]
 
 
 def test_repaired_file_is_updated_from_its_newest_revision(sans):  # noqa: F811
@@ -283,3 +331,23 @@ def test_no_object_number_left_refuses_the_call(sans):  # noqa: F811
         Document(pdf).insert_text_to_pages_json(json.dumps(tasks), sans)
     with pytest.raises(RuntimeError):
         Document(pdf).redact_pages_bytes({0: [[0, 0, 612, 792]]})
+
+
+@pytest.mark.parametrize("method", ["redact", "insert"])
+@pytest.mark.parametrize("tail", ["pointing nowhere", "no startxref"])
+def test_encrypted_file_with_a_damaged_tail_is_refused(sans, tail, method):  # noqa: F811
+    """/Encrypt in a trailer the damaged tail does not lead to still makes the file encrypted:
+    clear objects written into it would leave no page any reader can read."""
+    encrypt = (9, b"<< /Filter /Standard /V 1 /R 2 /O <%s> /U <%s> /P -4 >>"
+               % (b"11" * 32, b"22" * 32))
+    pdf = classic_pdf(one_page_objects() + [encrypt],
+                      b"/Root 1 0 R /Info 5 0 R /Encrypt 9 0 R /ID [<0102> <0304>]")
+    pdf = pointing_nowhere(pdf) if tail == "pointing nowhere" else pdf[:pdf.rindex(b"startxref")]
+    doc = Document(pdf)
+    with pytest.raises(RuntimeError, match="encrypted"):
+        if method == "redact":
+            doc.redact_pages_bytes({0: [[0, 0, 612, 792]]})
+        else:
+            tasks = {"0": [{"text": "INSERTEDNOTE", "rect": [72, 300, 400, 340],
+                            "color": [0, 0, 0], "size": 12}]}
+            doc.insert_text_to_pages_json(json.dumps(tasks), sans)
