@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pdf/byte_classes.h"
 #include "pdf/deflate.h"
+#include "pdfium/object_scan.h"
 
 namespace KvFpdf {
 namespace {
@@ -134,6 +136,21 @@ bool locate_objects(KvFpdfDocument* document, ObjectPlace* places, int count) {
             static_cast<uint64_t>(entry->ofs) >= size) {
           fz_throw(ctx, FZ_ERROR_GENERIC, "object not in the file");
         }
+        place.where = entry->ofs;
+        if (const std::optional<ScannedObject> scanned =
+                scan_plain_object(data, size, static_cast<size_t>(entry->ofs))) {
+          if (scanned->num != i || scanned->gen != entry->gen) {
+            fz_throw(ctx, FZ_ERROR_GENERIC, "object not where the index says");
+          }
+          place.kind = scanned->xref_stream ? Kind::dropped : Kind::copied;
+          place.object_stream = scanned->object_stream;
+          place.gen = scanned->gen;
+          place.stream_data = static_cast<int64_t>(scanned->stream_data);
+          place.length = scanned->length;
+          place.end = static_cast<int64_t>(scanned->end);
+          continue;
+        }
+        // Any other shape is read by the library's parser, as it reads it.
         fz_seek(ctx, file, entry->ofs, SEEK_SET);
         int num = 0, gen = 0, try_repair = 0;
         int64_t stream_data = 0;
@@ -142,7 +159,6 @@ bool locate_objects(KvFpdfDocument* document, ObjectPlace* places, int count) {
           fz_throw(ctx, FZ_ERROR_GENERIC, "object not where the index says");
         }
         place.kind = Kind::copied;
-        place.where = entry->ofs;
         place.gen = gen;
         if (pdf_is_dict(ctx, obj)) {
           pdf_obj* type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
