@@ -110,6 +110,18 @@ class Scanner {
         break;
     }
     if (KorExtract::is_pdf_delimiter(c)) return token;  // ) { }
+    // Unsigned integers first: width arrays are thousands of them.
+    const size_t start = pos_;
+    while (pos_ < size_ && data_[pos_] >= '0' && data_[pos_] <= '9') ++pos_;
+    if (pos_ > start && pos_ - start <= kMaxIntegerDigits &&
+        (pos_ == size_ || KorExtract::is_pdf_space(data_[pos_]) ||
+         (KorExtract::is_pdf_delimiter(data_[pos_])))) {
+      token.kind = Kind::integer;
+      token.is_unsigned = true;
+      token.text = {reinterpret_cast<const char*>(data_) + start, pos_ - start};
+      return token;
+    }
+    pos_ = start;
     token.text = regular();
     if (token.text == "true" || token.text == "false" || token.text == "null") {
       token.kind = Kind::simple;
