@@ -29,8 +29,6 @@ void FontSlot::release() {
 }
 
 void FontSlot::reset_call_state() {
-  if (embed_font != nullptr) hb_font_destroy(embed_font);
-  embed_font = nullptr;
   if (embed_face != nullptr) FT_Done_Face(embed_face);
   embed_face = nullptr;
   std::vector<uint8_t>().swap(embed_data);
@@ -60,7 +58,6 @@ FontSlot& FontSlot::operator=(FontSlot&& other) noexcept {
   embedded_parts = std::move(other.embedded_parts);
   embed_data = std::move(other.embed_data);
   embed_face = std::exchange(other.embed_face, nullptr);
-  embed_font = std::exchange(other.embed_font, nullptr);
   return *this;
 }
 

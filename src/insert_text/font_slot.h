@@ -44,10 +44,10 @@ struct FontSlot {
   FontFileKey file;                // where the font was read from
   // Made by the first call that embeds the font, then kept with it.
   std::shared_ptr<const EmbeddedFontParts> embedded_parts;
-  // State of one call: a separate copy of the font for embedding.
+  // State of one call: a separate copy of the font and its face, read to make the parts while
+  // the page workers shape with face.
   std::vector<uint8_t> embed_data;
   FT_Face embed_face = nullptr;
-  hb_font_t* embed_font = nullptr;
 
   FontSlot() = default;
   ~FontSlot();

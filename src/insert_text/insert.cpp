@@ -3,12 +3,17 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <exception>
 #include <iostream>
+#include <locale>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <string_view>
 
 #include "insert_text/box_checks.h"
@@ -101,25 +106,33 @@ std::optional<std::string> array_references(const std::string& text,
   return references;
 }
 
-// Embeds every used slot: five objects each from next_number on; each font and its slot go to
-// context.fonts and context.font_slots.
-void embed_used_fonts(int& next_number, KorExtract::ObjectTextMap& added_objects,
-                      InsertionContext& context) {
+// A font the call embeds: its slot, the number of the first of its five objects, its BaseFont.
+struct NamedFont {
+  FontSlot* slot = nullptr;
+  int first_number = 0;
+  std::string base_font;
+};
+
+// Names every used slot and numbers its objects from next_number on; each font and its slot go
+// to context.fonts and context.font_slots, which is all the page workers need of it.
+std::vector<NamedFont> name_used_fonts(int& next_number, InsertionContext& context) {
   InsertionFontState& state = insertion_font_state();
   std::set<std::string> base_fonts;
+  std::vector<NamedFont> fonts;
   for_each_font_slot([&](FontSlot& slot, int bold, int italic, size_t k) {
     if (!slot.used) return;
-    // A font embedded by an earlier call has its parts kept: the copy, its face and its
-    // shaping font are made only to produce them (the page workers then shape with the
-    // slot's own font, the same bytes). Making them costs about 5 ms, most of it HarfBuzz
-    // preparing a new face, where one box on a small file takes under 2 ms in all.
-    if (!slot.embedded_parts) slot.embed_data = slot.font_data;
-    if (!slot.embedded_parts && slot.embed_face == nullptr) {
+    // A font embedded by an earlier call has its parts kept. The first call reads them from a
+    // face of its own, so that they can be made while the page workers shape with the slot's.
+    if (!slot.embedded_parts) {
+      slot.embed_data = slot.font_data;
       FT_Face face = nullptr;
       if (FT_New_Memory_Face(state.insertion_ft_library, slot.embed_data.data(),
                              static_cast<FT_Long>(slot.embed_data.size()), 0, &face) == 0) {
         slot.embed_face = face;
-        slot.embed_font = make_shaping_font(face);
+      } else {
+        // No face of its own: the parts come from the slot's, before any worker shapes.
+        slot.embedded_parts = std::make_shared<const EmbeddedFontParts>(
+            make_embedded_font_parts(slot.embed_data, slot.face));
       }
     }
     FT_Face face = slot.embed_face != nullptr ? slot.embed_face : slot.face;
@@ -134,18 +147,29 @@ void embed_used_fonts(int& next_number, KorExtract::ObjectTextMap& added_objects
     std::string base_font = subset_tag(s) + "+" + name;
     while (!base_fonts.insert(base_font).second) base_font = subset_tag(++s) + "+" + name;
 
-    if (!slot.embedded_parts) {
-      slot.embedded_parts = std::make_shared<const EmbeddedFontParts>(
-          make_embedded_font_parts(slot.embed_data, face));
-    }
-    EmbeddedFontObjects embedded =
-        write_embedded_font_objects(*slot.embedded_parts, next_number, base_font);
-    for (auto& [number, text] : embedded.objects) added_objects[number] = std::move(text);
-    slot.resource_name = embedded.resource_name;
-    context.fonts.push_back(PageFont{embedded.resource_name, next_number + 4});
+    slot.resource_name = "/" + base_font;
+    context.fonts.push_back(PageFont{slot.resource_name, next_number + 4});
     context.font_slots.push_back(&slot);
+    fonts.push_back(NamedFont{&slot, next_number, base_font});
     next_number += 5;
   });
+  return fonts;
+}
+
+// The five objects of each named font, into added_objects; a font's parts are made first where
+// no call made them before.
+void write_font_objects(const std::vector<NamedFont>& fonts,
+                        KorExtract::ObjectTextMap& added_objects) {
+  for (const NamedFont& font : fonts) {
+    FontSlot& slot = *font.slot;
+    if (!slot.embedded_parts) {
+      slot.embedded_parts = std::make_shared<const EmbeddedFontParts>(
+          make_embedded_font_parts(slot.embed_data, slot.embed_face));
+    }
+    EmbeddedFontObjects embedded =
+        write_embedded_font_objects(*slot.embedded_parts, font.first_number, font.base_font);
+    for (auto& [number, text] : embedded.objects) added_objects[number] = std::move(text);
+  }
 }
 
 struct CallStateReset {
@@ -308,14 +332,48 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
   // count stops there, so that numbering the new objects never overflows.
   int next_number = static_cast<int>(std::min<long long>(
       KorExtract::first_new_object_number(*document), KorExtract::limits::kMaxObjectNumber + 1LL));
-  embed_used_fonts(next_number, added_objects, context);
+  const std::vector<NamedFont> fonts = name_used_fonts(next_number, context);
   const Clock::time_point t2 = Clock::now();
 
   context.jobs.assign(pages.begin(), pages.end());
   context.document = document;
   context.progress = std::move(progress);
   context.page_count = static_cast<int>(context.jobs.size());
-  std::vector<std::optional<PageOutput>> outputs = run_page_work(context, threads);
+  std::vector<std::optional<PageOutput>> outputs;
+  // Making a font's parts (its program compressed, every glyph measured) is most of a first
+  // call's serial work: the pages are done meanwhile, on a thread of their own. On freeculture
+  // (352 pages, one box each) the parts take 2.2e8 instructions and the longest page worker
+  // 0.6e8, which no longer add up (callgrind).
+  std::thread page_thread;
+  std::exception_ptr page_error;
+  if (std::any_of(fonts.begin(), fonts.end(),
+                  [](const NamedFont& font) { return !font.slot->embedded_parts; })) {
+    try {
+      page_thread = std::thread([&] {
+        try {
+          outputs = run_page_work(context, threads);
+        } catch (...) {
+          page_error = std::current_exception();
+        }
+      });
+    } catch (const std::system_error&) {
+      // No thread to spare: the pages follow the fonts.
+    }
+  }
+  std::exception_ptr font_error;
+  try {
+    write_font_objects(fonts, added_objects);
+  } catch (...) {
+    font_error = std::current_exception();
+  }
+  if (page_thread.joinable()) {
+    page_thread.join();
+  } else if (!font_error) {
+    outputs = run_page_work(context, threads);
+  }
+  // A font's error first, as when the fonts were written before any page.
+  if (font_error) std::rethrow_exception(font_error);
+  if (page_error) std::rethrow_exception(page_error);
   const Clock::time_point t3 = Clock::now();
 
   const int q = next_number, Q = next_number + 1;
@@ -357,12 +415,18 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
   std::vector<uint8_t> result =
       document->save_incremental_update(context.replaced_objects, added_objects);
   const Clock::time_point t5 = Clock::now();
-  std::cout << "Text insertion timing:\n"
-            << "  Font Resolve: " << seconds_between(t0, t1) << "s\n"
-            << "  Font Subset : " << seconds_between(t1, t2) << "s\n"
-            << "  Pages Loop  : " << seconds_between(t2, t3) << "s\n"
-            << "  Dict Update : " << seconds_between(t3, t4) << "s\n"
-            << "  Save Increm : " << seconds_between(t4, t5) << "s\n";
+  // Written in one piece: where standard output is unbuffered (PYTHONUNBUFFERED), each part
+  // was a system call of its own, and the thirteen of them took 0.7 to 1 ms a call, half of
+  // one box on a small file (median over the real corpus, a busy machine).
+  std::ostringstream report;
+  report.imbue(std::locale::classic());
+  report << "Text insertion timing:\n"
+         << "  Font Resolve: " << seconds_between(t0, t1) << "s\n"
+         << "  Font Subset : " << seconds_between(t1, t2) << "s\n"
+         << "  Pages Loop  : " << seconds_between(t2, t3) << "s\n"
+         << "  Dict Update : " << seconds_between(t3, t4) << "s\n"
+         << "  Save Increm : " << seconds_between(t4, t5) << "s\n";
+  std::cout << report.str();
   // An empty result would hand the caller its unchanged file as if the text were in it.
   if (result.empty()) {
     const std::string reason = document->last_save_error();

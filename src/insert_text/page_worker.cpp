@@ -66,7 +66,7 @@ void append_task(std::string& content, const KorInsertTextTask& task, const Font
   const float x0 = task.rect[0], y0 = task.rect[1], x1 = task.rect[2], y1 = task.rect[3];
   const float w = x1 - x0, h = y1 - y0;
   if (!(w > 0) || !(h > 0)) return;
-  hb_font_t* font = slot.embed_font != nullptr ? slot.embed_font : slot.shaping_font;
+  hb_font_t* font = slot.shaping_font;
   if (font == nullptr) return;
   float size = task.size;
   std::string text = task.text;

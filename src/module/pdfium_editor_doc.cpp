@@ -39,38 +39,30 @@ int append_to_vector_write_block(FPDF_FILEWRITE* header, const void* data, unsig
   return 1;
 }
 
-// The sink of save(): the file becomes the bytes object itself, made once at its size, since
-// the layer hands it over in one block; a further block is joined on. Without the string in
-// between, text insertion on pgfmanual (one box a page, its result passed through save) took
-// 1.25 s instead of 1.54 s a process and 30.1 thousand page faults instead of 32.4 (perf stat
-// -r 5, twice each, a busy machine).
-struct BytesFileWrite {
-  FPDF_FILEWRITE header;
-  PyObject* bytes = nullptr;  // owned; made by the first block
+// The memory of save(): the file is written straight into the bytes object, made at its
+// length. Earlier the layer wrote the file into a buffer of its own, copied into the bytes
+// object in one block: one box inserted on each file of the real corpus spent a fifth of its
+// time in that copy (perf samples), and three passes took 15.2 thousand page faults instead
+// of 10.6 (perf stat; a busy machine).
+struct BytesReserve {
+  PyObject* bytes = nullptr;  // owned
   bool out_of_memory = false;
 };
 
-int append_to_bytes_write_block(FPDF_FILEWRITE* header, const void* data, unsigned long size) {
-  if (size == 0) return 1;
-  auto* sink = reinterpret_cast<BytesFileWrite*>(header);
-  const auto* text = static_cast<const char*>(data);
-  const Py_ssize_t used = sink->bytes != nullptr ? PyBytes_GET_SIZE(sink->bytes) : 0;
-  if (size > static_cast<unsigned long>(PY_SSIZE_T_MAX - used)) {
+unsigned char* reserve_bytes(void* user, size_t size) {
+  auto* sink = static_cast<BytesReserve*>(user);
+  if (size > static_cast<size_t>(PY_SSIZE_T_MAX)) {
     sink->out_of_memory = true;
-    return 0;
+    return nullptr;
   }
-  const auto added = static_cast<Py_ssize_t>(size);
-  if (sink->bytes == nullptr) {
-    sink->bytes = PyBytes_FromStringAndSize(text, added);
-  } else if (_PyBytes_Resize(&sink->bytes, used + added) == 0) {
-    std::memcpy(PyBytes_AS_STRING(sink->bytes) + used, text, size);
-  }
+  Py_XDECREF(sink->bytes);
+  sink->bytes = PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(size));
   if (sink->bytes == nullptr) {
     PyErr_Clear();  // reported as std::bad_alloc once the layer returns
     sink->out_of_memory = true;
-    return 0;
+    return nullptr;
   }
-  return 1;
+  return reinterpret_cast<unsigned char*>(PyBytes_AS_STRING(sink->bytes));
 }
 
 struct PageCloser {
@@ -175,10 +167,8 @@ std::string PyPdfiumEditorDoc::save_bytes() {
 
 py::bytes PyPdfiumEditorDoc::save() {
   if (doc == nullptr) throw std::runtime_error("Invalid document");
-  BytesFileWrite sink;
-  sink.header.version = 1;
-  sink.header.WriteBlock = append_to_bytes_write_block;
-  const bool saved = FPDF_SaveAsCopy(doc, &sink.header, 0) != 0;
+  BytesReserve sink;
+  const bool saved = KvFpdf_SaveAsCopyInto(doc, reserve_bytes, &sink) != 0;
   py::object bytes = py::reinterpret_steal<py::object>(sink.bytes);
   if (!saved) {
     if (sink.out_of_memory) throw std::bad_alloc();

@@ -130,6 +130,11 @@ FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
 // A full save, handed to file_write block by block. Fails, with the reason as the last error,
 // when the document cannot be written or read back, or when a block is refused.
 FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags);
+// This layer's own: the same file written straight into memory that reserve gives for its whole
+// length (null when it has none: the save fails), where a sink of blocks would hold the file
+// once more before it is copied to its place.
+FPDF_BOOL KvFpdf_SaveAsCopyInto(FPDF_DOCUMENT document,
+                                unsigned char* (*reserve)(void* user, size_t size), void* user);
 
 // Pages, found by the page-tree walk the document core uses (pdf/page_tree_walk.h), never by
 // the /Count the file claims. Width and height are those of the visible page, the crop box

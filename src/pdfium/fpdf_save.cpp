@@ -1,5 +1,6 @@
 // Saving a whole document, and importing pages from another (or the same) document.
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -148,6 +149,37 @@ FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FP
     offset += size;
   }
   return 1;
+}
+
+FPDF_BOOL KvFpdf_SaveAsCopyInto(FPDF_DOCUMENT document,
+                                unsigned char* (*reserve)(void* user, size_t size), void* user) {
+  if (document == nullptr || reserve == nullptr) return 0;
+  KvFpdf::set_last_error(FPDF_ERR_SUCCESS);
+  bool refused = false;  // reserve had no memory
+  auto place = [&](size_t size) {
+    unsigned char* out = reserve(user, size);
+    refused = out == nullptr;
+    return out;
+  };
+  try {
+    if (KvFpdf::write_verbatim(document, place)) return 1;
+    if (refused) {
+      KvFpdf::set_last_error(FPDF_ERR_MEMORY);
+      return 0;
+    }
+    std::vector<unsigned char> bytes;
+    if (!write_full_copy(document, bytes)) return 0;
+    unsigned char* out = place(bytes.size());
+    if (out == nullptr) {
+      KvFpdf::set_last_error(FPDF_ERR_MEMORY);
+      return 0;
+    }
+    if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    KvFpdf::set_last_error(FPDF_ERR_MEMORY);
+    return 0;
+  }
 }
 
 namespace {

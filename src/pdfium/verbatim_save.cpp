@@ -5,12 +5,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "pdf/byte_classes.h"
 #include "pdf/deflate.h"
+#include "pdfium/object_scan.h"
 
 namespace KvFpdf {
 namespace {
@@ -134,6 +137,21 @@ bool locate_objects(KvFpdfDocument* document, ObjectPlace* places, int count) {
             static_cast<uint64_t>(entry->ofs) >= size) {
           fz_throw(ctx, FZ_ERROR_GENERIC, "object not in the file");
         }
+        place.where = entry->ofs;
+        if (const std::optional<ScannedObject> scanned =
+                scan_plain_object(data, size, static_cast<size_t>(entry->ofs))) {
+          if (scanned->num != i || scanned->gen != entry->gen) {
+            fz_throw(ctx, FZ_ERROR_GENERIC, "object not where the index says");
+          }
+          place.kind = scanned->xref_stream ? Kind::dropped : Kind::copied;
+          place.object_stream = scanned->object_stream;
+          place.gen = scanned->gen;
+          place.stream_data = static_cast<int64_t>(scanned->stream_data);
+          place.length = scanned->length;
+          place.end = static_cast<int64_t>(scanned->end);
+          continue;
+        }
+        // Any other shape is read by the library's parser, as it reads it.
         fz_seek(ctx, file, entry->ofs, SEEK_SET);
         int num = 0, gen = 0, try_repair = 0;
         int64_t stream_data = 0;
@@ -142,7 +160,6 @@ bool locate_objects(KvFpdfDocument* document, ObjectPlace* places, int count) {
           fz_throw(ctx, FZ_ERROR_GENERIC, "object not where the index says");
         }
         place.kind = Kind::copied;
-        place.where = entry->ofs;
         place.gen = gen;
         if (pdf_is_dict(ctx, obj)) {
           pdf_obj* type = pdf_dict_get(ctx, obj, PDF_NAME(Type));
@@ -232,9 +249,9 @@ std::string trailer_entries(const TrailerText& trailer, const std::string& info,
 }
 
 // A classic table: every object is written plainly.
-void append_xref_table(std::vector<unsigned char>& out, const std::vector<ObjectPlace>& places,
-                       const std::vector<uint64_t>& offsets, const std::string& entries) {
-  const uint64_t section = out.size();
+void append_xref_table(std::vector<unsigned char>& out, uint64_t section,
+                       const std::vector<ObjectPlace>& places, const std::vector<uint64_t>& offsets,
+                       const std::string& entries) {
   const size_t count = places.size();
   append(out, "xref\n0 ");
   append_number(out, count);
@@ -260,15 +277,15 @@ void append_xref_table(std::vector<unsigned char>& out, const std::vector<Object
 // A cross-reference stream, which keeps the compressed objects in their object streams. It
 // takes the first number that no object uses, so that saving the saved file again gives the
 // same bytes. False when zlib fails.
-bool append_xref_stream(std::vector<unsigned char>& out, const std::vector<ObjectPlace>& places,
-                        const std::vector<uint64_t>& offsets, const std::string& entries) {
+bool append_xref_stream(std::vector<unsigned char>& out, uint64_t section,
+                        const std::vector<ObjectPlace>& places, const std::vector<uint64_t>& offsets,
+                        const std::string& entries) {
   size_t self = 1;
   while (self < places.size() &&
          (places[self].kind == Kind::copied || places[self].kind == Kind::compressed)) {
     ++self;
   }
   const size_t count = std::max(places.size(), self + 1);
-  const uint64_t section = out.size();
   uint64_t widest = section;
   for (size_t i = 1; i < places.size(); ++i) {
     if (places[i].kind == Kind::compressed) {
@@ -322,8 +339,7 @@ bool append_xref_stream(std::vector<unsigned char>& out, const std::vector<Objec
 
 }  // namespace
 
-bool write_verbatim(KvFpdfDocument* document, std::vector<unsigned char>& bytes) {
-  bytes.clear();
+bool write_verbatim(KvFpdfDocument* document, const std::function<unsigned char*(size_t)>& reserve) {
   if (document->modified || document->file_bytes.empty()) return false;
   int count = 0;
   TrailerText trailer;
@@ -344,30 +360,52 @@ bool write_verbatim(KvFpdfDocument* document, std::vector<unsigned char>& bytes)
     return p.kind == Kind::compressed;
   });
 
-  const unsigned char* data = document->file_bytes.data();
-  bytes.reserve(document->file_bytes.size() + static_cast<size_t>(count) * 20 + 1024);
+  // Laid out first, so that the file is written once, into memory of its own length.
+  std::vector<unsigned char> header;
   // Object streams came with version 1.5.
   const int version = compressed ? std::max(trailer.version, 15) : trailer.version;
-  append(bytes, "%PDF-");
-  append_number(bytes, static_cast<uint64_t>(version / 10));
-  append(bytes, ".");
-  append_number(bytes, static_cast<uint64_t>(version % 10));
-  append(bytes, "\n%\xC2\xB5\xC2\xB6\n");
+  append(header, "%PDF-");
+  append_number(header, static_cast<uint64_t>(version / 10));
+  append(header, ".");
+  append_number(header, static_cast<uint64_t>(version % 10));
+  append(header, "\n%\xC2\xB5\xC2\xB6\n");
   std::vector<uint64_t> offsets(static_cast<size_t>(count), 0);
+  uint64_t at = header.size();
   for (size_t i = 1; i < places.size(); ++i) {
     if (places[i].kind != Kind::copied) continue;
-    offsets[i] = bytes.size();
-    bytes.insert(bytes.end(), data + places[i].where, data + places[i].end);
-    bytes.push_back('\n');
+    offsets[i] = at;
+    at += static_cast<uint64_t>(places[i].end - places[i].where) + 1;  // and a line end
   }
+  std::vector<unsigned char> section;
   const std::string entries = trailer_entries(trailer, info, id);
   if (!compressed) {
-    append_xref_table(bytes, places, offsets, entries);
-  } else if (!append_xref_stream(bytes, places, offsets, entries)) {
-    bytes.clear();
+    append_xref_table(section, at, places, offsets, entries);
+  } else if (!append_xref_stream(section, at, places, offsets, entries)) {
     return false;
   }
+
+  unsigned char* out = reserve(static_cast<size_t>(at) + section.size());
+  if (out == nullptr) return false;
+  const unsigned char* data = document->file_bytes.data();
+  std::memcpy(out, header.data(), header.size());
+  for (size_t i = 1; i < places.size(); ++i) {
+    if (places[i].kind != Kind::copied) continue;
+    const auto length = static_cast<size_t>(places[i].end - places[i].where);
+    std::memcpy(out + offsets[i], data + places[i].where, length);
+    out[offsets[i] + length] = '\n';
+  }
+  std::memcpy(out + at, section.data(), section.size());
   return true;
+}
+
+bool write_verbatim(KvFpdfDocument* document, std::vector<unsigned char>& bytes) {
+  bytes.clear();
+  const bool written = write_verbatim(document, [&bytes](size_t size) {
+    bytes.resize(size);
+    return bytes.data();
+  });
+  if (!written) bytes.clear();
+  return written;
 }
 
 }  // namespace KvFpdf

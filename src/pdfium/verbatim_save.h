@@ -7,6 +7,7 @@
 // machine, from 1.83 to 5.60 (pgfmanual), 1.87 to 7.44 (source2e), 1.74 to 2.91 (freeculture).
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "pdfium/fpdf_internal.h"
@@ -22,5 +23,9 @@ namespace KvFpdf {
 // repair or encrypted, or an object's bytes cannot be found where the index says; the caller
 // then writes it object by object.
 bool write_verbatim(KvFpdfDocument* document, std::vector<unsigned char>& bytes);
+// The same file written into the memory reserve gives for its whole length, once the document
+// is known to qualify; false, with reserve never called, when it does not, and false too when
+// reserve gives null.
+bool write_verbatim(KvFpdfDocument* document, const std::function<unsigned char*(size_t)>& reserve);
 
 }  // namespace KvFpdf

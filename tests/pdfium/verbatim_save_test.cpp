@@ -241,3 +241,59 @@ TEST(VerbatimSave, ASaveThatCannotBeReadBackFails) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Reserved {
+  Bytes bytes;
+  int calls = 0;
+  bool refuse = false;
+};
+
+unsigned char* reserve_into(void* user, size_t size) {
+  auto* reserved = static_cast<Reserved*>(user);
+  ++reserved->calls;
+  if (reserved->refuse) return nullptr;
+  reserved->bytes.assign(size, 0xEE);  // every byte must be written over
+  return reserved->bytes.data();
+}
+
+}  // namespace
+
+// Written straight into the caller's memory, a save gives the bytes the block sink gets, by
+// either writer; memory refused fails the save as memory, after one request.
+TEST(VerbatimSave, SaveIntoCallersMemory) {
+  PdfBuilder plain;
+  plain.add_object(1, kCatalog);
+  plain.add_object(2, kPages);
+  plain.add_object(3, kPage);
+  plain.add_stream(4, "", to_bytes("0 0 1 1 re f"));
+  plain.set_root(1);
+  plain.write_xref_table();
+  // The same objects behind a cross-reference offset that points nowhere: opened by repair,
+  // written object by object.
+  std::string broken = to_string(plain.bytes());
+  const size_t startxref = broken.rfind("startxref\n") + 10;
+  broken.replace(startxref, broken.find('\n', startxref) - startxref, "9");
+  const struct {
+    const char* label;
+    Bytes input;
+  } cases[] = {{"copied whole", plain.bytes()}, {"written again", to_bytes(broken)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Bytes expected = resaved(c.input);
+    ASSERT_FALSE(expected.empty());
+    FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(c.input.data(), c.input.size(), nullptr);
+    ASSERT_NE(doc, nullptr);
+    Reserved reserved;
+    EXPECT_TRUE(KvFpdf_SaveAsCopyInto(doc, reserve_into, &reserved));
+    EXPECT_EQ(reserved.calls, 1);
+    EXPECT_EQ(reserved.bytes, expected);
+    Reserved refused;
+    refused.refuse = true;
+    EXPECT_FALSE(KvFpdf_SaveAsCopyInto(doc, reserve_into, &refused));
+    EXPECT_EQ(refused.calls, 1);
+    EXPECT_EQ(FPDF_GetLastError(), FPDF_ERR_MEMORY);
+    FPDF_CloseDocument(doc);
+  }
+}
