@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string dict = page.dict;
     try {
       Korvane::add_fonts_to_page_resources(*doc, document_mutex, result_mutex, replaced,
-                                           "/AHOVCJ+F 9 0 R ", page, dict, &memo);
+                                           {{"/AHOVCJ+F", 9}}, page, dict, &memo);
       const std::string wrapped =
           Korvane::wrap_page_contents(*doc, dict, next, next + 1, next + 2);
       replaced[page.num] = std::to_string(page.num) + " 0 obj\n" + wrapped + "\nendobj\n";

@@ -228,16 +228,17 @@ class DrawnStreams {
   // Whether the drawer's content draws the resource name as the kind: resources may name
   // more than their content draws (one dictionary shared by many forms).
   bool draws(const Drawer& drawer, const std::string& name, Kind kind) {
-    auto [it, added] = drawn_names_.try_emplace(drawer.def->offset);
-    if (added) {
+    const auto emplaced = drawn_names_.try_emplace(drawer.def->offset);
+    auto& names = emplaced.first->second;
+    if (emplaced.second) {
       const KorPdfObject obj = revisions_.read(drawer.num, *drawer.def);
       const std::vector<uint8_t> content =
           KorExtract::decode_stream(obj.stream, obj.dict, &doc_);
       for_each_named_operator(content, [&](const std::string& keyword, const std::string& name) {
-        it->second.emplace(keyword, name);
+        names.emplace(keyword, name);
       });
     }
-    const auto has = [&](const char* op) { return it->second.count({op, name}) != 0; };
+    const auto has = [&](const char* op) { return names.count({op, name}) != 0; };
     switch (kind) {
       case Kind::kForm:
         return has("Do");
