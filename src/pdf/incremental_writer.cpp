@@ -9,6 +9,7 @@
 #include "pdf/document.h"
 #include "pdf/limits.h"
 #include "pdf/object_headers.h"
+#include "pdf/pdf_values.h"
 #include "pdf/update_check.h"
 
 namespace KorExtract {
@@ -63,8 +64,9 @@ std::optional<std::string_view> packable_value(std::string_view text, int num) {
   const size_t end = value.rfind("endobj");
   if (end == std::string_view::npos) return std::nullopt;
   value = value.substr(0, end);
-  // A stream cannot stand in an object stream.
-  if (value.find("stream") != std::string_view::npos) return std::nullopt;
+  // A stream cannot stand in an object stream: its data follows the value, so the text is not
+  // one value; neither is a damaged one, which is left standing alone as the file had it.
+  if (!reads_as_one_value(value)) return std::nullopt;
   return value;
 }
 

@@ -600,4 +600,22 @@ TEST(IncrementalWriter, UpdateOpensAndChainsToASecondUpdate) {
   EXPECT_EQ(again->read_obj(next + 1).body, "(x) ");
 }
 
+// What may go into an update's object stream: one whole value, whatever its strings hold.
+TEST(PackableValue, OneWholeValueOnly) {
+  struct Case {
+    const char* text;
+    bool packable;
+  };
+  const Case cases[] = {
+      {"4 0 obj\n<< /Note (upstream) >>\nendobj\n", true},
+      {"4 0 obj\n[/endstream (stream)]\nendobj\n", true},
+      {"4 0 obj\n<< /Length 2 >>\nstream\nab\nendstream\nendobj\n", false},
+      {"4 0 obj\n<< /Note (never closed >>\nendobj\n", false},
+      {"5 0 obj\n(another number)\nendobj\n", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KorExtract::packable_value(c.text, 4).has_value(), c.packable) << c.text;
+  }
+}
+
 }  // namespace
