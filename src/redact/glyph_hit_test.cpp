@@ -190,7 +190,8 @@ bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& stat
     if (width_map != nullptr) {
       if (auto it = width_map->find(static_cast<int>(code)); it != width_map->end()) w = it->second;
     }
-    const float tw = (k <= 2 && code == 32) ? state.word_spacing : 0.0f;
+    // Only the one-byte code 32 takes word spacing, as extraction and renderers apply it.
+    const float tw = (k == 1 && code == 32) ? state.word_spacing : 0.0f;
 
     const float e = tm[4] + state.rise * tm[2];
     const float f = tm[5] + state.rise * tm[3];
