@@ -441,7 +441,14 @@ void show_text_string(InterpreterState& st, const std::vector<uint8_t>& bytes) {
       glyph.advance = advance;
       rendering_matrix_origin(gs, m);
       std::copy(m, m + 6, glyph.glyph_matrix);
-      glyph.clipped = clip_test.clipped(m[4], m[5], advance);
+      if (gs.turned_glyphs) {
+        // The character stands where the turned glyph is drawn, its box as wide as that.
+        glyph.glyph_matrix[4] += gs.glyph_x0 * m[0];
+        glyph.glyph_matrix[5] += gs.glyph_x0 * m[1];
+        glyph.advance = gs.glyph_x1 - gs.glyph_x0;
+      }
+      glyph.clipped =
+          clip_test.clipped(glyph.glyph_matrix[4], glyph.glyph_matrix[5], glyph.advance);
       if (!clean_code_points(gs.unicode_map, code, glyph.code_points)) glyph.clipped = true;
       glyph.first_code_point = glyph.code_points[0];
     }

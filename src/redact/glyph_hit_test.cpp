@@ -151,6 +151,9 @@ KorRedactFontMetrics redact_font_metrics(const KorExtract::FontWidthMap* widths,
     font.ascent = vmetrics->ascent;
     font.descent = vmetrics->descent;
     if (vmetrics->wmode == 1) font.vertical = vmetrics;
+    font.turned_glyphs = vmetrics->turned_glyphs;
+    font.glyph_x0 = vmetrics->glyph_x0;
+    font.glyph_x1 = vmetrics->glyph_x1;
   }
   return font;
 }
@@ -205,6 +208,8 @@ bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& stat
     const KorExtract::Rect core =
         vertical != nullptr
             ? KorExtract::glyph_core_box(g.data(), -v.origin_x, v.advance, w - v.origin_x, 0)
+        : font.turned_glyphs
+            ? KorExtract::glyph_core_box(g.data(), font.glyph_x0, descent, font.glyph_x1, ascent)
             : KorExtract::glyph_core_box(g.data(), 0, descent, w, ascent);
     // A glyph placed by numbers single precision cannot hold is drawn nowhere: it is kept, and
     // its NaN box would otherwise meet every zone.
