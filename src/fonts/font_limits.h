@@ -48,6 +48,14 @@ inline constexpr size_t kMaxType3GlyphSavedStates = 64;
 // measured box stays finite as a float.
 inline constexpr double kMaxType3GlyphCoordinate = 1e30;
 
+// A Type3 font's box in text space, em: a /FontBBox taller than kType3TrustedExtentEm is cut
+// to what the glyph procedures draw (a hostile [0 -1e30 1000 1e30] would make every glyph
+// page-wide), and no extent goes past kMaxType3ExtentEm. A font with an identity matrix set
+// at a quarter point has boxes of some 50 em; 1000 em of a 12 pt font is already larger than
+// any page.
+inline constexpr float kType3TrustedExtentEm = 3.0f;
+inline constexpr float kMaxType3ExtentEm = 1000.0f;
+
 // Form XObjects nest at most this deep below the page, as the content interpreter descends.
 inline constexpr int kMaxFormDepth = 32;
 // Forms one page's collection may enter over all levels. Forms that share the resources of
