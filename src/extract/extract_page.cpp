@@ -8,6 +8,7 @@
 #include "extract/text_extractor.h"
 #include "extract/pdf_interpreter.h"
 #include "fonts/display_matrix.h"
+#include "fonts/glyph_ink_boxes.h"
 #include "fonts/graphics_state_fonts.h"
 #include "fonts/optional_content.h"
 #include "fonts/page_geometry.h"
@@ -41,6 +42,7 @@ ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document
       KorExtract::page_hidden_property_names(doc, page_index);
   const std::shared_ptr<const KorExtract::GraphicsStateFonts> state_fonts =
       KorExtract::page_graphics_state_fonts(doc, page_index);
+  const KorExtract::PageFontInkBoxes ink_boxes = KorExtract::page_font_ink_boxes(doc, page_index);
 
   // The call's own: a page with one huge line, or one that throws half way, leaves nothing
   // behind on the thread.
@@ -61,7 +63,8 @@ ExtractedPage extract_page(std::shared_ptr<KorExtract::KorPdfDocument>& document
                                       .forms = forms.get(),
                                       .page_clip = &visible,
                                       .hidden_properties = hidden.get(),
-                                      .graphics_state_fonts = state_fonts.get()});
+                                      .graphics_state_fonts = state_fonts.get(),
+                                      .ink_boxes = &ink_boxes});
   ExtractedPage result;
   result.page = extractor.take_finished_page();
   result.geometry = geometry;

@@ -56,6 +56,7 @@ struct GraphicsTextState {
   bool turned_glyphs = false;
   float glyph_x0 = 0, glyph_x1 = 0;
   const KorFontVerticalMetrics* vertical = nullptr;
+  const FontInkBoxes* ink_boxes = nullptr;  // null when no program gives them
   int bidi_carry = 0;
   uint32_t fill_color = 0;
   uint32_t stroke_color = 0;

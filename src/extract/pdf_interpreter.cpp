@@ -209,6 +209,12 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
   gs.wmode = 0;
   gs.vertical = nullptr;
   gs.turned_glyphs = false;
+  gs.ink_boxes = nullptr;
+  if (res.ink_boxes != nullptr) {
+    if (auto it = res.ink_boxes->find(key); it != res.ink_boxes->end()) {
+      gs.ink_boxes = it->second.get();
+    }
+  }
 
   const std::string lower = to_lower_copy(strip_font_subset_prefix(name));
   for (const char* word : {"bold", "black", "heavy", "demi"}) {
@@ -321,6 +327,7 @@ void inherit_font(const GraphicsTextState& from, GraphicsTextState& to) {
   to.turned_glyphs = from.turned_glyphs;
   to.glyph_x0 = from.glyph_x0;
   to.glyph_x1 = from.glyph_x1;
+  to.ink_boxes = from.ink_boxes;
 }
 
 void invoke_form(InterpreterState& st, const Resources& res, const std::string& name) {
@@ -360,7 +367,8 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
                            .depth = res.depth + 1,
                            .page_clip = res.page_clip,
                            .hidden_properties = form.hidden_properties.get(),
-                           .graphics_state_fonts = form.graphics_state_fonts.get()};
+                           .graphics_state_fonts = form.graphics_state_fonts.get(),
+                           .ink_boxes = form.font_ink_boxes.get()};
   // The form's content is shared and immutable; holding it keeps it alive for the call.
   const std::shared_ptr<const std::vector<uint8_t>> bytes = form.content;
   run_content(*bytes, inner, form_res);

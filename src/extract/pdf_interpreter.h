@@ -42,6 +42,9 @@ struct InterpreterInputs {
   const int* render_mode = nullptr;
   const HiddenPropertyNames* hidden_properties = nullptr;
   const GraphicsStateFonts* graphics_state_fonts = nullptr;
+  // The fonts' glyph ink boxes by resource name; without them a glyph on the edge of the page
+  // or clip is tested by its font's box alone.
+  const PageFontInkBoxes* ink_boxes = nullptr;
 };
 
 class KorPdfInterpreter {

@@ -14,6 +14,8 @@
 #include "extract/content_lexer.h"
 #include "extract/glyph_box.h"
 #include "fonts/base_encodings.h"
+#include "fonts/display_matrix.h"
+#include "fonts/glyph_ink_boxes.h"
 #include "pdf/lexers.h"
 
 namespace KorExtract {
@@ -98,11 +100,19 @@ void rendering_matrix_origin(const GraphicsTextState& gs, float out[6]) {
   out[5] = x * ctm[1] + y * ctm[3] + ctm[5];
 }
 
+// Whether a box lies wholly outside the area: touching counts as outside, and comparisons
+// with NaN as inside.
+bool wholly_outside(const Rect& box, const Rect& area) {
+  return box.x1 <= area.x0 || box.y1 <= area.y0 || box.x0 >= area.x1 || box.y0 >= area.y1;
+}
+
 // The clip test of the glyphs that share one linear part. A glyph is kept when the page and
 // the clip take it as a redaction zone over them would (its box from the descent up to the
 // ascent, shrunk by a tenth), and when its box from the baseline up reaches into them: a word
-// set above the top edge shows no more there than the tails of a few letters. Glyphs of a
-// degenerate matrix are never clipped.
+// set above the top edge shows no more there than the tails of a few letters. A glyph whose
+// box the edge cuts is kept only when its ink reaches in too, where its program gives the ink:
+// a crop mark below the page reaches in by its font's ascent alone. Glyphs of a degenerate
+// matrix are never clipped.
 class GlyphClipTest {
  public:
   GlyphClipTest(const GraphicsTextState& gs, const float m[6])
@@ -110,19 +120,29 @@ class GlyphClipTest {
         ascent_(std::isfinite(gs.ascent) && gs.ascent > 0.01f ? gs.ascent : 0.8f),
         descent_(std::isfinite(gs.descent) && gs.descent < -0.01f ? gs.descent : -0.2f),
         whole_(m, descent_, ascent_),
-        up_(m, 0, ascent_) {
+        up_(m, 0, ascent_),
+        // A turned Type3 glyph's character stands away from its origin; its font's box holds.
+        ink_boxes_(gs.turned_glyphs ? nullptr : gs.ink_boxes),
+        linear_{m[0], m[1], m[2], m[3]} {
     if (!gs.has_clip) return;
     const float s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
     active_ = s > 0;
   }
 
-  // A horizontal glyph at the origin (ox, oy), its advance wide.
-  bool clipped(float ox, float oy, float advance) const {
+  // A horizontal glyph of the code at the origin (ox, oy), its advance wide; a code below 0
+  // has no ink box.
+  bool clipped(float ox, float oy, float advance, int code) const {
     if (!active_) return false;
-    if (!area_meets_core(clip_, core_of(whole_.box(ox, oy, advance)))) return true;
-    // Touching counts as outside, and comparisons with NaN as inside.
-    const Rect up = up_.box(ox, oy, advance);
-    return up.x1 <= clip_.x0 || up.y1 <= clip_.y0 || up.x0 >= clip_.x1 || up.y0 >= clip_.y1;
+    const Rect whole = whole_.box(ox, oy, advance);
+    if (!area_meets_core(clip_, core_of(whole))) return true;
+    if (wholly_outside(up_.box(ox, oy, advance), clip_)) return true;
+    // Most glyphs lie wholly inside: they never ask for their ink.
+    if (ink_boxes_ == nullptr || code < 0 || wholly_inside(whole)) return false;
+    Rect ink;
+    if (!ink_boxes_->box(code, ink)) return false;
+    return wholly_outside(
+        transform_rect(ink, DisplayMatrix{linear_[0], linear_[1], linear_[2], linear_[3], ox, oy}),
+        clip_);
   }
 
   // A vertical glyph: the glyph-space box (x0, y0)-(x1, y1) of its cell under m.
@@ -132,11 +152,17 @@ class GlyphClipTest {
   }
 
  private:
+  bool wholly_inside(const Rect& box) const {
+    return box.x0 >= clip_.x0 && box.y0 >= clip_.y0 && box.x1 <= clip_.x1 && box.y1 <= clip_.y1;
+  }
+
   Rect clip_;
   bool active_ = false;
   float ascent_, descent_;
   GlyphBoxes whole_;  // from the descent up to the ascent
   GlyphBoxes up_;     // from the baseline up
+  const FontInkBoxes* ink_boxes_;
+  float linear_[4];
 };
 
 // One add_char call, within the page's character budget.
@@ -448,7 +474,7 @@ void show_text_string(InterpreterState& st, const std::vector<uint8_t>& bytes) {
         glyph.advance = gs.glyph_x1 - gs.glyph_x0;
       }
       glyph.clipped =
-          clip_test.clipped(glyph.glyph_matrix[4], glyph.glyph_matrix[5], glyph.advance);
+          clip_test.clipped(glyph.glyph_matrix[4], glyph.glyph_matrix[5], glyph.advance, code);
       if (!clean_code_points(gs.unicode_map, code, glyph.code_points)) glyph.clipped = true;
       glyph.first_code_point = glyph.code_points[0];
     }
@@ -472,7 +498,7 @@ void flush_actual_text(InterpreterState& st, std::vector<int>& entry) {
   float m[6];
   rendering_matrix_linear(st.gs, m);
   rendering_matrix_origin(st.gs, m);
-  if (GlyphClipTest(st.gs, m).clipped(m[4], m[5], 0)) {
+  if (GlyphClipTest(st.gs, m).clipped(m[4], m[5], 0, -1)) {
     entry.clear();
     return;
   }

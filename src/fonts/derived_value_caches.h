@@ -32,6 +32,7 @@ struct DerivedValueCaches {
   FontCodespaceCache font_codespace_cache;
   FontMatrixCache font_matrix_cache;
   FontVerticalMetricsCache font_vmetrics_cache;
+  FontInkBoxCache font_ink_box_cache;  // each filled lazily, under its own lock
   // The values of these caches under construction, one build each
   // (fonts/derived_value_builds.h).
   DerivedValueBuilds builds;

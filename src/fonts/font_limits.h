@@ -10,6 +10,12 @@ namespace KorExtract {
 // table longer than this is read only this far.
 inline constexpr size_t kMaxCompositeFontCodes = 0x10000;
 
+// Glyph ink boxes one font keeps, read in blocks of 256 codes as glyphs ask for them: a block
+// costs one opening of the program, and a page of glyphs on the edges of a clip asks for few.
+// Codes past the bound have no ink box, and their glyphs are tested by their font's box.
+inline constexpr int kInkBoxBlockCodes = 256;
+inline constexpr size_t kMaxInkBoxBlocksPerFont = 16;
+
 // Consecutive glyphs the shape recogniser may fail on in one font before it is not asked
 // again for that font: a font it cannot read costs at most this many renderings in a row.
 inline constexpr int kMaxConsecutiveShapeMisses = 20;

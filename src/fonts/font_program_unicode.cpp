@@ -7,6 +7,7 @@
 #include "fonts/font_limits.h"
 #include "fonts/font_objects.h"
 #include "fonts/font_program_face.h"
+#include "fonts/font_program_glyphs.h"
 #include "fonts/font_streams.h"
 #include "fonts/glyph_shape_readings.h"
 #include "fonts/glyph_shape_recognizer.h"
@@ -31,30 +32,6 @@ bool is_missing(const CodeToUnicodeMap& map, int code) {
 bool is_usable(int v) {
   if (v < 1 || v > kMaxCodePoint || v == kReplacement) return false;
   return v >= 32 || v == 9 || v == 10 || v == 13;
-}
-
-// The glyph of a simple font's code: its /Differences name, else the code in the current
-// charmap, else the same two tries in each other charmap.
-FT_UInt simple_font_glyph(FT_Face face, int code, const std::string* name) {
-  const bool named = name != nullptr && has_glyph_names(face);
-  FT_UInt g = named ? FT_Get_Name_Index(face, name->c_str()) : 0;
-  if (g == 0 && name != nullptr) {
-    // Subsets name their glyphs g<index> in /Differences when the program has no names.
-    const int index = glyph_index_name_value(*name);
-    if (index > 0 && index < face->num_glyphs) g = static_cast<FT_UInt>(index);
-  }
-  if (g == 0) g = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
-  if (g != 0) return g;
-  const FT_CharMap remembered = face->charmap;
-  for (int i = 0; i < charmap_count(face) && g == 0; ++i) {
-    const FT_CharMap cmap = face->charmaps[i];
-    if (cmap == nullptr || cmap == face->charmap) continue;
-    if (FT_Set_Charmap(face, cmap) != 0) continue;
-    if (named) g = FT_Get_Name_Index(face, name->c_str());
-    if (g == 0) g = FT_Get_Char_Index(face, static_cast<FT_ULong>(code));
-  }
-  if (remembered != nullptr && remembered != face->charmap) FT_Set_Charmap(face, remembered);
-  return g;
 }
 
 bool is_adobe_encoding(FT_Encoding e) {

@@ -10,6 +10,7 @@
 #include "fonts/font_dict.h"
 #include "fonts/font_widths.h"
 #include "fonts/form_xobjects.h"
+#include "fonts/glyph_ink_boxes.h"
 #include "fonts/graphics_state_fonts.h"
 #include "fonts/inline_fonts.h"
 #include "fonts/resource_frame.h"
@@ -20,7 +21,8 @@ namespace KorExtract {
 void build_form_font_maps(KorPdfDocument& doc, const std::string& resources,
                           PageFontUnicodeMaps& unicode, PageFontWidthMaps& widths,
                           PageFontCodeBytesMap& code_bytes, PageFontCodespaceMap& codespaces,
-                          PageFontMatrixMap& matrices, PageFontVerticalMetricsMap& vmetrics) {
+                          PageFontMatrixMap& matrices, PageFontVerticalMetricsMap& vmetrics,
+                          PageFontInkBoxes& ink_boxes) {
   if (resources.empty()) return;
   DerivedValueCaches& caches = derived_value_caches(doc);
   const std::string fonts = doc.find_resource_dict(resources, "/Font", false);
@@ -29,6 +31,7 @@ void build_form_font_maps(KorPdfDocument& doc, const std::string& resources,
   if (const auto states = read_graphics_state_fonts(doc, resources)) {
     for (const auto& [state, font] : *states) refs.emplace(font.font_key, font.font_id);
   }
+  for (auto& [name, boxes] : font_ink_boxes(doc, refs)) ink_boxes[name] = std::move(boxes);
   for (const auto& [name, id] : refs) {
     const int font_id = id;  // lambdas below capture it; clang 14 cannot capture a binding
     const auto map = cached_derived_value(doc, caches.font_unicode_cache, font_id, [&] {

@@ -27,6 +27,7 @@ struct FormResourceMaps {
   std::shared_ptr<const PageFontCodespaceMap> font_codespaces;
   std::shared_ptr<const PageFontMatrixMap> font_matrices;
   std::shared_ptr<const PageFontVerticalMetricsMap> font_vmetrics;
+  std::shared_ptr<const PageFontInkBoxes> font_ink_boxes;  // null reads as none known
   std::shared_ptr<const PageColorSpaceMap> color_spaces;
   // The fonts its graphics states set (their font-map entries are in the font maps); null when
   // none does.

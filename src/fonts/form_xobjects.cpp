@@ -7,6 +7,7 @@
 #include "fonts/color_space.h"
 #include "fonts/derived_value_caches.h"
 #include "fonts/font_limits.h"
+#include "fonts/glyph_ink_boxes.h"
 #include "fonts/page_geometry.h"
 #include "fonts/resource_frame.h"
 #include "pdf/dict_text.h"
@@ -78,14 +79,16 @@ void add_own_fonts(KorPdfDocument& doc, const std::string& own, KorFormXObject& 
   PageFontCodespaceMap codespaces = *form.font_codespaces;
   PageFontMatrixMap matrices = *form.font_matrices;
   PageFontVerticalMetricsMap vmetrics = *form.font_vmetrics;
+  PageFontInkBoxes ink_boxes = map_or_empty(form.font_ink_boxes);
   build_form_font_maps(doc, own, unicode, widths, code_bytes,
-                       codespaces, matrices, vmetrics);
+                       codespaces, matrices, vmetrics, ink_boxes);
   form.font_unicode = std::make_shared<const PageFontUnicodeMaps>(std::move(unicode));
   form.font_widths = std::make_shared<const PageFontWidthMaps>(std::move(widths));
   form.font_code_bytes = std::make_shared<const PageFontCodeBytesMap>(std::move(code_bytes));
   form.font_codespaces = std::make_shared<const PageFontCodespaceMap>(std::move(codespaces));
   form.font_matrices = std::make_shared<const PageFontMatrixMap>(std::move(matrices));
   form.font_vmetrics = std::make_shared<const PageFontVerticalMetricsMap>(std::move(vmetrics));
+  form.font_ink_boxes = std::make_shared<const PageFontInkBoxes>(std::move(ink_boxes));
 }
 
 void add_own_color_spaces(KorPdfDocument& doc, const std::string& own, KorFormXObject& form) {
@@ -273,6 +276,8 @@ std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_
       get_page_font_vertical_metrics_map(page_index));
   page_maps.color_spaces =
       std::make_shared<const PageColorSpaceMap>(get_page_color_space_map(page_index));
+  page_maps.font_ink_boxes =
+      std::make_shared<const PageFontInkBoxes>(page_font_ink_boxes(*this, page_index));
   page_maps.graphics_state_fonts = page_graphics_state_fonts(*this, page_index);
   std::set<int> visited;
   FormMapPtr built = std::make_shared<const PageFormXObjectMap>(

@@ -36,12 +36,13 @@ std::shared_ptr<const KorFormXObject> read_content_stream_form(
     const FormResourceMaps& parent, std::set<int>& visited);
 
 // Writes the fonts of the /Font dictionary of `resources`, and those its graphics states set,
-// into the six maps, each name's
+// into the seven maps, each name's
 // entries replaced by those of the font the form names (a simple font has no codespace entry).
 // The values are the page getters', through the same per-font caches.
 void build_form_font_maps(KorPdfDocument& doc, const std::string& resources,
                           PageFontUnicodeMaps& unicode, PageFontWidthMaps& widths,
                           PageFontCodeBytesMap& code_bytes, PageFontCodespaceMap& codespaces,
-                          PageFontMatrixMap& matrices, PageFontVerticalMetricsMap& vmetrics);
+                          PageFontMatrixMap& matrices, PageFontVerticalMetricsMap& vmetrics,
+                          PageFontInkBoxes& ink_boxes);
 
 }  // namespace KorExtract

@@ -25,4 +25,9 @@ using FontCodespaceCache = std::unordered_map<int, std::shared_ptr<const Codespa
 using FontMatrixCache = std::unordered_map<int, FontMatrix>;
 using FontVerticalMetricsCache = std::unordered_map<int, KorFontVerticalMetrics>;
 
+class FontInkBoxes;  // fonts/glyph_ink_boxes.h
+using FontInkBoxCache = std::unordered_map<int, std::shared_ptr<const FontInkBoxes>>;
+// A page's or form's fonts by resource name, as the other per-page font maps.
+using PageFontInkBoxes = std::unordered_map<std::string, std::shared_ptr<const FontInkBoxes>>;
+
 }  // namespace KorExtract

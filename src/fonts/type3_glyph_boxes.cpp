@@ -238,16 +238,21 @@ bool type3_glyph_box(const std::vector<uint8_t>& procedure, Rect& box) {
   return scan.box(box);
 }
 
-bool type3_glyphs_box(KorPdfDocument& doc, const std::string& font_dict, Rect& box) {
+std::map<std::string, int> type3_glyph_procedures(KorPdfDocument& doc,
+                                                  const std::string& font_dict) {
   std::string procedures;
   const int ref = KorPdfDocument::parse_ref_id_after_key(font_dict, "/CharProcs");
   if (ref > 0) procedures = doc.read_shared_obj(ref)->dict;
   if (procedures.empty()) find_dict_after_key(font_dict, "/CharProcs", procedures);
-  if (procedures.empty()) return false;
+  if (procedures.empty()) return {};
+  return parse_resource_refs(procedures);
+}
+
+bool type3_glyphs_box(KorPdfDocument& doc, const std::string& font_dict, Rect& box) {
   Extent all;
   size_t count = 0;
   size_t bytes_left = kMaxType3GlyphProcedureBytes;
-  for (const auto& [name, id] : parse_resource_refs(procedures)) {
+  for (const auto& [name, id] : type3_glyph_procedures(doc, font_dict)) {
     if (count++ == kMaxType3GlyphProcedures) break;
     const std::shared_ptr<const KorPdfObject> obj = doc.read_shared_obj(id);
     if (!obj->has_stream || obj->stream.empty()) continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,10 @@ class KorPdfDocument;
 // height, else the extent of the paths and images it draws (an image covers the unit square
 // of its matrix). False when it declares and draws nothing measurable.
 bool type3_glyph_box(const std::vector<uint8_t>& procedure, Rect& box);
+
+// The font's /CharProcs: glyph name to the object number of its procedure.
+std::map<std::string, int> type3_glyph_procedures(KorPdfDocument& doc,
+                                                  const std::string& font_dict);
 
 // The union of the glyph boxes of the font's /CharProcs, in glyph space; false when no
 // procedure gives one. At most kMaxType3GlyphProcedures procedures and

@@ -162,8 +162,9 @@ TEST(ExtractPage, GlyphsOutsideTheVisibleBoxAreNoPageText) {
       {"above the top edge, its descent reaching in", media,
        "1 0 0 1 72 793 Tm (Above) Tj 1 0 0 1 72 700 Tm (In) Tj", "In"},
       {"baseline just under the top edge", media, "1 0 0 1 72 791.5 Tm (Top) Tj", "Top"},
+      // The ascent of each letter reaches in, but only the L's ink: o and w stay under the edge.
       {"below the bottom edge, its ascent reaching in", media,
-       "1 0 0 1 72 -7 Tm (Low) Tj 1 0 0 1 200 -8 Tm (Gone) Tj", "Low"},
+       "1 0 0 1 72 -7 Tm (Low) Tj 1 0 0 1 200 -8 Tm (Gone) Tj", "L"},
       {"outside the crop box", media + " /CropBox [50 50 400 600]",
        "1 0 0 1 72 500 Tm (In) Tj 1 0 0 1 72 601 Tm (Above) Tj 1 0 0 1 10 300 Tm (Left) Tj "
        "1 0 0 1 401 300 Tm (Right) Tj 1 0 0 1 72 41.3 Tm (Below) Tj",
