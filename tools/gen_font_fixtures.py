@@ -115,17 +115,19 @@ def build(name, glyphs, cmaps, names=True):
     save(fb.font, os.path.join(OUT, name + ".ttf"))
 
 
-def build_cff(name, glyphs, encoding):
+def build_cff(name, glyphs, encoding, boxes=None):
     """A bare CFF font (as /FontFile3 /Type1C holds it) with squares for glyphs and its own
-    encoding: {code: glyph name}."""
+    encoding: {code: glyph name}. boxes: {glyph name: (x0, y0, x1, y1) or None for no ink};
+    the others are 100 0 500 700."""
     fb = FontBuilder(1000, isTTF=False)
     fb.setupGlyphOrder(glyphs)
     fb.setupCharacterMap({})
     charstrings = {}
     for g in glyphs:
         pen = T2CharStringPen(600, None)
-        if g != ".notdef":
-            rect(pen, 100, 0, 500, 700)
+        box = (boxes or {}).get(g, (100, 0, 500, 700))
+        if g != ".notdef" and box is not None:
+            rect(pen, *box)
         charstrings[g] = pen.getCharString()
     fb.setupCFF(name, {"FullName": name}, charstrings, {})
     fb.setupHorizontalMetrics({g: (600, 0) for g in glyphs})
@@ -164,6 +166,13 @@ def main():
     # Glyphs named G and two hex digits, which the font's own encoding puts at other codes.
     build_cff("ghex_encoded", [".notdef", "A", "G41", "G42"],
               {0x41: "A", 0x35: "G41", 0x36: "G42"})
+    # Ink in one part of the em each, as crop marks and rules are: a tall T, a low underscore,
+    # a high circumflex, a period at the right of its advance and a space without ink.
+    build_cff("ink_marks", [".notdef", "T", "underscore", "asciicircum", "period", "space"],
+              {0x54: "T", 0x5F: "underscore", 0x5E: "asciicircum", 0x2E: "period",
+               0x20: "space"},
+              {"underscore": (100, 0, 500, 100), "asciicircum": (100, 600, 500, 700),
+               "period": (450, 0, 550, 100), "space": None})
 
 
 if __name__ == "__main__":

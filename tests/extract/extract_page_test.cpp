@@ -13,6 +13,7 @@
 
 #include "extract/text_extractor.h"
 #include "pdf/document.h"
+#include "support/font_files.h"
 #include "support/heap_bytes.h"
 #include "support/pdf_builder.h"
 
@@ -179,6 +180,76 @@ TEST(ExtractPage, GlyphsOutsideTheVisibleBoxAreNoPageText) {
     auto doc = one_page("BT /F1 12 Tf " + c.placements + " ET", c.boxes);
     EXPECT_EQ(page_text(extract_page(doc, 0)), c.text) << c.what;
   }
+}
+
+// A glyph whose box an edge of the page or clip cuts is page text only when its ink reaches
+// in. The program ink_marks draws T from the baseline to 0.7 em, _ up to 0.1 em, ^ from 0.6
+// to 0.7 em and a period at 0.45..0.55 em of its 0.6 em advance; at
+// 12 pt the font's ascent (0.8 em) reaches in from below the page wherever its ink does not.
+TEST(ExtractPage, GlyphsWhoseInkLiesOutsideTheEdgeAreNoPageText) {
+  const std::vector<unsigned char> cff = korvane_test::read_font_fixture("ink_marks.cff");
+  ASSERT_FALSE(cff.empty());
+  const std::string program(cff.begin(), cff.end());
+  const std::string descriptor =
+      "<< /Type /FontDescriptor /FontName /ABCDEF+InkMarks /Flags 4 /Ascent 800 /Descent -200 "
+      "/FontBBox [0 0 600 700] /FontFile3 7 0 R >>";
+  // The program's own encoding names the glyphs: no /Encoding.
+  const std::vector<FixtureObject> simple = {
+      {5, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+InkMarks /FontDescriptor 6 0 R >>"},
+      {6, descriptor},
+      {7, "/Subtype /Type1C", true, program}};
+  // The same program under Identity-H: codes are glyph numbers (T 1, _ 2, ^ 3).
+  const std::vector<FixtureObject> composite = {
+      {5, "<< /Type /Font /Subtype /Type0 /BaseFont /ABCDEF+InkMarks /Encoding /Identity-H "
+          "/DescendantFonts [8 0 R] /ToUnicode 9 0 R >>"},
+      {6, descriptor},
+      {7, "/Subtype /CIDFontType0C", true, program},
+      {8, "<< /Type /Font /Subtype /CIDFontType0 /BaseFont /ABCDEF+InkMarks /CIDSystemInfo "
+          "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 6 0 R "
+          "/DW 600 >>"},
+      {9, "", true,
+       "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+       "1 begincodespacerange <0000> <FFFF> endcodespacerange\n3 beginbfchar\n"
+       "<0001> <0054>\n<0002> <005F>\n<0003> <005E>\nendbfchar\n"
+       "endcmap CMapName currentdict /CMap defineresource pop end end\n"}};
+  const std::string mark_procedures =
+      "/CharProcs << /T 10 0 R /underscore 11 0 R >> /Encoding << /Differences [84 /T 95 "
+      "/underscore] >> /FirstChar 84 /LastChar 95 /Widths [600 0 0 0 0 0 0 0 0 0 0 600]";
+  const std::vector<FixtureObject> type3 = {
+      {5, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 -200 "
+          "600 800] " + mark_procedures + " >>"},
+      {10, "", true, "600 0 100 0 500 700 d1 100 0 400 700 re f"},
+      {11, "", true, "600 0 100 0 500 100 d1 100 0 400 100 re f"}};
+  std::vector<FixtureObject> in_form = simple;
+  in_form.push_back({12, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font "
+                         "<< /G 5 0 R >> >>", true, "BT /G 12 Tf 1 0 0 1 72 -3 Tm (T_) Tj ET"});
+  struct Case {
+    const char* what;
+    std::vector<FixtureObject> objects;
+    std::string content;
+    std::string text;
+  };
+  const std::string f1 = "<< /Font << /F1 5 0 R >> >>";
+  const Case cases[] = {
+      {"below the bottom edge: the underscore's ink stays under it", simple,
+       "BT /F1 12 Tf 1 0 0 1 72 -3 Tm (T_) Tj ET", "T"},
+      {"under the top edge: the circumflex's ink stays above it", simple,
+       "BT /F1 12 Tf 1 0 0 1 72 786 Tm (T^_) Tj ET", "T _"},
+      {"at the right edge: the period's ink lies past it", simple,
+       "BT /F1 12 Tf 1 0 0 1 607 400 Tm (.) Tj ET", ""},
+      {"at the edge of a clip", simple,
+       "q 100 100 200 200 re W n BT /F1 12 Tf 1 0 0 1 150 97 Tm (T_) Tj ET Q", "T"},
+      {"wholly inside, ink or none", simple, "BT /F1 12 Tf 1 0 0 1 72 400 Tm (T_^.) Tj ET",
+       "T_^."},
+      {"a composite font", composite, "BT /F1 12 Tf 1 0 0 1 72 -3 Tm <00010002> Tj ET", "T"},
+      {"a Type3 font's drawn boxes", type3, "BT /F1 12 Tf 1 0 0 1 72 -3 Tm (T_) Tj ET", "T"},
+  };
+  for (const Case& c : cases) {
+    auto doc = page_with(c.content, f1, c.objects);
+    EXPECT_EQ(page_text(extract_page(doc, 0)), c.text) << c.what;
+  }
+  auto form = page_with("/Fm Do", "<< /XObject << /Fm 12 0 R >> >>", in_form);
+  EXPECT_EQ(page_text(extract_page(form, 0)), "T") << "a font of a form's resources";
 }
 
 // Type3 glyph boxes are where the procedures draw: a font with an identity matrix set at a
