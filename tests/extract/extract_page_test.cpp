@@ -519,7 +519,8 @@ TEST(ExtractPage, PagesOfOneDocumentOnManyThreads) {
     b.add_object(10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Contents " +
                                  std::to_string(11 + 2 * i) + " 0 R >>");
     b.add_stream(11 + 2 * i, "",
-                 to_bytes("BT /F1 10 Tf 72 700 Td (Page " + std::to_string(i) + ") Tj ET"));
+                 to_bytes("BT /F1 10 Tf 72 700 Td (Page " + std::to_string(i) +
+                          ") Tj 0 -705 Td (Low) Tj ET"));
   }
   b.set_root(1);
   b.write_xref_table();
@@ -533,7 +534,9 @@ TEST(ExtractPage, PagesOfOneDocumentOnManyThreads) {
     });
   }
   for (auto& th : threads) th.join();
-  for (int i = 0; i < pages; ++i) EXPECT_EQ(texts[i], "Page " + std::to_string(i));
+  // Low under the page edge: every thread asks the font's ink boxes at once, and only the L's
+  // ink reaches in.
+  for (int i = 0; i < pages; ++i) EXPECT_EQ(texts[i], "Page " + std::to_string(i) + "\n\nL");
 }
 
 // Every field of every character, floats by their bits.
