@@ -56,7 +56,9 @@ struct GraphicsTextState {
   bool turned_glyphs = false;
   float glyph_x0 = 0, glyph_x1 = 0;
   const KorFontVerticalMetrics* vertical = nullptr;
-  const FontInkBoxes* ink_boxes = nullptr;  // null when no program gives them
+  // The ink boxes of the fonts of the resources font_name was chosen from, looked up by that
+  // name only for a glyph on an edge; null when there are none.
+  const PageFontInkBoxes* ink_box_fonts = nullptr;
   int bidi_carry = 0;
   uint32_t fill_color = 0;
   uint32_t stroke_color = 0;

@@ -209,12 +209,7 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
   gs.wmode = 0;
   gs.vertical = nullptr;
   gs.turned_glyphs = false;
-  gs.ink_boxes = nullptr;
-  if (res.ink_boxes != nullptr) {
-    if (auto it = res.ink_boxes->find(key); it != res.ink_boxes->end()) {
-      gs.ink_boxes = it->second.get();
-    }
-  }
+  gs.ink_box_fonts = res.ink_boxes;
 
   const std::string lower = to_lower_copy(strip_font_subset_prefix(name));
   for (const char* word : {"bold", "black", "heavy", "demi"}) {
@@ -327,7 +322,7 @@ void inherit_font(const GraphicsTextState& from, GraphicsTextState& to) {
   to.turned_glyphs = from.turned_glyphs;
   to.glyph_x0 = from.glyph_x0;
   to.glyph_x1 = from.glyph_x1;
-  to.ink_boxes = from.ink_boxes;
+  to.ink_box_fonts = from.ink_box_fonts;
 }
 
 void invoke_form(InterpreterState& st, const Resources& res, const std::string& name) {

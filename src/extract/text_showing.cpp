@@ -17,6 +17,7 @@
 #include "fonts/display_matrix.h"
 #include "fonts/glyph_ink_boxes.h"
 #include "pdf/lexers.h"
+#include "pdf/pdf_name.h"
 
 namespace KorExtract {
 
@@ -122,7 +123,8 @@ class GlyphClipTest {
         whole_(m, descent_, ascent_),
         up_(m, 0, ascent_),
         // A turned Type3 glyph's character stands away from its origin; its font's box holds.
-        ink_boxes_(gs.turned_glyphs ? nullptr : gs.ink_boxes),
+        ink_box_fonts_(gs.turned_glyphs ? nullptr : gs.ink_box_fonts),
+        font_name_(gs.font_name),
         linear_{m[0], m[1], m[2], m[3]} {
     if (!gs.has_clip) return;
     const float s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
@@ -134,12 +136,15 @@ class GlyphClipTest {
   bool clipped(float ox, float oy, float advance, int code) const {
     if (!active_) return false;
     const Rect whole = whole_.box(ox, oy, advance);
+    // Most glyphs lie strictly inside, their box from the baseline up too: they are kept
+    // without the tests below, and never ask for their ink.
+    if (strictly_inside(whole)) return false;
     if (!area_meets_core(clip_, core_of(whole))) return true;
     if (wholly_outside(up_.box(ox, oy, advance), clip_)) return true;
-    // Most glyphs lie wholly inside: they never ask for their ink.
-    if (ink_boxes_ == nullptr || code < 0 || wholly_inside(whole)) return false;
+    if (ink_box_fonts_ == nullptr || code < 0) return false;
     Rect ink;
-    if (!ink_boxes_->box(code, ink)) return false;
+    const FontInkBoxes* font = ink_boxes();
+    if (font == nullptr || !font->box(code, ink)) return false;
     return wholly_outside(
         transform_rect(ink, DisplayMatrix{linear_[0], linear_[1], linear_[2], linear_[3], ox, oy}),
         clip_);
@@ -152,8 +157,18 @@ class GlyphClipTest {
   }
 
  private:
-  bool wholly_inside(const Rect& box) const {
-    return box.x0 >= clip_.x0 && box.y0 >= clip_.y0 && box.x1 <= clip_.x1 && box.y1 <= clip_.y1;
+  const FontInkBoxes* ink_boxes() const {
+    if (!font_looked_up_) {
+      std::string decoded;
+      const auto it = ink_box_fonts_->find(compared_name(font_name_, decoded));
+      if (it != ink_box_fonts_->end()) font_ = it->second.get();
+      font_looked_up_ = true;
+    }
+    return font_;
+  }
+
+  bool strictly_inside(const Rect& box) const {
+    return box.x0 > clip_.x0 && box.y0 > clip_.y0 && box.x1 < clip_.x1 && box.y1 < clip_.y1;
   }
 
   Rect clip_;
@@ -161,7 +176,10 @@ class GlyphClipTest {
   float ascent_, descent_;
   GlyphBoxes whole_;  // from the descent up to the ascent
   GlyphBoxes up_;     // from the baseline up
-  const FontInkBoxes* ink_boxes_;
+  const PageFontInkBoxes* ink_box_fonts_;
+  const std::string& font_name_;
+  mutable bool font_looked_up_ = false;
+  mutable const FontInkBoxes* font_ = nullptr;
   float linear_[4];
 };
 
