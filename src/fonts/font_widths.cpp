@@ -12,8 +12,8 @@
 #include "fonts/derived_value_caches.h"
 #include "fonts/font_objects.h"
 #include "fonts/font_program_widths.h"
-#include "fonts/resolved_values.h"
 #include "fonts/font_subset_prefix.h"
+#include "fonts/resolved_values.h"
 #include "fonts/resource_frame.h"
 #include "fonts/standard_font_metrics.h"
 #include "fonts/type3_fonts.h"
@@ -100,6 +100,11 @@ void simple_widths(KorPdfDocument& doc, const KorPdfObject& font, bool type3,
   const long given_first = first, given_last = last;
   std::string widths_text;
   const bool has_widths = get_value_text_after_key(doc, d, "/Widths", widths_text);
+  // The numbers of /Widths for codes lo..hi, in order.
+  auto widths_for = [&](long lo, long hi) {
+    if (!has_widths || lo > hi) return std::vector<double>{};
+    return read_array_numbers(doc, widths_text, static_cast<size_t>(hi - lo) + 1);
+  };
   if (type3) {
     const float scale = type3_width_scale(doc, d);
     if (last > 255 || first > last || first < 0) {
@@ -107,7 +112,7 @@ void simple_widths(KorPdfDocument& doc, const KorPdfObject& font, bool type3,
       first = last = 0;
     }
     long code = first;
-    for (const double value : read_widths_array(doc, d, first, last)) {
+    for (const double value : widths_for(first, last)) {
       w[static_cast<int>(code++)] = scale_type3_width(saturating_float(value), scale);
     }
     w.try_emplace(kDefaultWidthKey, 0.0f);
@@ -121,7 +126,7 @@ void simple_widths(KorPdfDocument& doc, const KorPdfObject& font, bool type3,
   // above the one-byte range, by /MissingWidth.
   if (has_widths && ((first >= 0 && first <= last) || first > 255)) {
     long code = first;
-    for (const double value : read_widths_array(doc, d, first, std::min(last, 255L))) {
+    for (const double value : widths_for(first, std::min(last, 255L))) {
       w[static_cast<int>(code++)] = saturating_float(value / 1000.0);
     }
     w[kDefaultWidthKey] = missing.value_or(0.0f);
@@ -143,13 +148,6 @@ void simple_widths(KorPdfDocument& doc, const KorPdfObject& font, bool type3,
 }
 
 }  // namespace
-
-std::vector<double> read_widths_array(KorPdfDocument& doc, const std::string& font_dict,
-                                      long first, long last) {
-  std::string text;
-  if (first > last || !get_value_text_after_key(doc, font_dict, "/Widths", text)) return {};
-  return read_array_numbers(doc, text, static_cast<size_t>(last - first) + 1);
-}
 
 FontWidthMap build_font_width_map(KorPdfDocument& doc, int font_obj_id,
                                   const CodeToUnicodeMap* unicode) {
