@@ -37,6 +37,13 @@ inline constexpr size_t kMaxEncodingCMapCodes = size_t(1) << 18;
 inline constexpr size_t kMaxCidWidthStores = size_t(1) << 18;
 // Largest CID a /W array gives a width to; entries beyond it are read over.
 inline constexpr long kMaxCidWidthCode = 0xFFFF;
+// Tokens and referenced array items one /W array is read for, references included: a
+// reference to a long array may stand in it many times over.
+inline constexpr size_t kMaxCidWidthItems = size_t(1) << 20;
+
+// Objects a reference inside a font's values (/Widths, /W, /BaseFont, /DW) is followed through
+// before it counts as no value: a reference to a reference, a loop.
+inline constexpr int kMaxReferenceHops = 8;
 
 // Page boxes with a coordinate beyond this count as absent: far beyond the 14,400 units a side
 // the format allows, where single precision still resolves a sixteenth of a unit, while a
