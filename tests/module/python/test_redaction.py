@@ -584,13 +584,14 @@ def test_annotation_and_field_appearances_are_kept():
     assert "quick" not in Document(out).get_text_plain(0)
 
 
-@pytest.mark.parametrize("page_extra, words", [
-    ("/MediaBox [0 0 612 792]", 11),
-    ("/MediaBox [0 0 612 792] /CropBox [40 50 560 760] /Rotate 90", 4),
+@pytest.mark.parametrize("page_extra, words, cut", [
+    ("/MediaBox [0 0 612 792]", 10, 1),
+    ("/MediaBox [0 0 612 792] /CropBox [40 50 560 760] /Rotate 90", 3, 2),
 ])
-def test_page_text_and_a_whole_page_redaction_agree(page_extra, words):
+def test_page_text_and_a_whole_page_redaction_agree(page_extra, words, cut):
     # Words at and beyond every edge of the visible page: above the top with only the descent
     # reaching in, just inside, just below; the page's own rectangle redacts all that is text.
+    # Of a word set 7 pt under the bottom edge only the W is text: the g's ink stays outside.
     content = "BT /F1 12 Tf " + " ".join(
         f"1 0 0 1 {x} {y} Tm (Wg) Tj" for x, y in [
             (100, 793), (100, 791), (150, -7), (200, -8), (-8, 400), (598, 380),
@@ -598,4 +599,5 @@ def test_page_text_and_a_whole_page_redaction_agree(page_extra, words):
     content += " ET"
     doc = Document(text_pdf([content], page_extra=page_extra))
     assert doc.get_text_plain(0).count("Wg") == words
+    assert doc.get_text_plain(0).count("W") == words + cut
     assert "W" not in Document(doc.redact_pages_bytes({0: [list(doc.page_rect(0))]})).get_text_plain(0)
