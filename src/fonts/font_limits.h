@@ -15,6 +15,9 @@ inline constexpr size_t kMaxCompositeFontCodes = 0x10000;
 // Codes past the bound have no ink box, and their glyphs are tested by their font's box.
 inline constexpr int kInkBoxBlockCodes = 256;
 inline constexpr size_t kMaxInkBoxBlocksPerFont = 16;
+// Blocks one document keeps over all its fonts (4 KiB each): many fonts of glyphs on edges
+// keep 16 MiB at most.
+inline constexpr size_t kMaxInkBoxBlocksPerDocument = 4096;
 
 // Consecutive glyphs the shape recogniser may fail on in one font before it is not asked
 // again for that font: a font it cannot read costs at most this many renderings in a row.

@@ -22,6 +22,7 @@
 #include "fonts/type3_glyph_boxes.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
+#include "pdf/short_lock.h"
 
 namespace KorExtract {
 namespace {
@@ -132,6 +133,12 @@ bool FontInkBoxes::box(int code, Rect& out) const {
     }
   }
   if (!block) {
+    {
+      const auto lock = lock_briefly(doc_->mutex);
+      size_t& blocks = derived_value_caches(*doc_).ink_box_blocks;
+      if (blocks >= kMaxInkBoxBlocksPerDocument) return false;
+      ++blocks;
+    }
     // Read without the lock: a program is decoded and opened. Two threads may read one block
     // at once; the first stored is kept.
     auto read = std::make_shared<const Block>(read_block(first));

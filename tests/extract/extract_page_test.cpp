@@ -220,6 +220,25 @@ TEST(ExtractPage, GlyphsWhoseInkLiesOutsideTheEdgeAreNoPageText) {
           "600 800] " + mark_procedures + " >>"},
       {10, "", true, "600 0 100 0 500 700 d1 100 0 400 700 re f"},
       {11, "", true, "600 0 100 0 500 100 d1 100 0 400 100 re f"}};
+  // Seventeen codes of seventeen blocks of 256, each drawing the underscore through the
+  // CID-to-glyph table: a font reads the ink of sixteen blocks at most, and the last glyph
+  // (U+105F, the end of the ToUnicode range) is tested by its font's box alone.
+  std::string gid_table(2 * (16 * 256 + 3), '\0');
+  std::string many_blocks = "<0001";
+  for (int block = 0; block <= 16; ++block) {
+    gid_table[2 * (block * 256 + 2) + 1] = 2;
+    char code[8];
+    std::snprintf(code, sizeof code, "%04X", block * 256 + 2);
+    many_blocks += code;
+  }
+  many_blocks += ">";
+  std::vector<FixtureObject> table = composite;
+  table[3].text.insert(table[3].text.size() - 2, " /CIDToGIDMap 13 0 R");
+  table[4].data = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                  "1 begincodespacerange <0000> <FFFF> endcodespacerange\n1 beginbfchar\n"
+                  "<0001> <0054>\nendbfchar\n1 beginbfrange\n<0002> <1002> <005F>\nendbfrange\n"
+                  "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+  table.push_back({13, "", true, gid_table});
   std::vector<FixtureObject> in_form = simple;
   in_form.push_back({12, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font "
                          "<< /G 5 0 R >> >>", true, "BT /G 12 Tf 1 0 0 1 72 -3 Tm (T_) Tj ET"});
@@ -242,6 +261,8 @@ TEST(ExtractPage, GlyphsWhoseInkLiesOutsideTheEdgeAreNoPageText) {
       {"wholly inside, ink or none", simple, "BT /F1 12 Tf 1 0 0 1 72 400 Tm (T_^.) Tj ET",
        "T_^."},
       {"a composite font", composite, "BT /F1 12 Tf 1 0 0 1 72 -3 Tm <00010002> Tj ET", "T"},
+      {"more blocks of codes than a font reads", table,
+       "BT /F1 12 Tf 1 0 0 1 72 -3 Tm " + many_blocks + " Tj ET", "T\n\u105F"},
       {"a Type3 font's drawn boxes", type3, "BT /F1 12 Tf 1 0 0 1 72 -3 Tm (T_) Tj ET", "T"},
   };
   for (const Case& c : cases) {
