@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "module/block_list.h"
+#include "module/buffer_bytes.h"
 #include "module/document_self.h"
 #include "module/joined_str.h"
 #include "module/page_dict.h"
@@ -78,6 +79,12 @@ void init_document(py::module_& m) {
           throw py::error_already_set();
         }
         return PyKorDocument::from_bytes(buffer, static_cast<size_t>(size));
+      }))
+      // A bytearray or memoryview holds a file's bytes too (the string overload would take a
+      // bytearray for a path).
+      .def(py::init([](const py::buffer& pdf) {
+        const KorExtract::BufferBytes bytes(pdf);
+        return PyKorDocument::from_bytes(bytes.data(), bytes.size());
       }))
       .def(py::init([](const std::string& path) { return PyKorDocument::from_path(path); }))
       .def("page_count", [](Self self) { return self->page_count(); })

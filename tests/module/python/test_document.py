@@ -17,8 +17,11 @@ def test_bytes_and_path_constructors_agree(tmp_path, three_pages):
     path = tmp_path / "three.pdf"
     path.write_bytes(three_pages)
     for doc in (Document(three_pages), Document(BytesSubclass(three_pages)), Document(str(path)),
-                # A bytearray is not bytes: its contents are taken as a path.
-                Document(bytearray(str(path).encode()))):
+                Document(bytearray(three_pages)), Document(memoryview(three_pages)),
+                Document(memoryview(bytearray(three_pages))[0:]),
+                # A strided view: every second byte of a doubled copy.
+                Document(memoryview(bytes(b for pair in zip(three_pages, three_pages)
+                                          for b in pair))[::2])):
         assert doc.page_count() == 3
         assert doc.is_encrypted() is False
 
@@ -65,9 +68,13 @@ def test_unopenable_path(tmp_path, three_pages, make_path):
         Document(str(make_path(tmp_path)))
 
 
-def test_pdf_bytes_in_a_bytearray_are_a_path(three_pages):
-    with pytest.raises(RuntimeError, match="^Cannot open PDF file or xref not found$"):
-        Document(bytearray(three_pages[:100].replace(b"\0", b"")))
+def test_a_bytearray_or_memoryview_is_never_a_path(tmp_path, three_pages):
+    path = tmp_path / "three.pdf"
+    path.write_bytes(three_pages)
+    for data in (bytearray(str(path).encode()), memoryview(str(path).encode())):
+        assert Document(data).page_count() == 0  # the bytes of a name, not the named file
+    with pytest.raises(RuntimeError, match="^Cannot open PDF from bytes or xref not found$"):
+        Document(bytearray())
 
 
 @pytest.mark.parametrize(
