@@ -51,6 +51,10 @@ struct GraphicsTextState {
   float ascent = 0.8f;
   float descent = -0.2f;
   int wmode = 0;  // 1: the font writes vertically, by the metrics of vertical
+  // A Type3 font whose matrix turns its glyphs: their boxes span glyph_x0..glyph_x1 (em) along
+  // the text's x, whatever their advance.
+  bool turned_glyphs = false;
+  float glyph_x0 = 0, glyph_x1 = 0;
   const KorFontVerticalMetrics* vertical = nullptr;
   int bidi_carry = 0;
   uint32_t fill_color = 0;

@@ -208,6 +208,7 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
   gs.descent = -0.2f;
   gs.wmode = 0;
   gs.vertical = nullptr;
+  gs.turned_glyphs = false;
 
   const std::string lower = to_lower_copy(strip_font_subset_prefix(name));
   for (const char* word : {"bold", "black", "heavy", "demi"}) {
@@ -241,6 +242,9 @@ void select_font(InterpreterState& st, const Resources& res, const std::string& 
     gs.is_italic = vm.is_italic;
     gs.is_serif = vm.is_serif;
     gs.is_monospace = vm.is_monospace;
+    gs.turned_glyphs = vm.turned_glyphs;
+    gs.glyph_x0 = vm.glyph_x0;
+    gs.glyph_x1 = vm.glyph_x1;
     if (vm.wmode == 1) {
       gs.wmode = 1;
       gs.vertical = &vm;
@@ -314,6 +318,9 @@ void inherit_font(const GraphicsTextState& from, GraphicsTextState& to) {
   to.descent = from.descent;
   to.wmode = from.wmode;
   to.vertical = from.vertical;
+  to.turned_glyphs = from.turned_glyphs;
+  to.glyph_x0 = from.glyph_x0;
+  to.glyph_x1 = from.glyph_x1;
 }
 
 void invoke_form(InterpreterState& st, const Resources& res, const std::string& name) {

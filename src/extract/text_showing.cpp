@@ -185,6 +185,10 @@ float glyph_width(const GraphicsTextState& gs, int code) {
   return code == 32 ? 0.33f : gs.default_width;
 }
 
+// Word spacing widens the one-byte code 32 alone, as renderers apply it: a composite font's
+// two-byte 0x0020 is some other glyph.
+bool takes_word_spacing(int code, size_t length) { return code == 32 && length == 1; }
+
 ShownGlyph& next_glyph_slot(InterpreterState& st) {
   if (st.glyph_count == st.glyphs.size()) st.glyphs.emplace_back();
   return st.glyphs[st.glyph_count++];
@@ -220,7 +224,7 @@ void add_vertical_glyph(InterpreterState& st, const GlyphClipTest& clip_test, fl
     glyph.first_code_point = glyph.code_points[0];
   }
   float ty = v.advance * gs.font_size + gs.char_spacing;
-  if (code == 32 && length <= 2) ty += gs.word_spacing;
+  if (takes_word_spacing(code, length)) ty += gs.word_spacing;
   gs.text_matrix[4] += ty * gs.text_matrix[2];
   gs.text_matrix[5] += ty * gs.text_matrix[3];
 }
@@ -437,12 +441,19 @@ void show_text_string(InterpreterState& st, const std::vector<uint8_t>& bytes) {
       glyph.advance = advance;
       rendering_matrix_origin(gs, m);
       std::copy(m, m + 6, glyph.glyph_matrix);
-      glyph.clipped = clip_test.clipped(m[4], m[5], advance);
+      if (gs.turned_glyphs) {
+        // The character stands where the turned glyph is drawn, its box as wide as that.
+        glyph.glyph_matrix[4] += gs.glyph_x0 * m[0];
+        glyph.glyph_matrix[5] += gs.glyph_x0 * m[1];
+        glyph.advance = gs.glyph_x1 - gs.glyph_x0;
+      }
+      glyph.clipped =
+          clip_test.clipped(glyph.glyph_matrix[4], glyph.glyph_matrix[5], glyph.advance);
       if (!clean_code_points(gs.unicode_map, code, glyph.code_points)) glyph.clipped = true;
       glyph.first_code_point = glyph.code_points[0];
     }
     float tx = advance * gs.font_size + gs.char_spacing;
-    if (code == 32 && length <= 2) tx += gs.word_spacing;
+    if (takes_word_spacing(code, length)) tx += gs.word_spacing;
     tx *= th;
     gs.text_matrix[4] += tx * gs.text_matrix[0];
     gs.text_matrix[5] += tx * gs.text_matrix[1];

@@ -1,6 +1,8 @@
 #include "fonts/array_numbers.h"
 
+#include "fonts/resolved_values.h"
 #include "pdf/number_readers.h"
+#include "pdf/pdf_values.h"
 
 namespace KorExtract {
 
@@ -20,6 +22,20 @@ std::vector<double> read_array_numbers(const std::string& text, size_t max_count
     numbers.push_back(v);
     p = end;
   }
+  return numbers;
+}
+
+std::vector<double> read_array_numbers(KorPdfDocument& doc, const std::string& text,
+                                       size_t max_count) {
+  std::vector<double> numbers;
+  if (max_count == 0) return numbers;
+  for_each_array_item(text, first_array(text), [&](const PdfValue& item) {
+    const ResolvedValue r = resolve_value(doc, text, item);
+    double v = 0;
+    if (!value_number(r.text, r.value, v)) return false;
+    numbers.push_back(v);
+    return numbers.size() < max_count;
+  });
   return numbers;
 }
 

@@ -1,55 +1,86 @@
 #include "fonts/cid_widths.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
 #include "fonts/font_limits.h"
+#include "fonts/resolved_values.h"
 #include "pdf/number_readers.h"
+#include "pdf/pdf_values.h"
 
 namespace KorExtract {
 namespace {
 
-// '[' and ']' alone; a number is an optional sign and a run of digits and dots. Everything
-// else separates tokens.
-std::vector<std::string> width_tokens(const std::string& text) {
-  std::vector<std::string> tokens;
-  size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '[' || c == ']') {
-      tokens.emplace_back(1, c);
-      ++i;
-      continue;
+struct WidthToken {
+  enum Kind { open, close, number } kind;
+  double value = 0;
+};
+
+// The array read as brackets and numbers, references resolved; names, strings, dictionaries
+// and keywords are passed over. Brackets stand alone rather than as containers, so that a
+// damaged array still reads entry by entry.
+class WidthTokens {
+ public:
+  explicit WidthTokens(KorPdfDocument& doc) : doc_(doc) {}
+
+  std::vector<WidthToken> read(const std::string& text) {
+    PdfLexer lex(text);
+    for (PdfToken tok = lex.next(); tok.kind != PdfTokenKind::kEnd && spend(); tok = lex.next()) {
+      if (tok.kind == PdfTokenKind::kArrayOpen) {
+        tokens_.push_back({WidthToken::open});
+      } else if (tok.kind == PdfTokenKind::kArrayClose) {
+        tokens_.push_back({WidthToken::close});
+      } else if (tok.kind == PdfTokenKind::kWord) {
+        add(resolve_value(doc_, text, lex.value_from(tok)), true);
+      }
     }
-    const bool sign = c == '+' || c == '-';
-    const bool digit = (c >= '0' && c <= '9') || c == '.';
-    if (!sign && !digit) {
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    while (j < text.size() && ((text[j] >= '0' && text[j] <= '9') || text[j] == '.')) ++j;
-    tokens.push_back(text.substr(i, j - i));
-    i = j;
+    return std::move(tokens_);
   }
-  return tokens;
+
+ private:
+  bool spend() {
+    if (visits_ >= kMaxCidWidthItems) return false;
+    ++visits_;
+    return true;
+  }
+
+  // A referenced array stands for its numbers between brackets; an array inside it is no
+  // width and is passed over.
+  void add(const ResolvedValue& r, bool array_allowed) {
+    double v = 0;
+    if (value_number(r.text, r.value, v)) {
+      tokens_.push_back({WidthToken::number, v});
+    } else if (array_allowed && r.value.kind == PdfValueKind::kArray) {
+      tokens_.push_back({WidthToken::open});
+      for_each_array_item(r.text, r.value, [&](const PdfValue& item) {
+        if (!spend()) return false;
+        add(resolve_value(doc_, r.text, item), false);
+        return true;
+      });
+      tokens_.push_back({WidthToken::close});
+    }
+  }
+
+  KorPdfDocument& doc_;
+  std::vector<WidthToken> tokens_;
+  size_t visits_ = 0;
+};
+
+// A CID as strtol reads the number's text: truncated, and far outside the CID space when huge.
+long token_cid(const WidthToken& t) {
+  const double limit = 1e15;
+  return static_cast<long>(std::trunc(std::clamp(t.value, -limit, limit)));
 }
 
-long token_long(const std::string& t) {
-  char* end = nullptr;
-  return kv_strtol(t.c_str(), &end, 10);
-}
-
-float token_width(const std::string& t) {
-  char* end = nullptr;
-  return saturating_float(kv_strtod(t.c_str(), &end) / 1000.0);
-}
+float token_width(const WidthToken& t) { return saturating_float(t.value / 1000.0); }
 
 }  // namespace
 
-void parse_cid_widths(const std::string& w_array_text, FontWidthMap& widths) {
-  const std::vector<std::string> tokens = width_tokens(w_array_text);
+void parse_cid_widths(KorPdfDocument& doc, const std::string& w_array_text,
+                      FontWidthMap& widths) {
+  const std::vector<WidthToken> tokens = WidthTokens(doc).read(w_array_text);
   size_t budget = kMaxCidWidthStores;
   // Negative CIDs would land on the reserved keys -1 and -2.
   auto store = [&](long code, float w) {
@@ -57,18 +88,19 @@ void parse_cid_widths(const std::string& w_array_text, FontWidthMap& widths) {
     widths[static_cast<int>(code)] = w;
     --budget;
   };
+  auto is_number = [&](size_t i) { return tokens[i].kind == WidthToken::number; };
   size_t i = 0;
   while (i < tokens.size() && budget > 0) {
-    if (tokens[i] == "[" || tokens[i] == "]") {
+    if (!is_number(i)) {
       ++i;
       continue;
     }
-    long c = token_long(tokens[i]);
+    long c = token_cid(tokens[i]);
     if (i + 1 >= tokens.size()) break;
-    if (tokens[i + 1] == "[") {
+    if (tokens[i + 1].kind == WidthToken::open) {
       i += 2;
-      while (i < tokens.size() && tokens[i] != "]" && budget > 0) {
-        if (tokens[i] != "[") {
+      while (i < tokens.size() && tokens[i].kind != WidthToken::close && budget > 0) {
+        if (is_number(i)) {
           store(c, token_width(tokens[i]));
           if (c < kMaxCidWidthCode + 1) ++c;  // no overflow however long the list
         }
@@ -78,8 +110,9 @@ void parse_cid_widths(const std::string& w_array_text, FontWidthMap& widths) {
       continue;
     }
     if (i + 2 >= tokens.size()) break;
-    const long c2 = token_long(tokens[i + 1]);
-    const float w = token_width(tokens[i + 2]);
+    // A "]" where a number should stand reads as 0, as strtod reads it.
+    const long c2 = is_number(i + 1) ? token_cid(tokens[i + 1]) : 0;
+    const float w = is_number(i + 2) ? token_width(tokens[i + 2]) : 0.0f;
     // Only the part of the range inside the CID space is walked.
     const long lo = std::max(std::min(c, c2), 0L);
     const long hi = std::min(std::max(c, c2), kMaxCidWidthCode);

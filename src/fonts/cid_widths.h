@@ -7,9 +7,13 @@
 
 namespace KorExtract {
 
+class KorPdfDocument;
+
 // Adds the entries of the /W array text to widths (glyph-space thousandths become em).
-// Later entries overwrite earlier ones. Only CIDs 0..0xFFFF are stored, and the array stores
-// at most kMaxCidWidthStores widths (fonts/font_limits.h).
-void parse_cid_widths(const std::string& w_array_text, FontWidthMap& widths);
+// Later entries overwrite earlier ones. An entry may be a reference: to a number, which is the
+// entry, or to an array, which stands for the array. Only CIDs 0..0xFFFF are stored, and the
+// array stores at most kMaxCidWidthStores widths (fonts/font_limits.h).
+void parse_cid_widths(KorPdfDocument& doc, const std::string& w_array_text,
+                      FontWidthMap& widths);
 
 }  // namespace KorExtract

@@ -31,6 +31,13 @@ inline constexpr size_t kMaxEncodingCMapCodes = size_t(1) << 18;
 inline constexpr size_t kMaxCidWidthStores = size_t(1) << 18;
 // Largest CID a /W array gives a width to; entries beyond it are read over.
 inline constexpr long kMaxCidWidthCode = 0xFFFF;
+// Tokens and referenced array items one /W array is read for, references included: a
+// reference to a long array may stand in it many times over.
+inline constexpr size_t kMaxCidWidthItems = size_t(1) << 20;
+
+// Objects a reference inside a font's values (/Widths, /W, /BaseFont, /DW) is followed through
+// before it counts as no value: a reference to a reference, a loop.
+inline constexpr int kMaxReferenceHops = 8;
 
 // Page boxes with a coordinate beyond this count as absent: far beyond the 14,400 units a side
 // the format allows, where single precision still resolves a sixteenth of a unit, while a
@@ -47,6 +54,14 @@ inline constexpr size_t kMaxType3GlyphSavedStates = 64;
 // Glyph-space coordinates beyond this say nothing of a glyph and are left out, so that a
 // measured box stays finite as a float.
 inline constexpr double kMaxType3GlyphCoordinate = 1e30;
+
+// A Type3 font's box in text space, em: a /FontBBox taller than kType3TrustedExtentEm is cut
+// to what the glyph procedures draw (a hostile [0 -1e30 1000 1e30] would make every glyph
+// page-wide), and no extent goes past kMaxType3ExtentEm. A font with an identity matrix set
+// at a quarter point has boxes of some 50 em; 1000 em of a 12 pt font is already larger than
+// any page.
+inline constexpr float kType3TrustedExtentEm = 3.0f;
+inline constexpr float kMaxType3ExtentEm = 1000.0f;
 
 // Form XObjects nest at most this deep below the page, as the content interpreter descends.
 inline constexpr int kMaxFormDepth = 32;

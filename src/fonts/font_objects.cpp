@@ -5,6 +5,7 @@
 
 #include "fonts/font_dict.h"
 #include "fonts/font_subset_prefix.h"
+#include "fonts/resolved_values.h"
 #include "pdf/dict_text.h"
 #include "pdf/number_readers.h"
 
@@ -79,11 +80,11 @@ std::vector<uint8_t> KorPdfDocument::get_embedded_font_stream(int font_obj_id) {
 }
 
 std::string font_program_base_name(KorPdfDocument& doc, const KorPdfObject& font) {
-  std::string name = find_name_after_key(font.dict, "/BaseFont");
+  std::string name = resolved_name_after_key(doc, font.dict, "/BaseFont");
   if (name.empty() && is_type0_font(font.dict)) {
     KorPdfObject descendant;
     if (doc.resolve_type0_descendant_font(font, descendant)) {
-      name = find_name_after_key(descendant.dict, "/BaseFont");
+      name = resolved_name_after_key(doc, descendant.dict, "/BaseFont");
     }
   }
   return strip_font_subset_prefix(name);

@@ -19,8 +19,8 @@ bool get_cid_font_descriptor_text(KorPdfDocument& doc, const KorPdfObject& font,
 // else an inline one while `out` is still empty. `out` is not cleared first.
 void get_font_descriptor_text(KorPdfDocument& doc, const std::string& font_dict, std::string& out);
 
-// The name a font's program is looked up by: /BaseFont, for a Type0 font without one its
-// descendant's, without the subset tag.
+// The name a font's program is looked up by: /BaseFont (in place or by reference), for a Type0
+// font without one its descendant's, without the subset tag.
 std::string font_program_base_name(KorPdfDocument& doc, const KorPdfObject& font);
 
 }  // namespace KorExtract

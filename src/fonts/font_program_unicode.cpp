@@ -260,6 +260,9 @@ void build_unicode_map_from_font_program(KorPdfDocument& doc, const KorPdfObject
 
   FontProgramFace program(doc, library, descriptor, base_name);
   if (program.face == nullptr) return;
+  // A composite font's codes are glyph numbers of its own program; in a substitute's glyph
+  // order they name other glyphs, so without the program they name nothing.
+  if (composite && program.is_substitute()) return;
   GlyphShapeReader shapes(doc, program.source);
   if (flags != nullptr) flags->glyph_codes.assign(composite ? 0 : 256, false);
   fill_missing_codes_from_face(program.face, codes, differences, base_name, map, &shapes, flags);

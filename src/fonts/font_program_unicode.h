@@ -66,7 +66,8 @@ void fill_missing_codes_from_face(FT_Face face, const FontProgramCodes& codes,
                                   GlyphShapeReader* shapes = nullptr,
                                   ProgramCodeFlags* flags = nullptr);
 
-// Opens the font's program (embedded, else a substitute file) and fills the missing codes.
+// Opens the font's program (embedded, else a substitute file; a composite font only its
+// embedded one) and fills the missing codes.
 // `differences` is code -> glyph name from /Differences; only simple fonts use it.
 // `builtin_encoding` as in FontProgramCodes. `flags`, when given, is left as it is when no
 // program opens; else its glyph_codes hold 256 flags (none for a composite font).

@@ -6,14 +6,11 @@
 #include "fonts/font_limits.h"
 #include "fonts/font_objects.h"
 #include "fonts/font_program_face.h"
-#include "fonts/font_program_unicode.h"
 #include "fonts/freetype_library.h"
 #include "pdf/dict_text.h"
 
 namespace KorExtract {
 namespace {
-
-using Kind = FontProgramCodes::Kind;
 
 class AdvanceMeter {
  public:
@@ -35,10 +32,6 @@ class AdvanceMeter {
   FontWidthMap& widths_;
   FT_UShort upem_;
 };
-
-bool below_glyph_count(FT_Face face, long code) {
-  return face->num_glyphs <= 0 || code < face->num_glyphs;
-}
 
 FT_UInt char_index(FT_Face face, int code_point) {
   return code_point < 0 ? 0 : FT_Get_Char_Index(face, static_cast<FT_ULong>(code_point));
@@ -64,9 +57,6 @@ void compute_widths_from_font_program(KorPdfDocument& doc, const KorPdfObject& f
                                       const CodeToUnicodeMap* unicode, FontWidthMap& widths) {
   FT_Library library = thread_freetype_library();
   if (library == nullptr) return;
-  const bool composite = is_type0_font(font.dict);
-  FontProgramCodes codes;
-  if (composite) codes = composite_font_codes(doc, font);
   std::string descriptor;
   doc.resolve_font_descriptor_dict(font, descriptor);
   FontProgramFace program(doc, library, descriptor, font_program_base_name(doc, font));
@@ -74,35 +64,16 @@ void compute_widths_from_font_program(KorPdfDocument& doc, const KorPdfObject& f
   if (face == nullptr) return;
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);
   AdvanceMeter meter(face, widths);
-  const size_t table_size = codes.cid_to_gid.size();
 
   if (unicode != nullptr) {
     for (const auto& [code, values] : *unicode) {
       if (code < 0 || values.empty() || widths.count(code) != 0) continue;
-      if (codes.kind == Kind::identity && code != 0 && below_glyph_count(face, code)) {
-        meter.measure(code, static_cast<FT_UInt>(code));
-      } else if (codes.kind == Kind::table && static_cast<size_t>(code) < table_size &&
-                 codes.cid_to_gid[static_cast<size_t>(code)] != 0) {
-        meter.measure(code, codes.cid_to_gid[static_cast<size_t>(code)]);
-      } else if (const FT_UInt g = char_index(face, values.front()); g != 0) {
-        meter.measure(code, g);
-      }
+      if (const FT_UInt g = char_index(face, values.front()); g != 0) meter.measure(code, g);
     }
   }
-
-  int last = 255;
-  if (codes.kind == Kind::table) last = static_cast<int>(table_size) - 1;  // at most 0xFFFF
-  else if (composite) last = static_cast<int>(kMaxCompositeFontCodes) - 1;
-  for (int i = 0; i <= last; ++i) {
+  for (int i = 0; i <= 255; ++i) {
     if (widths.count(i) != 0) continue;
-    FT_UInt f = 0;
-    if (!composite) {
-      f = simple_code_glyph(face, i);
-    } else if (codes.kind == Kind::identity) {
-      f = below_glyph_count(face, i) ? static_cast<FT_UInt>(i) : 0;
-    } else if (codes.kind == Kind::table) {
-      f = codes.cid_to_gid[static_cast<size_t>(i)];
-    }
+    FT_UInt f = simple_code_glyph(face, i);
     if (f == 0 && unicode != nullptr) {
       const auto it = unicode->find(i);
       if (it != unicode->end() && !it->second.empty()) f = char_index(face, it->second.front());

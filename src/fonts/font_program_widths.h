@@ -1,4 +1,4 @@
-// Glyph advances measured in a font's program, for the codes its width arrays leave open.
+// Glyph advances measured in a simple font's program, for a font without /Widths.
 #pragma once
 
 #include "cmap/code_to_unicode_map.h"
@@ -7,9 +7,10 @@
 
 namespace KorExtract {
 
-// Adds advances (font units over units per em) for codes without an entry in widths: first
-// through the font's Unicode map (may be null), then codes 0..255 of a simple font or the CIDs
-// of a composite one. Nothing is added without a FreeType library or a program that opens.
+// Adds advances (font units over units per em) for codes 0..255 without an entry in widths:
+// first through the font's Unicode map (may be null), then through the program's charmaps.
+// Nothing is added without a FreeType library or a program that opens. Composite fonts take
+// no program advances (their CIDs not in /W take /DW).
 void compute_widths_from_font_program(KorPdfDocument& doc, const KorPdfObject& font,
                                       const CodeToUnicodeMap* unicode, FontWidthMap& widths);
 

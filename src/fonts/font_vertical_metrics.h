@@ -35,6 +35,11 @@ struct KorFontVerticalMetrics {
   float vertical_origin_y = 0.88f;
   float vertical_advance = -1.0f;
   std::shared_ptr<const VerticalGlyphMetricsMap> vertical_glyphs;  // /W2; null when none
+  // A Type3 font whose matrix turns or skews glyph space draws its glyphs across this span of
+  // text-space x, in em, rather than across its advance (which a turned matrix makes 0).
+  bool turned_glyphs = false;
+  float glyph_x0 = 0;
+  float glyph_x1 = 0;
 };
 
 }  // namespace KorExtract

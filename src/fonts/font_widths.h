@@ -14,9 +14,4 @@ namespace KorExtract {
 FontWidthMap build_font_width_map(KorPdfDocument& doc, int font_obj_id,
                                   const CodeToUnicodeMap* unicode);
 
-// Numbers of the /Widths array for codes first..last, in order, stopping at the first token
-// that is not a number.
-std::vector<double> read_widths_array(KorPdfDocument& doc, const std::string& font_dict,
-                                      long first, long last);
-
 }  // namespace KorExtract

@@ -172,6 +172,8 @@ void KorPdfDocument::fill_missing_unicode_from_freetype(
   resolve_font_descriptor_dict(font, descriptor);
   const std::string base_name = font_program_base_name(*this, font);
   const std::vector<uint8_t> program = program_bytes(*this, descriptor);
+  // A substitute's glyph order is not a composite font's own: its glyph numbers name nothing.
+  if (composite && program.empty()) return;
   const uint64_t key = freetype_data_cache_key(program, base_name);
 
   std::shared_ptr<const CachedFreetypeData> tables = find_cached_tables(key);

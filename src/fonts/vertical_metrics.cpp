@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "fonts/derived_value_caches.h"
+#include "fonts/display_matrix.h"
+#include "fonts/font_limits.h"
 #include "fonts/font_objects.h"
 #include "fonts/font_program_face.h"
 #include "fonts/font_subset_prefix.h"
@@ -122,28 +124,53 @@ bool apply_descriptor_extent(const std::string& descriptor, KorFontVerticalMetri
   return found;
 }
 
-bool apply_type3_bbox_extent(KorPdfDocument& doc, const std::string& font_dict, float b, float d,
-                             float f, KorFontVerticalMetrics& vm) {
+bool apply_type3_bbox_extent(KorPdfDocument& doc, const std::string& font_dict,
+                             const FontMatrix& m, KorFontVerticalMetrics& vm) {
   std::string text;
   Rect box;
   if (!get_array_text_after_key(doc, font_dict, "/FontBBox", text) || !parse_box_array(text, box)) {
     return false;
   }
+  const DisplayMatrix to_text{m[0], m[1], m[2], m[3], m[4], m[5]};
+  Rect extent = transform_rect(box, to_text);
   // A box without height in text space (written [0 0 1 -1] or all zeros) says nothing about
-  // the glyphs: what their procedures declare or draw does.
-  if (!(d * (box.y1 - box.y0) > 0)) type3_glyphs_box(doc, font_dict, box);
-  const float ys[4] = {b * box.x0 + d * box.y0 + f, b * box.x1 + d * box.y0 + f,
-                       b * box.x0 + d * box.y1 + f, b * box.x1 + d * box.y1 + f};
-  vm.ascent = *std::max_element(ys, ys + 4);
-  vm.descent = *std::min_element(ys, ys + 4);
+  // the glyphs, and one taller than any sane font may be hostile: what the procedures declare
+  // or draw decides, within the box when the box says anything.
+  // Height is signed here: a box written upside down in text space is one without height.
+  const bool flat = !(m[1] * (box.x1 - box.x0) + m[3] * (box.y1 - box.y0) > 0);
+  const bool tall = extent.y1 - extent.y0 > kType3TrustedExtentEm;
+  Rect drawn;
+  if ((flat || tall) && type3_glyphs_box(doc, font_dict, drawn)) {
+    const Rect ink = transform_rect(drawn, to_text);
+    if (flat) {
+      extent = ink;
+    } else {
+      extent = Rect{std::max(extent.x0, ink.x0), std::max(extent.y0, ink.y0),
+                    std::min(extent.x1, ink.x1), std::min(extent.y1, ink.y1)};
+    }
+  } else if (tall) {
+    // Nothing drawn to measure such a box by: the bound of other fonts.
+    const float t = kType3TrustedExtentEm;
+    extent = Rect{std::clamp(extent.x0, -t, t), std::clamp(extent.y0, -t, t),
+                  std::clamp(extent.x1, -t, t), std::clamp(extent.y1, -t, t)};
+  }
+  vm.ascent = extent.y1;
+  vm.descent = extent.y0;
+  if (m[1] != 0 || m[2] != 0) {
+    vm.turned_glyphs = true;
+    vm.glyph_x0 = std::clamp(extent.x0, -kMaxType3ExtentEm, kMaxType3ExtentEm);
+    vm.glyph_x1 = std::clamp(extent.x1, -kMaxType3ExtentEm, kMaxType3ExtentEm);
+    // NaN fails both comparisons and takes the advance back.
+    if (!(vm.glyph_x0 < vm.glyph_x1)) vm.turned_glyphs = false;
+  }
   return true;
 }
 
-void clamp_vertical_extent(KorFontVerticalMetrics& vm) {
+void clamp_vertical_extent(KorFontVerticalMetrics& vm, float bound) {
   if (!(std::isfinite(vm.ascent) && vm.ascent > 0.01f)) vm.ascent = 0.8f;
-  else if (vm.ascent > 3.0f) vm.ascent = 3.0f;
+  else if (vm.ascent > bound) vm.ascent = bound;
   if (!(std::isfinite(vm.descent) && vm.descent < -0.01f)) vm.descent = -0.2f;
-  else if (vm.descent < -3.0f) vm.descent = -3.0f;
+  else if (vm.descent < -bound) vm.descent = -bound;
 }
 
 KorFontVerticalMetrics build_font_vertical_metrics(KorPdfDocument& doc, int font_obj_id,
@@ -162,15 +189,20 @@ KorFontVerticalMetrics build_font_vertical_metrics(KorPdfDocument& doc, int font
     vm.flags = saturating_int32(find_number_after_key(descriptor, "/Flags", 0));
     vm.weight = saturating_float(find_number_after_key(descriptor, "/FontWeight", 400));
   }
+  // A Type3 box is where the procedures draw, which a small font with a large matrix puts
+  // well past 3 em; it was already cut to what they draw.
+  float bound = 3.0f;
   if (type3) {
-    const float b = matrix != nullptr ? (*matrix)[1] : 0.0f;
-    const float d = matrix != nullptr ? (*matrix)[3] : 0.001f;
-    const float f = matrix != nullptr ? (*matrix)[5] : 0.0f;
-    if (!apply_type3_bbox_extent(doc, font.dict, b, d, f, vm)) apply_outline_extent(doc, font, vm);
+    const FontMatrix m = matrix != nullptr ? *matrix : FontMatrix{0.001f, 0, 0, 0.001f, 0, 0};
+    if (apply_type3_bbox_extent(doc, font.dict, m, vm)) {
+      bound = kMaxType3ExtentEm;
+    } else {
+      apply_outline_extent(doc, font, vm);
+    }
   } else if (!found) {
     apply_outline_extent(doc, font, vm);
   }
-  clamp_vertical_extent(vm);
+  clamp_vertical_extent(vm, bound);
   set_style_markers(vm);
   apply_vertical_writing(doc, font, vm);
   return vm;

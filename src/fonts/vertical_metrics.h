@@ -19,14 +19,15 @@ KorFontVerticalMetrics build_font_vertical_metrics(KorPdfDocument& doc, int font
 // either was taken.
 bool apply_descriptor_extent(const std::string& descriptor, KorFontVerticalMetrics& vm);
 
-// A Type3 font's /FontBBox mapped to vertical coordinates by b, d and f of its matrix, or,
-// when that box has no height in text space, the box its glyph procedures give; false when the
+// A Type3 font's /FontBBox mapped to text space by its matrix m, or, when that box has no
+// height there, the box its glyph procedures give; a box taller than kType3TrustedExtentEm is
+// cut to what the procedures draw. Sets the glyph span of a turned matrix; false when the
 // /FontBBox cannot be read.
-bool apply_type3_bbox_extent(KorPdfDocument& doc, const std::string& font_dict, float b, float d,
-                             float f, KorFontVerticalMetrics& vm);
+bool apply_type3_bbox_extent(KorPdfDocument& doc, const std::string& font_dict,
+                             const FontMatrix& m, KorFontVerticalMetrics& vm);
 
-// Non-finite or near-zero values become 0.8 / -0.2; the rest is held within 3 em.
-void clamp_vertical_extent(KorFontVerticalMetrics& vm);
+// Non-finite or near-zero values become 0.8 / -0.2; the rest is held within bound em.
+void clamp_vertical_extent(KorFontVerticalMetrics& vm, float bound = 3.0f);
 
 // A descriptor number cut to int32, saturating at its range; NaN gives 0.
 int32_t saturating_int32(double v);

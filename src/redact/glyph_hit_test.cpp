@@ -151,6 +151,9 @@ KorRedactFontMetrics redact_font_metrics(const KorExtract::FontWidthMap* widths,
     font.ascent = vmetrics->ascent;
     font.descent = vmetrics->descent;
     if (vmetrics->wmode == 1) font.vertical = vmetrics;
+    font.turned_glyphs = vmetrics->turned_glyphs;
+    font.glyph_x0 = vmetrics->glyph_x0;
+    font.glyph_x1 = vmetrics->glyph_x1;
   }
   return font;
 }
@@ -190,7 +193,8 @@ bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& stat
     if (width_map != nullptr) {
       if (auto it = width_map->find(static_cast<int>(code)); it != width_map->end()) w = it->second;
     }
-    const float tw = (k <= 2 && code == 32) ? state.word_spacing : 0.0f;
+    // Only the one-byte code 32 takes word spacing, as extraction and renderers apply it.
+    const float tw = (k == 1 && code == 32) ? state.word_spacing : 0.0f;
 
     const float e = tm[4] + state.rise * tm[2];
     const float f = tm[5] + state.rise * tm[3];
@@ -204,6 +208,8 @@ bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& stat
     const KorExtract::Rect core =
         vertical != nullptr
             ? KorExtract::glyph_core_box(g.data(), -v.origin_x, v.advance, w - v.origin_x, 0)
+        : font.turned_glyphs
+            ? KorExtract::glyph_core_box(g.data(), font.glyph_x0, descent, font.glyph_x1, ascent)
             : KorExtract::glyph_core_box(g.data(), 0, descent, w, ascent);
     // A glyph placed by numbers single precision cannot hold is drawn nowhere: it is kept, and
     // its NaN box would otherwise meet every zone.

@@ -78,6 +78,9 @@ struct KorRedactFontMetrics {
   float default_width = 0.5f;
   float ascent = 0.8f, descent = -0.2f;
   const KorExtract::KorFontVerticalMetrics* vertical = nullptr;  // set when it writes vertically
+  // A turned Type3 font's glyph span along the text's x, in place of the advance.
+  bool turned_glyphs = false;
+  float glyph_x0 = 0, glyph_x1 = 0;
 };
 
 // The entries of each map hold pointers into the maps, which must outlive the result.

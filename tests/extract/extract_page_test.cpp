@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -176,6 +177,44 @@ TEST(ExtractPage, GlyphsOutsideTheVisibleBoxAreNoPageText) {
   for (const Case& c : cases) {
     auto doc = one_page("BT /F1 12 Tf " + c.placements + " ET", c.boxes);
     EXPECT_EQ(page_text(extract_page(doc, 0)), c.text) << c.what;
+  }
+}
+
+// Type3 glyph boxes are where the procedures draw: a font with an identity matrix set at a
+// quarter point reaches 42 units above the baseline, past 3 em; one whose matrix turns glyph
+// space a quarter draws to the left of the pen, though its advance is 0.
+TEST(ExtractPage, Type3GlyphBoxesWhereTheGlyphsAreDrawn) {
+  struct Case {
+    const char* what;
+    std::string matrix, bbox, procedure, content;
+    std::vector<float> first_box;  // x0 y0 x1 y1 of the first character's quad
+  };
+  const Case cases[] = {
+      {"identity matrix at 0.24", "[1 0 0 1 0 0]", "[0 -8 40 42]",
+       "40 0 0 -8 40 42 d1 0 -8 40 50 re f", "BT /T 0.24 Tf 50 50 Td (aa) Tj ET",
+       {50, 50 - 8 * 0.24f, 50 + 40 * 0.24f, 50 + 42 * 0.24f}},
+      {"quarter turn", "[0 0.001 -0.001 0 0 0]", "[0 0 1000 1000]",
+       "40 0 0 0 1000 1000 d1 0 0 1000 1000 re f", "BT /T 20 Tf 50 50 Td (aa) Tj ET",
+       {30, 50 - 0.2f * 20, 50, 70}},
+  };
+  for (const Case& c : cases) {
+    auto doc = page_with(
+        c.content, "<< /Font << /T 5 0 R >> >>",
+        {{5, "<< /Type /Font /Subtype /Type3 /FontMatrix " + c.matrix + " /FontBBox " + c.bbox +
+                 " /CharProcs << /a 6 0 R >> /Encoding << /Differences [97 /a] >> /FirstChar 97 "
+                 "/LastChar 97 /Widths [40] >>"},
+         {6, "", true, c.procedure}});
+    const ExtractedPage page = extract_page(doc, 0);
+    ASSERT_FALSE(page.page.blocks.empty()) << c.what;
+    const auto& ch = page.page.blocks[0].lines[0].chars[0];
+    std::vector<float> box{ch.quad[0], ch.quad[1], ch.quad[0], ch.quad[1]};
+    for (int i = 1; i < 4; ++i) {
+      box[0] = std::min(box[0], ch.quad[2 * i]);
+      box[1] = std::min(box[1], ch.quad[2 * i + 1]);
+      box[2] = std::max(box[2], ch.quad[2 * i]);
+      box[3] = std::max(box[3], ch.quad[2 * i + 1]);
+    }
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(box[i], c.first_box[i], 1e-3) << c.what << " " << i;
   }
 }
 

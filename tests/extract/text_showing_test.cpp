@@ -30,6 +30,9 @@ TEST(TextShowing, PenAdvanceWithCharacterAndWordSpacing) {
   maps.code_bytes["Two"] = 2;
   maps.set_widths("Three", widths);
   maps.code_bytes["Three"] = 3;
+  // A composite font whose codespace makes 0x20 a one-byte code beside two-byte ones.
+  maps.set_widths("Mixed", widths);
+  maps.set_codespaces("Mixed", {{2, 0x8140, 0x9FFC}, {1, 0x00, 0x80}});
   struct Case {
     const char* content;
     float second_x;
@@ -37,7 +40,9 @@ TEST(TextShowing, PenAdvanceWithCharacterAndWordSpacing) {
   const std::vector<Case> cases = {
       {"/One 10 Tf 2 Tc 5 Tw ( A) Tj", 0.25f * 10 + 2 + 5},
       {"/One 10 Tf 2 Tc 5 Tw (BA) Tj", 0.5f * 10 + 2},
-      {"/Two 10 Tf 2 Tc 5 Tw <00200041> Tj", 0.25f * 10 + 2 + 5},
+      // Only the one-byte code 32 takes word spacing; a two-byte 0x0020 is another glyph.
+      {"/Two 10 Tf 2 Tc 5 Tw <00200041> Tj", 0.25f * 10 + 2},
+      {"/Mixed 10 Tf 2 Tc 5 Tw <2041> Tj", 0.25f * 10 + 2 + 5},
       {"/Two 10 Tf 2 Tc 5 Tw <20000041> Tj", 0.5f * 10 + 2},
       {"/Three 10 Tf 2 Tc 5 Tw <000020000041> Tj", 0.25f * 10 + 2},  // three bytes: no Tw
       {"/One 10 Tf 2 Tc 5 Tw 50 Tz ( A) Tj", (0.25f * 10 + 2 + 5) * 0.5f},
@@ -51,6 +56,33 @@ TEST(TextShowing, PenAdvanceWithCharacterAndWordSpacing) {
     const GlyphRecorder r = run_content(std::string("BT ") + c.content + " ET", maps);
     ASSERT_EQ(r.chars.size(), 2u) << c.content;
     EXPECT_FLOAT_EQ(r.chars[1].m[4] - r.chars[0].m[4], c.second_x) << c.content;
+  }
+}
+
+// In vertical writing the same rule moves the pen down the column.
+TEST(TextShowing, VerticalPenAdvanceWithWordSpacing) {
+  StandInMaps maps;
+  const KorExtract::FontWidthMap widths{{-1, 1.0f}};
+  KorExtract::KorFontVerticalMetrics vertical;
+  vertical.wmode = 1;
+  for (const char* font : {"Two", "Mixed"}) {
+    maps.set_widths(font, widths);
+    maps.vmetrics[font] = vertical;
+  }
+  maps.code_bytes["Two"] = 2;
+  maps.set_codespaces("Mixed", {{2, 0x8140, 0x9FFC}, {1, 0x00, 0x80}});
+  struct Case {
+    const char* content;
+    float second_y;
+  };
+  const std::vector<Case> cases = {
+      {"/Two 10 Tf 2 Tc 5 Tw <00200041> Tj", -10 + 2},
+      {"/Mixed 10 Tf 2 Tc 5 Tw <2041> Tj", -10 + 2 + 5},
+  };
+  for (const Case& c : cases) {
+    const GlyphRecorder r = run_content(std::string("BT ") + c.content + " ET", maps);
+    ASSERT_EQ(r.chars.size(), 2u) << c.content;
+    EXPECT_FLOAT_EQ(r.chars[1].m[5] - r.chars[0].m[5], c.second_y) << c.content;
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/font_files.h"
+#include "support/font_fixtures.h"
 
 namespace KorExtract {
 namespace {
@@ -79,6 +80,49 @@ TEST(FontProgramUnicode, CompositeFontCodes) {
   map.clear();
   fill_missing_codes_from_face(font.face, {Kind::none, {}}, {}, "F", map);
   EXPECT_TRUE(map.empty());
+}
+
+// A composite font's codes are glyph numbers of its own program. Without that program (none
+// embedded, or one that does not open) they name nothing: the built-in substitute of the same
+// name orders its glyphs otherwise, and "Volumes" would read as other letters.
+TEST(FontProgramUnicode, CompositeFontWithoutItsProgram) {
+  const std::vector<unsigned char> bytes = korvane_test::read_font_fixture("charmaps.ttf");
+  const std::string program(bytes.begin(), bytes.end());
+  struct Case {
+    const char* what;
+    std::string base_font;
+    std::string descriptor;
+    bool named;  // codes get characters
+  };
+  const Case cases[] = {
+      {"Times New Roman, not embedded", "TimesNewRomanPSMT", "", false},
+      {"Arial, not embedded", "Arial", "/Flags 32", false},
+      {"Helvetica, a program that does not open", "Helvetica",
+       "/FontFile2 9 0 R", false},
+      {"its own program", "Prog", "/FontFile2 8 0 R", true},
+  };
+  for (const Case& c : cases) {
+    auto doc = korvane_test::one_font_doc(
+        {{5, "<< /Type /Font /Subtype /Type0 /BaseFont /" + c.base_font +
+                 " /Encoding /Identity-H /DescendantFonts [6 0 R] >>"},
+         {6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + c.base_font +
+                 " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> "
+                 "/FontDescriptor << /Type /FontDescriptor " + c.descriptor + " >> >>"},
+         {8, "", true, program},
+         {9, "", true, program.substr(0, 200)}});
+    const PageFontUnicodeMaps maps = doc->get_page_font_unicode_map(0);
+    ASSERT_EQ(maps.count("F1"), 1u) << c.what;
+    const CodeToUnicodeMap& map = *maps.at("F1");
+    size_t named = 0;
+    for (const auto& [code, values] : map) {
+      if (!values.empty() && values.front() != 0xFFFD) ++named;
+    }
+    if (c.named) {
+      EXPECT_EQ(map.count(1) ? map.at(1) : std::vector<int>{}, std::vector<int>{0x41}) << c.what;
+    } else {
+      EXPECT_EQ(named, 0u) << c.what;
+    }
+  }
 }
 
 // liberation_sans_shapes.ttf draws without names or charmaps: the recogniser reads its A, and

@@ -51,6 +51,16 @@ std::string fixture_program(const std::string& name) {
 }
 
 TEST(FontWidths, CidWidthArrays) {
+  // Objects the arrays refer to: a number, an array, a reference to a reference, a loop, a
+  // chain longer than any reader follows, a stream.
+  std::vector<FixtureObject> objects = {{7, "700"},
+                                        {8, "[500 600]"},
+                                        {9, "7 0 R"},
+                                        {10, "10 0 R"},
+                                        {11, "", true, "900"}};
+  for (int n = 20; n < 40; ++n) objects.push_back({n, std::to_string(n + 1) + " 0 R"});
+  objects.push_back({40, "400"});
+  auto doc = korvane_test::one_font_doc(objects);
   struct Case {
     const char* text;
     std::vector<Width> widths;
@@ -69,10 +79,19 @@ TEST(FontWidths, CidWidthArrays) {
       {"[-2 [700 800 900]]", {{-2, kNone}, {-1, kNone}, {0, 0.9f}}, 1},
       {"[-5 -1 100 65534 [1 2 3]]", {{-1, kNone}, {65534, 0.001f}, {65535, 0.002f}}, 2},
       {"[65530 99999999999 250]", {{65535, 0.25f}, {65530, 0.25f}}, 6},
+      // A referenced number is the entry, a referenced array the array: nothing shifts.
+      {"[1 [100 7 0 R 300] 10 8 0 R 20 21 9 0 R 30 [7 0 R]]",
+       {{1, 0.1f}, {2, 0.7f}, {3, 0.3f}, {10, 0.5f}, {11, 0.6f}, {20, 0.7f}, {21, 0.7f},
+        {30, 0.7f}},
+       8},
+      // A reference that leads to no number is no width, and takes no code.
+      {"[1 [10 0 R 11 0 R 20 0 R 100]]", {{1, 0.1f}, {2, kNone}}, 1},
+      // References as CIDs and in a range.
+      {"[9 0 R [250] 710 712 40 0 R]", {{700, 0.25f}, {710, 0.4f}, {712, 0.4f}}, 4},
   };
   for (const Case& c : cases) {
     FontWidthMap w;
-    parse_cid_widths(c.text, w);
+    parse_cid_widths(*doc, c.text, w);
     expect_widths(w, c.widths, c.text);
     EXPECT_EQ(w.size(), c.entries) << c.text;
   }
@@ -81,15 +100,29 @@ TEST(FontWidths, CidWidthArrays) {
 TEST(FontWidths, HostileCidRangesAreBounded) {
   // Billions of codes in one range, then the full space over and over: the map never holds
   // more than the CID space and the walk stops at its store budget.
+  auto doc = korvane_test::one_font_doc({});
   FontWidthMap w;
-  parse_cid_widths("[0 2147483647 500 -2147483648 2147483647 400]", w);
+  parse_cid_widths(*doc, "[0 2147483647 500 -2147483648 2147483647 400]", w);
   EXPECT_EQ(w.size(), 0x10000u);
   EXPECT_FLOAT_EQ(w.at(0), 0.4f);
   std::string repeated = "[";
   for (int i = 0; i < 100000; ++i) repeated += "0 65535 " + std::to_string(i % 7) + " ";
   FontWidthMap many;
-  parse_cid_widths(repeated + "]", many);
+  parse_cid_widths(*doc, repeated + "]", many);
   EXPECT_EQ(many.size(), 0x10000u);
+}
+
+TEST(FontWidths, ReferencedArraysInCidWidthsAreBounded) {
+  // One long array named again and again: each naming walks it, so the walk stops at its item
+  // budget instead of growing with the product of the two lengths.
+  std::string names;
+  for (int i = 0; i < 5000; ++i) names += " 100 [7 0 R]";
+  std::string long_array = "[";
+  for (int i = 0; i < 100000; ++i) long_array += "/n ";
+  auto doc = korvane_test::one_font_doc({{7, long_array + "]"}});
+  FontWidthMap w;
+  parse_cid_widths(*doc, "[" + names + " 5 [900]]", w);
+  EXPECT_TRUE(w.empty());
 }
 
 TEST(FontWidths, StandardFamilies) {
@@ -124,11 +157,14 @@ TEST(FontWidths, SimpleAndType3Fonts) {
     std::vector<Width> widths;
   };
   const Case cases[] = {
-      {"zero width falls back; fill range is FirstChar..LastChar",
-       {{5, "<< /Subtype /TrueType /BaseFont /MyFont /FirstChar 32 /LastChar 34 "
+      {"a zero entry as given; other codes take the missing width, 0 when absent",
+       {{5, "<< /Subtype /TrueType /BaseFont /Arial /FirstChar 32 /LastChar 34 "
             "/Widths [250 0 500] >>"}},
-       {{32, 0.25f}, {33, 0.278f}, {34, 0.5f}, {31, kNone}, {35, kNone}, {-1, kNone},
-        {-2, kNone}}},
+       {{32, 0.25f}, {33, 0}, {34, 0.5f}, {31, kNone}, {35, kNone}, {-1, 0}, {-2, kNone}}},
+      {"negative entry as given; /MissingWidth for the codes outside",
+       {{5, "<< /Subtype /Type1 /BaseFont /Helvetica /FirstChar 65 /LastChar 66 "
+            "/Widths [-50 0] /FontDescriptor << /MissingWidth 300 >> >>"}},
+       {{65, -0.05f}, {66, 0}, {67, kNone}, {-1, 0.3f}}},
       {"no FirstChar: built-in widths for every code",
        {{5, "<< /Subtype /Type1 /BaseFont /Times-Roman >>"}},
        {{'M', 0.889f}, {'1', 0.5f}, {',', 0.25f}, {0, 0.5f}, {255, 0.5f}, {256, kNone}}},
@@ -141,19 +177,39 @@ TEST(FontWidths, SimpleAndType3Fonts) {
       {"ZapfDingbats without /Widths: codes of its own encoding",
        {{5, "<< /Subtype /Type1 /BaseFont /ZapfDingbats >>"}},
        {{'a', 0.789f}, {'3', 0.755f}, {' ', 0.278f}}},
-      {"codes above 255 from /Widths, no built-in widths",
-       {{5, "<< /Subtype /TrueType /BaseFont /MyFont /FirstChar 300 /LastChar 310 "
-            "/Widths [100 200 300 400 500 600 700 800 900 1000 1100] >>"}},
-       {{300, 0.1f}, {310, 1.1f}, {0, kNone}, {255, kNone}}},
-      {"LastChar above 255: built-in widths stop at 255",
+      {"FirstChar above 255: every code takes the missing width",
+       {{5, "<< /Subtype /TrueType /BaseFont /Arial /FirstChar 300 /LastChar 310 "
+            "/Widths [100 200 300 400 500 600 700 800 900 1000 1100] "
+            "/FontDescriptor << /MissingWidth 750 >> >>"}},
+       {{300, kNone}, {310, kNone}, {0, kNone}, {'A', kNone}, {255, kNone}, {-1, 0.75f}}},
+      {"LastChar above 255: past the short /Widths the missing width",
        {{5, "<< /Subtype /TrueType /BaseFont /Courier /FirstChar 250 /LastChar 400 "
             "/Widths 9 0 R >>"},
         {9, "[100 200]"}},
-       {{250, 0.1f}, {251, 0.2f}, {252, 0.6f}, {255, 0.6f}, {256, kNone}}},
+       {{250, 0.1f}, {251, 0.2f}, {252, kNone}, {255, kNone}, {256, kNone}, {-1, 0}}},
       {"short /Widths and a token that is not a number",
        {{5, "<< /Subtype /TrueType /BaseFont /Arial /FirstChar 65 /LastChar 68 "
             "/Widths [100 /x 300] >>"}},
-       {{65, 0.1f}, {66, 0.667f}, {67, 0.722f}}},
+       {{65, 0.1f}, {66, kNone}, {67, kNone}, {-1, 0}}},
+      // A referenced entry is the number it refers to, also through a second reference; one
+      // that leads to no number ends the array as any other item that is no number.
+      {"referenced /Widths entries",
+       {{5, "<< /Subtype /TrueType /BaseFont /Arial /FirstChar 65 /LastChar 69 "
+            "/Widths [100 7 0 R 300 8 0 R 9 0 R] >>"},
+        {7, "500"}, {8, "7 0 R"}, {9, "9 0 R"}},
+       {{65, 0.1f}, {66, 0.5f}, {67, 0.3f}, {68, 0.5f}, {69, kNone}, {-1, 0}}},
+      {"referenced /Widths array with referenced entries",
+       {{5, "<< /Subtype /TrueType /BaseFont /Arial /FirstChar 65 /LastChar 66 "
+            "/Widths 9 0 R >>"},
+        {9, "[7 0 R 600]"}, {7, "450"}},
+       {{65, 0.45f}, {66, 0.6f}}},
+      // The standard font a referenced /BaseFont names gives the widths and the style.
+      {"referenced /BaseFont, Courier",
+       {{5, "<< /Subtype /Type1 /BaseFont 7 0 R >>"}, {7, "/Courier-Oblique"}},
+       {{'i', 0.6f}, {'M', 0.6f}, {-2, 1}}},
+      {"referenced /BaseFont, Times through two references",
+       {{5, "<< /Subtype /Type1 /BaseFont 7 0 R >>"}, {7, "8 0 R"}, {8, "/Times-Roman"}},
+       {{'M', 0.889f}, {'i', 0.278f}}},
       {"MissingWidth gives the default",
        {{5, "<< /Subtype /Type1 /BaseFont /Arial /FontDescriptor 6 0 R >>"},
         {6, "<< /Type /FontDescriptor /MissingWidth 250 >>"}},
@@ -193,8 +249,17 @@ TEST(FontWidths, CompositeFonts) {
       {"no /DW: default 1; no italic marker for composite fonts",
        {{5, type0 + ">>"}, {6, "<< /Subtype /CIDFontType2 /W [1 [500 600] 10 12 300] >>"}},
        {{-1, 1}, {-2, kNone}, {1, 0.5f}, {2, 0.6f}, {11, 0.3f}, {3, kNone}}},
-      {"/DW 0 leaves no default",
-       {{5, type0 + ">>"}, {6, "<< /Subtype /CIDFontType2 /DW 0 >>"}}, {{-1, kNone}}},
+      {"/DW 0 is a zero default",
+       {{5, type0 + ">>"}, {6, "<< /Subtype /CIDFontType2 /DW 0 >>"}}, {{-1, 0}, {1, kNone}}},
+      {"/DW by reference",
+       {{5, type0 + ">>"}, {6, "<< /Subtype /CIDFontType2 /DW 7 0 R >>"}, {7, "600"}},
+       {{-1, 0.6f}}},
+      {"referenced entries inside /W",
+       {{5, type0 + ">>"},
+        {6, "<< /Subtype /CIDFontType2 /W [1 8 0 R 3 [7 0 R 900] 20 22 7 0 R] >>"},
+        {7, "700"}, {8, "[500 600]"}},
+       {{1, 0.5f}, {2, 0.6f}, {3, 0.7f}, {4, 0.9f}, {20, 0.7f}, {22, 0.7f}, {5, kNone},
+        {7, kNone}, {8, kNone}, {-1, 1}}},
       {"/W by reference",
        {{5, type0 + ">>"}, {6, "<< /Subtype /CIDFontType2 /DW 250 /W 7 0 R >>"},
         {7, "[12 10 300]"}},
@@ -207,6 +272,8 @@ TEST(FontWidths, CompositeFonts) {
        {{-1, 0.5f}, {3, 0.7f}}},
       {"MissingWidth counts only without a descendant",
        {{5, "<< /Subtype /Type0 /FontDescriptor << /MissingWidth 400 >> >>"}}, {{-1, 0.4f}}},
+      {"no descendant, no MissingWidth: default 1",
+       {{5, "<< /Subtype /Type0 /BaseFont /Arial >>"}}, {{-1, 1}, {'A', kNone}}},
       {"descendant's MissingWidth is not its default",
        {{5, type0 + ">>"},
         {6, "<< /Subtype /CIDFontType2 /DW 300 /FontDescriptor << /MissingWidth 400 >> >>"}},
@@ -233,25 +300,26 @@ TEST(FontWidths, FromEmbeddedPrograms) {
        {{5, "<< /Subtype /TrueType /BaseFont /Metrics " + descriptor + " >>"}, file},
        {{'A', 0.611f}, {'B', 0.722f}, {'C', 0.333f}, {0xC1, 0.555f}, {'D', 0.722f},
         {0x20, 0.278f}}},
-      {"/Widths win over the program; a zero width and codes outside them are measured",
+      {"with /Widths the program gives nothing: a zero entry, the codes outside",
        {{5, "<< /Subtype /TrueType /BaseFont /Metrics /FirstChar 65 /LastChar 66 "
             "/Widths [900 0] " + descriptor + " >>"}, file},
-       {{'A', 0.9f}, {'B', 0.722f}, {'C', 0.333f}}},
+       {{'A', 0.9f}, {'B', 0}, {'C', kNone}, {-1, 0}}},
       {"simple font reaches a glyph through its Unicode value",
        {{5, "<< /Subtype /TrueType /BaseFont /Metrics /Encoding << /Differences [200 /bullet] >> " +
                 descriptor + " >>"}, file},
        {{200, 0.444f}}},
-      {"Identity CIDs: code 0 only through Unicode, CIDs past the glyphs unmeasured",
+      // A composite font places a CID that /W leaves out by /DW, never by its program.
+      {"Identity CIDs",
        {{5, "<< /Subtype /Type0 /BaseFont /Metrics /Encoding /Identity-H "
             "/DescendantFonts [6 0 R] >>"},
         {6, "<< /Subtype /CIDFontType2 /CIDToGIDMap /Identity /W [2 [100]] " + descriptor + " >>"},
         file},
-       {{-1, 1}, {0, kNone}, {1, 0.611f}, {2, 0.1f}, {3, 0.333f}, {5, 0.555f}, {6, kNone}}},
-      {"CID-to-glyph table with an odd trailing byte",
+       {{-1, 1}, {0, kNone}, {1, kNone}, {2, 0.1f}, {3, kNone}, {5, kNone}}},
+      {"CID-to-glyph table",
        {{5, "<< /Subtype /Type0 /BaseFont /Metrics /DescendantFonts [6 0 R] >>"},
         {6, "<< /Subtype /CIDFontType2 /CIDToGIDMap 7 0 R " + descriptor + " >>"},
         {7, "", true, std::string("\0\3\0\0\0\2\7", 7)}, file},
-       {{0, 0.333f}, {1, kNone}, {2, 0.722f}, {3, kNone}}},
+       {{-1, 1}, {0, kNone}, {2, kNone}}},
       {"CIDToGIDMap with another name: no table",
        {{5, "<< /Subtype /Type0 /BaseFont /Metrics /DescendantFonts [6 0 R] >>"},
         {6, "<< /Subtype /CIDFontType2 /CIDToGIDMap /Other " + descriptor + " >>"}, file},
@@ -260,7 +328,7 @@ TEST(FontWidths, FromEmbeddedPrograms) {
        {{5, "<< /Subtype /Type0 /BaseFont /Shapes /DescendantFonts [6 0 R] >>"},
         {6, "<< /Subtype /CIDFontType2 /FontDescriptor << /FontFile2 9 0 R >> >>"},
         {9, "", true, liberation}},
-       {{4, 1139.0f / 2048}, {1, 569.0f / 2048}}},
+       {{-1, 1}, {4, kNone}, {1, kNone}}},
   };
   for (const Case& c : cases) expect_widths(font_widths(c.objects), c.widths, c.what);
 }

@@ -112,6 +112,16 @@ TEST(FreetypeDataCache, CompositeFontsAndOneEntryPerProgram) {
   bare->fill_missing_unicode_from_freetype(bare->read_obj(5), untouched, {{0x41, "nosuch"}});
   EXPECT_EQ(untouched.at(0x41), std::vector<int>{0xFFFD});
   EXPECT_EQ(cache_size(), entries);
+
+  // A composite font without its own program: the built-in substitute's glyph numbers name
+  // nothing of it.
+  auto substitute = korvane_test::one_font_doc(
+      {{5, "<< /Subtype /Type0 /BaseFont /Arial /DescendantFonts [6 0 R] >>"},
+       {6, "<< /Subtype /CIDFontType2 /BaseFont /Arial >>"}});
+  CodeToUnicodeMap open = {{0x24, {0xFFFD}}, {0x30, {0xFFFD}}};
+  substitute->fill_missing_unicode_from_freetype(substitute->read_obj(5), open, {});
+  EXPECT_EQ(open, (CodeToUnicodeMap{{0x24, {0xFFFD}}, {0x30, {0xFFFD}}}));
+  EXPECT_EQ(cache_size(), entries);
 }
 
 TEST(FreetypeDataCache, PatchingTheCachedMap) {

@@ -50,11 +50,17 @@ void check_page(KorPdfDocument& doc, int page, const std::string& where, Tally& 
     const FontWidthMap& w = *widths.at(name);
     const std::string dict = doc.read_obj(id).dict;
     const bool type3 = is_type3_font_subtype(find_name_after_key(dict, "/Subtype"));
+    // A font that gives its widths gives the default too, 0 included; one measured in its
+    // program has a default only when its /MissingWidth is above 0.
+    const bool given_widths =
+        is_type0_font(dict) || find_dict_key(dict, "/Widths") != std::string::npos;
     for (const auto& [code, em] : w) {
       EXPECT_GE(code, type3 || is_type0_font(dict) ? -1 : -2) << at;
-      if (code == -1 && !type3) EXPECT_GT(em, 0) << at;
+      if (code == -1 && !type3 && !given_widths) EXPECT_GT(em, 0) << at;
+      EXPECT_TRUE(std::isfinite(em)) << at << " code " << code;
       if (code == -2) EXPECT_EQ(em, 1.0f) << at;
     }
+    if (given_widths) EXPECT_EQ(w.count(-1), 1u) << at;
     if (!type3 && !is_type0_font(dict)) {
       const int first = std::max(find_long_after_key(dict, "/FirstChar"), 0);
       if (first <= 255) EXPECT_EQ(w.count(first), 1u) << at;
@@ -108,17 +114,17 @@ TEST(PageFontMapsCorpus, PinnedFonts) {
       {"pdfminer-contrib_issue-449-horizontal.pdf", "F1", "Calibri", 32, false, false, false,
        false, 0.75f, -0.25f, {{32, 0.226f}, {97, 0.479f}}},
       // CFF subset: /Widths equal to the charstring widths; 'B' and '!' are not in the subset
-      // and get the built-in widths.
+      // and keep their zero entries, as the renderer places them.
       {"pdfminer-contrib_issue-00352-asw-oct96-p41.pdf", "T1_1", "MyriadPro-Bold", 32, true,
        false, true, false, 0.989f, -0.25f,
-       {{32, 0.202f}, {49, 0.555f}, {65, 0.656f}, {97, 0.528f}, {66, 0.667f}, {33, 0.278f}}},
+       {{32, 0.202f}, {49, 0.555f}, {65, 0.656f}, {97, 0.528f}, {66, 0}, {33, 0}}},
       // Type0 with a CID-to-glyph stream: /W equal to the advances of the mapped glyphs.
       {"pdfminer-contrib_issue-00352-hash-twos-complement.pdf", "F4",
        "DejaVuSansCondensed-Bold", 262148, true, false, false, false, 0.928f, -0.236f,
        {{-1, 0.54f}, {32, 0.313f}, {36, 0.626f}, {63, 0.522f}, {65, 0.696f}, {97, 0.607f}}},
-      // Type0 without /W: CID 1 measured in the program (1536 of 2048), CID 2 past its glyphs.
+      // Type0 without /W: every CID takes /DW, whatever the program's advances.
       {"pdfminer-contrib_issue-598-cmap-other-fonts.pdf", "C2_6", "LucidaSansUnicode", 32,
-       false, false, false, false, 0.783f, -0.205f, {{-1, 0.75f}, {1, 0.75f}}},
+       false, false, false, false, 0.783f, -0.205f, {{-1, 0.75f}}},
       {"pdfminer-contrib_issue-598-cmap-other-fonts.pdf", "C2_1", "Arial-BoldItalicMT", 262240,
        true, true, false, false, 0.728f, -0.21f, {}},
   };
@@ -146,7 +152,7 @@ TEST(PageFontMapsCorpus, PinnedFonts) {
     }
   }
   auto lucida = KorPdfDocument::open(dir + "pdfminer-contrib_issue-598-cmap-other-fonts.pdf");
-  EXPECT_EQ(lucida->get_page_font_width_map(0).at("C2_6")->count(2), 0u);
+  EXPECT_EQ(lucida->get_page_font_width_map(0).at("C2_6")->count(1), 0u);
 }
 
 }  // namespace

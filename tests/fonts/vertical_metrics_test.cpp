@@ -93,6 +93,22 @@ TEST(VerticalMetrics, AscentAndDescent) {
             "/CharProcs << /a 8 0 R >> >>"},
         {8, "", true, "600 0 d0"}},
        0.8f, -0.2f},
+      // Where the glyphs are drawn, past 3 em: a font set small under an identity matrix.
+      {"Type3 identity matrix: the box as its glyphs draw it",
+       {{5, "<< /Subtype /Type3 /FontBBox [0 -8 40 42] /FontMatrix [1 0 0 1 0 0] "
+            "/CharProcs << /a 8 0 R >> >>"},
+        {8, "", true, "40 0 0 -8 40 42 d1 0 -8 40 50 re f"}},
+       42, -8},
+      // A box taller than any font is cut to what the procedures draw, else to 3 em.
+      {"Type3 hostile box cut to the drawn glyphs",
+       {{5, "<< /Subtype /Type3 /FontBBox [0 -1e30 1000 1e30] /FontMatrix [0.001 0 0 0.001 0 0] "
+            "/CharProcs << /a 8 0 R >> >>"},
+        {8, "", true, "1000 0 0 -100 1000 700 d1 0 -100 1000 800 re f"}},
+       0.7f, -0.1f},
+      {"Type3 hostile box, nothing drawn: 3 em",
+       {{5, "<< /Subtype /Type3 /FontBBox [0 -1e30 1000 1e30] /FontMatrix [0.001 0 0 0.001 0 0] "
+            ">>"}},
+       3, -3},
       {"Type3: the descriptor wins over the box",
        {{5, "<< /Subtype /Type3 /FontBBox [0 -500 1000 1500] /FontDescriptor << /Ascent 700 >> "
             "/FontMatrix [0.001 0 0 0.001 0 0] >>"}},
@@ -102,6 +118,30 @@ TEST(VerticalMetrics, AscentAndDescent) {
     const KorFontVerticalMetrics vm = font_metrics(c.objects);
     EXPECT_FLOAT_EQ(vm.ascent, c.ascent) << c.what;
     EXPECT_FLOAT_EQ(vm.descent, c.descent) << c.what;
+  }
+}
+
+// A Type3 matrix that turns glyph space draws the glyphs across the box's x span, which an
+// advance of a times the width (0 under a quarter turn) does not give.
+TEST(VerticalMetrics, Type3TurnedMatrixGlyphSpan) {
+  struct Case {
+    const char* matrix;
+    bool turned;
+    float x0, x1, ascent;
+  };
+  const Case cases[] = {
+      {"[0 0.001 -0.001 0 0 0]", true, -1, 0, 1},
+      {"[0.001 0 0.0003 0.001 0 0]", true, 0, 1.3f, 1},
+      {"[0.001 0 0 0.001 0 0]", false, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    const KorFontVerticalMetrics vm = font_metrics(
+        {{5, std::string("<< /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix ") + c.matrix +
+                 " >>"}});
+    EXPECT_EQ(vm.turned_glyphs, c.turned) << c.matrix;
+    EXPECT_FLOAT_EQ(vm.glyph_x0, c.x0) << c.matrix;
+    EXPECT_FLOAT_EQ(vm.glyph_x1, c.x1) << c.matrix;
+    EXPECT_FLOAT_EQ(vm.ascent, c.ascent) << c.matrix;
   }
 }
 

@@ -123,12 +123,27 @@ TEST(GlyphHitTest, AdjustmentsKeepKeptGlyphsInPlace) {
 
 TEST(GlyphHitTest, CodesWidthsAndSpacing) {
   const KorRedactZone all{-1000, -1000, 1000, 1000};
-  // Two-byte codes: 0x0020 gets word spacing like a one-byte space.
+  // Word spacing goes to the one-byte code 32 alone: a two-byte 0x0020 is another glyph, and
+  // counting it would move the kept text after a removed one.
   {
     const Fonts fonts({{0x20, 0.25f}, {0x41, 0.5f}}, 2);
     KorRedactTextState st = state(10, 0, 4);
-    EXPECT_EQ(fonts.run(std::string("\0A\0 ", 4), st, {all}), "-1150");
+    EXPECT_EQ(fonts.run(std::string("\0A\0 ", 4), st, {all}), "-750");
+    EXPECT_FLOAT_EQ(st.text_matrix[4], 7.5f);
+    const Fonts mixed({{0x20, 0.25f}, {0x41, 0.5f}}, 1, {{2, 0x8140, 0x9FFC}, {1, 0x00, 0x80}});
+    st = state(10, 0, 4);
+    EXPECT_EQ(mixed.run("A ", st, {all}), "-1150");
     EXPECT_FLOAT_EQ(st.text_matrix[4], 11.5f);
+  }
+  // The same in vertical writing, down the column.
+  {
+    Fonts fonts({{-1, 1.0f}}, 2);
+    KorExtract::KorFontVerticalMetrics vertical;
+    vertical.wmode = 1;
+    fonts.vmetrics["F1"] = vertical;
+    KorRedactTextState st = state(10, 0, 4);
+    EXPECT_EQ(fonts.run(std::string("\0A\0 ", 4), st, {all}), "2000");
+    EXPECT_FLOAT_EQ(st.text_matrix[5], -20);
   }
   // Mixed codespace ranges: 41 81 40 is the codes 0x41 and 0x8140.
   {

@@ -113,7 +113,7 @@ TEST(PageRedaction, GlyphsMeasuredAsExtractionPlacesThem) {
       "<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1 -1] /FontMatrix [0.001 0 0 0.001 0 0] "
       "/CharProcs << /a 12 0 R >> /Encoding << /Differences [ 97 /a ] >> /FirstChar 97 "
       "/LastChar 97 /Widths [ 600 ] >>";
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       // Helvetica's i is 0.222 em and W 0.944 em: the Ws start at 36.64.
       {"a font set by gs", media + "/Resources << /ExtGState << /GS1 << /Font [10 0 R 12] >> >> >>",
        {kHelvetica, {30, "", true, "BT /GS1 gs 10 10 Td (iiiiW) Tj ET"}},
@@ -124,6 +124,25 @@ TEST(PageRedaction, GlyphsMeasuredAsExtractionPlacesThem) {
         {30, "", true, "BT /T3 4 Tf 100 100 Td (aa) Tj ET"}},
        {102.5f, 690, 104.5f, 695}, "61"},
   };
+  // Type3 boxes where the glyphs are drawn: 42 units up under an identity matrix at 0.24 (the
+  // zone covers the top of the second and later glyphs, x 59.6 on), and left of the pen under
+  // a quarter turn (the zone covers the first glyph's middle, the second is 40 further right).
+  auto type3_font = [](const std::string& matrix, const std::string& bbox) {
+    return "<< /Type /Font /Subtype /Type3 /FontMatrix " + matrix + " /FontBBox " + bbox +
+           " /CharProcs << /a 12 0 R >> /Encoding << /Differences [ 97 /a ] >> /FirstChar 97 "
+           "/LastChar 97 /Widths [ 40 ] >>";
+  };
+  cases.push_back({"a Type3 font drawn small under an identity matrix",
+                   media + "/Resources << /Font << /T3 11 0 R >> >>",
+                   {{11, type3_font("[1 0 0 1 0 0]", "[0 -8 40 42]")},
+                    {12, "", true, "40 0 0 -8 40 42 d1 0 -8 40 50 re f"},
+                    {30, "", true, "BT /T3 0.24 Tf 50 50 Td (aaaa) Tj ET"}},
+                   {62, 741, 90, 745}, "61"});
+  cases.push_back({"a Type3 font turned a quarter", media + "/Resources << /Font << /T3 11 0 R >> >>",
+                   {{11, type3_font("[0 0.001 -0.001 0 0 0]", "[0 0 1000 1000]")},
+                    {12, "", true, "40 0 0 0 1000 1000 d1 0 0 1000 1000 re f"},
+                    {30, "", true, "BT /T3 20 Tf 100 100 Td [(a) -2000 (a)] TJ ET"}},
+                   {85, 685, 95, 695}, "61"});
   for (const Case& c : cases) {
     auto doc = korvane_test::pages_doc({c.page}, c.objects);
     ASSERT_TRUE(doc) << c.what;
