@@ -42,7 +42,7 @@ FT_Face open_substitute_face(FT_Library library, const std::string& base_name,
   if (library == nullptr) return nullptr;
   FT_Face face = nullptr;
   // A standard font (or an alias of one) is the program built into the module, whatever the
-  // working directory holds: the files below stay for the names that are no standard font.
+  // working directory holds; the files serve the other names, and a build without that program.
   const char* file = standard_font_file(base_name.data(), base_name.size());
   const FontProgramBytes builtin = builtin_standard_font(file);
   if (builtin.size > 0 &&
