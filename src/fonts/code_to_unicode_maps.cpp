@@ -200,11 +200,11 @@ void fill_without_base_encoding(KorPdfDocument& doc, const KorPdfObject& font, b
   }
 }
 
-// A non-symbolic simple font draws a code by the glyph name its encoding gives the code: one
-// that the encoding leaves empty (StandardEncoding has nothing at 0xE0) draws nothing, whatever
-// glyph the program has for the character of that number. The encoding is the base encoding
-// with /Differences; without a named base, the program's own encoding (`program_encoded`,
-// empty when it has none), else StandardEncoding. A code the font's dictionaries gave a value
+// A simple font draws a code by the glyph name its encoding gives the code: one that the
+// encoding leaves empty (StandardEncoding has nothing at 0xE0) draws nothing, whatever glyph
+// the program has for the character of that number. The encoding is the base encoding with
+// /Differences; without a named base, the program's own encoding (`program_encoded`, empty
+// when it has none), else StandardEncoding. A code the font's dictionaries gave a value
 // (`given`, ToUnicode included) keeps it.
 void blank_unencoded_codes(bool named_base, const std::vector<bool>& given,
                            const std::map<int, std::string>& differences,
@@ -321,8 +321,14 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id) {
 
   std::vector<bool> given(256, false);  // codes the font's dictionaries have an entry for
   for (int code = 0; code < 256; ++code) given[static_cast<size_t>(code)] = map.count(code) != 0;
+  const bool symbolic =
+      !composite && !type3 && is_symbolic_font(doc, font, font_program_base_name(doc, font));
+  // A symbolic program draws the codes StandardEncoding leaves empty by its own encoding, as it
+  // draws every code when the font names no encoding.
+  const bool program_encoding =
+      !named_base || (symbolic && encoding.name == "StandardEncoding");
   ProgramCodeFlags program;  // its glyph codes stay empty when no program opens
-  build_unicode_map_from_font_program(doc, font, map, differences, !named_base, &program);
+  build_unicode_map_from_font_program(doc, font, map, differences, program_encoding, &program);
   for (const auto& [code, value] : deferred) {
     if (value > 0 && is_missing_value(map, code)) map[code] = {value};
   }
@@ -330,9 +336,14 @@ CodeToUnicodeMap build_font_unicode_map(KorPdfDocument& doc, int font_obj_id) {
     fill_without_base_encoding(doc, font, type3, given, program.glyph_codes, map);
   }
   // An embedded TrueType program is reached through its own character map instead.
-  if (!composite && !type3 && !is_symbolic_font(doc, font, font_program_base_name(doc, font)) &&
-      !has_embedded_truetype(doc, font)) {
-    blank_unencoded_codes(named_base, given, differences, program.encoded_codes, map);
+  if (!composite && !type3 && !has_embedded_truetype(doc, font)) {
+    if (!symbolic) {
+      blank_unencoded_codes(named_base, given, differences, program.encoded_codes, map);
+    } else if (program_encoding && !program.encoded_codes.empty()) {
+      // Only the program's encoding reaches a glyph here: a code it leaves empty draws nothing,
+      // whatever glyph the program has for the character of that number.
+      blank_unencoded_codes(false, given, differences, program.encoded_codes, map);
+    }
   }
   for (const int code : notdef_codes) map[code].clear();
   if (type3) apply_type3_ascii_fallback(map);

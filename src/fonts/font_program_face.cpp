@@ -41,21 +41,23 @@ FT_Face open_substitute_face(FT_Library library, const std::string& base_name,
                              std::string* source) {
   if (library == nullptr) return nullptr;
   FT_Face face = nullptr;
+  // A standard font (or an alias of one) is the program built into the module, whatever the
+  // working directory holds; the files serve the other names, and a build without that program.
+  const char* file = standard_font_file(base_name.data(), base_name.size());
+  const FontProgramBytes builtin = builtin_standard_font(file);
+  if (builtin.size > 0 &&
+      FT_New_Memory_Face(library, builtin.data, static_cast<FT_Long>(builtin.size), 0, &face) == 0) {
+    if (source != nullptr) *source = std::string("built-in ") + file;
+    return face;
+  }
   for (const std::string& path : find_standard_font_files(base_name.data(), base_name.size())) {
+    face = nullptr;
     if (FT_New_Face(library, path.c_str(), 0, &face) == 0) {
       if (source != nullptr) *source = "file " + path;
       return face;
     }
-    face = nullptr;
   }
-  const char* file = standard_font_file(base_name.data(), base_name.size());
-  const FontProgramBytes builtin = builtin_standard_font(file);
-  if (builtin.size == 0) return nullptr;
-  if (FT_New_Memory_Face(library, builtin.data, static_cast<FT_Long>(builtin.size), 0, &face) != 0) {
-    return nullptr;
-  }
-  if (source != nullptr) *source = std::string("built-in ") + file;
-  return face;
+  return nullptr;
 }
 
 }  // namespace KorExtract

@@ -18,9 +18,9 @@ FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
                                const std::string& descriptor, const std::string& base_name,
                                std::vector<uint8_t>& program, std::string* source = nullptr);
 
-// The substitute for a font without a usable program: the first of the substitute files for
-// base_name that opens, else the standard font's program built into the module. Null when the
-// name names no standard font and no file opens. `source` as above, or "built-in FILE".
+// The substitute for a font without a usable program: the standard font's program built into
+// the module when base_name names one, else the first of its substitute files that opens.
+// Null when neither opens. `source` as above, or "built-in FILE".
 FT_Face open_substitute_face(FT_Library library, const std::string& base_name,
                              std::string* source = nullptr);
 

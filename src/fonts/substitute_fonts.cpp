@@ -21,12 +21,6 @@ bool contains_any(const std::string& s, std::initializer_list<const char*> words
   return false;
 }
 
-// Read on every call: the function keeps no state.
-std::string windows_font_dir() {
-  if (const char* windir = std::getenv("WINDIR")) return std::string(windir) + "\\Fonts\\";
-  return "C:\\Windows\\Fonts\\";
-}
-
 const char* pick_style(const char* regular, const char* italic, const char* bold,
                        const char* bold_italic, bool is_bold, bool is_italic) {
   if (is_bold && is_italic) return bold_italic;
@@ -106,17 +100,36 @@ const char* standard_font_file(const char* base_font, size_t length) {
   return urw_file(name, is_bold_name(name), is_italic_name(name));
 }
 
-std::vector<std::string> find_standard_font_files(const char* base_font, size_t length) {
+std::string windows_font_directory() {
+#ifdef _WIN32
+  // Read on every call: nothing here keeps state.
+  if (const char* windir = std::getenv("WINDIR")) return std::string(windir) + "\\Fonts\\";
+  return "C:\\Windows\\Fonts\\";
+#else
+  // Elsewhere "C:\Windows\Fonts\arial.ttf" is a file name in the working directory, and a
+  // file planted there would stand in for every font.
+  return "";
+#endif
+}
+
+std::vector<std::string> substitute_font_candidates(const char* base_font, size_t length,
+                                                    const std::string& windows_dir) {
   std::vector<std::string> out;
   const std::string name = table_name(base_font, length);
   const bool bold = is_bold_name(name);
   const bool italic = is_italic_name(name);
   if (const char* file = urw_file(name, bold, italic)) add_urw_font_candidates(out, file);
-  const std::string dir = windows_font_dir();
-  if (const char* file = windows_file(name, bold, italic)) add_font_candidate(out, dir, file);
-  add_font_candidate(out, dir, "arial.ttf");
-  add_font_candidate(out, dir, "times.ttf");
+  if (windows_dir.empty()) return out;
+  if (const char* file = windows_file(name, bold, italic)) {
+    add_font_candidate(out, windows_dir, file);
+  }
+  add_font_candidate(out, windows_dir, "arial.ttf");
+  add_font_candidate(out, windows_dir, "times.ttf");
   return out;
+}
+
+std::vector<std::string> find_standard_font_files(const char* base_font, size_t length) {
+  return substitute_font_candidates(base_font, length, windows_font_directory());
 }
 
 }  // namespace KorExtract

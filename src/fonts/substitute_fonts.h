@@ -8,9 +8,17 @@
 
 namespace KorExtract {
 
+// The Windows font directory ("<WINDIR>\Fonts\", else "C:\Windows\Fonts\") on Windows;
+// empty on other systems, which have none.
+std::string windows_font_directory();
+
 // Candidates for a /BaseFont name (with or without its slash): six URW CFF paths relative to
-// the working directory and its five nearest parents, or none; then at most one specific
-// Windows TrueType file; then the Windows arial.ttf and times.ttf.
+// the working directory and its five nearest parents, or none; then, when windows_dir is not
+// empty, at most one specific Windows TrueType file and the Windows arial.ttf and times.ttf.
+std::vector<std::string> substitute_font_candidates(const char* base_font, size_t length,
+                                                    const std::string& windows_dir);
+
+// The candidates with the system's Windows font directory.
 std::vector<std::string> find_standard_font_files(const char* base_font, size_t length);
 
 // The URW file ("NimbusSans-Bold.cff") of the standard font that a /BaseFont name names, with

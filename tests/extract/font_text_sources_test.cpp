@@ -237,13 +237,16 @@ TEST(FontTextSources, SimpleFontsWithoutBaseEncoding) {
 
 TEST(FontTextSources, CodesTheEncodingLeavesEmptyShowNothing) {
   const std::string sans = urw_type1("NimbusSans-Regular.t1");
-  KORVANE_REQUIRE_INPUT(!sans.empty(), "Type 1 fonts of fonts-urw-base35");
-  auto embedded = [&](const std::string& font_extra) {
+  const std::string symbol = urw_type1("StandardSymbolsPS.t1");
+  KORVANE_REQUIRE_INPUT(!sans.empty() && !symbol.empty(), "Type 1 fonts of fonts-urw-base35");
+  auto embedded = [&](const std::string& font_extra, int flags = 32,
+                      const std::string* program = nullptr) {
     return std::vector<Object>{
         {5, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Embedded /FontDescriptor 6 0 R " +
                 font_extra + " >>"},
-        {6, "<< /Type /FontDescriptor /FontName /ABCDEF+Embedded /Flags 32 /FontFile 7 0 R >>"},
-        {7, "", sans, true}};
+        {6, "<< /Type /FontDescriptor /FontName /ABCDEF+Embedded /Flags " + std::to_string(flags) +
+                " /FontFile 7 0 R >>"},
+        {7, "", program != nullptr ? *program : sans, true}};
   };
   const std::string f1 = "<< /Font << /F1 5 0 R >> >>";
   // 0xE0 has no name in StandardEncoding (the program's own encoding too), though the program
@@ -269,6 +272,21 @@ TEST(FontTextSources, CodesTheEncodingLeavesEmptyShowNothing) {
       {"a standard font without a program", f1, shown,
        {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /StandardEncoding >>"}},
        "AB"},
+      // A symbolic program is reached through its own encoding alone, not by the code taken
+      // for a character.
+      {"symbolic, no /Encoding", f1, shown, embedded("", 4), "AB"},
+      {"symbolic, /StandardEncoding", f1, shown, embedded("/Encoding /StandardEncoding", 4), "AB"},
+      {"symbolic, Differences name the code", f1, shown,
+       embedded("/Encoding << /Differences [ 224 /egrave ] >>", 4), "A\u00E8B"},
+      {"symbolic, WinAnsiEncoding names agrave there", f1, shown,
+       embedded("/Encoding /WinAnsiEncoding", 4), "A\u00E0B"},
+      {"symbolic standard font without a program", f1, shown,
+       {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 6 0 R >>"},
+        {6, "<< /Type /FontDescriptor /FontName /Helvetica /Flags 4 >>"}},
+       "AB"},
+      // Symbol's own encoding has lozenge at 0xE0, where StandardEncoding has nothing.
+      {"symbolic, /StandardEncoding over a program with another encoding", f1, shown,
+       embedded("/Encoding /StandardEncoding", 4, &symbol), "A\u25CAB"},
   };
   expect_text(cases);
 }

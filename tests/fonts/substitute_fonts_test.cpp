@@ -59,9 +59,12 @@ class WindirGuard {
   std::optional<std::string> old_;
 };
 
+// The lists as a Windows system gives them, its font directory named.
 TEST(SubstituteFontFiles, CandidateLists) {
-  WindirGuard windir(nullptr);
   const std::string w = "C:\\Windows\\Fonts\\";
+  auto candidates = [&w](const std::string& name) {
+    return substitute_font_candidates(name.data(), name.size(), w);
+  };
   const Paths general = {w + "arial.ttf", w + "times.ttf"};
   struct Case {
     std::string base_font;
@@ -91,7 +94,7 @@ TEST(SubstituteFontFiles, CandidateLists) {
       {"", general},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(files(c.base_font), c.expected) << c.base_font;
+    EXPECT_EQ(candidates(c.base_font), c.expected) << c.base_font;
     // The built-in program stands in for the same URW file.
     const char* file = standard_font_file(c.base_font.data(), c.base_font.size());
     const std::string urw_dir = "resources/fonts/urw/";
@@ -101,19 +104,33 @@ TEST(SubstituteFontFiles, CandidateLists) {
       EXPECT_EQ(urw_dir + file, c.expected.front()) << c.base_font;
     }
   }
-  EXPECT_EQ(find_standard_font_files(nullptr, 0), general);
+  EXPECT_EQ(substitute_font_candidates(nullptr, 0, w), general);
 }
 
-TEST(SubstituteFontFiles, WindowsDirectoryFromTheEnvironment) {
-  {
-    WindirGuard windir("D:\\W");
-    const Paths expected = urw("NimbusMonoPS-Regular.cff") +
-                           Paths{"D:\\W\\Fonts\\cour.ttf", "D:\\W\\Fonts\\arial.ttf",
-                                 "D:\\W\\Fonts\\times.ttf"};
-    EXPECT_EQ(files("Courier"), expected);
+// WINDIR names the directory where Windows has one. Elsewhere there is none, whatever WINDIR
+// says: a Windows path would be a file name in the working directory.
+TEST(SubstituteFontFilesSerial, WindowsDirectoryFromTheEnvironment) {
+  struct Case {
+    const char* windir;  // null: unset
+    std::string directory;
+  };
+#ifdef _WIN32
+  const Case cases[] = {{"D:\\W", "D:\\W\\Fonts\\"},
+                        {"", "\\Fonts\\"},
+                        {nullptr, "C:\\Windows\\Fonts\\"}};
+#else
+  const Case cases[] = {{"D:\\W", ""}, {"", ""}, {nullptr, ""}, {"/tmp", ""}};
+#endif
+  for (const Case& c : cases) {
+    WindirGuard windir(c.windir);
+    EXPECT_EQ(windows_font_directory(), c.directory) << (c.windir ? c.windir : "unset");
+    const Paths windows =
+        c.directory.empty()
+            ? Paths{}
+            : Paths{c.directory + "cour.ttf", c.directory + "arial.ttf", c.directory + "times.ttf"};
+    EXPECT_EQ(files("Courier"), urw("NimbusMonoPS-Regular.cff") + windows);
+    EXPECT_EQ(files("MyFont").size(), c.directory.empty() ? 0u : 2u);
   }
-  WindirGuard empty("");
-  EXPECT_EQ(files("MyFont"), (Paths{"\\Fonts\\arial.ttf", "\\Fonts\\times.ttf"}));
 }
 
 // The first candidate that FreeType opens, as the font stages use the list; empty when none.
