@@ -6,6 +6,7 @@
 #include "fonts/font_limits.h"
 #include "fonts/font_objects.h"
 #include "fonts/font_program_face.h"
+#include "fonts/font_program_glyphs.h"
 #include "fonts/freetype_library.h"
 #include "pdf/dict_text.h"
 
@@ -37,20 +38,6 @@ FT_UInt char_index(FT_Face face, int code_point) {
   return code_point < 0 ? 0 : FT_Get_Char_Index(face, static_cast<FT_ULong>(code_point));
 }
 
-// The code in the selected charmap, else in the first other charmap that knows it.
-FT_UInt simple_code_glyph(FT_Face face, int code) {
-  FT_UInt g = char_index(face, code);
-  if (g != 0) return g;
-  const FT_CharMap selected = face->charmap;
-  for (int i = 0; i < face->num_charmaps && i < kMaxCharmapsPerFace && g == 0; ++i) {
-    const FT_CharMap cmap = face->charmaps[i];
-    if (cmap == nullptr || cmap == selected) continue;
-    if (FT_Set_Charmap(face, cmap) == 0) g = char_index(face, code);
-  }
-  if (selected != nullptr && face->charmap != selected) FT_Set_Charmap(face, selected);
-  return g;
-}
-
 }  // namespace
 
 void compute_widths_from_font_program(KorPdfDocument& doc, const KorPdfObject& font,
@@ -73,7 +60,7 @@ void compute_widths_from_font_program(KorPdfDocument& doc, const KorPdfObject& f
   }
   for (int i = 0; i <= 255; ++i) {
     if (widths.count(i) != 0) continue;
-    FT_UInt f = simple_code_glyph(face, i);
+    FT_UInt f = simple_font_glyph(face, i, nullptr);
     if (f == 0 && unicode != nullptr) {
       const auto it = unicode->find(i);
       if (it != unicode->end() && !it->second.empty()) f = char_index(face, it->second.front());

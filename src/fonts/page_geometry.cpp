@@ -7,7 +7,9 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "fonts/array_numbers.h"
 #include "fonts/derived_value_caches.h"
 #include "fonts/font_limits.h"
 #include "pdf/dict_text.h"
@@ -21,41 +23,11 @@ namespace KorExtract {
 
 namespace {
 
-// One number of a box array at p, which it moves past: a number, or (with a document to read
-// it from) a reference "N G R" to an object that holds one.
-bool read_box_number(KorPdfDocument* doc, const char*& p, const char* limit, double& value) {
-  while (p < limit && is_text_space(static_cast<unsigned char>(*p))) ++p;
-  int num = 0, gen = 0;
-  if (doc != nullptr && kv_parse_obj_ref_bounded(p, limit, num, gen)) {
-    while (p < limit && *p != 'R') ++p;
-    if (p < limit) ++p;
-    if (num <= 0) return false;
-    const KorPdfObject obj = doc->read_obj(num);
-    const char* q = obj.body.data();
-    const char* const end = q + obj.body.size();
-    while (q < end && is_text_space(static_cast<unsigned char>(*q))) ++q;
-    const char* after = nullptr;
-    value = kv_strtod_bounded(q, end, &after);
-    return after != q;
-  }
-  const char* after = nullptr;
-  value = kv_strtod_bounded(p, limit, &after);
-  if (after == p) return false;
-  p = after;
-  return true;
-}
-
 // The four numbers of a box's array text, from just after its first '[' to its last ']'.
 bool read_box_numbers(KorPdfDocument* doc, const std::string& text, Rect& out) {
-  const size_t open = text.find('[');
-  const size_t close = text.rfind(']');
-  if (open == std::string::npos || close == std::string::npos || close <= open) return false;
-  const char* p = text.data() + open + 1;
-  const char* const limit = text.data() + close;
-  double v[4];
-  for (double& value : v) {
-    if (!read_box_number(doc, p, limit, value)) return false;
-  }
+  const std::vector<double> v =
+      doc != nullptr ? read_array_numbers(*doc, text, 4) : read_array_numbers(text, 4);
+  if (v.size() != 4) return false;
   out = Rect{saturating_float(v[0]), saturating_float(v[1]), saturating_float(v[2]),
              saturating_float(v[3])};
   return true;
