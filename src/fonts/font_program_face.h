@@ -11,7 +11,8 @@
 namespace KorExtract {
 
 // Tries /FontFile2, /FontFile, /FontFile3 of the descriptor (decoded; the stored bytes when
-// decoding gives nothing), then the substitute for base_name. `program` backs a face
+// decoding gives nothing), then the substitute a renderer draws the font with: the standard
+// font base_name names, else the one the descriptor's flags pick (substitute_standard_font). `program` backs a face
 // opened from memory: release it only after FT_Done_Face. Null when nothing opens. `source`,
 // when given, names what opened: "object N" or "file PATH".
 FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,

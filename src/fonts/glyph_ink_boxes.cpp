@@ -119,37 +119,40 @@ void read_type3_boxes(KorPdfDocument& doc, const KorPdfObject& font,
 
 }  // namespace
 
-bool FontInkBoxes::box(int code, Rect& out) const {
-  const uint32_t value = static_cast<uint32_t>(code);
-  const uint32_t first = value - value % kInkBoxBlockCodes;
-  std::shared_ptr<const Block> block;
+std::shared_ptr<const FontInkBoxes::Block> FontInkBoxes::block(uint32_t first) const {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = blocks_.find(first);
-    if (it != blocks_.end()) {
-      block = it->second;
-    } else if (blocks_.size() >= kMaxInkBoxBlocksPerFont) {
-      return false;
-    }
+    if (it != blocks_.end()) return it->second;
   }
-  if (!block) {
-    {
-      const auto lock = lock_briefly(doc_->mutex);
-      size_t& blocks = derived_value_caches(*doc_).ink_box_blocks;
-      if (blocks >= kMaxInkBoxBlocksPerDocument) return false;
-      ++blocks;
-    }
-    // Read without the lock: a program is decoded and opened. Two threads may read one block
-    // at once; the first stored is kept.
-    auto read = std::make_shared<const Block>(read_block(first));
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (blocks_.size() < kMaxInkBoxBlocksPerFont || blocks_.count(first) != 0) {
-      block = blocks_.emplace(first, std::move(read)).first->second;
+  // Read without the lock: a program is decoded and opened. Two threads may read one block at
+  // once; the first stored is kept.
+  auto read = std::make_shared<const Block>(read_block(first));
+  {
+    const auto lock = lock_briefly(doc_->mutex);
+    size_t& kept = derived_value_caches(*doc_).ink_box_blocks;
+    if (kept >= kMaxInkBoxBlocksPerDocument) return read;
+    ++kept;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  return blocks_.emplace(first, std::move(read)).first->second;
+}
+
+bool InkBoxReader::box(const FontInkBoxes& font, int code, Rect& out) {
+  const uint32_t value = static_cast<uint32_t>(code);
+  const uint32_t first = value - value % kInkBoxBlockCodes;
+  const auto holds = [&](const Held& h) { return h.font == &font && h.first == first; };
+  if (last_ >= held_.size() || !holds(held_[last_])) {
+    const auto it = std::find_if(held_.begin(), held_.end(), holds);
+    if (it != held_.end()) {
+      last_ = static_cast<size_t>(it - held_.begin());
     } else {
-      block = std::move(read);
+      if (held_.size() >= kMaxInkBoxBlocksPerCall) return false;
+      held_.push_back(Held{&font, first, font.block(first)});
+      last_ = held_.size() - 1;
     }
   }
-  const Rect& found = (*block)[value - first];
+  const Rect& found = (*held_[last_].block)[value - first];
   if (!is_box(found)) return false;
   out = found;
   return true;
