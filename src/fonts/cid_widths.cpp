@@ -133,11 +133,10 @@ void parse_cid_widths(KorPdfDocument& doc, const std::string& w_array_text,
     // A "]" where a number should stand reads as 0, as strtod reads it.
     const long c2 = is_number(i + 1) ? token_cid(tokens[i + 1]) : 0;
     const float w = is_number(i + 2) ? token_width(tokens[i + 2]) : 0.0f;
-    const long lo = std::min(c, c2), hi = std::max(c, c2);
-    // Only the part of the range inside the CID space counts against the budget.
-    const long stored = std::min(hi, kMaxCidWidthCode) - std::max(lo, 0L) + 1;
+    // A reversed range holds no CID, but takes its place in the search.
+    const long stored = std::min(c2, kMaxCidWidthCode) - std::max(c, 0L) + 1;
     budget -= std::min<size_t>(budget, static_cast<size_t>(std::max(stored, 1L)));
-    entries.push_back({lo, hi, w});
+    entries.push_back({c, c2, w});
     i += 3;
   }
   std::stable_sort(entries.begin(), entries.end(),

@@ -9,7 +9,8 @@ namespace KorExtract {
 
 FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
                                const std::string& descriptor, const std::string& base_name,
-                               std::vector<uint8_t>& program, std::string* source) {
+                               std::vector<uint8_t>& program, std::string* source,
+                               bool drawn) {
   program.clear();
   int program_id = 0;
   FT_Face face = nullptr;
@@ -33,9 +34,9 @@ FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
   }
   if (face == nullptr) {
     program.clear();
+    if (!drawn) return open_substitute_face(library, base_name, source);
     const double flags = descriptor.empty() ? 0 : find_number_after_key(descriptor, "/Flags", 0);
-    const uint32_t bits =
-        flags >= 0 && flags <= 0xFFFFFFFF ? static_cast<uint32_t>(flags) : 0;
+    const uint32_t bits = flags >= 0 && flags <= 0xFFFFFFFF ? static_cast<uint32_t>(flags) : 0;
     face = open_substitute_face(
         library, substitute_standard_font(base_name, !descriptor.empty(), bits), source);
   }

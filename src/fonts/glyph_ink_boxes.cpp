@@ -173,7 +173,8 @@ FontInkBoxes::Block FontInkBoxes::read_block(uint32_t first) const {
   if (library == nullptr) return block;
   std::string descriptor;
   doc.resolve_font_descriptor_dict(*font, descriptor);
-  const FontProgramFace program(doc, library, descriptor, font_program_base_name(doc, *font));
+  const FontProgramFace program(doc, library, descriptor, font_program_base_name(doc, *font),
+                                true);
   if (program.face == nullptr) return block;
   if (!composite) {
     read_simple_boxes(doc, *font, program.face, block);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "extract/text_extractor.h"
+#include "fonts/font_limits.h"
 #include "pdf/document.h"
 #include "support/font_files.h"
 #include "support/heap_bytes.h"
@@ -220,23 +221,26 @@ TEST(ExtractPage, GlyphsWhoseInkLiesOutsideTheEdgeAreNoPageText) {
           "600 800] " + mark_procedures + " >>"},
       {10, "", true, "600 0 100 0 500 700 d1 100 0 400 700 re f"},
       {11, "", true, "600 0 100 0 500 100 d1 100 0 400 100 re f"}};
-  // Seventeen codes of seventeen blocks of 256, each drawing the underscore through the
-  // CID-to-glyph table: a font reads the ink of sixteen blocks at most, and the last glyph
-  // (U+105F, the end of the ToUnicode range) is tested by its font's box alone.
-  std::string gid_table(2 * (16 * 256 + 3), '\0');
-  std::string many_blocks = "<0001";
-  for (int block = 0; block <= 16; ++block) {
+  // One code more than a call reads blocks of 256 for, each in its own block and drawing the
+  // underscore through the CID-to-glyph table: the last glyph (U+405F, the end of the
+  // ToUnicode range) is tested by its font's box alone.
+  constexpr int kBlocks = static_cast<int>(KorExtract::kMaxInkBoxBlocksPerCall) + 1;
+  std::string gid_table(2 * ((kBlocks - 1) * 256 + 3), '\0');
+  std::vector<std::string> codes;
+  for (int block = 0; block < kBlocks; ++block) {
     gid_table[2 * (block * 256 + 2) + 1] = 2;
     char code[8];
     std::snprintf(code, sizeof code, "%04X", block * 256 + 2);
-    many_blocks += code;
+    codes.push_back(code);
   }
+  std::string many_blocks = "<0001";
+  for (const std::string& code : codes) many_blocks += code;
   many_blocks += ">";
   std::vector<FixtureObject> table = composite;
   table[3].text.insert(table[3].text.size() - 2, " /CIDToGIDMap 13 0 R");
   table[4].data = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
                   "1 begincodespacerange <0000> <FFFF> endcodespacerange\n1 beginbfchar\n"
-                  "<0001> <0054>\nendbfchar\n1 beginbfrange\n<0002> <1002> <005F>\nendbfrange\n"
+                  "<0001> <0054>\nendbfchar\n1 beginbfrange\n<0002> <4002> <005F>\nendbfrange\n"
                   "endcmap CMapName currentdict /CMap defineresource pop end end\n";
   table.push_back({13, "", true, gid_table});
   std::vector<FixtureObject> in_form = simple;
@@ -262,7 +266,7 @@ TEST(ExtractPage, GlyphsWhoseInkLiesOutsideTheEdgeAreNoPageText) {
        "T_^."},
       {"a composite font", composite, "BT /F1 12 Tf 1 0 0 1 72 -3 Tm <00010002> Tj ET", "T"},
       {"more blocks of codes than a font reads", table,
-       "BT /F1 12 Tf 1 0 0 1 72 -3 Tm " + many_blocks + " Tj ET", "T\n\u105F"},
+       "BT /F1 12 Tf 1 0 0 1 72 -3 Tm " + many_blocks + " Tj ET", "T\n\u405F"},
       {"a Type3 font's drawn boxes", type3, "BT /F1 12 Tf 1 0 0 1 72 -3 Tm (T_) Tj ET", "T"},
   };
   for (const Case& c : cases) {
@@ -271,6 +275,39 @@ TEST(ExtractPage, GlyphsWhoseInkLiesOutsideTheEdgeAreNoPageText) {
   }
   auto form = page_with("/Fm Do", "<< /XObject << /Fm 12 0 R >> >>", in_form);
   EXPECT_EQ(page_text(extract_page(form, 0)), "T") << "a font of a form's resources";
+
+  // A page reads the same whatever was read before: page 1 shows the glyph of the last block
+  // alone, page 0 those of all the others, and the blocks page 0 read take none of page 1's.
+  const auto two_pages = [&] {
+    PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.add_object(2, "<< /Type /Pages /Kids [3 0 R 20 0 R] /Count 2 >>");
+    for (const int page : {3, 20}) {
+      b.add_object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " +
+                             f1 + " /Contents " + std::to_string(page + 1) + " 0 R >>");
+    }
+    std::string shown = "<";
+    for (size_t k = 0; k + 1 < codes.size(); ++k) shown += codes[k];
+    b.add_stream(4, "", to_bytes("BT /F1 12 Tf 1 0 0 1 72 -3 Tm " + shown + "> Tj ET"));
+    b.add_stream(21, "", to_bytes("BT /F1 12 Tf 1 0 0 1 72 -3 Tm <0001" + codes.back() +
+                                  "> Tj ET"));
+    for (const FixtureObject& o : table) {
+      if (o.stream) {
+        b.add_stream(o.num, o.text, to_bytes(o.data));
+      } else {
+        b.add_object(o.num, o.text);
+      }
+    }
+    b.set_root(1);
+    b.write_xref_table();
+    return KorPdfDocument::open_from_memory(b.bytes());
+  };
+  auto fresh = two_pages();
+  const std::string alone = page_text(extract_page(fresh, 1));
+  EXPECT_EQ(alone, "T");
+  auto doc = two_pages();
+  EXPECT_EQ(page_text(extract_page(doc, 0)), "");
+  EXPECT_EQ(page_text(extract_page(doc, 1)), alone) << "page 1 after page 0";
 }
 
 // Type3 glyph boxes are where the procedures draw: a font with an identity matrix set at a

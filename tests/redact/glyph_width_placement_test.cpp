@@ -96,7 +96,8 @@ TEST(GlyphWidthPlacement, BothInterpretersPlaceGlyphsByTheFontWidths) {
             "/Widths [600 0] /FontDescriptor 7 0 R >>"},
         {7, "<< /Type /FontDescriptor /FontName /Arial /Flags 32 /Ascent 905 /Descent -212 "
             "/MissingWidth 400 >>"}},
-       "(AB DD)", {100, 106, 106, 110, 114}, 110.5f, 117.5f, "414220"},
+       // The zone leaves the ink of the zero-width B (106.8 to 112.2) alone.
+       "(AB DD)", {100, 106, 106, 110, 114}, 112.5f, 117.5f, "414220"},
       {"simple font without /MissingWidth: codes outside draw with no advance",
        {{5, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 65 /LastChar 65 "
             "/Widths [500] >>"}},
