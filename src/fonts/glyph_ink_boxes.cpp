@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <ft2build.h>
+#include FT_FONT_FORMATS_H
 #include FT_OUTLINE_H
 
 #include "fonts/code_to_unicode_maps.h"
@@ -82,8 +83,30 @@ void read_composite_boxes(KorPdfDocument& doc, const KorPdfObject& font, FT_Face
   }
 }
 
+// Whether a renderer reaches a simple font's glyphs as a TrueType font's: by its one table and
+// its encoding's names, symbolic when the descriptor says so and does not say non-symbolic too.
+bool drawn_as_truetype(const KorPdfObject& font, FT_Face face, const std::string& descriptor,
+                       bool& symbolic) {
+  const char* format = FT_Get_Font_Format(face);
+  if (format == nullptr || std::string(format) != "TrueType" ||
+      find_name_after_key(font.dict, "/Subtype") != "TrueType") {
+    return false;
+  }
+  const double flags = find_number_after_key(descriptor, "/Flags", 0);
+  const uint32_t bits = flags >= 0 && flags <= 0xFFFFFFFF ? static_cast<uint32_t>(flags) : 0;
+  symbolic = (bits & 4) != 0 && (bits & 32) == 0;
+  return true;
+}
+
 void read_simple_boxes(KorPdfDocument& doc, const KorPdfObject& font, FT_Face face,
-                       std::array<Rect, kInkBoxBlockCodes>& block) {
+                       const std::string& descriptor, std::array<Rect, kInkBoxBlockCodes>& block) {
+  bool symbolic = false;
+  if (drawn_as_truetype(font, face, descriptor, symbolic)) {
+    const std::array<FT_UInt, 256> glyphs =
+        truetype_drawn_glyphs(face, symbolic, font_encoding_glyph_names(doc, font.dict));
+    for (size_t code = 0; code < block.size(); ++code) block[code] = outline_box(face, glyphs[code]);
+    return;
+  }
   const std::map<int, std::string> names = font_differences_names(doc, font.dict);
   for (int code = 0; code < static_cast<int>(block.size()); ++code) {
     const auto named = names.find(code);
@@ -177,7 +200,7 @@ FontInkBoxes::Block FontInkBoxes::read_block(uint32_t first) const {
                                 true);
   if (program.face == nullptr) return block;
   if (!composite) {
-    read_simple_boxes(doc, *font, program.face, block);
+    read_simple_boxes(doc, *font, program.face, descriptor, block);
   } else if (!program.is_substitute()) {
     // A substitute's glyph numbers are not the missing program's.
     read_composite_boxes(doc, *font, program.face, first, block);
