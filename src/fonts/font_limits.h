@@ -59,6 +59,9 @@ inline constexpr float kMaxPageBoxCoordinate = 1e6f;
 // bitmaps of a few kilobytes each.
 inline constexpr size_t kMaxType3GlyphProcedures = 1024;
 inline constexpr size_t kMaxType3GlyphProcedureBytes = size_t(16) << 20;
+// Forms a glyph procedure's ink is followed through, one inside the other; a deeper one
+// counts as its unit square.
+inline constexpr int kMaxType3GlyphFormDepth = 4;
 // q levels a glyph procedure may open while it is measured; deeper ones are only counted.
 inline constexpr size_t kMaxType3GlyphSavedStates = 64;
 // Glyph-space coordinates beyond this say nothing of a glyph and are left out, so that a

@@ -134,7 +134,7 @@ void read_type3_boxes(KorPdfDocument& doc, const KorPdfObject& font,
     if (content.size() > bytes_left) break;
     bytes_left -= content.size();
     Rect glyph;
-    if (!type3_glyph_box(content, glyph)) continue;
+    if (!type3_glyph_ink(doc, font.dict, content, bytes_left, glyph)) continue;
     const Rect box = transform_rect(glyph, to_text);
     if (is_finite_box(box)) block[static_cast<size_t>(code)] = box;
   }
