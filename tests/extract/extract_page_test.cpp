@@ -183,6 +183,41 @@ TEST(ExtractPage, GlyphsOutsideTheVisibleBoxAreNoPageText) {
   }
 }
 
+// A negative width moves the pen back, but the glyph is drawn from its origin on: its box spans
+// from the origin over its ink (ink_marks' T reaches 0.5 em), none right of it without ink.
+TEST(ExtractPage, NegativeWidthsSpanFromTheOriginOverTheInk) {
+  const std::vector<unsigned char> cff = korvane_test::read_font_fixture("ink_marks.cff");
+  ASSERT_FALSE(cff.empty());
+  struct Case {
+    const char* what;
+    std::vector<FixtureObject> objects;
+    float x0, x1;  // the first character's box along the line
+  };
+  const Case cases[] = {
+      {"a program gives the ink",
+       {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+InkMarks /FontDescriptor 6 0 R "
+            "/FirstChar 84 /LastChar 84 /Widths [-200] >>"},
+        {6, "<< /Type /FontDescriptor /FontName /ABCDEF+InkMarks /Flags 4 /Ascent 800 "
+            "/Descent -200 /FontFile3 7 0 R >>"},
+        {7, "/Subtype /Type1C", true, std::string(cff.begin(), cff.end())}},
+       100, 105},
+      {"a Type3 glyph without a procedure has no ink",
+       {{5, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 "
+            "600 700] /CharProcs << >> /Encoding << /Differences [84 /T] >> /FirstChar 84 "
+            "/LastChar 84 /Widths [-200] >>"}},
+       100, 100},
+  };
+  for (const Case& c : cases) {
+    auto doc = page_with("BT /F1 10 Tf 100 700 Td (TT) Tj ET", "<< /Font << /F1 5 0 R >> >>",
+                         c.objects);
+    const ExtractedPage page = extract_page(doc, 0);
+    ASSERT_FALSE(page.page.blocks.empty()) << c.what;
+    const auto& ch = page.page.blocks[0].lines[0].chars[0];
+    EXPECT_NEAR(std::min(ch.quad[0], ch.quad[2]), c.x0, 0.01f) << c.what;
+    EXPECT_NEAR(std::max(ch.quad[0], ch.quad[2]), c.x1, 0.01f) << c.what;
+  }
+}
+
 // A form's /BBox clips what it draws, its text too: what it shows outside is not drawn.
 TEST(ExtractPage, FormBoxesClipTheirText) {
   const std::vector<FixtureObject> font = {
