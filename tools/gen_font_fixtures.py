@@ -176,6 +176,9 @@ def main():
     build("unicode_unnamed", [(".notdef", None), ("A", square),
                               ("emdash", lambda p: rect(p, 0, 250, 1000, 300))],
           [(3, 1, {0x41: "A", 0x2014: "emdash"})], names=False)
+    # A glyph that draws nothing (no contours) beside one that does: no names, no tables.
+    build("blank_unnamed", [(".notdef", None), ("square", square), ("blank", None)], [],
+          names=False)
     # Glyphs named G and two hex digits, which the font's own encoding puts at other codes.
     build_cff("ghex_encoded", [".notdef", "A", "G41", "G42"],
               {0x41: "A", 0x35: "G41", 0x36: "G42"})
