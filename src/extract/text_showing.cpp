@@ -158,6 +158,7 @@ class GlyphClipTest {
     if (!gs.has_clip) return;
     const float s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
     active_ = s > 0;
+    em_ = s;
   }
 
   // A horizontal glyph of the code at the origin (ox, oy), its box advance wide; a code below
@@ -168,16 +169,7 @@ class GlyphClipTest {
     // Most glyphs lie strictly inside, their box from the baseline up too: they are kept
     // without the tests below, and never ask for their ink.
     if (strictly_inside(whole)) return false;
-    Rect ink;
-    const bool inked = ink_->box(code, ink);
-    if (inked) {
-      ink = transform_rect(ink,
-                           DisplayMatrix{linear_[0], linear_[1], linear_[2], linear_[3], ox, oy});
-      if (ink_stands_out(whole, ink) && area_meets_core(clip_, core_of(ink))) return false;
-    }
-    if (!area_meets_core(clip_, core_of(whole))) return true;
-    if (wholly_outside(up_.box(ox, oy, advance), clip_)) return true;
-    return inked && wholly_outside(ink, clip_);
+    return edge_clipped(whole, ox, oy, advance, code);
   }
 
   // A vertical glyph: the glyph-space box (x0, y0)-(x1, y1) of its cell under m.
@@ -191,8 +183,28 @@ class GlyphClipTest {
     return box.x0 > clip_.x0 && box.y0 > clip_.y0 && box.x1 < clip_.x1 && box.y1 < clip_.y1;
   }
 
+  // A glyph whose box an edge cuts, or that lies outside.
+  bool edge_clipped(const Rect& whole, float ox, float oy, float advance, int code) const {
+    const bool box_kept = area_meets_core(clip_, core_of(whole)) &&
+                          !wholly_outside(up_.box(ox, oy, advance), clip_);
+    // Ink standing out of the box is looked for within an em of it: a glyph farther from the
+    // clip is not read at all.
+    if (!box_kept && !within_reach(whole)) return true;
+    Rect ink;
+    if (!ink_->box(code, ink)) return !box_kept;
+    ink = transform_rect(ink, DisplayMatrix{linear_[0], linear_[1], linear_[2], linear_[3], ox, oy});
+    if (!box_kept) return !(ink_stands_out(whole, ink) && area_meets_core(clip_, core_of(ink)));
+    return wholly_outside(ink, clip_);
+  }
+
+  bool within_reach(const Rect& box) const {
+    return box.x0 - em_ < clip_.x1 && box.y0 - em_ < clip_.y1 && box.x1 + em_ > clip_.x0 &&
+           box.y1 + em_ > clip_.y0;
+  }
+
   Rect clip_;
   bool active_ = false;
+  float em_ = 0;  // the glyph size on the page
   float ascent_, descent_;
   GlyphBoxes whole_;  // from the descent up to the ascent
   GlyphBoxes up_;     // from the baseline up

@@ -15,6 +15,7 @@
 #include "fonts/font_limits.h"
 #include "pdf/document.h"
 #include "support/font_files.h"
+#include "support/font_fixtures.h"
 #include "support/heap_bytes.h"
 #include "support/pdf_builder.h"
 
@@ -400,28 +401,15 @@ TEST(ExtractPage, GlyphsWhoseInkLiesOutsideTheEdgeAreNoPageText) {
   // A page reads the same whatever was read before: page 1 shows the glyph of the last block
   // alone, page 0 those of all the others, and the blocks page 0 read take none of page 1's.
   const auto two_pages = [&] {
-    PdfBuilder b;
-    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-    b.add_object(2, "<< /Type /Pages /Kids [3 0 R 20 0 R] /Count 2 >>");
-    for (const int page : {3, 20}) {
-      b.add_object(page, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " +
-                             f1 + " /Contents " + std::to_string(page + 1) + " 0 R >>");
-    }
+    std::vector<korvane_test::FixtureObject> objects;
+    for (const FixtureObject& o : table) objects.push_back({o.num, o.text, o.stream, o.data});
     std::string shown = "<";
     for (size_t k = 0; k + 1 < codes.size(); ++k) shown += codes[k];
-    b.add_stream(4, "", to_bytes("BT /F1 12 Tf 1 0 0 1 72 -3 Tm " + shown + "> Tj ET"));
-    b.add_stream(21, "", to_bytes("BT /F1 12 Tf 1 0 0 1 72 -3 Tm <0001" + codes.back() +
-                                  "> Tj ET"));
-    for (const FixtureObject& o : table) {
-      if (o.stream) {
-        b.add_stream(o.num, o.text, to_bytes(o.data));
-      } else {
-        b.add_object(o.num, o.text);
-      }
-    }
-    b.set_root(1);
-    b.write_xref_table();
-    return KorPdfDocument::open_from_memory(b.bytes());
+    objects.push_back({30, "", true, "BT /F1 12 Tf 1 0 0 1 72 -3 Tm " + shown + "> Tj ET"});
+    objects.push_back({31, "", true, "BT /F1 12 Tf 1 0 0 1 72 -3 Tm <0001" + codes.back() +
+                                         "> Tj ET"});
+    const std::string page = "/MediaBox [0 0 612 792] /Resources " + f1 + " /Contents ";
+    return korvane_test::pages_doc({page + "30 0 R", page + "31 0 R"}, objects);
   };
   auto fresh = two_pages();
   const std::string alone = page_text(extract_page(fresh, 1));
