@@ -75,6 +75,19 @@ KorExtract::Rect glyph_box(const RedactMatrix& g, float x0, float y0, float x1, 
                                     KorExtract::DisplayMatrix{g[0], g[1], g[2], g[3], g[4], g[5]});
 }
 
+// Whether a zone lies within reach (page units) of the box, where ink standing out of it is
+// looked for, as extraction looks for it at a clip; repeated content may reach anywhere.
+bool within_reach(const KorRedactArea& area, const KorExtract::Rect& box, float reach) {
+  if (area.repeats) return true;
+  for (const KorRedactZone& z : area.zones) {
+    if (z.x0 < box.x1 + reach && z.y0 < box.y1 + reach && z.x1 > box.x0 - reach &&
+        z.y1 > box.y0 - reach) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool area_takes_glyph(const KorRedactArea& area, const KorExtract::Rect& core) {
@@ -192,6 +205,7 @@ bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& stat
   // Ink boxes place horizontal glyphs; a turned Type3 glyph's character stands away from it.
   KorExtract::InkBoxReader* const ink_reader =
       font.ink != nullptr && vertical == nullptr && !font.turned_glyphs ? ink_boxes : nullptr;
+  const float em = std::sqrt(std::fabs(g[0] * g[3] - g[1] * g[2]));  // the glyph size on the page
 
   bool removed_any = false;
   float pending = 0;  // pen movement over removed glyphs, in text space over the size
@@ -237,7 +251,7 @@ bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& stat
     const bool placed = std::isfinite(core.x0) && std::isfinite(core.y0) &&
                         std::isfinite(core.x1) && std::isfinite(core.y1);
     bool removed = placed && area_takes_glyph(area, core);
-    if (placed && !removed && read_ink()) {
+    if (placed && !removed && ink_reader != nullptr && within_reach(area, box, em) && read_ink()) {
       const KorExtract::Rect drawn = glyph_box(g, ink.x0, ink.y0, ink.x1, ink.y1);
       removed = KorExtract::ink_stands_out(box, drawn) &&
                 area_takes_glyph(area, KorExtract::core_of(drawn));
