@@ -76,7 +76,8 @@ KorExtract::Rect glyph_box(const RedactMatrix& g, float x0, float y0, float x1, 
 }
 
 // Whether a zone lies within reach (page units) of the box, where ink standing out of it is
-// looked for, as extraction looks for it at a clip; repeated content may reach anywhere.
+// looked for, as extraction looks for it at a clip (half an em); repeated content may reach
+// anywhere.
 bool within_reach(const KorRedactArea& area, const KorExtract::Rect& box, float reach) {
   if (area.repeats) return true;
   for (const KorRedactZone& z : area.zones) {
@@ -251,7 +252,8 @@ bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& stat
     const bool placed = std::isfinite(core.x0) && std::isfinite(core.y0) &&
                         std::isfinite(core.x1) && std::isfinite(core.y1);
     bool removed = placed && area_takes_glyph(area, core);
-    if (placed && !removed && ink_reader != nullptr && within_reach(area, box, em) && read_ink()) {
+    if (placed && !removed && ink_reader != nullptr && within_reach(area, box, em / 2) &&
+        read_ink()) {
       const KorExtract::Rect drawn = glyph_box(g, ink.x0, ink.y0, ink.x1, ink.y1);
       removed = KorExtract::ink_stands_out(box, drawn) &&
                 area_takes_glyph(area, KorExtract::core_of(drawn));
