@@ -190,9 +190,9 @@ class GlyphClipTest {
     const bool box_kept = area_meets_core(clip_, core_of(whole)) &&
                           !wholly_outside(up_.box(ox, oy, advance), clip_);
     // Ink standing out of the box is looked for within half an em of it, where letters above a
-    // low ascent reach: a glyph farther from the clip is not read at all. Reading it an em
-    // around cost freeculture.pdf 1.7% more instructions of kor_extract_digest (callgrind:
-    // 1.279 against 1.271 billion).
+    // low ascent reach: a glyph farther from the clip is not read at all (callgrind,
+    // kor_extract_digest over freeculture.pdf: 1.271 billion instructions, 1.279 with an em,
+    // 1.250 when no ink was asked for a glyph its box rejects).
     if (!box_kept && !within_reach(whole)) return true;
     Rect ink;
     if (!ink_->box(code, ink)) return !box_kept;

@@ -104,9 +104,9 @@ class TjSegmentSink {
 // The replacement elements for one string shown with state and font, handed to sink; true
 // when some glyph was removed. State as for compute_tj_segments. A glyph whose ink (read
 // through ink_boxes, when given and the font has ink boxes) stands out of its box is removed
-// too when the area takes the ink's core, looked for when a zone lies within half an em of the box,
-// and a glyph of negative width spans from its origin over its ink, as extraction places
-// them.
+// too when the area takes the ink's core, looked for when a zone lies within half an em of
+// the box, and a glyph of negative width spans from its origin over its ink, as extraction
+// places them.
 bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& state,
                      const KorRedactFontMetrics& font, const RedactMatrix& ctm,
                      const KorRedactArea& area, TjSegmentSink& sink,
