@@ -278,11 +278,14 @@ void scan_procedure(const std::vector<uint8_t>& procedure, ProcedureScan& scan) 
 
 bool DrawnForms::measure(const std::string& name, const Matrix& ctm, Extent& drawn) {
   const auto ref = refs_.find(name);
-  if (ref == refs_.end() || depth_ >= kMaxType3GlyphFormDepth) return false;
+  if (ref == refs_.end() || depth_ >= kMaxType3GlyphFormDepth || bytes_left_ == 0) return false;
   const std::shared_ptr<const KorPdfObject> form = doc_.read_shared_obj(ref->second);
   if (!form->has_stream || find_name_after_key(form->dict, "/Subtype") != "Form") return false;
   const std::vector<uint8_t> content = font_stream_content(doc_, *form);
-  if (content.size() > bytes_left_) return false;
+  if (content.size() > bytes_left_) {
+    bytes_left_ = 0;  // no form is decoded again past the budget
+    return false;
+  }
   bytes_left_ -= content.size();
   Matrix m = kIdentity;
   std::string text;
