@@ -24,7 +24,7 @@ TEST(ByteClasses, EachSetHoldsExactlyItsBytes) {
       {"pdf delimiter", is_pdf_delimiter, delimiters},
       {"token delimiter", is_token_delimiter, " \t\n\v\f\r" + delimiters},
       {"name terminator", is_name_terminator, std::string(" \t\n\v\f\r()/<>[]")},
-      {"rewriter space", is_rewriter_space, std::string("\t\n\f\r ")},
+      {"pdf space or delimiter", is_pdf_space_or_delimiter, std::string("\0\t\n\f\r ", 6) + delimiters},
   };
   for (const Case& c : cases) {
     for (int b = 0; b < 256; ++b) {

@@ -19,7 +19,6 @@ TEST(AsciiHexDecode, DecodesDigitPairs) {
   const HexCase cases[] = {
       {"48 65 6C 6C 6F>", bytes_of("Hello")},
       {"414", {0x41, 0x40}},           // a lone last digit is the high half
-      {"4x1", {0x41}},                 // stray bytes are passed over
       {"6c6C", {0x6C, 0x6C}},          // both cases of digits
       {"41>42", {0x41}},               // ">" ends the data
       {"4\n1\t4\r2\f", {0x41, 0x42}},  // white space between the digits of a pair
@@ -29,6 +28,17 @@ TEST(AsciiHexDecode, DecodesDigitPairs) {
   for (const HexCase& c : cases) {
     EXPECT_EQ(ascii_hex_decode(bytes_of(c.input), kNoOutputLimit), c.expected) << c.input;
   }
+}
+
+// A byte that is neither a digit nor white space before ">" stops the renderer's decoder at
+// it: the data does not decode, and gives nothing rather than bytes the renderer never drew.
+TEST(AsciiHexDecode, ABadByteGivesNothing) {
+  for (const char* input : {"4x1", "41 42 Z", "41\v42", "414243!>"}) {
+    EXPECT_TRUE(ascii_hex_decode(bytes_of(input), kNoOutputLimit).empty()) << input;
+  }
+  EXPECT_EQ(ascii_hex_decode(bytes_of("41>x"), kNoOutputLimit), bytes_of("A"));  // after ">"
+  const std::vector<uint8_t> nul_between{'4', 0, '1'};  // NUL is white space, as VT is not
+  EXPECT_EQ(ascii_hex_decode(nul_between, kNoOutputLimit), bytes_of("A"));
 }
 
 TEST(AsciiHexDecode, OutputPastTheLimitGivesNothing) {
