@@ -15,6 +15,7 @@ enum ByteClassBits : uint8_t {
   kTextSpaceBit = 2,   // the "C"-locale isspace set: SP, HT, LF, VT, FF, CR
   kDelimiterBit = 4,   // ( ) < > [ ] { } / %
   kNumberStartBit = 8,  // + - . 0-9: what starts a number in content
+  kFilterSpaceBit = 16,  // PDF white space, BS and DEL: what the ASCII filters pass over
 };
 
 constexpr std::array<uint8_t, 256> make_byte_class_table() {
@@ -34,6 +35,7 @@ constexpr std::array<uint8_t, 256> make_byte_class_table() {
         break;
     }
     if ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.') bits |= kNumberStartBit;
+    if ((bits & kPdfSpaceBit) != 0 || c == '\b' || c == 0x7F) bits |= kFilterSpaceBit;
     table[static_cast<size_t>(c)] = bits;
   }
   return table;
@@ -55,6 +57,12 @@ constexpr bool is_pdf_delimiter(unsigned char c) {
 // What ends a run of regular bytes (a keyword, a name, a number) in content.
 constexpr bool is_pdf_space_or_delimiter(unsigned char c) {
   return (kByteClasses[c] & (kPdfSpaceBit | kDelimiterBit)) != 0;
+}
+
+// White space in the data of the ASCIIHex and ASCII85 filters, as the renderer's decoders pass
+// over it: PDF white space, backspace and DEL (VT stops them).
+constexpr bool is_ascii_filter_space(unsigned char c) {
+  return (kByteClasses[c] & kFilterSpaceBit) != 0;
 }
 
 // Text white space: the "C"-locale isspace set SP, HT, LF, VT, FF, CR. NUL is an ordinary

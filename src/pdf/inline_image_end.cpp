@@ -146,7 +146,7 @@ struct DataEnd {
 DataEnd ascii_hex_end(const uint8_t* data, size_t size, size_t pos) {
   for (; pos < size; ++pos) {
     const uint8_t c = data[pos];
-    if (hex_digit_value(c) >= 0 || is_pdf_space(c)) continue;
+    if (hex_digit_value(c) >= 0 || is_ascii_filter_space(c)) continue;
     return DataEnd{pos + 1, c != '>'};
   }
   return DataEnd{size};
@@ -156,7 +156,7 @@ DataEnd ascii_hex_end(const uint8_t* data, size_t size, size_t pos) {
 DataEnd ascii85_end(const uint8_t* data, size_t size, size_t pos) {
   for (; pos < size; ++pos) {
     const uint8_t c = data[pos];
-    if ((c >= '!' && c <= 'u') || c == 'z' || is_pdf_space(c)) continue;
+    if ((c >= '!' && c <= 'u') || c == 'z' || is_ascii_filter_space(c)) continue;
     if (c == '~') return DataEnd{pos + 2 < size ? pos + 2 : size};
     return DataEnd{pos + 1, true};
   }

@@ -80,6 +80,9 @@ for _name, _content in WHITE_SPACE.items():
                                       ["KEEPTOP", "SECRET", "KEEPLOW"])
 for _name, _image in IMAGES.items():
     CASES["inline image: " + _name] = ([image_case(_image)], ["KEEPTOP", "SECRET", "KEEPLOW"])
+# Without a Q after it, the token written after EI would once run on into it ("EIBT").
+CASES["inline image: BT right after EI"] = ([" ".join([TOP, f"BI {GRAY} ID A EI", text("SECRET", 400),
+                                                       LOW])], ["KEEPTOP", "SECRET", "KEEPLOW"])
 CASES.update({
     # A comment at the end of a stream runs on into the next stream's first line.
     "split: comment runs on": ([TOP + " % note", text("HIDDEN", 600) + "\n" + text("SECRET", 400) +
@@ -135,16 +138,40 @@ def test_a_rectangle_that_removes_nothing_keeps_every_word(tmp_path, name):
         assert "HIDDEN" not in texts[0], reader
 
 
-def test_hex_content_with_a_bad_byte_shows_what_the_renderer_draws(tmp_path):
-    """ASCIIHex content holding a byte that is neither a digit nor white space: the renderer
-    stops at it and draws nothing; extraction finds no text and redaction refuses the page."""
-    content = "".join(f"{b:02X}" for b in text("SECRET", 400).encode()) + " x 20>"
+def hex_page(content):
     data = f"<< /Length {len(content)} /Filter /ASCIIHexDecode >>\nstream\n{content}\nendstream"
-    pdf = build_pdf(["/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >> "
-                     "/Contents 10 0 R"], extra_objects=[(100, HELVETICA), (10, data)])
+    return build_pdf(["/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >> "
+                      "/Contents 10 0 R"], extra_objects=[(100, HELVETICA), (10, data)])
+
+
+def hex_of(content):
+    return "".join(f"{b:02X}" for b in content.encode("latin-1"))
+
+
+@pytest.mark.parametrize("bad", ["x", "\v", "\x1b"])
+def test_hex_content_with_a_bad_byte_shows_what_the_renderer_draws(tmp_path, bad):
+    """ASCIIHex content holding a byte that is neither a digit nor white space: the renderer
+    draws what the bytes before it hold and nothing after it, and so do extraction and
+    redaction, without making up text from the digits after it."""
+    first = TOP + " " + text("SECRET", 400)
+    pdf = hex_page(hex_of(first) + bad + hex_of(" " + LOW) + ">")
+    path = write(tmp_path, "before.pdf", pdf)
+    for reader, texts in reader_pages(path).items():
+        if reader == "pdftotext" and bad == "\v":
+            continue  # poppler passes over VT, which stops the renderer
+        assert "KEEPTOP" in texts[0] and "SECRET" in texts[0], reader
+        assert "KEEPLOW" not in texts[0], reader
+    doc = Document(pdf)
+    out = doc.redact_pages_bytes({0: [RECT]})
+    for reader, texts in reader_pages(write(tmp_path, "out.pdf", out)).items():
+        assert "KEEPTOP" in texts[0] and "SECRET" not in texts[0], reader
+        assert "KEEPLOW" not in texts[0], reader
+
+
+def test_hex_content_with_a_bad_first_byte_draws_nothing(tmp_path):
+    pdf = hex_page("x" + hex_of(TOP) + ">")
     doc = Document(pdf)
     assert doc.get_text_plain(0).strip() == ""
-    image = doc.render_page(0)
-    assert set(image["samples"]) == {255}
+    assert set(doc.render_page(0)["samples"]) == {255}
     with pytest.raises(RuntimeError, match="does not decode"):
         doc.redact_pages_bytes({0: [RECT]})

@@ -30,14 +30,21 @@ TEST(AsciiHexDecode, DecodesDigitPairs) {
   }
 }
 
-// A byte that is neither a digit nor white space before ">" stops the renderer's decoder at
-// it: the data does not decode, and gives nothing rather than bytes the renderer never drew.
-TEST(AsciiHexDecode, ABadByteGivesNothing) {
-  for (const char* input : {"4x1", "41 42 Z", "41\v42", "414243!>"}) {
-    EXPECT_TRUE(ascii_hex_decode(bytes_of(input), kNoOutputLimit).empty()) << input;
+// A byte that is neither a digit nor white space ends the data, as it stops the renderer's
+// decoder: the bytes before it decode, nothing after it does (no byte is made up past it).
+TEST(AsciiHexDecode, ABadByteEndsTheData) {
+  const HexCase cases[] = {
+      {"4x1", {}},
+      {"41 42 Z 43", {0x41, 0x42}},
+      {"41\v42", {0x41}},  // VT is no white space to it
+      {"414243!>", bytes_of("ABC")},
+      {"414x2", {0x41}},  // the half byte before the bad one goes with it
+      {"4\b1\x7f", {0x41}},  // backspace and DEL are white space to it
+  };
+  for (const HexCase& c : cases) {
+    EXPECT_EQ(ascii_hex_decode(bytes_of(c.input), kNoOutputLimit), c.expected) << c.input;
   }
-  EXPECT_EQ(ascii_hex_decode(bytes_of("41>x"), kNoOutputLimit), bytes_of("A"));  // after ">"
-  const std::vector<uint8_t> nul_between{'4', 0, '1'};  // NUL is white space, as VT is not
+  const std::vector<uint8_t> nul_between{'4', 0, '1'};
   EXPECT_EQ(ascii_hex_decode(nul_between, kNoOutputLimit), bytes_of("A"));
 }
 
