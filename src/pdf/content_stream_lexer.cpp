@@ -90,30 +90,30 @@ ContentToken ContentLexer::next() {
     pos_ = token.end;
     return token;
   }
+  // "<<" and ">>" are the only delimiters of two bytes.
+  const bool doubled = pos_ + 1 < size_ && data_[pos_ + 1] == c;
   token.kind = ContentTokenKind::kStray;
-  token.end = pos_ + 1;
+  token.end = pos_ + (doubled && (c == '<' || c == '>') ? 2 : 1);
   switch (c) {
     case '(':
       token.kind = ContentTokenKind::kString;
       token.end = literal_string_end(data_, size_, pos_, token.closed);
       break;
     case '<':
-      if (pos_ + 1 < size_ && data_[pos_ + 1] == '<') {
+      if (doubled) {
         token.kind = ContentTokenKind::kDictOpen;
-        token.end = pos_ + 2;
+        break;
+      }
+      token.kind = ContentTokenKind::kHexString;
+      if (const void* close = std::memchr(data_ + pos_ + 1, '>', size_ - pos_ - 1)) {
+        token.end = static_cast<size_t>(static_cast<const uint8_t*>(close) - data_) + 1;
       } else {
-        token.kind = ContentTokenKind::kHexString;
-        const void* close = std::memchr(data_ + pos_ + 1, '>', size_ - pos_ - 1);
-        token.closed = close != nullptr;
-        token.end = token.closed ? static_cast<size_t>(static_cast<const uint8_t*>(close) - data_) + 1
-                                 : size_;
+        token.closed = false;
+        token.end = size_;
       }
       break;
     case '>':
-      if (pos_ + 1 < size_ && data_[pos_ + 1] == '>') {
-        token.kind = ContentTokenKind::kDictClose;
-        token.end = pos_ + 2;
-      }
+      if (doubled) token.kind = ContentTokenKind::kDictClose;
       break;
     case '[':
       token.kind = ContentTokenKind::kArrayOpen;

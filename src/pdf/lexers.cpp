@@ -8,21 +8,6 @@ namespace KorExtract {
 
 namespace {
 
-// White space of the given set and comments within [pos, len) of s.
-template <class IsSpace>
-void skip_space_and_comments(const char* s, size_t len, size_t& pos, IsSpace is_space) {
-  while (pos < len) {
-    const unsigned char c = static_cast<unsigned char>(s[pos]);
-    if (is_space(c)) {
-      ++pos;
-    } else if (c == '%') {
-      while (pos < len && s[pos] != '\r' && s[pos] != '\n') ++pos;
-    } else {
-      return;
-    }
-  }
-}
-
 // The next token of the value reader at pos, within the first end bytes of s.
 PdfToken token_at(const std::string& s, size_t& pos, size_t end) {
   if (end > s.size()) end = s.size();
@@ -36,8 +21,9 @@ PdfToken token_at(const std::string& s, size_t& pos, size_t end) {
 
 void skip_whitespace_and_comments(const char* begin, const char* end, size_t& pos) {
   const size_t len = end > begin ? static_cast<size_t>(end - begin) : 0;
-  skip_space_and_comments(begin, len, pos, is_pdf_space);
-  if (pos > len) pos = len;
+  ContentLexer lexer(reinterpret_cast<const uint8_t*>(begin), len, pos);
+  lexer.skip_space();
+  pos = lexer.pos();
 }
 
 bool read_token_at(const std::string& s, size_t& pos, size_t end, std::string& out) {
