@@ -9,10 +9,9 @@
 #include "fonts/array_numbers.h"
 #include "fonts/font_limits.h"
 #include "fonts/font_streams.h"
-#include "pdf/byte_classes.h"
+#include "pdf/content_stream_lexer.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
-#include "pdf/lexers.h"
 #include "pdf/number_readers.h"
 #include "pdf/ref_values.h"
 
@@ -98,28 +97,6 @@ class Operands {
   size_t count_ = 0;
 };
 
-bool starts_number(unsigned char c) {
-  return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-}
-
-// A value that is not a number (string, dictionary, array, name): the index after it, npos
-// when it never closes.
-size_t skip_other_value(std::string_view text, size_t pos) {
-  const char c = text[pos];
-  if (c == '(') return string_end_at(text, pos);
-  if (c == '<') {
-    return pos + 1 < text.size() && text[pos + 1] == '<' ? dict_end_at(text, pos)
-                                                          : string_end_at(text, pos);
-  }
-  if (c == '[') return array_end_at(text, pos);
-  if (c == '/') {
-    ++pos;
-    while (pos < text.size() && !is_token_delimiter(static_cast<unsigned char>(text[pos]))) ++pos;
-    return pos;
-  }
-  return pos + 1;  // a stray closing delimiter or brace
-}
-
 class ProcedureScan;
 
 // The forms a procedure (or a form it draws) may name, measured by what they draw.
@@ -151,7 +128,7 @@ class ProcedureScan {
   explicit ProcedureScan(DrawnForms* forms = nullptr, const Matrix& ctm = kIdentity)
       : forms_(forms), ctm_(ctm) {}
 
-  // False to stop reading: d1 gave the box, or an inline image's data follows.
+  // False to stop reading: d1 gave the box. BI stands for a whole inline image.
   bool run(std::string_view keyword) {
     if (keyword == "d1") {
       const double* n = operands_.numbers(6);
@@ -200,8 +177,6 @@ class ProcedureScan {
       drawn_.add(ctm_, 1, 0);
       drawn_.add(ctm_, 0, 1);
       drawn_.add(ctm_, 1, 1);
-      // Image data cannot be read as tokens; bitmap glyphs end with their image.
-      if (keyword == "BI") return false;
     }
     operands_.clear();
     name_.clear();
@@ -240,39 +215,37 @@ class ProcedureScan {
   Rect declared_;
 };
 
+// The procedure's operands and operators as the content lexer reads them: values that are no
+// numbers are passed over whole, and an inline image ends where its data does.
 void scan_procedure(const std::vector<uint8_t>& procedure, ProcedureScan& scan) {
-  const char* begin = reinterpret_cast<const char*>(procedure.data());
-  const std::string_view text(begin, procedure.size());
-  size_t pos = 0;
+  ContentLexer lexer(procedure);
   for (;;) {
-    skip_whitespace_and_comments(begin, begin + text.size(), pos);
-    if (pos >= text.size()) break;
-    const unsigned char c = static_cast<unsigned char>(text[pos]);
-    if (is_pdf_delimiter(c)) {
-      const size_t start = pos;
-      pos = skip_other_value(text, pos);
-      if (pos == std::string_view::npos) break;
-      if (c == '/') scan.name(text.substr(start + 1, pos - start - 1));
-      scan.operands().push(kNotANumber);
-      continue;
+    const ContentToken token = lexer.next();
+    switch (token.kind) {
+      case ContentTokenKind::kEnd:
+        return;
+      case ContentTokenKind::kNumber:
+        scan.operands().push(content_number_value(lexer.text(token)));
+        break;
+      case ContentTokenKind::kName:
+        scan.name(lexer.text(token).substr(1));
+        scan.operands().push(kNotANumber);
+        break;
+      case ContentTokenKind::kArrayOpen:
+      case ContentTokenKind::kDictOpen:
+        if (!lexer.skip_container(token)) return;
+        scan.operands().push(kNotANumber);
+        break;
+      case ContentTokenKind::kKeyword:
+        if (!scan.run(lexer.text(token))) return;
+        break;
+      case ContentTokenKind::kInlineImage:
+        if (!scan.run("BI")) return;
+        break;
+      default:  // strings, and bytes that start no token
+        scan.operands().push(kNotANumber);
+        break;
     }
-    const size_t start = pos;
-    while (pos < text.size() && !is_token_delimiter(static_cast<unsigned char>(text[pos])) &&
-           text[pos] != '\0') {
-      ++pos;
-    }
-    if (pos == start) {
-      ++pos;  // a NUL
-      continue;
-    }
-    const std::string_view token = text.substr(start, pos - start);
-    if (starts_number(c)) {
-      const char* end = nullptr;
-      const double v = kv_strtod_bounded(token.data(), token.data() + token.size(), &end);
-      scan.operands().push(end == token.data() + token.size() ? v : kNotANumber);
-      continue;
-    }
-    if (!scan.run(token)) break;
   }
 }
 

@@ -34,6 +34,9 @@ TEST(Type3GlyphBoxes, BoxOfOneProcedure) {
       {"an inline image covers its unit square",
        "600 0 d0 q 400 0 0 800 50 -100 cm BI /W 2 /H 1 /IM true ID " + image_data + " Q", true,
        {50, -100, 450, 700}},
+      // The image ends where its data does: what follows is drawn, what its data holds is not.
+      {"paths after an inline image count",
+       "BI /W 16 /H 1 /BPC 8 /CS /G ID  EI 9 9 9 9 re f EI 0 0 m 3 -2 l S", true, {0, -2, 3, 1}},
       {"an XObject too", "q 10 0 0 20 5 5 cm /Im1 Do Q", true, {5, 5, 15, 25}},
       {"other operands pass", "[3 1] 0 d (x) 5 5 m /N 10 10 l <41> S", true, {5, 5, 10, 10}},
       {"text draws nothing measured", "600 0 0 0 0 0 d1 BT /F1 1 Tf (a) Tj ET", false, {}},
