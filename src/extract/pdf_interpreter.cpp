@@ -20,6 +20,7 @@
 #include "fonts/display_matrix.h"
 #include "fonts/font_limits.h"
 #include "fonts/font_subset_prefix.h"
+#include "pdf/content_operators.h"
 #include "pdf/dict_text.h"
 #include "pdf/lexers.h"
 #include "pdf/pdf_name.h"
@@ -664,24 +665,13 @@ void end_marked_content(InterpreterState& st) {
   }
 }
 
-// An operator keyword of one to three bytes as one number, its length in the top byte, so that
-// the operators can be one switch. Longer keywords name no operator: 0.
-constexpr uint32_t keyword_code(std::string_view keyword) {
-  if (keyword.empty() || keyword.size() > 3) return 0;
-  uint32_t code = static_cast<uint32_t>(keyword.size()) << 24;
-  for (size_t i = 0; i < keyword.size(); ++i) {
-    code |= static_cast<uint32_t>(static_cast<uint8_t>(keyword[i])) << (8 * i);
-  }
-  return code;
-}
-
-constexpr uint32_t kw(std::string_view keyword) { return keyword_code(keyword); }
+constexpr uint32_t kw(std::string_view keyword) { return content_keyword_code(keyword); }
 
 // The operator table. Operators not listed (ET, w, J, j, M, d, ri, i, sh, d0, d1, MP, BX,
 // EX, ...) change nothing this interpreter keeps; BI is the main loop's, which owns the
 // position.
 void execute(InterpreterState& st, const Resources& res, std::string_view keyword) {
-  switch (keyword_code(keyword)) {
+  switch (content_keyword_code(keyword)) {
     // Graphics state
     case kw("q"): save_state(st); return;
     case kw("Q"): restore_state(st); return;
