@@ -83,14 +83,22 @@ GraphicsStateBalance graphics_state_balance(const uint8_t* data, size_t size) {
       if (!lexer.skip_container(token)) break;
       continue;
     }
-    if (token.kind != ContentTokenKind::kKeyword || token.end - token.begin != 1) continue;
-    if (data[token.begin] == 'q') {
+    if (token.kind != ContentTokenKind::kKeyword) continue;
+    const size_t length = token.end - token.begin;
+    if (length == 1 && data[token.begin] == 'q') {
       ++balance.left_open;
-    } else if (data[token.begin] == 'Q') {
+    } else if (length == 1 && data[token.begin] == 'Q') {
       if (balance.left_open > 0) {
         --balance.left_open;
       } else {
         ++balance.unmatched_restores;
+      }
+    } else if (length == 3) {
+      const std::string_view keyword = lexer.text(token);
+      if (keyword == "BMC" || keyword == "BDC") {
+        ++balance.open_marked_content;
+      } else if (keyword == "EMC" && balance.open_marked_content > 0) {
+        --balance.open_marked_content;
       }
     }
   }

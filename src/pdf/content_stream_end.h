@@ -1,5 +1,5 @@
-// How a content stream leaves off: what it leaves open at its end, and how it leaves the stack
-// of saved graphics states. Whatever is drawn after that content (the next stream of a page,
+// How a content stream leaves off: what it leaves open at its end, and how it leaves the stacks
+// of saved graphics states and of marked content. Whatever is drawn after that content (the next stream of a page,
 // new text, a new image) is read on from there, so it must close what is open and shield
 // itself from the states left in force. Both are read by the one content lexer.
 #pragma once
@@ -45,6 +45,9 @@ struct GraphicsStateBalance {
   size_t unmatched_restores = 0;
   // q operators that no later Q restores (the unmatched Q above left out).
   size_t left_open = 0;
+  // BMC and BDC that no later EMC ends (an EMC with none open is ignored): what follows is
+  // still inside them, hidden with optional content or read as their /ActualText.
+  size_t open_marked_content = 0;
 };
 
 // The balance of decoded content, read as the interpreter reads it: strings, arrays,

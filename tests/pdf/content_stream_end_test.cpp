@@ -57,6 +57,27 @@ TEST(GraphicsStateBalance, CountsAsTheInterpreterReads) {
   }
 }
 
+// Marked content left open: whatever follows is still inside it.
+TEST(GraphicsStateBalance, CountsMarkedContentLeftOpen) {
+  struct Case {
+    std::string content;
+    size_t open_marked_content;
+  };
+  const std::vector<Case> cases = {
+      {"/Span << /ActualText (x) >> BDC (a) Tj EMC", 0},
+      {"/OC /oc1 BDC /Artifact BMC EMC", 1},
+      {"EMC EMC /P BMC", 1},  // an EMC with nothing open ends nothing
+      {"/P BMC [ EMC ] (EMC) Tj << /A EMC >> BDC", 2},  // nor one inside a value
+      {"BMCX /P BMC BDC EMC", 1},
+      {"BI /W 1 /H 1 ID EMC EI /P BMC", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    EXPECT_EQ(KorExtract::graphics_state_balance(bytes_of(c.content)).open_marked_content,
+              c.open_marked_content);
+  }
+}
+
 // What each content leaves open at its end, and the bytes that close it: after them a new
 // operator is read as an operator.
 TEST(ContentOpenAtEnd, NamesWhatRunsOnAndClosesIt) {
