@@ -6,11 +6,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "extract/extract_limits.h"
-#include "pdf/content_stream_end.h"
 #include "fonts/display_matrix.h"
 #include "insert_text/embedded_font.h"
 #include "insert_text/font_discovery.h"
+#include "insert_text/old_content_closing.h"
 #include "insert_text/page_font_resources.h"
 #include "insert_text/text_shaping.h"
 #include "pdf/page_content_streams.h"
@@ -178,15 +177,18 @@ std::optional<PageOutput> process_page(InsertionContext& context, int page,
   }
   const std::array<float, 6> matrix = top_down_to_user_matrix(geometry);
   // The page's content as extraction reads it. Content that does not decode, or was cut at a
-  // bound, would give a wrong count of its saved states and the new text a wrong place.
-  bool decoded = true;
-  const KorExtract::GraphicsStateBalance balance = KorExtract::graphics_state_balance(
-      KorExtract::page_content_checked(*context.document, page, decoded));
-  if (!decoded) throw page_failure(page, "its content does not decode");
-  if (balance.unmatched_restores > KorExtract::limits::kMaxUnmatchedRestores) {
-    throw page_failure(page, "its content restores " +
-                                 std::to_string(balance.unmatched_restores) +
-                                 " graphics states it never saved");
+  // bound, would give a wrong reading of how it ends and the new text a wrong place.
+  OldContentClosing closing;
+  {
+    bool decoded = true;
+    const std::vector<uint8_t> old_content =
+        KorExtract::page_content_checked(*context.document, page, decoded);
+    if (!decoded) throw page_failure(page, "its content does not decode");
+    try {
+      closing = close_old_content(old_content);
+    } catch (const std::runtime_error& e) {
+      throw page_failure(page, e.what());
+    }
   }
   std::string page_dict = page_object.dict;
   std::vector<std::string> font_names;  // what each of context.fonts is called on the page
@@ -210,14 +212,10 @@ std::optional<PageOutput> process_page(InsertionContext& context, int page,
       names[i] = font_names.at(static_cast<size_t>(font - context.font_slots.begin()));
     }
   }
-  // The page draws its content after 1 + unmatched_restores q, then Q, then this: the states
-  // the content leaves open are restored first, so that the new text is drawn in the page's
-  // own coordinates.
+  // The page draws its content after 1 + unmatched_restores q, then Q, then this: what the old
+  // content leaves open is closed first.
   StreamCompressor compressor;
-  std::string restore;
-  restore.reserve(2 * balance.left_open);
-  for (size_t i = 0; i < balance.left_open; ++i) restore += "Q\n";
-  compressor.add(restore.data(), restore.size());
+  compressor.add(closing.prefix.data(), closing.prefix.size());
   const ContentFlush flush = [&compressor](std::string& piece) {
     compressor.add(piece.data(), piece.size());
     piece.clear();
@@ -231,7 +229,7 @@ std::optional<PageOutput> process_page(InsertionContext& context, int page,
   compressor.add(content.data(), content.size());
   PageOutput output{{page_object.num, page_object.gen, std::move(page_dict)},
                     compressor.finish(),
-                    balance.unmatched_restores};
+                    closing.unmatched_restores};
   const int done = context.pages_done.fetch_add(1) + 1;
   if (context.progress) context.progress(done, context.page_count);
   return output;
