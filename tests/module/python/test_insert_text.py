@@ -3,6 +3,7 @@ back from the new file (through the embedded ToUnicode maps)."""
 import json
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import threading
@@ -12,6 +13,7 @@ import zlib
 import pytest
 
 from conftest import HELVETICA, SOURCE_DIR, build_pdf, show, text_pdf
+from test_redaction import pymupdf_page_texts
 from korvane_core import Document
 
 DEJAVU_DIR = pathlib.Path(os.environ.get("KORVANE_DEJAVU_DIR", "/usr/share/fonts/truetype/dejavu"))
@@ -282,6 +284,62 @@ def test_pages_whose_content_cannot_be_counted_fail_the_call(sans, stream, messa
     with pytest.raises(RuntimeError, match="^" + message + "$"):
         insert(source, {"0": [task("fine", [72, 72, 300, 100])],
                         "1": [task("new words", [72, 72, 300, 100])]}, sans)
+
+
+# Old content that ends with something open. Readers join a page's streams, so the new text
+# would be read as part of it (a string, an array, an image's dictionary) or inside it (marked
+# content whose /ActualText replaces it) unless it is closed first.
+OPEN_ENDINGS = {
+    "string": "(abc",
+    "nested string": "(a (b",
+    "string with a pending escape": "(a \\",
+    "hexadecimal string": "<41 42",
+    "array": "[ 1 2",
+    "dictionary": "<< /A 1",
+    "string in a dictionary in an array": "[ 1 << /A (x",
+    "text array": "BT [ (x) Tj",
+    "text array a keyword ends for MuPDF": "BT [ 1 zz 2",
+    "ActualText": "/Span << /ActualText (hidden) >> BDC",
+    "saved scaled state and string": "q 0.5 0 0 0.5 0 0 cm (abc",
+    "stray restore, scaling and string": "Q 2 0 0 2 0 0 cm (abc",
+    "comment": "% note",
+    "stray EI": "EI",
+    "stray ] and >>": "] >>",
+    "99 stray bytes": ") " * 99,
+}
+
+
+@pytest.mark.parametrize("tail", OPEN_ENDINGS.values(), ids=list(OPEN_ENDINGS))
+def test_new_text_shows_after_old_content_left_open(sans, tmp_path, tail):
+    rect = [72, 300, 400, 330]
+    out = insert(text_pdf([show("old words") + "\n" + tail]), {"0": [task("new words", rect)]},
+                 sans)
+    doc = Document(out)
+    assert text_inside(doc, 0, rect).strip() == "new words"
+    assert "old words" in doc.get_text_plain(0)
+    path = tmp_path / "out.pdf"
+    path.write_bytes(out)
+    for reader, text in (("pdftotext", pdftotext(out, tmp_path)),
+                         ("PyMuPDF", pymupdf_page_texts(path)[0])):
+        assert "new words" in text and "old words" in text, (reader, text)
+
+
+# Old content after which some reader reads nothing more of the page: no bytes after it make
+# the new text show there, so the page is refused.
+@pytest.mark.parametrize("tail,message", [
+    ("BI /W 1 /H 1 /BPC 8 /CS /G ID ",
+     "its content ends inside an inline image, whose data would take in the new text"),
+    ("BI /W 1 /H 1",
+     "its content ends inside an inline image, whose data would take in the new text"),
+    ("endstream", "its content holds the keyword endstream at byte 41, where MuPDF stops "
+                  "reading the page"),
+    ("1 m", "its operator m at byte 43 lacks operands, and poppler stops reading the page there"),
+    (") " * 100, "its content holds 100 syntax errors, and MuPDF stops reading a page at 100"),
+], ids=["image data", "image dictionary", "endstream", "short operator", "syntax errors"])
+def test_pages_no_reader_reads_past_refuse_the_call(sans, tail, message):
+    source = text_pdf([show("old words") + "\n" + tail])
+    with pytest.raises(RuntimeError, match="^" + re.escape("page 0: " + message) + "$"):
+        insert(source, {"0": [task("new words", [72, 300, 400, 330])]}, sans)
 
 
 def test_blank_page_with_compressed_empty_content_takes_text(sans):
