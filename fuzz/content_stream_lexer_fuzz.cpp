@@ -1,16 +1,20 @@
 // The one content lexer over arbitrary bytes: every token within the data and after the one
 // before it, every inline image's data inside its span and closed only by "EI", and the readers
 // written on it (extraction's operands, the rewriter's tokens, the saved-state count, what is
-// open at the end) reading the same operators at the same places. No crash, hang or runaway
-// memory.
+// open at the end) reading the same operators at the same places; where readers stop, within
+// the data; and new text after the content, once insertion closes it, read as operators in the
+// page's own state. No crash, hang or runaway memory.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "extract/content_lexer.h"
+#include "insert_text/old_content_closing.h"
+#include "pdf/content_reader_stops.h"
 #include "pdf/content_stream_end.h"
 #include "pdf/content_stream_lexer.h"
 #include "pdf/inline_image_end.h"
@@ -93,6 +97,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string closing = KorExtract::closing_bytes(open);
     closed.insert(closed.end(), closing.begin(), closing.end());
     check(KorExtract::content_open_at_end(closed).nothing());
+  }
+
+  const KorExtract::ContentReaderStops stops = KorExtract::content_reader_stops(content);
+  check(stops.endstream == stops.kNone || stops.endstream < size);
+  check(stops.short_operator == stops.kNone ||
+        (stops.short_operator < stops.short_operator_end && stops.short_operator_end <= size));
+  // The page as insertion writes it: the wrapper's saves, the content, the wrapper's Q, then
+  // the new stream.
+  try {
+    const Korvane::OldContentClosing closing = Korvane::close_old_content(content);
+    std::string page;
+    for (size_t i = 0; i <= closing.unmatched_restores; ++i) page += "q\n";
+    page.append(content.begin(), content.end());
+    page += " \nQ\n " + closing.prefix + "q BT ET Q";
+    const std::vector<uint8_t> drawn(page.begin(), page.end());
+    check(KorExtract::content_open_at_end(drawn).nothing());
+    const KorExtract::GraphicsStateBalance balance = KorExtract::graphics_state_balance(drawn);
+    check(balance.unmatched_restores == 0 && balance.left_open == 0 &&
+          balance.open_marked_content == 0);
+  } catch (const std::runtime_error&) {
+    // A page no reader reads past is refused.
   }
   return 0;
 }

@@ -1,6 +1,6 @@
 // Opens arbitrary bytes as a document and, for every page, adds fonts to the dictionary that
-// holds its resources, wraps its /Contents and counts the saved states of its content, as text
-// insertion does before saving.
+// holds its resources, wraps its /Contents and reads how its content ends, as text insertion
+// does before saving.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "pdf/content_stream_end.h"
 #include "insert_text/insert.h"
+#include "insert_text/old_content_closing.h"
 #include "insert_text/page_font_resources.h"
 #include "pdf/document.h"
 #include "pdf/page_content_streams.h"
@@ -38,11 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // with an error.
     }
   }
-  // The saved states of each page's content, counted as the page worker counts them.
+  // How each page's content ends, read as the page worker reads it.
   for (size_t index = 0; index < doc->page_ids.size(); ++index) {
     bool decoded = true;
-    KorExtract::graphics_state_balance(
-        KorExtract::page_content_checked(*doc, static_cast<int>(index), decoded));
+    try {
+      Korvane::close_old_content(
+          KorExtract::page_content_checked(*doc, static_cast<int>(index), decoded));
+    } catch (const std::runtime_error&) {
+      // A page no reader reads past is refused.
+    }
   }
   doc->save_incremental_update(replaced, {});
   return 0;
