@@ -69,8 +69,9 @@ std::string page_content_text(const std::vector<KorInsertTextTask>& tasks,
                               const std::array<float, 6>& matrix);
 
 // The page of context.jobs[job] written; none for a page the document does not list. Throws
-// what the page's work throws, std::runtime_error "page <n>: ..." for a page whose content or
-// resources cannot be read; the driver runs the jobs on the page workers.
+// what the page's work throws, std::runtime_error "page <n>: ..." for a page whose content cannot
+// be read, or read past by every reader (old_content_closing.h), or whose resources cannot be
+// read; the driver runs the jobs on the page workers.
 std::optional<PageOutput> insert_text_page(InsertionContext& context, size_t job);
 
 }  // namespace Korvane
