@@ -14,7 +14,6 @@
 
 #include "extract/content_lexer.h"
 #include "insert_text/old_content_closing.h"
-#include "pdf/content_reader_stops.h"
 #include "pdf/content_stream_end.h"
 #include "pdf/content_stream_lexer.h"
 #include "pdf/inline_image_end.h"
@@ -99,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(KorExtract::content_open_at_end(closed).nothing());
   }
 
-  const KorExtract::ContentReaderStops stops = KorExtract::content_reader_stops(content);
+  const KorExtract::ContentReaderStops stops = KorExtract::read_content_end(content).stops;
   check(stops.endstream == stops.kNone || stops.endstream < size);
   check(stops.short_operator == stops.kNone ||
         (stops.short_operator < stops.short_operator_end && stops.short_operator_end <= size));

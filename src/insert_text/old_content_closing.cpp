@@ -3,41 +3,39 @@
 #include <stdexcept>
 
 #include "extract/extract_limits.h"
-#include "pdf/content_reader_stops.h"
 #include "pdf/content_stream_end.h"
 
 namespace Korvane {
-namespace {
-
-std::runtime_error refused(const std::string& reason) { return std::runtime_error(reason); }
-
-}  // namespace
 
 OldContentClosing close_old_content(const std::vector<uint8_t>& content) {
   using namespace KorExtract;
-  const GraphicsStateBalance balance = graphics_state_balance(content);
+  ContentEnd end = read_content_end(content);
+  const GraphicsStateBalance& balance = end.balance;
+  ContentOpenAtEnd& open = end.open;
+  const ContentReaderStops& stops = end.stops;
   if (balance.unmatched_restores > limits::kMaxUnmatchedRestores) {
-    throw refused("its content restores " + std::to_string(balance.unmatched_restores) +
-                  " graphics states it never saved");
+    throw std::runtime_error("its content restores " + std::to_string(balance.unmatched_restores) +
+                             " graphics states it never saved");
   }
   if (balance.open_marked_content > limits::kMaxMarkedContentDepth) {
-    throw refused("its content leaves " + std::to_string(balance.open_marked_content) +
-                  " marked-content sequences open");
+    throw std::runtime_error("its content leaves " + std::to_string(balance.open_marked_content) +
+                             " marked-content sequences open");
   }
-  ContentOpenAtEnd open = content_open_at_end(content);
   if (open.inline_image) {
-    throw refused("its content ends inside an inline image, whose data would take in the new text");
+    throw std::runtime_error(
+        "its content ends inside an inline image, whose data would take in the new text");
   }
-  const ContentReaderStops stops = content_reader_stops(content);
   if (stops.endstream != ContentReaderStops::kNone) {
-    throw refused("its content holds the keyword endstream at byte " +
-                  std::to_string(stops.endstream) + ", where MuPDF stops reading the page");
+    throw std::runtime_error("its content holds the keyword endstream at byte " +
+                             std::to_string(stops.endstream) +
+                             ", where MuPDF stops reading the page");
   }
   if (stops.short_operator != ContentReaderStops::kNone) {
     const std::string op(content.begin() + static_cast<std::ptrdiff_t>(stops.short_operator),
                          content.begin() + static_cast<std::ptrdiff_t>(stops.short_operator_end));
-    throw refused("its operator " + op + " at byte " + std::to_string(stops.short_operator) +
-                  " lacks operands, and poppler stops reading the page there");
+    throw std::runtime_error("its operator " + op + " at byte " +
+                             std::to_string(stops.short_operator) +
+                             " lacks operands, and poppler stops reading the page there");
   }
   // The driver's wrapper "\nQ\n" comes between: its line end ends a comment, and a pending
   // escape takes one of its bytes; inside a string or a container its Q restores nothing. To
@@ -48,13 +46,13 @@ OldContentClosing close_old_content(const std::vector<uint8_t>& content) {
   const size_t added_errors =
       open.containers.size() + (!open.containers.empty() && !in_string ? 1 : 0);
   if (stops.syntax_errors + added_errors >= kReaderSyntaxErrorLimit) {
-    std::string reason = "its content holds " + std::to_string(stops.syntax_errors) +
-                         " syntax errors, and ";
+    std::string reason =
+        "its content holds " + std::to_string(stops.syntax_errors) + " syntax errors, and ";
     if (added_errors > 0) {
       reason += "closing what it leaves open may add " + std::to_string(added_errors) + ": ";
     }
-    throw refused(reason + "MuPDF stops reading a page at " +
-                  std::to_string(kReaderSyntaxErrorLimit));
+    throw std::runtime_error(reason + "MuPDF stops reading a page at " +
+                             std::to_string(kReaderSyntaxErrorLimit));
   }
   open.comment = false;
   open.string_escape = false;

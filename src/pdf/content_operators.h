@@ -23,10 +23,10 @@ constexpr uint32_t content_keyword_code(std::string_view keyword) {
 inline constexpr int kNotAnOperator = -2;
 inline constexpr int kColorOperands = -1;  // sc, scn, SC, SCN: as many as the colour needs
 
-// The operands the operator takes (0 to 6), kColorOperands, or kNotAnOperator for a keyword
-// that is none. BI, ID and EI count as operators of no operand.
-constexpr int content_operator_operands(std::string_view keyword) {
-  switch (content_keyword_code(keyword)) {
+// The operands the operator of that keyword code takes (0 to 6), kColorOperands, or
+// kNotAnOperator for a keyword that is none. BI, ID and EI count as operators of no operand.
+constexpr int content_operator_operands(uint32_t code) {
+  switch (code) {
     case content_keyword_code("b"): case content_keyword_code("B"):
     case content_keyword_code("b*"): case content_keyword_code("B*"):
     case content_keyword_code("BI"): case content_keyword_code("BT"):
@@ -75,6 +75,9 @@ constexpr int content_operator_operands(std::string_view keyword) {
     default:
       return kNotAnOperator;
   }
+}
+constexpr int content_operator_operands(std::string_view keyword) {
+  return content_operator_operands(content_keyword_code(keyword));
 }
 
 }  // namespace KorExtract

@@ -1,7 +1,9 @@
-// How a content stream leaves off: what it leaves open at its end, and how it leaves the stacks
-// of saved graphics states and of marked content. Whatever is drawn after that content (the next stream of a page,
-// new text, a new image) is read on from there, so it must close what is open and shield
-// itself from the states left in force. Both are read by the one content lexer.
+// How a content stream leaves off: what it leaves open at its end, how it leaves the stacks of
+// saved graphics states and of marked content, and where readers stop reading it before its
+// end. Whatever is drawn after that content (the next stream of a page, new text, a new image)
+// is read on from there, so it must close what is open and shield itself from the states left
+// in force, and it is never read at all past a reader's stop. All of it is read in one walk of
+// the one content lexer.
 #pragma once
 
 #include <cstddef>
@@ -28,17 +30,14 @@ struct ContentOpenAtEnd {
   }
 };
 
-ContentOpenAtEnd content_open_at_end(const uint8_t* data, size_t size);
-inline ContentOpenAtEnd content_open_at_end(const std::vector<uint8_t>& content) {
-  return content_open_at_end(content.data(), content.size());
-}
-
 // Bytes that, appended to the content, close what it leaves open: a line end after a comment,
 // a byte for a pending escape and ")" per open parenthesis, ">" for a hexadecimal string, and
 // ">>" or "]" per open container, innermost first. An inline image without its EI is not
 // closed by it: its data may take whatever follows.
 std::string closing_bytes(const ContentOpenAtEnd& open);
 
+// Operators read as the interpreter reads them: strings, arrays, dictionaries and inline
+// images are passed over, so their bytes never count.
 struct GraphicsStateBalance {
   // Q operators met with nothing saved: readers ignore them, but each pops a q put in front of
   // the content by whoever wraps it. As many extra q in front keep the wrapper's own q intact.
@@ -50,11 +49,46 @@ struct GraphicsStateBalance {
   size_t open_marked_content = 0;
 };
 
-// The balance of decoded content, read as the interpreter reads it: strings, arrays,
-// dictionaries and inline images are passed over, so their bytes never count.
-GraphicsStateBalance graphics_state_balance(const uint8_t* data, size_t size);
+// Syntax errors after which MuPDF ignores the rest of a page's content.
+inline constexpr size_t kReaderSyntaxErrorLimit = 100;
+
+// Where readers stop reading the content: MuPDF at the keyword endstream and at its hundredth
+// syntax error, poppler at the first operator short of operands. Read outside strings, arrays,
+// dictionaries and inline images, as they read it.
+struct ContentReaderStops {
+  static constexpr size_t kNone = SIZE_MAX;
+  // The first keyword endstream: MuPDF ends the content there.
+  size_t endstream = kNone;
+  // The first operator met with fewer operands than it takes (sc, scn, SC and SCN take what
+  // their colour needs and are never short), as [begin, end): poppler reads nothing after it.
+  size_t short_operator = kNone;
+  size_t short_operator_end = 0;
+  // What MuPDF counts as syntax errors: bytes that start no token, "]" and ">>" that close
+  // nothing, true, false and null, the keywords of file structure (obj, R, ...), and keywords
+  // that are no operator outside BX ... EX. The errors it meets inside arrays and dictionaries
+  // are left out, so MuPDF counts at least this many.
+  size_t syntax_errors = 0;
+};
+
+// All three in one walk: read apart, they took half as long again as the rest of an insertion
+// of one box a page on pgfmanual (5.92e9 instructions against 3.86e9, callgrind).
+struct ContentEnd {
+  ContentOpenAtEnd open;
+  GraphicsStateBalance balance;
+  ContentReaderStops stops;
+};
+
+ContentEnd read_content_end(const uint8_t* data, size_t size);
+inline ContentEnd read_content_end(const std::vector<uint8_t>& content) {
+  return read_content_end(content.data(), content.size());
+}
+
+// One part of read_content_end.
+inline ContentOpenAtEnd content_open_at_end(const std::vector<uint8_t>& content) {
+  return read_content_end(content).open;
+}
 inline GraphicsStateBalance graphics_state_balance(const std::vector<uint8_t>& content) {
-  return graphics_state_balance(content.data(), content.size());
+  return read_content_end(content).balance;
 }
 
 }  // namespace KorExtract

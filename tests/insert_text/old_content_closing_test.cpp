@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "extract/extract_limits.h"
-#include "pdf/content_reader_stops.h"
 #include "pdf/content_stream_end.h"
 
 namespace {
