@@ -70,8 +70,8 @@ struct ContentReaderStops {
   size_t syntax_errors = 0;
 };
 
-// All three in one walk: read apart, they took half as long again as the rest of an insertion
-// of one box a page on pgfmanual (5.92e9 instructions against 3.86e9, callgrind).
+// All three in one walk: read apart, the three walks made an insertion of one box a page on
+// pgfmanual half as long again (5.92e9 instructions against 3.86e9, callgrind).
 struct ContentEnd {
   ContentOpenAtEnd open;
   GraphicsStateBalance balance;
