@@ -70,11 +70,7 @@ py::dict font_basenames(const PyKorDocument& self, int page_index) {
 
 void init_document(py::module_& m) {
   using Self = DocumentSelf;
-  py::class_<PyKorDocument>(m, "Document",
-                            "An open PDF file, read whole at open from a path (str) or from its "
-                            "bytes.\nPage indexes start at 0. Coordinates are display "
-                            "coordinates: x right and y down from the top-left corner of the "
-                            "visible page, rotation applied.")
+  py::class_<PyKorDocument>(m, "Document")
       // The bytes overload comes first: a bytes object must not be taken as a path.
       .def(py::init([](const py::bytes& pdf) {
         char* buffer = nullptr;
@@ -109,8 +105,8 @@ void init_document(py::module_& m) {
       .def(
           "clear_page_cache",
           [](Self self) { self->clear_page_cache(); },
-          "Does nothing and returns None: kept for callers that call it after each page. The "
-          "document's caches stay until the document is freed.")
+          "Does nothing: kept for callers that call it after each page. The document's caches "
+          "stay until the document is freed.")
       .def(
           "page_rect",
           [](Self self, int page_index) { return self->page_rect(page_index); },

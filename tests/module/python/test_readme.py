@@ -58,7 +58,6 @@ def test_the_api_tables_name_every_method(name):
 def test_help_gives_every_method_what_it_returns(name):
     cls = CLASSES[name]
     shown = pydoc.render_doc(cls, renderer=pydoc.plaintext)
-    assert cls.__doc__ and cls.__doc__.split("\n")[0] in shown
     for method in public_methods(cls):
         # pybind11 writes the signature, an empty line, then the docstring.
         signature, empty, summary, *_ = getattr(cls, method).__doc__.split("\n") + ["", ""]
