@@ -407,15 +407,15 @@ PdfValue for_each_array_item(std::string_view text, const PdfValue& start,
 
 namespace {
 
+// A key written twice: the last entry wins, as every reader of ours and the peers' take it.
 std::optional<PdfDictEntry> find_entry(std::string_view text, std::string_view key, size_t pos,
                                        bool strings_on) {
   std::optional<PdfDictEntry> found;
   walk_dict_entries(
       text,
       [&](const PdfDictEntry& entry) {
-        if (!pdf_name_is(entry.raw_key(text), key)) return true;
-        found = entry;
-        return false;
+        if (pdf_name_is(entry.raw_key(text), key)) found = entry;
+        return true;
       },
       pos, strings_on);
   return found;
@@ -430,6 +430,18 @@ std::optional<PdfDictEntry> find_dict_entry(std::string_view text, std::string_v
 std::optional<PdfDictEntry> find_dict_entry(std::string_view text, const PdfValue& dict,
                                             std::string_view key) {
   return find_entry(text, key, dict.begin, dict.strings_on);
+}
+
+std::vector<PdfDictEntry> find_dict_entries(std::string_view text, std::string_view key) {
+  std::vector<PdfDictEntry> found;
+  walk_dict_entries(
+      text,
+      [&](const PdfDictEntry& entry) {
+        if (pdf_name_is(entry.raw_key(text), key)) found.push_back(entry);
+        return true;
+      },
+      0, true);
+  return found;
 }
 
 PdfValue read_pdf_value(std::string_view text, size_t pos) {
