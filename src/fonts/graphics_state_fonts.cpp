@@ -1,12 +1,14 @@
 #include "fonts/graphics_state_fonts.h"
 
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "fonts/dict_entries.h"
 #include "fonts/page_setup_memo.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
+#include "pdf/pdf_values.h"
 
 namespace KorExtract {
 namespace {
@@ -31,13 +33,15 @@ bool read_font_entry(KorPdfDocument& doc, const std::string& value, GraphicsStat
   return true;
 }
 
-// The /Font entry of one graphics state dictionary, under the state's name.
+// The /Font entry of one graphics state dictionary, under the state's name. Most states set
+// transparency or line styles only, and pages of drawings name hundreds: only the key is
+// looked for, by its decoded name.
 void add_state_font(KorPdfDocument& doc, const std::string& name, const std::string& state,
                     GraphicsStateFonts& fonts) {
-  const std::map<std::string, std::string> entries = parse_dict_entries(state);
-  const auto font = entries.find("Font");
+  const std::optional<PdfDictEntry> font = find_dict_entry(state, "/Font");
+  if (!font || !font->value.found()) return;
   GraphicsStateFont entry;
-  if (font != entries.end() && read_font_entry(doc, font->second, entry)) {
+  if (read_font_entry(doc, std::string(font->value.text_in(state)), entry)) {
     fonts[name] = std::move(entry);
   }
 }
@@ -54,20 +58,11 @@ std::shared_ptr<const GraphicsStateFonts> read_graphics_state_fonts(KorPdfDocume
   const std::string states = doc.find_resource_dict(resources, "/ExtGState", false);
   if (states.empty()) return nullptr;
   GraphicsStateFonts fonts;
-  // Most graphics states set transparency or line styles only, and pages of drawings name
-  // hundreds: a dictionary is parsed only when it holds a /Font at all.
   for (const auto& [name, id] : parse_resource_refs(states)) {
-    const std::shared_ptr<const KorPdfObject> state = doc.read_shared_obj(id);
-    if (state->dict.find("/Font") != std::string::npos) {
-      add_state_font(doc, name, state->dict, fonts);
-    }
+    add_state_font(doc, name, doc.read_shared_obj(id)->dict, fonts);
   }
-  if (states.find("/Font") != std::string::npos) {
-    for (const auto& [name, value] : parse_dict_entries(states)) {
-      if (value.compare(0, 2, "<<") == 0 && value.find("/Font") != std::string::npos) {
-        add_state_font(doc, name, value, fonts);
-      }
-    }
+  for (const auto& [name, value] : parse_dict_entries(states)) {
+    if (value.compare(0, 2, "<<") == 0) add_state_font(doc, name, value, fonts);
   }
   if (fonts.empty()) return nullptr;
   return std::make_shared<const GraphicsStateFonts>(std::move(fonts));
