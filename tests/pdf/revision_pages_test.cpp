@@ -18,6 +18,8 @@ using KorExtract::KorPdfDocument;
 using korvane_test::PdfBuilder;
 using korvane_test::to_string;
 
+const std::string kInlinePage = "<< /Type /Page /MediaBox [0 0 612 792] >>";
+
 std::string page() { return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"; }
 
 std::string tree(const std::string& kids) {
@@ -113,14 +115,135 @@ TEST(RevisionPages, PagesAtTheirPositionsInEveryTree) {
        },
        {0, 1},
        {{0, {3}}}},
+      // Each revision's tree is read by the one page walk with that revision's reader.
+      {"/Kids an array object that an update changed, the node as it was",
+       [] {
+         PdfBuilder b;
+         b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+         b.add_object(2, "<< /Type /Pages /Kids 6 0 R /Count 2 >>");
+         b.add_object(6, "[3 0 R 4 0 R]");
+         b.add_object(3, page());
+         b.add_object(4, page());
+         b.set_root(1);
+         b.write_xref_table();
+         b.add_object(6, "[5 0 R 4 0 R]");
+         b.add_object(5, page());
+         b.write_xref_table();
+         return to_string(b.bytes());
+       },
+       {0, 1},
+       {{0, {3}}}},
+      {"a page written inside /Kids keeps the places after it",
+       [] {
+         PdfBuilder b;
+         b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+         b.add_object(2, tree(kInlinePage + " 3 0 R 4 0 R"));
+         b.add_object(3, page());
+         b.add_object(4, page());
+         b.set_root(1);
+         b.write_xref_table();
+         b.add_object(2, tree(kInlinePage + " 5 0 R 4 0 R"));
+         b.add_object(5, page());
+         b.write_xref_table();
+         return to_string(b.bytes());
+       },
+       {1, 2},
+       {{1, {3}}}},
+      {"an earlier page written inside /Kids",
+       [] {
+         PdfBuilder b;
+         b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+         b.add_object(2, tree(kInlinePage + " 4 0 R"));
+         b.add_object(4, page());
+         b.set_root(1);
+         b.write_xref_table();
+         b.add_object(2, tree("5 0 R 4 0 R"));
+         b.add_object(5, page());
+         b.write_xref_table();
+         return to_string(b.bytes());
+       },
+       {0},
+       {{0, {0}}}},
+      {"a kid without /Type whose /Kids is no array is a page",
+       [] {
+         PdfBuilder b;
+         b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+         b.add_object(2, tree("3 0 R 4 0 R"));
+         b.add_object(3, "<< /Parent 2 0 R /Kids null /MediaBox [0 0 612 792] >>");
+         b.add_object(4, page());
+         b.set_root(1);
+         b.write_xref_table();
+         b.add_object(2, tree("5 0 R 4 0 R"));
+         b.add_object(5, page());
+         b.write_xref_table();
+         return to_string(b.bytes());
+       },
+       {0},
+       {{0, {3}}}},
+      {"a kid of another /Type is no node, whatever its /Kids",
+       [] {
+         PdfBuilder b;
+         b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+         b.add_object(2, tree("7 0 R 4 0 R"));
+         b.add_object(7, "<< /Type /Annot /Kids [3 0 R] >>");
+         b.add_object(3, page());
+         b.add_object(4, page());
+         b.set_root(1);
+         b.write_xref_table();
+         b.add_object(2, tree("5 0 R 4 0 R"));
+         b.add_object(5, page());
+         b.write_xref_table();
+         return to_string(b.bytes());
+       },
+       {0},
+       {{0, {4}}}},
+      {"a node that a later revision makes a page, the tree above it as it was",
+       [] {
+         PdfBuilder b;
+         b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+         b.add_object(2, tree("3 0 R 4 0 R"));
+         b.add_object(3, "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R] /Count 1 >>");
+         b.add_object(6, page());
+         b.add_object(4, page());
+         b.set_root(1);
+         b.write_xref_table();
+         b.add_object(3, page());
+         b.write_xref_table();
+         return to_string(b.bytes());
+       },
+       {0},
+       {{0, {6}}}},
+      {"the last of a repeated /Kids",
+       [] {
+         PdfBuilder b;
+         b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+         b.add_object(2, "<< /Type /Pages /Kids [4 0 R 4 0 R] /Kids [3 0 R 4 0 R] >>");
+         b.add_object(3, page());
+         b.add_object(4, page());
+         b.set_root(1);
+         b.write_xref_table();
+         b.add_object(2, tree("5 0 R 4 0 R"));
+         b.add_object(5, page());
+         b.write_xref_table();
+         return to_string(b.bytes());
+       },
+       {0},
+       {{0, {3}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto doc = KorPdfDocument::open_from_memory(korvane_test::to_bytes(c.file()));
     ASSERT_TRUE(doc);
     KorExtract::ObjectRevisions revisions(*doc);
+    // 0 stands for the page written inside /Kids, served under its negative number.
+    std::map<int, std::set<int>> expected;
+    for (const auto& [index, nums] : c.earlier) {
+      for (const int num : nums) {
+        expected[index].insert(num != 0 ? num : doc->inline_object_id(kInlinePage));
+      }
+    }
     EXPECT_EQ(KorExtract::pages_at_positions_in_revisions(*doc, revisions, c.positions),
-              c.earlier);
+              expected);
   }
 }
 
