@@ -9,14 +9,19 @@
 namespace KorExtract {
 namespace {
 
-enum ByteClass : uint8_t { kRegular, kSpace, kDelimiter };
+// Ordered so that the bytes a container's walk passes over (all but the delimiters that open
+// or close something) are the classes below kDelimiter.
+enum ByteClass : uint8_t { kRegular, kSpace, kSlash, kDelimiter };
 
 // The classes of all 256 bytes, looked up once per byte by the lexer.
 constexpr std::array<uint8_t, 256> make_byte_classes() {
   std::array<uint8_t, 256> classes{};
   for (int c = 0; c < 256; ++c) {
     const auto b = static_cast<unsigned char>(c);
-    classes[c] = is_value_space(b) ? kSpace : is_pdf_delimiter(b) ? kDelimiter : kRegular;
+    classes[c] = is_value_space(b)     ? kSpace
+                 : b == '/'            ? kSlash
+                 : is_pdf_delimiter(b) ? kDelimiter
+                                       : kRegular;
   }
   return classes;
 }
@@ -159,7 +164,14 @@ PdfValue PdfLexer::container(const PdfToken& open, PdfTokenKind outer_close) {
   std::string open_kinds(1, open.kind == PdfTokenKind::kDictOpen ? 'd' : 'a');
   size_t dicts = open_kinds[0] == 'd' ? 1 : 0;
   size_t arrays = 1 - dicts;
+  const size_t n = text_.size();
   for (;;) {
+    // Words, names and white space open and close nothing: their bytes are passed over
+    // without building tokens (a name's slash is its only delimiter). Every key looked up
+    // passes over the values around it, the largest arrays of a file among them: with the
+    // last entry of a key counting, extraction of freeculture.pdf took 1,297M instructions
+    // token by token and takes 1,272M so (callgrind, kor_extract_digest).
+    while (pos_ < n && byte_class(text_[pos_]) < kDelimiter) ++pos_;
     const PdfToken tok = next();
     char closes = 0;
     switch (tok.kind) {
