@@ -22,10 +22,14 @@ bool is_closed_array(const PdfValue& value) {
   return value.kind == PdfValueKind::kArray && value.closed;
 }
 
-// The decoded name a value of text is, empty when it is none.
-std::string name_of(std::string_view text, const PdfValue& value) {
-  if (value.kind != PdfValueKind::kName) return std::string();
-  return decode_pdf_name(text.substr(value.begin + 1, value.end - value.begin - 1));
+// The name a value of text is (decoded into scratch when it holds escapes), empty when it is
+// none.
+std::string_view name_of(std::string_view text, const PdfValue& value, std::string& scratch) {
+  if (value.kind != PdfValueKind::kName) return {};
+  const std::string_view raw = text.substr(value.begin + 1, value.end - value.begin - 1);
+  if (!name_has_escapes(raw)) return raw;
+  scratch = decode_pdf_name(raw);
+  return scratch;
 }
 
 // Whether the object is a dictionary (a stream's included): its body's first value, not a
@@ -60,10 +64,12 @@ PageTreeKid PageTreeObjects::classify(int id) {
   PageTreeKid kind = PageTreeKid::other;
   if (is_dictionary(*obj)) {
     const PdfValue type_value = entry_value(obj->dict, "/Type");
-    std::string type = name_of(obj->dict, type_value);
+    std::string scratch;
+    std::string_view type = name_of(obj->dict, type_value, scratch);
+    Object named;  // holds the text type may point into
     if (type_value.kind == PdfValueKind::kReference && type_value.ref_num > 0) {
-      const Object named = read(type_value.ref_num);
-      type = name_of(named->body, read_pdf_value(named->body, 0));
+      named = read(type_value.ref_num);
+      type = name_of(named->body, read_pdf_value(named->body, 0), scratch);
     }
     const bool has_kids = type.empty() && !obj->has_stream && kids_value(obj->dict) != nullptr;
     kind = classify_page_tree_kid(true, obj->has_stream, type, has_kids);
@@ -108,18 +114,23 @@ PageTreeObjects::Kids PageTreeObjects::kids_value(const std::string& dict) {
 }
 
 std::string PageTreeObjects::walk_text(const KorPdfObject& obj) {
-  std::string out(1, obj.has_stream ? 's' : is_dictionary(obj) ? 'd' : 'o');
-  for (const char* key : {"/Type", "/Kids", "/Pages"}) {
-    const PdfValue value = entry_value(obj.dict, key);
-    out += '\0';
-    if (value.found()) out.append(value.text_in(obj.dict));
+  if (is_dictionary(obj)) {
+    // The last of each key counts: every entry of them is kept, in order.
+    std::string out(1, obj.has_stream ? 's' : 'd');
+    for_each_dict_entry(obj.dict, [&](const PdfDictEntry& entry) {
+      const std::string_view key = entry.raw_key(obj.dict);
+      if (pdf_name_is(key, "Type") || pdf_name_is(key, "Kids") || pdf_name_is(key, "Pages")) {
+        out += '\0';
+        out.append(obj.dict, entry.key_begin, entry.value.end - entry.key_begin);
+      }
+      return true;
+    });
+    return out;
   }
+  // An array of kids, a /Type's name, or what names neither.
   const PdfValue body = read_pdf_value(obj.body, 0);
-  out += '\0';
-  if (body.kind == PdfValueKind::kArray) out.append(body.text_in(obj.body));
-  out += '\0';
-  if (body.kind == PdfValueKind::kName) out.append(body.text_in(obj.body));  // a /Type's name
-  return out;
+  if (body.kind != PdfValueKind::kArray && body.kind != PdfValueKind::kName) return "o";
+  return "v" + std::string(body.text_in(obj.body));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -58,10 +59,16 @@ class RevisionTrees {
   }
 
  private:
-  // What the last walk read of one object: where, and its text for the walk.
+  // An object as one definition holds it, with its text for the walk once compared.
+  struct Place {
+    PageTreeObjects::Object obj;
+    mutable std::optional<std::string> text;
+  };
+
+  // What the last walk read of one object: its definitions, and the one read.
   struct Reading {
     std::vector<Definition> defs;
-    std::string text;
+    const Place* place = nullptr;
   };
 
   // num as section s's reader reads it (the first of its definitions there that reads),
@@ -69,25 +76,33 @@ class RevisionTrees {
   PageTreeObjects::Object read(size_t s, int num) {
     Reading reading;
     reading.defs = revisions_.definitions_in(s, num);
-    const PageTreeObjects::Object obj = first_that_reads(num, reading.defs);
-    reading.text = PageTreeObjects::walk_text(*obj);
+    reading.place = &first_that_reads(num, reading.defs);
     for (const Definition& def : reading.defs) {
       if (def.packed()) packed_in_[def.stream].push_back(num);
     }
+    const PageTreeObjects::Object obj = reading.place->obj;
     read_.insert_or_assign(num, std::move(reading));
     return obj;
   }
 
-  PageTreeObjects::Object first_that_reads(int num, const std::vector<Definition>& defs) {
-    static const PageTreeObjects::Object kNone = std::make_shared<const KorPdfObject>();
+  const Place& first_that_reads(int num, const std::vector<Definition>& defs) {
+    // Its text is made here: it is shared by every call, on any thread.
+    static const Place kNone{std::make_shared<const KorPdfObject>(),
+                             PageTreeObjects::walk_text(KorPdfObject())};
     for (const Definition& def : defs) {
       auto [it, added] = objects_.try_emplace(def);
       if (added) {
-        it->second = std::make_shared<const KorPdfObject>(revisions_.read(num, def, false));
+        it->second.obj = std::make_shared<const KorPdfObject>(revisions_.read(num, def, false));
       }
-      if (!it->second->empty()) return it->second;
+      if (!it->second.obj->empty()) return it->second;
     }
     return kNone;
+  }
+
+  // The text for the walk of an object as a place holds it, made when first compared.
+  static const std::string& text_of(const Place& place) {
+    if (!place.text) place.text = PageTreeObjects::walk_text(*place.obj);
+    return *place.text;
   }
 
   // Whether section s reads what the last walk read as it did. An object is defined anew for
@@ -124,8 +139,10 @@ class RevisionTrees {
     Reading& reading = read_.at(num);
     std::vector<Definition> defs = revisions_.definitions_in(s, num);
     if (defs == reading.defs) return true;
-    if (PageTreeObjects::walk_text(*first_that_reads(num, defs)) != reading.text) return false;
+    const Place& now = first_that_reads(num, defs);
+    if (text_of(now) != text_of(*reading.place)) return false;
     reading.defs = std::move(defs);
+    reading.place = &now;
     return true;
   }
 
@@ -137,7 +154,7 @@ class RevisionTrees {
   KorPdfDocument& doc_;
   ObjectRevisions& revisions_;
   size_t budget_;
-  std::map<Definition, PageTreeObjects::Object> objects_;  // by place, read once
+  std::map<Definition, Place> objects_;  // by place, read once
   bool walked_ = false;
   bool stale_ = false;  // a revision looked at since the last walk reads its tree otherwise
   int last_root_ = 0;
