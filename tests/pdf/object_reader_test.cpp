@@ -350,18 +350,6 @@ TEST(ReadObjFromOffset, KeywordsInsideNamesAreText) {
     EXPECT_EQ(obj.has_stream, c.stream) << c.object;
     EXPECT_EQ(obj.stream.size(), c.stream ? 2u : 0u) << c.object;
   }
-
-  // A page whose dictionary holds such a name is still a page.
-  PdfBuilder b;
-  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-  b.add_object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
-  b.add_object(3, "<< /Type /Page /Parent 2 0 R /PieceInfo << /Data /Downstream >> >>");
-  b.add_object(4, "<< /Type /Page /Parent 2 0 R >>");
-  b.set_root(1);
-  b.write_xref_table();
-  auto doc = KorPdfDocument::open_from_memory(b.bytes());
-  EXPECT_EQ(doc->page_ids, (std::vector<int>{3, 4}));
-  EXPECT_EQ(doc->read_obj_dict(3), "<< /Type /Page /Parent 2 0 R /PieceInfo << /Data /Downstream >> >>");
 }
 
 // Comments inside an object's header, and between its "obj" and its value, are white space:

@@ -134,6 +134,10 @@ TEST(FindPages, TreeShapes) {
        "<< /Type /Pages /Kids [<< /Type /Pages /Kids [<< /Type /Page >>] >> 3 0 R] >>",
        {{3, page}}, {-2, 3}, {{-1, 0}, {2, 1}}},
       {"a catalog's /Pages that is a page", "<< /Type /Page >>", {}, {2}, {{0, 0}}},
+      // "stream" in a name is no keyword: the page is no stream object.
+      {"a page whose dictionary holds /Downstream", "<< /Type /Pages /Kids [3 0 R 4 0 R] >>",
+       {{3, "<< /Type /Page /PieceInfo << /Data /Downstream >> >>"}, {4, page}}, {3, 4},
+       {{2, 0}, {2, 1}}},
       {"a catalog's /Pages that is a stream",
        "<< /Length 12 >>\nstream\nq 1 0 0 1 0 0 cm Q\nendstream", {}, {}, {}},
   };

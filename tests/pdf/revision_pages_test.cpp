@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf/document.h"
@@ -36,6 +37,19 @@ PdfBuilder first() {
   b.set_root(1);
   b.write_xref_table();
   return b;
+}
+
+// Catalog 1, the first revision's objects, then an update of the given objects.
+std::string two_revisions(const std::vector<std::pair<int, std::string>>& first,
+                          const std::vector<std::pair<int, std::string>>& update) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  for (const auto& [num, text] : first) b.add_object(num, text);
+  b.set_root(1);
+  b.write_xref_table();
+  for (const auto& [num, text] : update) b.add_object(num, text);
+  b.write_xref_table();
+  return to_string(b.bytes());
 }
 
 // The objects that were the newest file's pages at their positions in an earlier revision's
@@ -118,114 +132,59 @@ TEST(RevisionPages, PagesAtTheirPositionsInEveryTree) {
       // Each revision's tree is read by the one page walk with that revision's reader.
       {"/Kids an array object that an update changed, the node as it was",
        [] {
-         PdfBuilder b;
-         b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-         b.add_object(2, "<< /Type /Pages /Kids 6 0 R /Count 2 >>");
-         b.add_object(6, "[3 0 R 4 0 R]");
-         b.add_object(3, page());
-         b.add_object(4, page());
-         b.set_root(1);
-         b.write_xref_table();
-         b.add_object(6, "[5 0 R 4 0 R]");
-         b.add_object(5, page());
-         b.write_xref_table();
-         return to_string(b.bytes());
+         return two_revisions({{2, "<< /Type /Pages /Kids 6 0 R /Count 2 >>"},
+                               {6, "[3 0 R 4 0 R]"}, {3, page()}, {4, page()}},
+                              {{6, "[5 0 R 4 0 R]"}, {5, page()}});
        },
        {0, 1},
        {{0, {3}}}},
       {"a page written inside /Kids keeps the places after it",
        [] {
-         PdfBuilder b;
-         b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-         b.add_object(2, tree(kInlinePage + " 3 0 R 4 0 R"));
-         b.add_object(3, page());
-         b.add_object(4, page());
-         b.set_root(1);
-         b.write_xref_table();
-         b.add_object(2, tree(kInlinePage + " 5 0 R 4 0 R"));
-         b.add_object(5, page());
-         b.write_xref_table();
-         return to_string(b.bytes());
+         return two_revisions({{2, tree(kInlinePage + " 3 0 R 4 0 R")}, {3, page()}, {4, page()}},
+                              {{2, tree(kInlinePage + " 5 0 R 4 0 R")}, {5, page()}});
        },
        {1, 2},
        {{1, {3}}}},
       {"an earlier page written inside /Kids",
        [] {
-         PdfBuilder b;
-         b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-         b.add_object(2, tree(kInlinePage + " 4 0 R"));
-         b.add_object(4, page());
-         b.set_root(1);
-         b.write_xref_table();
-         b.add_object(2, tree("5 0 R 4 0 R"));
-         b.add_object(5, page());
-         b.write_xref_table();
-         return to_string(b.bytes());
+         return two_revisions({{2, tree(kInlinePage + " 4 0 R")}, {4, page()}},
+                              {{2, tree("5 0 R 4 0 R")}, {5, page()}});
        },
        {0},
        {{0, {0}}}},
       {"a kid without /Type whose /Kids is no array is a page",
        [] {
-         PdfBuilder b;
-         b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-         b.add_object(2, tree("3 0 R 4 0 R"));
-         b.add_object(3, "<< /Parent 2 0 R /Kids null /MediaBox [0 0 612 792] >>");
-         b.add_object(4, page());
-         b.set_root(1);
-         b.write_xref_table();
-         b.add_object(2, tree("5 0 R 4 0 R"));
-         b.add_object(5, page());
-         b.write_xref_table();
-         return to_string(b.bytes());
+         return two_revisions(
+             {{2, tree("3 0 R 4 0 R")},
+              {3, "<< /Parent 2 0 R /Kids null /MediaBox [0 0 612 792] >>"}, {4, page()}},
+             {{2, tree("5 0 R 4 0 R")}, {5, page()}});
        },
        {0},
        {{0, {3}}}},
       {"a kid of another /Type is no node, whatever its /Kids",
        [] {
-         PdfBuilder b;
-         b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-         b.add_object(2, tree("7 0 R 4 0 R"));
-         b.add_object(7, "<< /Type /Annot /Kids [3 0 R] >>");
-         b.add_object(3, page());
-         b.add_object(4, page());
-         b.set_root(1);
-         b.write_xref_table();
-         b.add_object(2, tree("5 0 R 4 0 R"));
-         b.add_object(5, page());
-         b.write_xref_table();
-         return to_string(b.bytes());
+         return two_revisions({{2, tree("7 0 R 4 0 R")}, {7, "<< /Type /Annot /Kids [3 0 R] >>"},
+                               {3, page()}, {4, page()}},
+                              {{2, tree("5 0 R 4 0 R")}, {5, page()}});
        },
        {0},
        {{0, {4}}}},
       {"a node that a later revision makes a page, the tree above it as it was",
        [] {
-         PdfBuilder b;
-         b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-         b.add_object(2, tree("3 0 R 4 0 R"));
-         b.add_object(3, "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R] /Count 1 >>");
-         b.add_object(6, page());
-         b.add_object(4, page());
-         b.set_root(1);
-         b.write_xref_table();
-         b.add_object(3, page());
-         b.write_xref_table();
-         return to_string(b.bytes());
+         return two_revisions(
+             {{2, tree("3 0 R 4 0 R")},
+              {3, "<< /Type /Pages /Parent 2 0 R /Kids [6 0 R] /Count 1 >>"}, {6, page()},
+              {4, page()}},
+             {{3, page()}});
        },
        {0},
        {{0, {6}}}},
       {"the last of a repeated /Kids",
        [] {
-         PdfBuilder b;
-         b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
-         b.add_object(2, "<< /Type /Pages /Kids [4 0 R 4 0 R] /Kids [3 0 R 4 0 R] >>");
-         b.add_object(3, page());
-         b.add_object(4, page());
-         b.set_root(1);
-         b.write_xref_table();
-         b.add_object(2, tree("5 0 R 4 0 R"));
-         b.add_object(5, page());
-         b.write_xref_table();
-         return to_string(b.bytes());
+         return two_revisions(
+             {{2, "<< /Type /Pages /Kids [4 0 R 4 0 R] /Kids [3 0 R 4 0 R] >>"}, {3, page()},
+              {4, page()}},
+             {{2, tree("5 0 R 4 0 R")}, {5, page()}});
        },
        {0},
        {{0, {3}}}},

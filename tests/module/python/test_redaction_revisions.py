@@ -142,17 +142,22 @@ def length_redefined():
     return f.bytes()
 
 
-def kids_in_an_array_object():
-    """The node's /Kids is an array object; the update changes the array, not the node."""
+def renumbered_under(node, first=(), update=(), page3=page("30 0 R"), streams=()):
+    """Page 3 drawing OLDSECRET, under node 2 (its text) with the first objects and streams;
+    then an update writing its objects and page 5, drawing NEWSECRET."""
     f = RevisionFile()
-    common(f, node="<< /Type /Pages /Kids 6 0 R /Count 2 >>")
-    f.obj(6, "[3 0 R 4 0 R]")
-    f.obj(3, page("30 0 R"))
+    common(f, node=node)
+    for num, data in streams:
+        f.stream(num, data)
+    f.obj(3, page3)
     f.stream(30, text("OLDSECRET"))
+    for num, body in first:
+        f.obj(num, body)
     f.table()
-    f.obj(6, "[5 0 R 4 0 R]")
     f.obj(5, page("31 0 R"))
     f.stream(31, text("NEWSECRET"))
+    for num, body in update:
+        f.obj(num, body)
     f.table()
     return f.bytes()
 
@@ -161,34 +166,25 @@ IN_PLACE = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << 
             "0 R >> >> /Contents 51 0 R >>")
 
 
+def kids_in_an_array_object():
+    """The node's /Kids is an array object; the update changes the array, not the node."""
+    return renumbered_under("<< /Type /Pages /Kids 6 0 R /Count 2 >>", [(6, "[3 0 R 4 0 R]")],
+                            [(6, "[5 0 R 4 0 R]")])
+
+
 def page_written_inside_kids():
     """A page written inside /Kids comes first in both revisions; the page after it is
     renumbered."""
-    f = RevisionFile()
-    common(f, node=f"<< /Type /Pages /Kids [{IN_PLACE} 3 0 R 4 0 R] /Count 3 >>")
-    f.stream(51, text("INPLACE"))
-    f.obj(3, page("30 0 R"))
-    f.stream(30, text("OLDSECRET"))
-    f.table()
-    f.obj(2, f"<< /Type /Pages /Kids [{IN_PLACE} 5 0 R 4 0 R] /Count 3 >>")
-    f.obj(5, page("31 0 R"))
-    f.stream(31, text("NEWSECRET"))
-    f.table()
-    return f.bytes()
+    return renumbered_under(f"<< /Type /Pages /Kids [{IN_PLACE} 3 0 R 4 0 R] /Count 3 >>",
+                            update=[(2, f"<< /Type /Pages /Kids [{IN_PLACE} 5 0 R 4 0 R] "
+                                        "/Count 3 >>")],
+                            streams=[(51, text("INPLACE"))])
 
 
 def untyped_page_with_kids_null():
     """The first revision's page has no /Type and a /Kids that is no array: a page."""
-    f = RevisionFile()
-    common(f)
-    f.obj(3, page("30 0 R").replace("/Type /Page ", "/Kids null "))
-    f.stream(30, text("OLDSECRET"))
-    f.table()
-    f.obj(2, tree((5, 4)))
-    f.obj(5, page("31 0 R"))
-    f.stream(31, text("NEWSECRET"))
-    f.table()
-    return f.bytes()
+    return renumbered_under(tree((3, 4)), update=[(2, tree((5, 4)))],
+                            page3=page("30 0 R").replace("/Type /Page ", "/Kids null "))
 
 
 # A shape is its builder, or (builder, page redacted, page that keeps KEEPME) for a tree that
