@@ -1,6 +1,5 @@
 #include "pdf/pdf_values.h"
 
-#include <array>
 #include <climits>
 
 #include "pdf/byte_classes.h"
@@ -9,26 +8,13 @@
 namespace KorExtract {
 namespace {
 
-// Ordered so that the bytes a container's walk passes over (all but the delimiters that open
-// or close something) are the classes below kDelimiter.
-enum ByteClass : uint8_t { kRegular, kSpace, kSlash, kDelimiter };
+enum ByteClass : uint8_t { kRegular, kSpace, kDelimiter };
 
-// The classes of all 256 bytes, looked up once per byte by the lexer.
-constexpr std::array<uint8_t, 256> make_byte_classes() {
-  std::array<uint8_t, 256> classes{};
-  for (int c = 0; c < 256; ++c) {
-    const auto b = static_cast<unsigned char>(c);
-    classes[c] = is_value_space(b)     ? kSpace
-                 : b == '/'            ? kSlash
-                 : is_pdf_delimiter(b) ? kDelimiter
-                                       : kRegular;
-  }
-  return classes;
+// The value reader's white space is the shared table's value space (NUL and VT included).
+uint8_t byte_class(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return is_value_space(b) ? kSpace : is_pdf_delimiter(b) ? kDelimiter : kRegular;
 }
-
-constexpr std::array<uint8_t, 256> kByteClass = make_byte_classes();
-
-uint8_t byte_class(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
 
 bool is_number_start(char c) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
@@ -171,7 +157,10 @@ PdfValue PdfLexer::container(const PdfToken& open, PdfTokenKind outer_close) {
     // passes over the values around it, the largest arrays of a file among them: with the
     // last entry of a key counting, extraction of freeculture.pdf took 1,297M instructions
     // token by token and takes 1,272M so (callgrind, kor_extract_digest).
-    while (pos_ < n && byte_class(text_[pos_]) < kDelimiter) ++pos_;
+    while (pos_ < n && (!is_pdf_delimiter(static_cast<unsigned char>(text_[pos_])) ||
+                        text_[pos_] == '/')) {
+      ++pos_;
+    }
     const PdfToken tok = next();
     char closes = 0;
     switch (tok.kind) {
