@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "insert_text/export.h"
+#include "insert_text/old_contents.h"
 #include "insert_text/text_tasks.h"
 #include "pdf/document.h"
 
@@ -29,10 +30,11 @@ KORVANE_EXPORT std::vector<uint8_t> InsertTextToMultiplePages(
 // stream q (its saves), its old content, Q, then the stream `added` (objects q, Q and added,
 // generation 0). The references of a referenced array object are copied into the page's new
 // array, so that a page sharing that object is not changed; elements of an array that are not
-// references are left out. A page without content, or whose entry names none, draws added
-// alone. Throws std::runtime_error when the dictionary or its entry cannot be read.
-std::string wrap_page_contents(KorExtract::KorPdfDocument& document, const std::string& page_dict,
-                               int q, int Q, int added);
+// references, and references to objects that objects does not carry, are left out. A page
+// without content, or whose entry names none, draws added alone. Throws std::runtime_error
+// when the dictionary or its entry cannot be read.
+std::string wrap_page_contents(OldContentObjects& objects, const std::string& page_dict, int q,
+                               int Q, int added);
 
 // "XXXXXX": six upper-case letters derived from the slot's count s.
 std::string subset_tag(int s);

@@ -114,17 +114,58 @@ TEST(InsertDriver, ContentsEntriesAreWrapped) {
        "<< /Contents % 9 0 R\n [ 20 0 R 12 0 R 21 0 R 22 0 R ] >>"},
       {"<< /Contents [4 0 R ) ] >>", "<< /Contents [ 20 0 R 4 0 R 21 0 R 22 0 R ] >>"},
   };
-  auto doc = open_pages({"/Contents 7 0 R"}, {{7, "[4 0 R 5 0 R]"}, {8, "[/Foo 4 0 R]"}});
+  const std::string stream = "<< /Length 5 >>\nstream\nBT ET\nendstream";
+  auto doc = open_pages({"/Contents 7 0 R"}, {{4, stream},
+                                              {5, stream},
+                                              {12, stream},
+                                              {7, "[4 0 R 5 0 R]"},
+                                              {8, "[/Foo 4 0 R]"},
+                                              {9, "[40 0 R 5 0 R]"}});
   ASSERT_NE(doc, nullptr);
+  Korvane::OldContentObjects objects(*doc);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
-    EXPECT_EQ(Korvane::wrap_page_contents(*doc, c.page, 20, 21, 22), c.expected);
+    EXPECT_EQ(Korvane::wrap_page_contents(objects, c.page, 20, 21, 22), c.expected);
   }
   // What cannot be read is an error, not a page left without its text.
   for (const std::string page :
        {"<< /Contents [4 0 R >>", "no dictionary at all", ""}) {
     SCOPED_TRACE(page);
-    EXPECT_THROW(Korvane::wrap_page_contents(*doc, page, 20, 21, 22), std::runtime_error);
+    EXPECT_THROW(Korvane::wrap_page_contents(objects, page, 20, 21, 22), std::runtime_error);
+  }
+  EXPECT_TRUE(objects.rewritten().empty());
+}
+
+// An object that no reader of the update finds draws nothing: kept in the new array, it was
+// written as null, and readers dropped the page or its new text.
+TEST(InsertDriver, ContentsEntriesNamingNoObjectAreLeftOut) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  b.add_stream(4, "", korvane_test::to_bytes("BT ET"));
+  b.add_object(7, "[40 0 R 4 0 R]");
+  // Object 41 stands in the file, but the cross-reference data does not list it.
+  b.add_raw("41 0 obj\n<< /Length 5 >>\nstream\nBT ET\nendstream\nendobj\n");
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = KorExtract::KorPdfDocument::open_from_memory(b.bytes());
+  ASSERT_NE(doc, nullptr);
+  ASSERT_FALSE(doc->read_obj(41).empty());
+  struct Case {
+    std::string page, expected;
+  };
+  const std::vector<Case> cases = {
+      {"<< /Contents 40 0 R >>", "<< /Contents 22 0 R >>"},
+      {"<< /Contents 41 0 R >>", "<< /Contents 22 0 R >>"},
+      {"<< /Contents [40 0 R 4 0 R 41 0 R] >>", "<< /Contents [ 20 0 R 4 0 R 21 0 R 22 0 R ] >>"},
+      {"<< /Contents [40 0 R] >>", "<< /Contents 22 0 R >>"},
+      {"<< /Contents 7 0 R >>", "<< /Contents [ 20 0 R 4 0 R 21 0 R 22 0 R ] >>"},
+  };
+  Korvane::OldContentObjects objects(*doc);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    EXPECT_EQ(Korvane::wrap_page_contents(objects, c.page, 20, 21, 22), c.expected);
   }
 }
 
@@ -501,10 +542,21 @@ TEST_F(InsertWithFonts, BoxesThatCannotBeDrawnRefuseTheCall) {
                       "finite (size 1e+37)"});
   t = box("x");
   t.size = std::numeric_limits<float>::infinity();
-  cases.push_back({t, "page 1, box 1: its font size"});
+  cases.push_back({t, "page 1, box 1: its font size is not finite in single precision"});
   t = box("x");
   t.rect[0] = std::nanf("");
-  cases.push_back({t, "page 1, box 1: its font size"});
+  cases.push_back({t, "page 1, box 1: its rectangle holds a number that is not finite"});
+  t = box("x");
+  t.rect[3] = -std::numeric_limits<float>::infinity();
+  cases.push_back({t, "page 1, box 1: its rectangle holds a number that is not finite"});
+  // Sizes that draw nothing readable: invisible text, or text mirrored outside the box.
+  for (const float size : {0.0f, -0.0f, -12.0f}) {
+    t = box("x");
+    t.size = size;
+    cases.push_back({t, "page 1, box 1: its font size " +
+                            std::string(size == 0 ? (std::signbit(size) ? "-0" : "0") : "-12") +
+                            " is not above 0"});
+  }
   t = box("x");
   t.rect[0] = -3e38f;
   t.rect[2] = 3e38f;
