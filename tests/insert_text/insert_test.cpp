@@ -271,6 +271,49 @@ TEST_F(InsertWithFonts, PageContentStream) {
             "q\n0 Tc 0 Tw 100 Tz 0 TL 0 Tr 0 Ts\nQ\n");
 }
 
+// On a turned page the text is drawn in user space turned as the page is shown: letters stand
+// upright there and follow each other along the shown line. Upright in user space, they stood
+// turned and overlapped.
+TEST_F(InsertWithFonts, TurnedPagesDrawInATurnedFrame) {
+  KORVANE_REQUIRE_DEJAVU();
+  {
+    std::lock_guard<std::mutex> lock(Korvane::insertion_font_state().font_mutex);
+    ASSERT_TRUE(Korvane::resolve_fonts(dir_.path()));
+  }
+  Korvane::FontSlot& slot = Korvane::insertion_font_state().font_slot_tables[0][0].at(0);
+  struct Case {
+    int rotate;
+    std::string frame;  // the cm after the state line; none on an unturned page
+    float a, b, c, d;   // the same frame as numbers
+  };
+  const std::vector<Case> cases = {{0, "", 1, 0, 0, 1},
+                                   {90, "0 1 -1 0 0 0 cm\n", 0, 1, -1, 0},
+                                   {180, "-1 0 0 -1 0 0 cm\n", -1, 0, 0, -1},
+                                   {270, "0 -1 1 0 0 0 cm\n", 0, -1, 1, 0},
+                                   {-90, "0 -1 1 0 0 0 cm\n", 0, -1, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotate);
+    KorExtract::PageGeometry geometry;
+    geometry.crop_box = {0, 0, 612, 792};
+    geometry.rotate = c.rotate;
+    const auto m = Korvane::top_down_to_user_matrix(geometry);
+    const std::string text = Korvane::page_content_text({box("Hi")}, {&slot}, {"/F0"}, m);
+    const std::string head = "q\n0 Tc 0 Tw 100 Tz 0 TL 0 Tr 0 Ts\n" + c.frame + "BT\n";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    // The first glyph's origin, taken through the frame, is the baseline's start in user
+    // space: 72 from the shown page's left, 72 + 9.6 from its top.
+    const std::regex tm(R"(1 0 0\.0000 1 (-?[0-9.]+) (-?[0-9.]+) Tm)");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(text, found, tm)) << text;
+    float x = 0, y = 0;
+    const std::string xs = found[1], ys = found[2];
+    std::from_chars(xs.data(), xs.data() + xs.size(), x);
+    std::from_chars(ys.data(), ys.data() + ys.size(), y);
+    EXPECT_NEAR(c.a * x + c.c * y, m[0] * 72 + m[2] * 81.6f + m[4], 1e-3);
+    EXPECT_NEAR(c.b * x + c.d * y, m[1] * 72 + m[3] * 81.6f + m[5], 1e-3);
+  }
+}
+
 TEST_F(InsertWithFonts, OneUpdateDrawsEveryPage) {
   KORVANE_REQUIRE_DEJAVU();
   auto doc = open_pages({"/Contents 12 0 R /Resources << /Font << /F1 25 0 R >> >>",
