@@ -35,21 +35,27 @@ SIZE = 11
 TASKS = json.dumps({"0": [{"text": TEXT, "rect": RECT, "color": [200, 0, 0], "size": SIZE,
                            "multiline": True}]})
 
-# Prints WROTE, then our own reading of page 0 of the output: each span's text and box on the
-# page as shown, and the shown page's size.
+# Prints WROTE, then our own reading of page 0 of the input and of the output: each span's
+# text and box on the page as shown; and the shown page's size.
 CHILD = r"""
 import json, sys, korvane_core
 source, target, tasks, fonts = sys.argv[1:5]
+
+def spans(doc):
+    return [[span["text"], span["bbox"]] for block in doc.get_dict(0)["blocks"]
+            for line in block["lines"] for span in line["spans"]]
+
 try:
-    out = korvane_core.Document(source).insert_text_to_pages_json(tasks, fonts)
+    doc = korvane_core.Document(source)
+    out = doc.insert_text_to_pages_json(tasks, fonts)
 except Exception as error:
     print(f"REFUSED {type(error).__name__}: {error}")
     sys.exit(0)
 open(target, "wb").write(out)
+before = spans(doc)
 doc = korvane_core.Document(out)
-spans = [[span["text"], span["bbox"]] for block in doc.get_dict(0)["blocks"]
-         for line in block["lines"] for span in line["spans"]]
-print("WROTE " + json.dumps({"spans": spans, "page": list(doc.page_rect(0))}))
+print("WROTE " + json.dumps({"before": before, "after": spans(doc),
+                             "page": list(doc.page_rect(0))}))
 """
 
 
@@ -149,23 +155,35 @@ def words_in_box(pieces):
         if a >= x0 - 1 and c <= x1 + 1 and b >= y0 - slack and d <= y1 + slack)).split()
 
 
+def meets_box(pieces):
+    """Whether some piece's box meets the inserted box."""
+    x0, y0, x1, y1 = RECT
+    return any(a < x1 and c > x0 and b < y1 and d > y0 for _, (a, b, c, d) in pieces)
+
+
 def in_order(wanted, found):
     """Whether the words of wanted appear in found in their order (old text may lie between)."""
     rest = iter(found)
     return all(word in rest for word in wanted)
 
 
-def box_faults(ours, pymupdf, pdftotext):
-    """The readers that do not read the inserted words in order inside their box, as
-    (kind, text) pairs; ours is the child's reading, pymupdf PyMuPDF's reading of the output,
-    pdftotext its words of page 0."""
-    wanted = TEXT.split()
-    readings = {"ours": ours["spans"], "PyMuPDF": pymupdf and pymupdf["words"],
-                "pdftotext": pdftotext}
+def box_faults(before, after):
+    """The readers that do not read the inserted text inside its box on the page as shown, as
+    (kind, text) pairs; before and after map each reader to its pieces of page 0 of the input
+    and of the output (None where it cannot read the file). Where a reader finds old text in
+    or across its edge, the old and new lines may be read as one, their glyphs in the order of
+    their places: every character of the text must then be read in the box, else every word,
+    in order."""
     faults = []
-    for reader, pieces in readings.items():
+    for reader, pieces in after.items():
         found = words_in_box(pieces or [])
-        if not in_order(wanted, found):
+        if meets_box(before[reader] or []):
+            missing = collections.Counter(TEXT.replace(" ", "")) - \
+                collections.Counter("".join(found))
+            fine = not missing
+        else:
+            fine = in_order(TEXT.split(), found)
+        if not fine:
             faults.append(("words not in their box",
                            f"{reader} reads in the box: {' '.join(found)[:80]!r}"))
     return faults
@@ -195,11 +213,11 @@ def lost_characters(before, after):
     return "".join(sorted(missing.elements()))
 
 
-def reader_faults(source, target, fitz_python, out_reading):
+def reader_faults(source, target, in_reading, out_reading):
     """The PyMuPDF, pdfinfo and pdftotext faults of one output, as (kind, text) pairs;
-    out_reading is PyMuPDF's reading of the output."""
+    in_reading and out_reading are PyMuPDF's readings of the input and the output."""
     faults = []
-    in_count = pymupdf_pages(fitz_python, source)[0]
+    in_count = in_reading and in_reading["pages"]
     out_count = out_reading and out_reading["pages"]
     if in_count is not None and out_count != in_count:
         faults.append(("pymupdf pages changed", f"PyMuPDF pages {in_count} -> {out_count}"))
@@ -280,15 +298,20 @@ def main():
                 counts["page count changed"] += 1
                 bad = True
                 print(f"PAGES {name}: {pages_in} -> {pages_out}")
+            in_reading = pymupdf_reading(fitz_python, path)
             out_reading = pymupdf_reading(fitz_python, target)
-            faults = reader_faults(path, target, fitz_python, out_reading)
+            faults = reader_faults(path, target, in_reading, out_reading)
             if ours["page"][2] < RECT[2] or ours["page"][3] < RECT[3]:
                 counts["box beyond the shown page"] += 1
             else:
                 counts["boxes checked"] += 1
                 if out_reading and out_reading["rotation"] % 360:
                     counts["turned pages checked"] += 1
-                faults += box_faults(ours, out_reading, pdftotext_words(target))
+                faults += box_faults(
+                    {"ours": ours["before"], "PyMuPDF": in_reading and in_reading["words"],
+                     "pdftotext": pdftotext_words(path)},
+                    {"ours": ours["after"], "PyMuPDF": out_reading and out_reading["words"],
+                     "pdftotext": pdftotext_words(target)})
             for kind in sorted({kind for kind, _ in faults}):
                 counts[kind] += 1
             if faults:
