@@ -19,9 +19,9 @@ namespace Korvane {
 // std::runtime_error for an encrypted document, a page index outside the document, boxes with
 // text when no font is found anywhere, a page dictionary it cannot read, or an update the
 // document core refuses to save; std::invalid_argument naming the page and the box for a box
-// whose numbers would not stay finite or whose text no font covers, before any work. The
-// first error of a worker thread is thrown once all of them have been joined. threads < 1
-// means the hardware concurrency.
+// whose size is not above 0, whose numbers would not stay finite or whose text no font
+// covers, before any work. The first error of a worker thread is thrown once all of them have
+// been joined. threads < 1 means the hardware concurrency.
 KORVANE_EXPORT std::vector<uint8_t> InsertTextToMultiplePages(
     KorExtract::KorPdfDocument* document, const PageTaskMap& tasks,
     const std::string& fonts_dir, std::function<void(int, int)> progress, int threads);
