@@ -50,16 +50,21 @@ struct FontScope {
   const KorExtract::PageFontCodeBytesMap* code_bytes = nullptr;
   const KorExtract::PageFontCodespaceMap* codespaces = nullptr;
   const KorExtract::PageFontVerticalMetricsMap* vmetrics = nullptr;
+  const KorExtract::PageFontInkBoxes* ink_boxes = nullptr;
   const FontScope* outer = nullptr;
 
   KorRedactFontMetrics metrics(const std::string& name) const {
     const auto* width_map = find(&FontScope::widths, name);
     const int* code_bytes_entry = find(&FontScope::code_bytes, name);
     const auto* ranges = find(&FontScope::codespaces, name);
-    return redact_font_metrics(width_map != nullptr ? width_map->get() : nullptr,
-                               code_bytes_entry != nullptr ? *code_bytes_entry : 0,
-                               ranges != nullptr ? ranges->get() : nullptr,
-                               find(&FontScope::vmetrics, name));
+    KorRedactFontMetrics font =
+        redact_font_metrics(width_map != nullptr ? width_map->get() : nullptr,
+                            code_bytes_entry != nullptr ? *code_bytes_entry : 0,
+                            ranges != nullptr ? ranges->get() : nullptr,
+                            find(&FontScope::vmetrics, name));
+    const auto* ink = find(&FontScope::ink_boxes, name);
+    font.ink = ink != nullptr ? ink->get() : nullptr;
+    return font;
   }
 
  private:
@@ -92,6 +97,7 @@ struct RewriteCall {
   size_t work_left = limits::kMaxRedactWorkBytes;
   size_t placements_left = KorExtract::limits::kMaxFormInvocationsPerPage;
   size_t copies_left = limits::kMaxRedactPropertyCopyBytes;
+  KorExtract::InkBoxReader ink_boxes{};  // the glyph ink boxes the page and its forms read
   // By form object (0 the page) and name; each read and stripped once per call.
   std::map<std::pair<int, std::string>, StrippedList> lists{};
 };
@@ -395,7 +401,8 @@ class StreamRewriter {
                                      render_mode_ == 5 || render_mode_ == 6)) {
       patterns_.at(stroke_pattern_).everywhere = true;
     }
-    if (hit_test_string(bytes.data(), bytes.size(), text_, font(), ctm_, area_, writer)) {
+    if (hit_test_string(bytes.data(), bytes.size(), text_, font(), ctm_, area_, writer,
+                        &call_.ink_boxes)) {
       note_removal();
       if (clips()) clip_lost_glyphs_ = true;
     }
@@ -630,8 +637,9 @@ class StreamRewriter {
       throw std::runtime_error("redaction: the page draws too many form placements");
     }
     --call_.placements_left;
-    const FontScope child_fonts{form.font_widths.get(), form.font_code_bytes.get(),
-                                form.font_codespaces.get(), form.font_vmetrics.get(), &fonts_};
+    const FontScope child_fonts{form.font_widths.get(),     form.font_code_bytes.get(),
+                                form.font_codespaces.get(), form.font_vmetrics.get(),
+                                form.font_ink_boxes.get(),  &fonts_};
     const FormScope child_scope{form.nested.get(), &scope_, form.forms_too_deep.get()};
     // Each placement starts from the stream as it is: a placement outside every zone, or on
     // another page, keeps drawing the original.
@@ -1119,7 +1127,8 @@ std::string redact_content_stream(const uint8_t* content, size_t size,
                                   const RedactStreamInputs& in, KorRedactedForms& forms_out) {
   if (size == 0) return {};
   RewriteCall call{forms_out, in.property_lists, in.paint_resources};
-  const FontScope fonts{&in.widths, &in.code_bytes, &in.codespaces, &in.vmetrics, nullptr};
+  const FontScope fonts{&in.widths,   &in.code_bytes, &in.codespaces,
+                        &in.vmetrics, in.ink_boxes,   nullptr};
   const FormScope scope{in.forms, nullptr};
   KorRedactArea area;
   area.zones = in.zones;
