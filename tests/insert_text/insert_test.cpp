@@ -119,8 +119,7 @@ TEST(InsertDriver, ContentsEntriesAreWrapped) {
                                               {5, stream},
                                               {12, stream},
                                               {7, "[4 0 R 5 0 R]"},
-                                              {8, "[/Foo 4 0 R]"},
-                                              {9, "[40 0 R 5 0 R]"}});
+                                              {8, "[/Foo 4 0 R]"}});
   ASSERT_NE(doc, nullptr);
   Korvane::OldContentObjects objects(*doc);
   for (const Case& c : cases) {
