@@ -1,6 +1,6 @@
 // Opens arbitrary bytes as a document and, for every page, adds fonts to the dictionary that
-// holds its resources, wraps its /Contents and reads how its content ends, as text insertion
-// does before saving.
+// holds its resources, wraps its /Contents (writing anew the old streams it keeps that no
+// "endstream" closes) and reads how its content ends, as text insertion does before saving.
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int next = doc->get_max_obj_id() + 1;
   // Each page object once, as an insertion call treats indexes that share one.
   const std::set<int> page_objects(doc->page_ids.begin(), doc->page_ids.end());
+  Korvane::OldContentObjects old_contents(*doc);
   for (const int id : page_objects) {
     const KorExtract::KorPdfObject page = doc->read_obj(id);
     std::string dict = page.dict;
@@ -31,13 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Korvane::add_fonts_to_page_resources(*doc, document_mutex, result_mutex, replaced,
                                            {{"/AHOVCJ+F", 9}}, page, dict, &memo);
       const std::string wrapped =
-          Korvane::wrap_page_contents(*doc, dict, next, next + 1, next + 2);
+          Korvane::wrap_page_contents(old_contents, dict, next, next + 1, next + 2);
       replaced[page.num] = std::to_string(page.num) + " 0 obj\n" + wrapped + "\nendobj\n";
     } catch (const std::exception&) {
       // Resources, a dictionary or a /Contents entry that cannot be read: the call is refused
       // with an error.
     }
   }
+  for (const auto& [num, text] : old_contents.rewritten()) replaced.emplace(num, text);
   // How each page's content ends, read as the page worker reads it.
   for (size_t index = 0; index < doc->page_ids.size(); ++index) {
     bool decoded = true;

@@ -24,8 +24,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
-from insert_corpus_check import (TASKS, corpus_arguments, pymupdf_pages,  # noqa: E402
-                                 pymupdf_python, qpdf)
+from insert_corpus_check import (TASKS, corpus_arguments, pdfinfo_pages,  # noqa: E402
+                                 pymupdf_pages, pymupdf_python, qpdf)
 
 CHILD = r"""
 import sys, korvane_core
@@ -42,12 +42,6 @@ except Exception as error:
 open(target, "wb").write(out)
 print("WROTE")
 """
-
-
-def pdfinfo_pages(path):
-    run = subprocess.run(["pdfinfo", str(path)], capture_output=True, text=True, timeout=600)
-    found = re.search(r"(?m)^Pages:\s*(\d+)", run.stdout)
-    return int(found.group(1)) if run.returncode == 0 and found else None
 
 
 def pdftotext_pages(path):

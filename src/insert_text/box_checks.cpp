@@ -44,6 +44,21 @@ std::string number_text(float value) {
 void check_box_numbers(const KorInsertTextTask& task, const std::string& label) {
   const float size = task.size;
   const float x0 = task.rect[0], y0 = task.rect[1], x1 = task.rect[2], y1 = task.rect[3];
+  for (float value : task.rect) {
+    if (!std::isfinite(value)) {
+      throw std::invalid_argument(label + ": its rectangle holds a number that is not finite "
+                                          "in single precision");
+    }
+  }
+  if (!std::isfinite(size)) {
+    throw std::invalid_argument(label + ": its font size is not finite in single precision");
+  }
+  // A size of 0 drew invisible text that extraction still returned, one character per line;
+  // one below 0, text mirrored outside the box.
+  if (!(size > 0)) {
+    throw std::invalid_argument(label + ": its font size " + number_text(size) +
+                                " is not above 0");
+  }
   const float w = x1 - x0, h = y1 - y0;
   const float derived[] = {size,          x0,          y0,           x1,
                            y1,            w,           h,            size * w,

@@ -11,9 +11,10 @@
 
 namespace Korvane {
 
-// Throws std::invalid_argument "<label>: ..." when the box's size or rectangle, or a number
-// the page worker derives from them alone (width, height, the size times the width, the
-// baseline, the line advance, the synthetic bold stroke), is not finite in single precision.
+// Throws std::invalid_argument "<label>: ..." when the box's size is not above 0, or when its
+// size or rectangle, or a number the page worker derives from them alone (width, height, the
+// size times the width, the baseline, the line advance, the synthetic bold stroke), is not
+// finite in single precision.
 void check_box_numbers(const KorInsertTextTask& task, const std::string& label);
 
 // "<label>: no font covers the characters U+4E2D (中), ..." for the code points missing,

@@ -20,6 +20,7 @@
 #include "insert_text/embedded_font.h"
 #include "insert_text/font_discovery.h"
 #include "insert_text/font_selection.h"
+#include "insert_text/old_contents.h"
 #include "insert_text/page_worker.h"
 #include "pdf/byte_classes.h"
 #include "pdf/dict_text.h"
@@ -88,16 +89,18 @@ bool any_text(const PageTaskMap& tasks) {
 
 std::string ref(int number) { return std::to_string(number) + " 0 R"; }
 
-// The references of the array value of text, joined by spaces; none when it holds no
-// reference. Other elements (null, names, numbers, strings) name no content, and kept beside
-// the new streams they made other readers drop the whole array. An error when the array never
-// closes.
+// The references of the array value of text that objects carries, joined by spaces; none when
+// it holds no such reference. Other elements (null, names, numbers, strings) name no content,
+// and kept beside the new streams they made other readers drop the whole array. An error when
+// the array never closes.
 std::optional<std::string> array_references(const std::string& text,
-                                            const KorExtract::PdfValue& array) {
+                                            const KorExtract::PdfValue& array,
+                                            OldContentObjects& objects) {
   if (!array.closed) throw std::runtime_error("its /Contents array is not closed");
   std::optional<std::string> references;
   KorExtract::for_each_array_item(text, array, [&](const KorExtract::PdfValue& item) {
-    if (item.kind == KorExtract::PdfValueKind::kReference && item.ref_num > 0) {
+    if (item.kind == KorExtract::PdfValueKind::kReference && item.ref_num > 0 &&
+        objects.carried(item.ref_num)) {
       references = (references ? *references + " " : std::string()) +
                    std::to_string(item.ref_num) + " " + std::to_string(item.ref_gen) + " R";
     }
@@ -207,8 +210,8 @@ std::string subset_tag(int s) {
   return tag;
 }
 
-std::string wrap_page_contents(KorExtract::KorPdfDocument& document,
-                              const std::string& given_dict, int q, int Q, int added) {
+std::string wrap_page_contents(OldContentObjects& objects, const std::string& given_dict, int q,
+                               int Q, int added) {
   using KorExtract::PdfValue;
   using KorExtract::PdfValueKind;
   // Readers take the last of a repeated /Contents: the earlier ones go.
@@ -226,15 +229,19 @@ std::string wrap_page_contents(KorExtract::KorPdfDocument& document,
   // no content (null, a name, a number).
   std::optional<std::string> old;
   if (value.kind == PdfValueKind::kArray) {
-    old = array_references(page_dict, value);
-  } else if (value.kind == PdfValueKind::kReference && value.ref_num > 0) {
+    old = array_references(page_dict, value, objects);
+  } else if (value.kind == PdfValueKind::kReference && value.ref_num > 0 &&
+             objects.carried(value.ref_num)) {
     old = std::to_string(value.ref_num) + " " + std::to_string(value.ref_gen) + " R";
     // An array object is copied into the page's own array: a page that shares it keeps
     // its own content, and two pages never edit one object.
-    const KorExtract::KorPdfObject object = document.read_obj(value.ref_num);
+    const KorExtract::KorPdfObject object =
+        objects.document().read_obj_without_data(value.ref_num);
     if (!object.has_stream) {
       const PdfValue array = KorExtract::read_pdf_value(object.body, 0);
-      if (array.kind == PdfValueKind::kArray) old = array_references(object.body, array);
+      if (array.kind == PdfValueKind::kArray) {
+        old = array_references(object.body, array, objects);
+      }
     }
   }
   std::string value_text = ref(added);
@@ -389,6 +396,7 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
                                      [](const auto& output) { return output.has_value(); });
   int next_wrapper = k + static_cast<int>(written);
   std::map<size_t, int> q_wrappers = {{0, q}};
+  OldContentObjects old_contents(*document);
   for (size_t i = 0; i < outputs.size(); ++i) {
     if (!outputs[i]) continue;
     const int page = context.jobs[i].first;
@@ -403,7 +411,7 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
     }
     std::string dict;
     try {
-      dict = wrap_page_contents(*document, page_object.dict, wrapper->second, Q, k);
+      dict = wrap_page_contents(old_contents, page_object.dict, wrapper->second, Q, k);
     } catch (const std::runtime_error& e) {
       throw std::runtime_error("page " + std::to_string(page) + ": " + e.what());
     }
@@ -411,6 +419,11 @@ std::vector<uint8_t> InsertTextToMultiplePages(KorExtract::KorPdfDocument* docum
                                                 std::to_string(page_object.gen) + " obj\n" +
                                                 dict + "\nendobj\n";
     ++k;
+  }
+  // A page's own object (or another object the call rewrites) is never an old content
+  // stream; should a damaged file make it one, the call's text of it stays.
+  for (const auto& [num, text] : old_contents.rewritten()) {
+    context.replaced_objects.emplace(num, text);
   }
   const Clock::time_point t4 = Clock::now();
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "insert_text/export.h"
+#include "insert_text/old_contents.h"
 #include "insert_text/text_tasks.h"
 #include "pdf/document.h"
 
@@ -18,9 +19,9 @@ namespace Korvane {
 // std::runtime_error for an encrypted document, a page index outside the document, boxes with
 // text when no font is found anywhere, a page dictionary it cannot read, or an update the
 // document core refuses to save; std::invalid_argument naming the page and the box for a box
-// whose numbers would not stay finite or whose text no font covers, before any work. The
-// first error of a worker thread is thrown once all of them have been joined. threads < 1
-// means the hardware concurrency.
+// whose size is not above 0, whose numbers would not stay finite or whose text no font
+// covers, before any work. The first error of a worker thread is thrown once all of them have
+// been joined. threads < 1 means the hardware concurrency.
 KORVANE_EXPORT std::vector<uint8_t> InsertTextToMultiplePages(
     KorExtract::KorPdfDocument* document, const PageTaskMap& tasks,
     const std::string& fonts_dir, std::function<void(int, int)> progress, int threads);
@@ -29,10 +30,11 @@ KORVANE_EXPORT std::vector<uint8_t> InsertTextToMultiplePages(
 // stream q (its saves), its old content, Q, then the stream `added` (objects q, Q and added,
 // generation 0). The references of a referenced array object are copied into the page's new
 // array, so that a page sharing that object is not changed; elements of an array that are not
-// references are left out. A page without content, or whose entry names none, draws added
-// alone. Throws std::runtime_error when the dictionary or its entry cannot be read.
-std::string wrap_page_contents(KorExtract::KorPdfDocument& document, const std::string& page_dict,
-                               int q, int Q, int added);
+// references, and references to objects that objects does not carry, are left out. A page
+// without content, or whose entry names none, draws added alone. Throws std::runtime_error
+// when the dictionary or its entry cannot be read.
+std::string wrap_page_contents(OldContentObjects& objects, const std::string& page_dict, int q,
+                               int Q, int added);
 
 // "XXXXXX": six upper-case letters derived from the slot's count s.
 std::string subset_tag(int s);

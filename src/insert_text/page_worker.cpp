@@ -59,9 +59,45 @@ std::runtime_error page_failure(int page, const std::string& reason) {
   return std::runtime_error("page " + std::to_string(page) + ": " + reason);
 }
 
+// The frame new text is drawn in: user space turned as the page is shown (a quarter turn,
+// entries 0, 1 and -1), so that letters stand upright on the shown page and follow each other
+// along the line, as on an unturned page. Upright in user space, they stood turned and
+// overlapped on a turned page. The identity on an unturned page.
+struct TextFrame {
+  int a = 1, b = 0, c = 0, d = 1;
+  bool turned() const { return !(a == 1 && b == 0 && c == 0 && d == 1); }
+};
+
+// The frame of a page whose top-down space maps to user space by m: its x along the top-down
+// x, its y against the top-down y. The rounding drops the residues of the turn's sines.
+TextFrame text_frame(const std::array<float, 6>& m) {
+  TextFrame frame{static_cast<int>(std::lround(m[0])), static_cast<int>(std::lround(m[1])),
+                  static_cast<int>(std::lround(-m[2])), static_cast<int>(std::lround(-m[3]))};
+  if (frame.a * frame.d - frame.b * frame.c != 1) return TextFrame{};
+  return frame;
+}
+
+// "a b c d 0 0 cm\n" of a turned frame; nothing for the identity.
+void append_frame(std::string& out, const TextFrame& frame) {
+  if (!frame.turned()) return;
+  for (int value : {frame.a, frame.b, frame.c, frame.d}) {
+    out += std::to_string(value);
+    out += ' ';
+  }
+  out += "0 0 cm\n";
+}
+
+// The user-space point (x, y) in the frame's coordinates: the inverse of a turn is its
+// transpose.
+std::array<float, 2> in_frame(const TextFrame& frame, float x, float y) {
+  if (!frame.turned()) return {x, y};
+  return {static_cast<float>(frame.a) * x + static_cast<float>(frame.b) * y,
+          static_cast<float>(frame.c) * x + static_cast<float>(frame.d) * y};
+}
+
 void append_task(std::string& content, const KorInsertTextTask& task, const FontSlot& slot,
                  const std::string& resource_name, const std::array<float, 6>& m,
-                 const ContentFlush* flush) {
+                 const TextFrame& frame, const ContentFlush* flush) {
   const float x0 = task.rect[0], y0 = task.rect[1], x1 = task.rect[2], y1 = task.rect[3];
   const float w = x1 - x0, h = y1 - y0;
   if (!(w > 0) || !(h > 0)) return;
@@ -106,14 +142,14 @@ void append_task(std::string& content, const KorInsertTextTask& task, const Font
     for (const ShapedGlyph& g : line.glyphs) {
       const float gx = x + g.x_offset;
       const float gy = y - g.y_offset;  // shaping offsets point up, top-down y grows down
-      const float ux = m[0] * gx + m[2] * gy + m[4];
-      const float uy = m[1] * gx + m[3] * gy + m[5];
+      const std::array<float, 2> at =
+          in_frame(frame, m[0] * gx + m[2] * gy + m[4], m[1] * gx + m[3] * gy + m[5]);
       content += "1 0 ";
       append_fixed(content, shear, 4);
       content += " 1 ";
-      append_fixed(content, ux, 3);
+      append_fixed(content, at[0], 3);
       content += ' ';
-      append_fixed(content, uy, 3);
+      append_fixed(content, at[1], 3);
       content += " Tm\n";
       content += create_hex_string_single(g.glyph_id);
       content += " Tj\n";
@@ -151,11 +187,13 @@ void write_page_content(const std::vector<KorInsertTextTask>& tasks,
                         const std::array<float, 6>& matrix, std::string& content,
                         const ContentFlush* flush) {
   content += "q\n0 Tc 0 Tw 100 Tz 0 TL 0 Tr 0 Ts\n";
+  const TextFrame frame = text_frame(matrix);
+  append_frame(content, frame);
   for (size_t i = 0; i < tasks.size(); ++i) {
     const FontSlot* slot = i < slots.size() ? slots[i] : nullptr;
     if (slot == nullptr || i >= names.size()) continue;
     try {
-      append_task(content, tasks[i], *slot, names[i], matrix, flush);
+      append_task(content, tasks[i], *slot, names[i], matrix, frame, flush);
     } catch (const std::invalid_argument& e) {
       throw std::invalid_argument("box " + std::to_string(i) + ": " + e.what());
     }

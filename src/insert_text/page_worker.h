@@ -60,9 +60,10 @@ struct InsertionContext {
 std::array<float, 6> top_down_to_user_matrix(const KorExtract::PageGeometry& geometry);
 
 // The content stream text of one page's boxes; slots holds the chosen slot of each task
-// (null: no font) and names the resource name its font has on the page. Shapes with
-// shaping_mutex held. Throws std::invalid_argument "box <i>: ..." when a number that box
-// would write is not finite.
+// (null: no font) and names the resource name its font has on the page. On a page shown
+// turned, the boxes are drawn in user space turned with it (one cm), so that their text reads
+// upright as shown. Shapes with shaping_mutex held. Throws std::invalid_argument
+// "box <i>: ..." when a number that box would write is not finite.
 std::string page_content_text(const std::vector<KorInsertTextTask>& tasks,
                               const std::vector<FontSlot*>& slots,
                               const std::vector<std::string>& names,

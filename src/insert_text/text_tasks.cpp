@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -28,13 +29,16 @@ const json& member_or_null(const json& task, const char* key) {
   return it == task.end() ? null_value : *it;
 }
 
-// A size or coordinate: a JSON number that stays finite once narrowed to float.
-float finite_float(const json& value, const char* what) {
-  const float narrowed = static_cast<float>(value.get<double>());
-  if (!std::isfinite(narrowed)) {
-    throw std::runtime_error(std::string(what) + " is not a finite number");
+// A size or coordinate narrowed to float. A number beyond single precision becomes an
+// infinity of its sign: the driver refuses it naming the box's page and index, which only
+// it knows as the caller does (the reader refuses numbers beyond double precision).
+float narrowed(const json& value) {
+  const double number = value.get<double>();
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  if (std::fabs(number) > std::numeric_limits<float>::max()) {
+    return number > 0 ? kInfinity : -kInfinity;
   }
-  return narrowed;
+  return static_cast<float>(number);
 }
 
 // A colour component: truncated toward zero, then clamped to 0..255 so that no conversion
@@ -54,8 +58,8 @@ KorInsertTextTask read_task(const json& task) {
   KorInsertTextTask out;
   if (task.contains("text")) out.text = task["text"].get<std::string>();
   const json& rect = member_or_null(task, "rect");
-  for (size_t i = 0; i < 4; ++i) out.rect[i] = finite_float(element_or_null(rect, i), "rect");
-  if (task.contains("size")) out.size = finite_float(task["size"], "size");
+  for (size_t i = 0; i < 4; ++i) out.rect[i] = narrowed(element_or_null(rect, i));
+  if (task.contains("size")) out.size = narrowed(task["size"]);
   const json& color = member_or_null(task, "color");
   for (size_t i = 0; i < 3; ++i) out.color[i] = color_component(element_or_null(color, i));
   if (task.contains("bold")) out.bold = task["bold"].get<bool>();

@@ -23,7 +23,9 @@ struct KorInsertTextTask {
 using PageTaskMap = std::map<int, std::vector<KorInsertTextTask>>;
 
 // Reads the task JSON: an object whose member names are page indexes, an array indexed by
-// page, or null. Throws std::runtime_error "JSON parse error: <reason>" on any fault.
+// page, or null. Throws std::runtime_error "JSON parse error: <reason>" on any fault. A size or
+// coordinate beyond single precision is kept as an infinity of its sign, which the insertion
+// driver refuses naming the box.
 PageTaskMap parse_text_tasks(const std::string& json_str);
 
 }  // namespace Korvane

@@ -415,6 +415,7 @@ KorPdfObject KorPdfDocument::read_obj_from_offset(
       obj.has_stream = true;
       obj.stream.assign(data + start, data + data_end);
       obj.stream_offset = start;
+      obj.stream_closed = endstream_at(bytes, data_end);
     }
     if (taken && data_end < size) {
       const size_t header = next_header_start(bytes, data_end);

@@ -20,6 +20,9 @@ struct KorPdfObject {
   static constexpr size_t kNowhere = static_cast<size_t>(-1);
   size_t body_offset = kNowhere;
   size_t stream_offset = kNowhere;
+  // The stream data is followed by its "endstream" keyword. Without it, readers that look for
+  // the keyword to end the data run on into whatever bytes come next.
+  bool stream_closed = false;
 
   // An empty object stands for a missing one and is never cached.
   bool empty() const;

@@ -114,17 +114,57 @@ TEST(InsertDriver, ContentsEntriesAreWrapped) {
        "<< /Contents % 9 0 R\n [ 20 0 R 12 0 R 21 0 R 22 0 R ] >>"},
       {"<< /Contents [4 0 R ) ] >>", "<< /Contents [ 20 0 R 4 0 R 21 0 R 22 0 R ] >>"},
   };
-  auto doc = open_pages({"/Contents 7 0 R"}, {{7, "[4 0 R 5 0 R]"}, {8, "[/Foo 4 0 R]"}});
+  const std::string stream = "<< /Length 5 >>\nstream\nBT ET\nendstream";
+  auto doc = open_pages({"/Contents 7 0 R"}, {{4, stream},
+                                              {5, stream},
+                                              {12, stream},
+                                              {7, "[4 0 R 5 0 R]"},
+                                              {8, "[/Foo 4 0 R]"}});
   ASSERT_NE(doc, nullptr);
+  Korvane::OldContentObjects objects(*doc);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
-    EXPECT_EQ(Korvane::wrap_page_contents(*doc, c.page, 20, 21, 22), c.expected);
+    EXPECT_EQ(Korvane::wrap_page_contents(objects, c.page, 20, 21, 22), c.expected);
   }
   // What cannot be read is an error, not a page left without its text.
   for (const std::string page :
        {"<< /Contents [4 0 R >>", "no dictionary at all", ""}) {
     SCOPED_TRACE(page);
-    EXPECT_THROW(Korvane::wrap_page_contents(*doc, page, 20, 21, 22), std::runtime_error);
+    EXPECT_THROW(Korvane::wrap_page_contents(objects, page, 20, 21, 22), std::runtime_error);
+  }
+  EXPECT_TRUE(objects.rewritten().empty());
+}
+
+// An object that no reader of the update finds draws nothing: kept in the new array, it was
+// written as null, and readers dropped the page or its new text.
+TEST(InsertDriver, ContentsEntriesNamingNoObjectAreLeftOut) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>");
+  b.add_stream(4, "", korvane_test::to_bytes("BT ET"));
+  b.add_object(7, "[40 0 R 4 0 R]");
+  // Object 41 stands in the file, but the cross-reference data does not list it.
+  b.add_raw("41 0 obj\n<< /Length 5 >>\nstream\nBT ET\nendstream\nendobj\n");
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = KorExtract::KorPdfDocument::open_from_memory(b.bytes());
+  ASSERT_NE(doc, nullptr);
+  ASSERT_FALSE(doc->read_obj(41).empty());
+  struct Case {
+    std::string page, expected;
+  };
+  const std::vector<Case> cases = {
+      {"<< /Contents 40 0 R >>", "<< /Contents 22 0 R >>"},
+      {"<< /Contents 41 0 R >>", "<< /Contents 22 0 R >>"},
+      {"<< /Contents [40 0 R 4 0 R 41 0 R] >>", "<< /Contents [ 20 0 R 4 0 R 21 0 R 22 0 R ] >>"},
+      {"<< /Contents [40 0 R] >>", "<< /Contents 22 0 R >>"},
+      {"<< /Contents 7 0 R >>", "<< /Contents [ 20 0 R 4 0 R 21 0 R 22 0 R ] >>"},
+  };
+  Korvane::OldContentObjects objects(*doc);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    EXPECT_EQ(Korvane::wrap_page_contents(objects, c.page, 20, 21, 22), c.expected);
   }
 }
 
@@ -228,6 +268,49 @@ TEST_F(InsertWithFonts, PageContentStream) {
   EXPECT_EQ(content(task).find("BT"), std::string::npos);
   EXPECT_EQ(Korvane::page_content_text({box("Hi")}, {nullptr}, {""}, matrix),
             "q\n0 Tc 0 Tw 100 Tz 0 TL 0 Tr 0 Ts\nQ\n");
+}
+
+// On a turned page the text is drawn in user space turned as the page is shown: letters stand
+// upright there and follow each other along the shown line. Upright in user space, they stood
+// turned and overlapped.
+TEST_F(InsertWithFonts, TurnedPagesDrawInATurnedFrame) {
+  KORVANE_REQUIRE_DEJAVU();
+  {
+    std::lock_guard<std::mutex> lock(Korvane::insertion_font_state().font_mutex);
+    ASSERT_TRUE(Korvane::resolve_fonts(dir_.path()));
+  }
+  Korvane::FontSlot& slot = Korvane::insertion_font_state().font_slot_tables[0][0].at(0);
+  struct Case {
+    int rotate;
+    std::string frame;  // the cm after the state line; none on an unturned page
+    float a, b, c, d;   // the same frame as numbers
+  };
+  const std::vector<Case> cases = {{0, "", 1, 0, 0, 1},
+                                   {90, "0 1 -1 0 0 0 cm\n", 0, 1, -1, 0},
+                                   {180, "-1 0 0 -1 0 0 cm\n", -1, 0, 0, -1},
+                                   {270, "0 -1 1 0 0 0 cm\n", 0, -1, 1, 0},
+                                   {-90, "0 -1 1 0 0 0 cm\n", 0, -1, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rotate);
+    KorExtract::PageGeometry geometry;
+    geometry.crop_box = {0, 0, 612, 792};
+    geometry.rotate = c.rotate;
+    const auto m = Korvane::top_down_to_user_matrix(geometry);
+    const std::string text = Korvane::page_content_text({box("Hi")}, {&slot}, {"/F0"}, m);
+    const std::string head = "q\n0 Tc 0 Tw 100 Tz 0 TL 0 Tr 0 Ts\n" + c.frame + "BT\n";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    // The first glyph's origin, taken through the frame, is the baseline's start in user
+    // space: 72 from the shown page's left, 72 + 9.6 from its top.
+    const std::regex tm(R"(1 0 0\.0000 1 (-?[0-9.]+) (-?[0-9.]+) Tm)");
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(text, found, tm)) << text;
+    float x = 0, y = 0;
+    const std::string xs = found[1], ys = found[2];
+    std::from_chars(xs.data(), xs.data() + xs.size(), x);
+    std::from_chars(ys.data(), ys.data() + ys.size(), y);
+    EXPECT_NEAR(c.a * x + c.c * y, m[0] * 72 + m[2] * 81.6f + m[4], 1e-3);
+    EXPECT_NEAR(c.b * x + c.d * y, m[1] * 72 + m[3] * 81.6f + m[5], 1e-3);
+  }
 }
 
 TEST_F(InsertWithFonts, OneUpdateDrawsEveryPage) {
@@ -501,10 +584,21 @@ TEST_F(InsertWithFonts, BoxesThatCannotBeDrawnRefuseTheCall) {
                       "finite (size 1e+37)"});
   t = box("x");
   t.size = std::numeric_limits<float>::infinity();
-  cases.push_back({t, "page 1, box 1: its font size"});
+  cases.push_back({t, "page 1, box 1: its font size is not finite in single precision"});
   t = box("x");
   t.rect[0] = std::nanf("");
-  cases.push_back({t, "page 1, box 1: its font size"});
+  cases.push_back({t, "page 1, box 1: its rectangle holds a number that is not finite"});
+  t = box("x");
+  t.rect[3] = -std::numeric_limits<float>::infinity();
+  cases.push_back({t, "page 1, box 1: its rectangle holds a number that is not finite"});
+  // Sizes that draw nothing readable: invisible text, or text mirrored outside the box.
+  for (const float size : {0.0f, -0.0f, -12.0f}) {
+    t = box("x");
+    t.size = size;
+    cases.push_back({t, "page 1, box 1: its font size " +
+                            std::string(size == 0 ? (std::signbit(size) ? "-0" : "0") : "-12") +
+                            " is not above 0"});
+  }
   t = box("x");
   t.rect[0] = -3e38f;
   t.rect[2] = 3e38f;

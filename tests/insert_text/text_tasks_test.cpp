@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -139,11 +140,8 @@ TEST(TextTasks, EveryFaultIsAJsonParseError) {
       // Deep nesting is read and released without recursion.
       {std::string(200000, '[') + std::string(200000, ']'), "array"},
       {R"({"0":[7]})", "number"},
-      // Numbers that are not finite, or not once narrowed to float.
-      {"[[" + task_with(R"("size":1e999)") + "]]", "overflow"},  // refused by the reader
-      {"[[" + task_with(R"("size":-1e39)") + "]]", "size"},
-      {R"({"0":[{"rect":[0,0,1e39,1],"color":[0,0,0]}]})", "rect"},
-      {R"({"0":[{"rect":[0,-1e300,1,1],"color":[0,0,0]}]})", "rect"},
+      // A number beyond double precision is refused by the reader.
+      {"[[" + task_with(R"("size":1e999)") + "]]", "overflow"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.json);
@@ -159,6 +157,18 @@ TEST(TextTasks, EveryFaultIsAJsonParseError) {
       }
     }
   }
+}
+
+// A number within double precision but beyond single precision is read as an infinity of its
+// sign, for the driver to refuse with the box named (the reader knows no page or box).
+TEST(TextTasks, NumbersBeyondSinglePrecisionBecomeInfinities) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const auto map = parse_text_tasks("[[" + task_with(R"("size":-1e39)") + "," +
+                                    R"({"rect":[0,-1e300,4e38,3.4e38],"color":[0,0,0]}]])");
+  const auto& tasks = map.at(0);
+  EXPECT_EQ(tasks.at(0).size, -inf);
+  EXPECT_EQ(std::vector<float>(tasks.at(1).rect, tasks.at(1).rect + 4),
+            (std::vector<float>{0, -inf, inf, 3.4e38f}));
 }
 
 }  // namespace

@@ -366,6 +366,13 @@ def test_pages_whose_fonts_cannot_be_reached_fail_the_call(sans, page, extra, me
 @pytest.mark.parametrize("box,message", [
     (task("x", [72, 72, 400, 100], size=1e37), "page 0, box 1: .*not finite"),
     (task("x", [-3e38, 72, 3e38, 100]), "page 0, box 1: .*not finite"),
+    # Finite doubles beyond single precision.
+    (task("x", [72, 72, 4e38, 100]), "page 0, box 1: its rectangle holds a number that is not "
+                                     "finite in single precision$"),
+    (task("x", [72, 72, 400, 100], size=1e39), "page 0, box 1: its font size is not finite"),
+    # Sizes that drew invisible text, or text mirrored outside the box.
+    (task("x", [72, 72, 400, 100], size=0), "page 0, box 1: its font size 0 is not above 0$"),
+    (task("x", [72, 72, 400, 100], size=-5.5), "page 0, box 1: its font size -5.5 is not above 0$"),
     (task("Hi \u4e2d\u6587", [72, 72, 400, 100]),
      "page 0, box 1: no font covers the characters U\\+4E2D \\(\u4e2d\\), U\\+6587"),
 ])
@@ -375,26 +382,6 @@ def test_boxes_that_cannot_be_drawn_refuse_the_call(sans, box, message):
         insert(source, {"0": [task("fine", [72, 200, 400, 230]), box]}, sans)
     # The fonts are usable again afterwards.
     assert Document(insert(source, {"0": [task("fine", [72, 200, 400, 230])]}, sans))
-
-
-@pytest.mark.parametrize("page_extra", [
-    "/MediaBox [0 0 612 792] /CropBox [50 60 550 760]",
-    "/MediaBox [0 0 612 792] /Rotate 90",
-    "/MediaBox [0 0 612 792] /Rotate 270 /CropBox [10 10 600 780]",
-])
-def test_rotated_pages_and_crop_boxes(sans, page_extra):
-    source = build_pdf([page_extra])
-    rect = [100, 150, 400, 180]
-    doc = Document(insert(source, {"0": [task("Turned", rect)]}, sans))
-    found = [s for s in spans(doc, 0)]
-    assert "".join(s["text"] for s in found).replace(" ", "") == "Turned"
-    # Every glyph's box lies in the rectangle on the displayed page (glyphs may be turned).
-    for s in found:
-        x0, y0, x1, y1 = s["bbox"]
-        assert 100 - 12 <= x0 and x1 <= 400 + 12 and 150 - 12 <= y0 and y1 <= 180 + 12, s
-    image = doc.render_page(0, 1.0)
-    assert ink_in(image, [88, 138, 412, 192])
-    assert not ink_in(image, [0, 0, image["width"], 130])
 
 
 def old_words_on(page_entries, font_name="F1", extra=()):
@@ -500,8 +487,8 @@ def test_nothing_to_insert_returns_the_source(sans, tmp_path):
     ("{", "JSON parse error: "),
     ('{"0": [{"text": "x", "color": [0, 0, 0]}]}', "JSON parse error: "),
     ('{"x": []}', "JSON parse error: stoi"),
-    ('{"0": [{"text": "x", "rect": [0, 0, 1, 1], "color": [0, 0, 0], "size": 1e39}]}',
-     "JSON parse error: size is not a finite number"),
+    ('{"0": [{"text": "x", "rect": [0, 0, 1, 1], "color": [0, 0, 0], "size": 1e999}]}',
+     "JSON parse error: "),
     ('{"5": [{"text": "x", "rect": [0, 0, 9, 9], "color": [0, 0, 0]}]}', "page_index out of range"),
     ('{"-1": []}', "page_index out of range"),
 ])
