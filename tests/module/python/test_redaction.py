@@ -457,11 +457,9 @@ def test_peers_open_the_output(tmp_path):
         assert "SECRETWORD" not in page_text and "FORMSECRET" not in page_text
 
 
-def pymupdf_page_texts(path):
-    """Every page's text as PyMuPDF reads it: in this interpreter when it has PyMuPDF, else in
-    the Python 3.11 that Debian's package serves."""
-    script = ("import sys, fitz\n"
-              "for page in fitz.open(sys.argv[1]): print(page.get_text().replace('\\f', ' '), end='\\f')")
+def run_pymupdf(script, path):
+    """What script prints, run with the file's path as its argument: in this interpreter when
+    it has PyMuPDF, else in the Python 3.11 that Debian's package serves."""
     try:
         import fitz  # noqa: F401
         python = sys.executable
@@ -469,7 +467,14 @@ def pymupdf_page_texts(path):
         python = require_tool("python3.11")
     result = subprocess.run([python, "-c", script, str(path)], capture_output=True, text=True)
     assert result.returncode == 0, result.stderr
-    return result.stdout.split("\f")[:-1]
+    return result.stdout
+
+
+def pymupdf_page_texts(path):
+    """Every page's text as PyMuPDF reads it."""
+    script = ("import sys, fitz\n"
+              "for page in fitz.open(sys.argv[1]): print(page.get_text().replace('\\f', ' '), end='\\f')")
+    return run_pymupdf(script, path).split("\f")[:-1]
 
 
 def test_many_pages_on_worker_threads():

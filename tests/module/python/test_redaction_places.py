@@ -4,13 +4,12 @@ and every earlier revision of it (the file cut after each %%EOF) with our own ex
 and pdftotext."""
 import re
 import subprocess
-import sys
 
 import pytest
 
 from conftest import HELVETICA, build_pdf
 from korvane_core import Document
-from test_redaction import pymupdf_page_texts, require_tool
+from test_redaction import pymupdf_page_texts, require_tool, run_pymupdf
 
 # Display coordinates of the page (612 x 792): the rectangle covers y 300 to 500 from the top,
 # the band where each case draws its secret; KEEPWORD stays at y 72 and OTHERPAGE on page 1.
@@ -149,19 +148,11 @@ def revision_prefixes(data):
 
 
 def pymupdf_words(path):
-    """(word, (x0, top, x1, bottom)) of page 0 as PyMuPDF reads it (in the Python 3.11 that
-    Debian's package serves when this interpreter has no PyMuPDF)."""
+    """(word, (x0, top, x1, bottom)) of page 0 as PyMuPDF reads it."""
     script = ("import sys, fitz\n"
               "doc = fitz.open(sys.argv[1])\n"
               "for w in doc[0].get_text('words'): print(*w[:5], sep='\\t')")
-    try:
-        import fitz  # noqa: F401
-        python = sys.executable
-    except ImportError:
-        python = require_tool("python3.11")
-    run = subprocess.run([python, "-c", script, str(path)], capture_output=True, text=True)
-    assert run.returncode == 0, run.stderr
-    rows = [line.split("\t") for line in run.stdout.splitlines()]
+    rows = [line.split("\t") for line in run_pymupdf(script, path).splitlines()]
     return [(row[4], tuple(float(v) for v in row[:4])) for row in rows]
 
 
