@@ -484,6 +484,10 @@ TEST(ContentRewriter, FormsDrawnAgainEndWhereReadersEnd) {
       {"a pair, nothing removed", "/Outer Do", "", nowhere, {}, {6, 8}},
       {"a pair drawn in and out of the zone", "/Outer Do q 1 0 0 1 500 0 cm /Outer Do Q", "",
        at_origin, {{6, removed + " /KvRedacted0 Do\n"}, {8, ""}}, {6, 8}},
+      // The copy of Inner made for the placement outside is drawn by nothing and goes; the
+      // copies after it keep their names.
+      {"a pair drawn out of and then in the zone", "q 1 0 0 1 500 0 cm /Outer Do Q /Outer Do",
+       text, at_origin, {{6, removed + " /KvRedacted1 Do\n"}, {8, removed}}, {6, 8}},
   };
   for (const auto& c : cases) {
     // Outer (6) draws Inner (8), which draws Outer again under a name of its own resources.
@@ -505,6 +509,12 @@ TEST(ContentRewriter, FormsDrawnAgainEndWhereReadersEnd) {
     EXPECT_EQ(copies, c.copies) << c.name;
     EXPECT_EQ(page.form_copies.kept, c.kept) << c.name;
     EXPECT_EQ(page.form_copies.top_draws.size(), c.copies.empty() ? 0u : 1u) << c.name;
+    for (size_t i = 0; i < page.form_copies.copies.size(); ++i) {
+      for (const auto& [name, index] : page.form_copies.copies[i].draws) {
+        EXPECT_LT(index, i) << c.name;  // drawn copies come first
+        if (index < i) EXPECT_EQ(page.form_copies.copies[index].original, 8) << c.name;
+      }
+    }
   }
 }
 
