@@ -605,16 +605,15 @@ class StreamRewriter {
   bool draw_form() {
     std::string key;
     const KorFormXObject* form = nullptr;
-    int drawn_again_id = 0;
+    int drawn_again = 0;
     if (last_is(Token::kName)) {
       key = resource_key(back().name);
       // Its text was never read, so no glyph of it could be hit or kept.
       if (scope_.too_deep != nullptr && scope_.too_deep->count(key) != 0) throw_too_deep();
-      form = scope_.find(key, drawn_again_id);
+      form = scope_.find(key, drawn_again);
     }
     const bool has_content = form != nullptr && form->content && !form->content->empty();
-    if (has_content) drawn_again_id = form->obj_id;
-    if (const StreamRewriter* level = level_of(drawn_again_id)) {
+    if (const StreamRewriter* level = level_of(has_content ? form->obj_id : drawn_again)) {
       cycle_depth_ = std::min(cycle_depth_, level->depth_);
       return false;
     }
