@@ -181,6 +181,9 @@ PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
   std::vector<std::pair<std::string, std::string>> own_resources;  // name, form resources
   for (const auto& [name, id] : parse_resource_refs(xobjects)) {
     if (visited.count(id) != 0) {
+      // Kept with the form along every path that reaches it, so it is counted as an entry.
+      if (collection.budget == 0) break;
+      --collection.budget;
       drawn_again.emplace(name, id);
       continue;
     }
