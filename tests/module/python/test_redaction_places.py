@@ -191,9 +191,10 @@ def qpdf_report(path):
 
 def check_every_revision(tmp_path, source, out, rect, gone, kept):
     """Every revision cut from out, read by qpdf (no problem the source lacks), by our
-    get_text_plain and get_dict, by PyMuPDF and by pdftotext: no word holding one of gone lies
-    in rect, none is in any plain text but where kept says so; the last revision shows each
-    word of kept (word: count of its places outside rect) exactly there."""
+    get_dict and get_text_plain, by PyMuPDF and by pdftotext, words and plain text: no word
+    holding one of gone lies in rect, and each shows only as often as kept says (word: its
+    places outside rect), and that in the last revision only; the last revision shows each
+    word of kept exactly there."""
     source_path = tmp_path / "source.pdf"
     source_path.write_bytes(source)
     baseline = qpdf_report(source_path)
@@ -205,18 +206,20 @@ def check_every_revision(tmp_path, source, out, rect, gone, kept):
         code, problems = qpdf_report(path)
         assert code == baseline[0] and problems <= baseline[1], (i, problems)
         last = i == len(prefixes) - 1
+        expected = {word: kept.get(word, 0) if last else 0 for word in gone}
         for reader, words in reader_words(path).items():
             where = f"{reader}, revision {i}"
-            assert not [w for w, box in words if inside(box, rect) and any(g in w for g in gone)], \
-                (where, words)
+            for word in gone:
+                found = [box for w, box in words if word in w]
+                assert not [box for box in found if inside(box, rect)], (where, word, words)
+                assert len(found) == expected[word], (where, word, words)
             if last:
                 for word, places in kept.items():
                     assert len([w for w, box in words if word in w and not inside(box, rect)]) \
                         == places, (where, word, words)
         for reader, pages in reader_pages(path).items():
             for word in gone:
-                assert pages[0].count(word) == (kept.get(word, 0) if last else 0), \
-                    (reader, i, word, pages[0])
+                assert pages[0].count(word) == expected[word], (reader, i, word, pages[0])
 
 
 @pytest.mark.parametrize("name", sorted(CASES))
