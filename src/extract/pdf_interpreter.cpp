@@ -17,6 +17,7 @@
 #include "fonts/color_conversion.h"
 #include "fonts/base_encodings.h"
 #include "fonts/color_space.h"
+#include "fonts/display_matrix.h"
 #include "fonts/font_limits.h"
 #include "fonts/font_subset_prefix.h"
 #include "pdf/dict_text.h"
@@ -345,6 +346,18 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
   multiply_matrix(form.matrix, gs.ctm, ctm);
   std::copy(ctm, ctm + 6, inner.gs.ctm);
   set_initial_clip(inner.gs, res.page_clip, gs.has_clip ? &gs.clip : nullptr);
+  if (form.has_bbox) {
+    // The form's box clips what it draws, its text as its paint.
+    const Rect box = transform_rect(
+        Rect{form.bbox[0], form.bbox[1], form.bbox[2], form.bbox[3]},
+        DisplayMatrix{ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]});
+    if (inner.gs.has_clip) {
+      narrow(inner.gs.clip, box);
+    } else {
+      inner.gs.clip = box;
+      inner.gs.has_clip = true;
+    }
+  }
   inner.gs.fill_color = gs.fill_color;
   inner.gs.stroke_color = gs.stroke_color;
   inner.gs.fill_space = gs.fill_space;

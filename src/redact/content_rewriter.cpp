@@ -63,16 +63,21 @@ struct FontScope {
   const KorExtract::PageFontCodeBytesMap* code_bytes = nullptr;
   const KorExtract::PageFontCodespaceMap* codespaces = nullptr;
   const KorExtract::PageFontVerticalMetricsMap* vmetrics = nullptr;
+  const KorExtract::PageFontInkBoxes* ink_boxes = nullptr;
   const FontScope* outer = nullptr;
 
   KorRedactFontMetrics metrics(const std::string& name) const {
     const auto* width_map = find(&FontScope::widths, name);
     const int* code_bytes_entry = find(&FontScope::code_bytes, name);
     const auto* ranges = find(&FontScope::codespaces, name);
-    return redact_font_metrics(width_map != nullptr ? width_map->get() : nullptr,
-                               code_bytes_entry != nullptr ? *code_bytes_entry : 0,
-                               ranges != nullptr ? ranges->get() : nullptr,
-                               find(&FontScope::vmetrics, name));
+    KorRedactFontMetrics font =
+        redact_font_metrics(width_map != nullptr ? width_map->get() : nullptr,
+                            code_bytes_entry != nullptr ? *code_bytes_entry : 0,
+                            ranges != nullptr ? ranges->get() : nullptr,
+                            find(&FontScope::vmetrics, name));
+    const auto* ink = find(&FontScope::ink_boxes, name);
+    font.ink = ink != nullptr ? ink->get() : nullptr;
+    return font;
   }
 
  private:
@@ -108,6 +113,7 @@ struct RewriteCall {
   // Copies made for a cycle whose stream was then drawn as it is: forms_out holds copies that
   // nothing draws.
   bool undrawn_copies = false;
+  KorExtract::InkBoxReader ink_boxes{};  // the glyph ink boxes the page and its forms read
   // By form object (0 the page) and name; each read and stripped once per call.
   std::map<std::pair<int, std::string>, StrippedList> lists{};
 };
@@ -410,7 +416,8 @@ class StreamRewriter {
                                      render_mode_ == 5 || render_mode_ == 6)) {
       patterns_.at(stroke_pattern_).everywhere = true;
     }
-    if (hit_test_string(bytes.data(), bytes.size(), text_, font(), ctm_, area_, writer)) {
+    if (hit_test_string(bytes.data(), bytes.size(), text_, font(), ctm_, area_, writer,
+                        &call_.ink_boxes)) {
       note_removal();
       if (clips()) clip_lost_glyphs_ = true;
     }
@@ -661,8 +668,9 @@ class StreamRewriter {
       throw std::runtime_error("redaction: the page draws too many form placements");
     }
     --call_.placements_left;
-    const FontScope child_fonts{form.font_widths.get(), form.font_code_bytes.get(),
-                                form.font_codespaces.get(), form.font_vmetrics.get(), &fonts_};
+    const FontScope child_fonts{form.font_widths.get(),     form.font_code_bytes.get(),
+                                form.font_codespaces.get(), form.font_vmetrics.get(),
+                                form.font_ink_boxes.get(),  &fonts_};
     const FormScope child_scope{form.nested.get(), &scope_, form.forms_too_deep.get(),
                                 form.forms_drawn_again.get()};
     // Each placement starts from the stream as it is: a placement outside every zone, or on
@@ -1171,7 +1179,8 @@ std::string redact_content_stream(const uint8_t* content, size_t size,
                                   const RedactStreamInputs& in, KorRedactedForms& forms_out) {
   if (size == 0) return {};
   RewriteCall call{forms_out, in.property_lists, in.paint_resources};
-  const FontScope fonts{&in.widths, &in.code_bytes, &in.codespaces, &in.vmetrics, nullptr};
+  const FontScope fonts{&in.widths,   &in.code_bytes, &in.codespaces,
+                        &in.vmetrics, in.ink_boxes,   nullptr};
   const FormScope scope{in.forms, nullptr};
   KorRedactArea area;
   area.zones = in.zones;
