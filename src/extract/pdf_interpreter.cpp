@@ -773,27 +773,23 @@ void push_operand(InterpreterState& st, ContentOperand&& operand) {
 }
 
 void run_content(const std::vector<uint8_t>& content, InterpreterState& st, const Resources& res) {
-  const char* begin = reinterpret_cast<const char*>(content.data());
-  const char* end = begin + content.size();
-  const size_t size = content.size();
-  size_t pos = 0;
+  ContentLexer lexer(content);
   ContentOperand operand;
-  std::string_view keyword;
-  while (true) {
-    skip_whitespace_and_comments(begin, end, pos);
-    if (pos >= size) break;
-    lend_spare_buffers(st, content[pos], operand);
-    if (read_operand(content, pos, operand)) {
-      push_operand(st, std::move(operand));
+  for (;;) {
+    const ContentToken token = lexer.next();
+    if (token.kind == ContentTokenKind::kEnd) break;
+    if (token.is_operand()) {
+      lend_spare_buffers(st, content[token.begin], operand);
+      // A dictionary that never closes takes the rest of the content.
+      if (read_operand(lexer, token, operand)) push_operand(st, std::move(operand));
       continue;
     }
-    if (pos >= size) break;
-    // A stray delimiter is skipped alone; the operands stay.
-    if (!read_operator_keyword(content, pos, keyword)) continue;
-    if (keyword == "BI") {
-      skip_inline_image(content, pos);
-    } else {
-      execute(st, res, keyword);
+    // A stray delimiter is passed over; the operands stay. The data of an inline image is
+    // read over with it.
+    if (token.kind == ContentTokenKind::kKeyword) {
+      execute(st, res, lexer.text(token));
+    } else if (token.kind != ContentTokenKind::kInlineImage) {
+      continue;
     }
     clear_operands(st);
   }

@@ -236,56 +236,6 @@ class TjArrayWriter : public TjSegmentSink {
   bool kept_any_ = false;
 };
 
-// End (one past the I) of an inline image whose BI keyword ends at pos: through the first EI
-// after ID that stands alone (white space before it, white space or a delimiter after it, and
-// then printable text or the end), else the end of the data.
-size_t inline_image_end(const uint8_t* data, size_t size, size_t pos) {
-  size_t scan = pos;
-  bool found_id = false;
-  Token skipped;
-  while (scan < size) {
-    const uint8_t c = data[scan];
-    if (is_rewriter_space(c)) {
-      ++scan;
-      continue;
-    }
-    if (c == '%') {
-      while (scan < size && data[scan] != '\r' && data[scan] != '\n') ++scan;
-      continue;
-    }
-    if (c == 'I' && scan + 1 < size && data[scan + 1] == 'D' &&
-        (is_rewriter_space(data[scan - 1]) || is_pdf_delimiter(data[scan - 1])) &&
-        (scan + 2 == size || is_rewriter_space(data[scan + 2]) ||
-         is_pdf_delimiter(data[scan + 2]))) {
-      scan += 2;
-      found_id = true;
-      break;
-    }
-    const size_t next = next_content_token(data, scan, size, skipped);
-    scan = next > scan ? next : scan + 1;
-  }
-  if (!found_id) return size;
-  if (scan + 1 < size && data[scan] == '\r' && data[scan + 1] == '\n') {
-    scan += 2;
-  } else if (scan < size && is_rewriter_space(data[scan])) {
-    ++scan;
-  }
-  for (size_t i = scan; i + 1 < size; ++i) {
-    const void* e = std::memchr(data + i, 'E', size - 1 - i);
-    if (e == nullptr) break;
-    i = static_cast<size_t>(static_cast<const uint8_t*>(e) - data);
-    if (data[i + 1] != 'I') continue;
-    if (i + 2 == size) return size;
-    if (!is_rewriter_space(data[i - 1])) continue;
-    // EI running on into a letter is image data: ASCII85 lines begin with such runs.
-    if (!is_rewriter_space(data[i + 2]) && !is_pdf_delimiter(data[i + 2])) continue;
-    size_t j = i + 2;
-    while (j < size && is_rewriter_space(data[j])) ++j;
-    if (j == size || (data[j] >= 32 && data[j] <= 127)) return i + 2;
-  }
-  return size;
-}
-
 // A tiling pattern a stream paints with: the areas painted (page space), and where its name
 // stands in the stream's output.
 struct PatternUse {
@@ -341,10 +291,11 @@ class StreamRewriter {
       }
       const Op op = op_of(token.keyword);
       if (op == Op::BI) {
+        // The token is the whole image, through its EI: copied as it stands, with a line end
+        // after it so that the next token written does not run on from "EI".
         if (!fill_pattern_.empty()) paint_with(fill_pattern_, unit_square());
-        const size_t image_end = inline_image_end(data, size, pos);
-        out_.append(reinterpret_cast<const char*>(data + start), image_end - start);
-        pos = image_end;
+        out_.append(reinterpret_cast<const char*>(data + start), pos - start);
+        out_.push_back('\n');
       } else {
         operator_(op, token.keyword);
       }
