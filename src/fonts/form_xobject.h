@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -44,6 +45,10 @@ struct KorFormXObject : FormResourceMaps {
   // The names of forms its resources name that lie past the depth bound (kMaxFormDepth): left
   // out of nested, so a reader that must not pass over their text can tell. Null when none.
   std::shared_ptr<const std::set<std::string>> forms_too_deep;
+  // The names of forms its resources name that are being drawn where it is (itself, or a form
+  // that draws it), with their object numbers: left out of nested, as readers draw nothing
+  // there. Null when none.
+  std::shared_ptr<const std::map<std::string, int32_t>> forms_drawn_again;
   bool hidden = false;  // its /OC names optional content that is off: it draws nothing
   // The marked-content property names of its resources that hide what they enclose; null
   // when none do.

@@ -167,10 +167,12 @@ void collect_nested(KorPdfDocument& doc, const std::string& resources, KorFormXO
 // One level at a time: every form of this dictionary is made before any of them collects its
 // nested forms, so a deep or wide subtree cannot spend the budget that the forms next to it
 // need to appear at all.
-// too_deep receives the names of the forms left out for the depth bound.
+// too_deep receives the names of the forms left out for the depth bound, drawn_again those of
+// the forms being drawn already.
 PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
                            const FormResourceMaps& parent, std::set<int>& visited,
-                           Collection& collection, std::set<std::string>& too_deep) {
+                           Collection& collection, std::set<std::string>& too_deep,
+                           std::map<std::string, int32_t>& drawn_again) {
   PageFormXObjectMap result;
   if (resources.empty()) return result;
   const bool at_depth_bound = visited.size() >= static_cast<size_t>(kMaxFormDepth);
@@ -178,7 +180,13 @@ PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
   if (xobjects.empty()) return result;
   std::vector<std::pair<std::string, std::string>> own_resources;  // name, form resources
   for (const auto& [name, id] : parse_resource_refs(xobjects)) {
-    if (visited.count(id) != 0) continue;
+    if (visited.count(id) != 0) {
+      // Kept with the form along every path that reaches it, so it is counted as an entry.
+      if (collection.budget == 0) break;
+      --collection.budget;
+      drawn_again.emplace(name, id);
+      continue;
+    }
     if (at_depth_bound) {
       if (is_kind(doc.read_obj_dict(id), ContentStreamKind::kForm)) too_deep.insert(name);
       continue;
@@ -203,10 +211,15 @@ PageFormXObjectMap collect(KorPdfDocument& doc, const std::string& resources,
 void collect_nested(KorPdfDocument& doc, const std::string& resources, KorFormXObject& form,
                     std::set<int>& visited, Collection& collection) {
   std::set<std::string> too_deep;
+  std::map<std::string, int32_t> drawn_again;
   form.nested = std::make_shared<const PageFormXObjectMap>(
-      collect(doc, resources, form, visited, collection, too_deep));
+      collect(doc, resources, form, visited, collection, too_deep, drawn_again));
   if (!too_deep.empty()) {
     form.forms_too_deep = std::make_shared<const std::set<std::string>>(std::move(too_deep));
+  }
+  if (!drawn_again.empty()) {
+    form.forms_drawn_again =
+        std::make_shared<const std::map<std::string, int32_t>>(std::move(drawn_again));
   }
 }
 
@@ -236,7 +249,8 @@ PageFormXObjectMap collect_form_xobjects(KorPdfDocument& doc, const std::string&
   Collection collection;
   collection.groups_off = groups_off(doc);
   std::set<std::string> too_deep;  // none: the page's own forms lie one level down
-  return collect(doc, resources, page_maps, visited, collection, too_deep);
+  std::map<std::string, int32_t> drawn_again;  // none: no form is drawn yet
+  return collect(doc, resources, page_maps, visited, collection, too_deep, drawn_again);
 }
 
 std::shared_ptr<const PageFormXObjectMap> KorPdfDocument::get_page_form_xobject_map(int page_index) {

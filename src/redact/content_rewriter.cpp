@@ -1,6 +1,7 @@
 #include "redact/content_rewriter.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -31,9 +32,21 @@ struct FormScope {
   const FormScope* outer = nullptr;
   // The stream's own forms left out of forms for the depth bound.
   const std::set<std::string>* too_deep = nullptr;
+  // The stream's own forms left out of forms as being drawn already, by object number.
+  const std::map<std::string, int32_t>* drawn_again = nullptr;
 
-  const KorFormXObject* find(const std::string& name) const {
+  // The form name draws, or in drawn_again_id the object number of the form being drawn
+  // already that it names (0: none).
+  const KorFormXObject* find(const std::string& name, int& drawn_again_id) const {
+    drawn_again_id = 0;
     for (const FormScope* s = this; s != nullptr; s = s->outer) {
+      if (s->drawn_again != nullptr) {
+        auto again = s->drawn_again->find(name);
+        if (again != s->drawn_again->end()) {
+          drawn_again_id = again->second;
+          return nullptr;
+        }
+      }
       if (s->forms == nullptr) continue;
       auto it = s->forms->find(name);
       if (it != s->forms->end()) return &it->second;
@@ -97,6 +110,9 @@ struct RewriteCall {
   size_t work_left = limits::kMaxRedactWorkBytes;
   size_t placements_left = KorExtract::limits::kMaxFormInvocationsPerPage;
   size_t copies_left = limits::kMaxRedactPropertyCopyBytes;
+  // Copies made for a cycle whose stream was then drawn as it is: forms_out holds copies that
+  // nothing draws.
+  bool undrawn_copies = false;
   KorExtract::InkBoxReader ink_boxes{};  // the glyph ink boxes the page and its forms read
   // By form object (0 the page) and name; each read and stripped once per call.
   std::map<std::pair<int, std::string>, StrippedList> lists{};
@@ -286,10 +302,9 @@ class StreamRewriter {
       count_ = 0;
       stack_items_ = 0;
     }
-    // Sequences never closed still name their lists.
-    for (const MarkedContent& m : marked_) {
-      if (!m.name.empty()) named_.insert(m.name);
-    }
+    // Readers end the sequences still open with the stream: those that lost glyphs lose their
+    // replacement text as if an EMC closed them here.
+    while (!marked_.empty()) end_marked_content();
     place_pattern_cells();
     return std::move(out_);
   }
@@ -439,27 +454,32 @@ class StreamRewriter {
     if (untracked_marked_ > 0) {
       --untracked_marked_;
     } else if (!marked_.empty()) {
-      MarkedContent& m = marked_.back();
-      if (m.lost_glyphs && m.operand_start != std::string::npos) {
-        const size_t operand_size = m.operand_end - m.operand_start;
-        if (m.name.empty()) {
-          std::string kept = without_replacement_text(m.dict);
-          if (kept.size() != m.dict.size()) {
-            kept.insert(kept.begin(), ' ');
-            replace_output(m.operand_start, operand_size, kept);
-          }
-        } else if (const StrippedList* list = stripped_list(m.name);
-                   list != nullptr && list->changed) {
-          spend_copy(list->text.size());
-          replace_output(m.operand_start, operand_size, list->text);
-          stripped_.emplace(list->form_id, m.name);
-          m.name.clear();
-        }
-      }
-      if (!m.name.empty()) named_.insert(m.name);
-      marked_.pop_back();
+      end_marked_content();
     }
     write_operator(kw);
+  }
+
+  // Ends the innermost sequence.
+  void end_marked_content() {
+    MarkedContent& m = marked_.back();
+    if (m.lost_glyphs && m.operand_start != std::string::npos) {
+      const size_t operand_size = m.operand_end - m.operand_start;
+      if (m.name.empty()) {
+        std::string kept = without_replacement_text(m.dict);
+        if (kept.size() != m.dict.size()) {
+          kept.insert(kept.begin(), ' ');
+          replace_output(m.operand_start, operand_size, kept);
+        }
+      } else if (const StrippedList* list = stripped_list(m.name);
+                 list != nullptr && list->changed) {
+        spend_copy(list->text.size());
+        replace_output(m.operand_start, operand_size, list->text);
+        stripped_.emplace(list->form_id, m.name);
+        m.name.clear();
+      }
+    }
+    if (!m.name.empty()) named_.insert(m.name);
+    marked_.pop_back();
   }
 
   void spend_copy(size_t bytes) {
@@ -526,26 +546,36 @@ class StreamRewriter {
 
   [[noreturn]] static void throw_too_deep() { throw std::runtime_error(forms_too_deep_reason()); }
 
-  // Whether form obj_id is this stream or one of the streams that draw it.
-  bool draws_itself(int obj_id) const {
-    if (obj_id <= 0) return false;
+  // The level that rewrites form obj_id when it is this stream or one of the streams that
+  // draw it; null otherwise.
+  const StreamRewriter* level_of(int obj_id) const {
+    if (obj_id <= 0) return nullptr;
     for (const StreamRewriter* level = this; level != nullptr; level = level->outer_) {
-      if (level->form_id_ == obj_id) return true;
+      if (level->form_id_ == obj_id) return level;
     }
-    return false;
+    return nullptr;
   }
+  bool draws_itself(int obj_id) const { return level_of(obj_id) != nullptr; }
 
-  void draw_form() {
+  // Do. False when the operator is left out: it draws a form that is already being drawn,
+  // where readers end the cycle and draw nothing. A copy that kept it would draw the original
+  // one level deeper, since the copy is another object, and give the removed text back.
+  bool draw_form() {
     std::string key;
     const KorFormXObject* form = nullptr;
+    int drawn_again = 0;
     if (last_is(Token::kName)) {
       key = resource_key(back().name);
       // Its text was never read, so no glyph of it could be hit or kept.
       if (scope_.too_deep != nullptr && scope_.too_deep->count(key) != 0) throw_too_deep();
-      form = scope_.find(key);
+      form = scope_.find(key, drawn_again);
     }
-    if (form != nullptr && form->content && !form->content->empty() &&
-        !draws_itself(form->obj_id)) {
+    const bool has_content = form != nullptr && form->content && !form->content->empty();
+    if (const StreamRewriter* level = level_of(has_content ? form->obj_id : drawn_again)) {
+      cycle_depth_ = std::min(cycle_depth_, level->depth_);
+      return false;
+    }
+    if (has_content) {
       const RedactMatrix form_matrix{form->matrix[0], form->matrix[1], form->matrix[2],
                                      form->matrix[3], form->matrix[4], form->matrix[5]};
       RedactMatrix child_ctm;
@@ -572,6 +602,7 @@ class StreamRewriter {
       if (!fill_pattern_.empty()) paint_with(fill_pattern_, box);
       if (!stroke_pattern_.empty()) paint_with(stroke_pattern_, box);
     }
+    return true;
   }
 
   // Rewrites a stream that this one draws (a form placed, a soft mask's group, a pattern's
@@ -591,7 +622,8 @@ class StreamRewriter {
     const FontScope child_fonts{form.font_widths.get(),     form.font_code_bytes.get(),
                                 form.font_codespaces.get(), form.font_vmetrics.get(),
                                 form.font_ink_boxes.get(),  &fonts_};
-    const FormScope child_scope{form.nested.get(), &scope_, form.forms_too_deep.get()};
+    const FormScope child_scope{form.nested.get(), &scope_, form.forms_too_deep.get(),
+                                form.forms_drawn_again.get()};
     // Each placement starts from the stream as it is: a placement outside every zone, or on
     // another page, keeps drawing the original.
     const std::vector<uint8_t>& input = *form.content;
@@ -600,14 +632,29 @@ class StreamRewriter {
     if (inherits_font) child.inherit_font(text_);
     std::string result = child.run(input.data(), input.size());
     named_.insert(child.named().begin(), child.named().end());
-    if (!child.removed_any() || form.obj_id <= 0) {
+    // The stream draws this one, or one that draws it, again (left out in its text): once a
+    // copy of that one is drawn, this stream must be a copy too, or its original would draw
+    // the original of that one.
+    const bool on_cycle = child.cycle_depth_ <= depth_;
+    if ((!child.removed_any() && !on_cycle) || form.obj_id <= 0) {
       if (form.obj_id > 0) call_.forms_out.kept.insert(form.obj_id);
+      // The copies on cycles below it are drawn by no copy: their originals are.
+      call_.forms_out.kept.insert(child.cycle_originals_.begin(), child.cycle_originals_.end());
+      if (!child.cycle_originals_.empty()) call_.undrawn_copies = true;
       // The original is drawn: its sequences name their lists as they did.
       for (const auto& [level, name] : child.stripped()) named_.insert(name);
       return std::nullopt;
     }
-    stripped_.insert(child.stripped().begin(), child.stripped().end());
-    note_removal();
+    if (child.removed_any()) {
+      // Every stream that draws this one is a copy now, those the cycles return to included.
+      stripped_.insert(child.stripped().begin(), child.stripped().end());
+      note_removal();
+    } else {
+      // A copy only for the cycle: drawn when the stream it returns to is a copy.
+      cycle_depth_ = std::min(cycle_depth_, child.cycle_depth_);
+      cycle_originals_.insert(child.cycle_originals_.begin(), child.cycle_originals_.end());
+      cycle_originals_.insert(form.obj_id);
+    }
     KorRedactedForm copy{form.obj_id, std::vector<uint8_t>(result.begin(), result.end()),
                          std::move(child.draws()), kind, {}, {}};
     if (mask != nullptr) {
@@ -836,7 +883,7 @@ class StreamRewriter {
       case Op::gs: set_graphics_state(); break;
       case Op::q: save_state(); break;
       case Op::Q: restore_state(); break;
-      case Op::Do: draw_form(); break;
+      case Op::Do: if (!draw_form()) return; break;
       case Op::PathPoint: path_points(1); break;
       case Op::PathCurve3: path_points(3); break;
       case Op::PathCurve2: path_points(2); break;
@@ -1046,6 +1093,11 @@ class StreamRewriter {
   bool font_known_ = false;
   KorRedactWriter out_;
   bool removed_any_ = false;
+  // The smallest depth of a stream that this one's text, or that of a copy it draws, leaves
+  // out a drawing of because it is being drawn already; and the originals of the copies made
+  // only for such cycles, which are drawn when a copy of that stream is.
+  int cycle_depth_ = INT_MAX;
+  std::set<int> cycle_originals_;
   KorRedactDrawnCopies draws_;
   struct MarkedContent {
     // The properties operand in the output (its leading space included), when it may hold
@@ -1091,6 +1143,7 @@ std::string redact_content_stream(const uint8_t* content, size_t size,
     forms_out.stripped_lists.insert(KorStrippedList{-1, form, name});
   }
   forms_out.named_lists.insert(rewriter.named().begin(), rewriter.named().end());
+  if (call.undrawn_copies) forms_out.drop_undrawn();
   return out;
 }
 

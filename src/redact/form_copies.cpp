@@ -96,6 +96,33 @@ size_t KorRedactedForms::add(KorRedactedForm copy) {
   return copies.size() - 1;
 }
 
+void KorRedactedForms::drop_undrawn() {
+  std::vector<bool> drawn(copies.size(), false);
+  std::vector<size_t> next;
+  for (const auto& [name, index] : top_draws) next.push_back(index);
+  while (!next.empty()) {
+    const size_t index = next.back();
+    next.pop_back();
+    if (drawn.at(index)) continue;
+    drawn[index] = true;
+    for (const auto& [name, inner] : copies[index].draws) next.push_back(inner);
+  }
+  std::vector<size_t> moved_to(copies.size(), 0);
+  std::vector<KorRedactedForm> kept_copies;
+  by_hash.clear();
+  for (size_t i = 0; i < copies.size(); ++i) {
+    if (!drawn[i]) continue;
+    moved_to[i] = kept_copies.size();
+    by_hash.emplace(copy_hash(copies[i]), kept_copies.size());
+    kept_copies.push_back(std::move(copies[i]));
+  }
+  for (KorRedactedForm& copy : kept_copies) {
+    for (auto& [name, index] : copy.draws) index = moved_to[index];
+  }
+  for (auto& [name, index] : top_draws) index = moved_to[index];
+  copies = std::move(kept_copies);
+}
+
 std::string KorRedactedForms::name_of(size_t index) {
   return "KvRedacted" + std::to_string(index);
 }

@@ -62,6 +62,9 @@ struct KorRedactedForms {
 
   // Index of an identical copy already held, else of the copy added.
   size_t add(KorRedactedForm copy);
+  // Leaves out the copies that top_draws does not lead to; the others keep their order and
+  // their names, under new indices.
+  void drop_undrawn();
   // The resource name a stream draws copy index by; unique among the copies of one call.
   static std::string name_of(size_t index);
 };

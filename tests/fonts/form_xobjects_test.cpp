@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,11 +32,13 @@ const KorFormXObject& entry(const FormMap& map, const std::string& name) {
   return it == map->end() ? none : it->second;
 }
 
+// Forms over the whole tree, and the names of forms being drawn already.
 size_t count_entries(const PageFormXObjectMap& map) {
   size_t n = map.size();
   for (const auto& kv : map) {
     EXPECT_TRUE(kv.second.nested);
     if (kv.second.nested) n += count_entries(*kv.second.nested);
+    if (kv.second.forms_drawn_again) n += kv.second.forms_drawn_again->size();
   }
   return n;
 }
@@ -221,6 +224,11 @@ TEST(FormXObjects, NestingAndCycles) {
   const KorFormXObject& b = entry(a.nested, "B");
   ASSERT_TRUE(b.nested);
   EXPECT_TRUE(b.nested->empty());
+  // Left out as being drawn already, by name, so that a reader can tell them from names that
+  // draw nothing.
+  EXPECT_FALSE(a.forms_drawn_again);
+  ASSERT_TRUE(b.forms_drawn_again);
+  EXPECT_EQ(*b.forms_drawn_again, (std::map<std::string, int32_t>{{"A", 11}, {"Self", 12}}));
 }
 
 TEST(FormXObjects, DepthAndEntriesAreBounded) {
@@ -241,6 +249,7 @@ TEST(FormXObjects, DepthAndEntriesAreBounded) {
 
   // Fourteen forms without resources re-name one another at every level: far more orderings
   // than fit, so the budget ends the collection, and every form of the page is still there.
+  // The names of the forms each one is drawn inside count against the budget as well.
   std::vector<FixtureObject> siblings;
   std::string names;
   for (int i = 0; i < 14; ++i) {

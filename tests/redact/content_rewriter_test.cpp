@@ -163,6 +163,15 @@ TEST(ContentRewriter, ActualTextOfRemovedGlyphsGoes) {
       {"keys only as values or nested stay", "/Span <</S /Alt /D <</E (y)>> /Alt (x)>> BDC "
        "BT /F1 10 Tf (A) Tj ET EMC", {kEverything},
        " /Span <</S /Alt /D <</E (y)>> >> BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n"},
+      // Readers end a sequence that has no EMC of its own where the stream ends.
+      {"the stream ends first", "BT /F1 10 Tf /Span <</ActualText (AB)>> BDC (AB) Tj ET",
+       {kEverything}, "BT\n /F1 10 Tf\n /Span <<>> BDC\n[-1000] TJ\nET\n"},
+      {"only the inner sequence closed", "/Span <</ActualText (AB)>> BDC /P BMC "
+       "BT /F1 10 Tf (AB) Tj ET EMC", {kEverything},
+       " /Span <<>> BDC\n /P BMC\nBT\n /F1 10 Tf\n[-1000] TJ\nET\n EMC\n"},
+      {"the stream ends first, nothing removed",
+       "/Span <</ActualText (AB)>> BDC BT /F1 10 Tf (AB) Tj ET", {},
+       " /Span <</ActualText (AB)>> BDC\nBT\n /F1 10 Tf\n[<4142>] TJ\nET\n"},
   };
   for (const auto& c : cases) {
     Page page;
@@ -175,6 +184,13 @@ TEST(ContentRewriter, ActualTextOfRemovedGlyphsGoes) {
   page.forms = forms;
   EXPECT_EQ(page.rewrite("/Span <</ActualText (A)>> BDC /F Do EMC", {kEverything}),
             " /Span <<>> BDC\n /KvRedacted0 Do\n EMC\n");
+  // A form's sequence ends with the form.
+  Page open_in_form;
+  auto unclosed = std::make_shared<PageFormXObjectMap>();
+  (*unclosed)["F"] = form("/Span <</ActualText (A)>> BDC BT /F1 10 Tf (A) Tj ET", 4);
+  open_in_form.forms = unclosed;
+  open_in_form.rewrite("/F Do", {kEverything});
+  EXPECT_EQ(open_in_form.form_text(4), " /Span <<>> BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n");
 }
 
 // Property lists by resource name, as the page and its forms would give them.
@@ -217,6 +233,9 @@ TEST(ContentRewriter, NamedPropertyListsLoseReplacementTextInline) {
       {"outer sequence of a removal", "/Span /P1 BDC /Span /P2 BDC BT /F1 10 Tf (A) Tj ET EMC EMC",
        {kEverything},
        " /Span << /MCID 3>> BDC\n /Span /P2 BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n EMC\n"},
+      {"the stream ends first", "/Span /P1 BDC /Span /P2 BDC BT /F1 10 Tf (A) Tj ET EMC",
+       {kEverything},
+       " /Span << /MCID 3>> BDC\n /Span /P2 BDC\nBT\n /F1 10 Tf\n[-500] TJ\nET\n EMC\n"},
   };
   for (const auto& c : cases) {
     Page page;
@@ -445,21 +464,65 @@ TEST(ContentRewriter, NestedFormsAsDeepAsExtractionReads) {
   }
 }
 
-// A form drawn inside itself is not drawn again (nor by extraction): one copy, which still
-// names the original.
-TEST(ContentRewriter, SelfDrawingFormStops) {
-  Page page;
-  auto forms = std::make_shared<PageFormXObjectMap>();
-  (*forms)["Me"] = form("BT /F1 10 Tf (A) Tj ET /Me Do", 5);
-  // Outer draws Inner, which draws Outer.
-  (*forms)["Outer"] = form("BT /F1 10 Tf (B) Tj ET /Inner Do", 6);
-  (*forms)["Inner"] = form("BT /F1 10 Tf (C) Tj ET /Outer Do", 8);
-  page.forms = forms;
-  page.rewrite("/Me Do /Outer Do", {kEverything});
-  EXPECT_EQ(page.form_text(5), "BT\n /F1 10 Tf\n[-500] TJ\nET\n /Me Do\n");
-  EXPECT_EQ(page.form_text(8), "BT\n /F1 10 Tf\n[-500] TJ\nET\n /Outer Do\n");
-  EXPECT_EQ(page.form_text(6), "BT\n /F1 10 Tf\n[-500] TJ\nET\n /KvRedacted1 Do\n");
-  EXPECT_TRUE(page.form_copies.kept.empty());
+// A form drawn inside itself is not drawn again, by readers or by extraction. Its copy leaves
+// that Do out: kept, it would draw the original, which is another object, one level deeper. A
+// form on the cycle is a copy whenever the form the cycle returns to is one, removals or not.
+TEST(ContentRewriter, FormsDrawnAgainEndWhereReadersEnd) {
+  const std::string text = "BT /F1 10 Tf (A) Tj ET";
+  const std::string removed = "BT\n /F1 10 Tf\n[-500] TJ\nET\n";
+  const KorRedactZone nowhere{100, 100, 200, 200};
+  const KorRedactZone at_origin{-1, -5, 20, 20};
+  const struct {
+    const char* name;
+    std::string page;
+    std::string inner;  // what Inner shows before it draws Outer again
+    KorRedactZone zone;
+    std::map<int, std::string> copies;  // by original
+    std::set<int> kept;
+  } cases[] = {
+      {"itself", "/Me Do", "", kEverything, {{5, removed}}, {}},
+      {"itself, nothing removed", "/Me Do", "", nowhere, {}, {5}},
+      {"itself, drawn in and out of the zone", "/Me Do q 1 0 0 1 500 0 cm /Me Do Q", "",
+       at_origin, {{5, removed}}, {5}},
+      {"a pair", "/Outer Do", text, kEverything,
+       {{6, removed + " /KvRedacted0 Do\n"}, {8, removed}}, {}},
+      {"a pair whose inner form loses nothing", "/Outer Do", "", kEverything,
+       {{6, removed + " /KvRedacted0 Do\n"}, {8, ""}}, {}},
+      {"a pair, nothing removed", "/Outer Do", "", nowhere, {}, {6, 8}},
+      {"a pair drawn in and out of the zone", "/Outer Do q 1 0 0 1 500 0 cm /Outer Do Q", "",
+       at_origin, {{6, removed + " /KvRedacted0 Do\n"}, {8, ""}}, {6, 8}},
+      // The copy of Inner made for the placement outside is drawn by nothing and goes; the
+      // copies after it keep their names.
+      {"a pair drawn out of and then in the zone", "q 1 0 0 1 500 0 cm /Outer Do Q /Outer Do",
+       text, at_origin, {{6, removed + " /KvRedacted1 Do\n"}, {8, removed}}, {6, 8}},
+  };
+  for (const auto& c : cases) {
+    // Outer (6) draws Inner (8), which draws Outer again under a name of its own resources.
+    auto inner = form(c.inner + " /Back Do", 8);
+    inner.forms_drawn_again = std::make_shared<const std::map<std::string, int32_t>>(
+        std::map<std::string, int32_t>{{"Back", 6}});
+    auto nested = std::make_shared<PageFormXObjectMap>();
+    (*nested)["Inner"] = inner;
+    auto forms = std::make_shared<PageFormXObjectMap>();
+    (*forms)["Outer"] = form(text + " /Inner Do", 6, nested);
+    (*forms)["Me"] = form(text + " /Me Do", 5);
+    Page page;
+    page.forms = forms;
+    page.rewrite(c.page, {c.zone});
+    std::map<int, std::string> copies;
+    for (const auto& copy : page.form_copies.copies) {
+      copies[copy.original] = std::string(copy.content.begin(), copy.content.end());
+    }
+    EXPECT_EQ(copies, c.copies) << c.name;
+    EXPECT_EQ(page.form_copies.kept, c.kept) << c.name;
+    EXPECT_EQ(page.form_copies.top_draws.size(), c.copies.empty() ? 0u : 1u) << c.name;
+    for (size_t i = 0; i < page.form_copies.copies.size(); ++i) {
+      for (const auto& [name, index] : page.form_copies.copies[i].draws) {
+        EXPECT_LT(index, i) << c.name;  // drawn copies come first
+        if (index < i) EXPECT_EQ(page.form_copies.copies[index].original, 8) << c.name;
+      }
+    }
+  }
 }
 
 // A form drawn again and again cannot multiply the work without end.

@@ -118,6 +118,57 @@ TEST(FormCopies, NestedCopyIsNamedByItsDrawer) {
   EXPECT_EQ(outer_dict.find("/Filter"), std::string::npos);
 }
 
+// Form 20 draws FORMSECRET at y 700 and then itself 30 points lower, or form 21, which draws
+// form 20 30 points lower: readers end the cycle there, so each placement shows the word once.
+// The page draws form 20 at y 700 and, when twice, 400 points lower as well.
+std::shared_ptr<KorExtract::KorPdfDocument> cycle_doc(bool pair, bool twice) {
+  const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 600 800] /Resources << "
+                           "/Font << /F1 10 0 R >> /XObject << ";
+  const std::string secret = "BT /F1 12 Tf 100 700 Td (FORMSECRET) Tj ET ";
+  const std::string page = twice ? "/Fm Do q 1 0 0 1 0 -400 cm /Fm Do Q" : "/Fm Do";
+  std::vector<korvane_test::FixtureObject> objects{
+      {10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+      {30, "", true, page + " BT /F1 12 Tf 100 100 Td (PAGE) Tj ET"}};
+  if (pair) {
+    objects.push_back({20, form + "/Next 21 0 R >> >>", true, secret + "/Next Do"});
+    objects.push_back({21, form + "/Back 20 0 R >> >>", true, "q 1 0 0 1 0 -30 cm /Back Do Q"});
+  } else {
+    objects.push_back({20, form + "/Self 20 0 R >> >>", true,
+                       secret + "q 1 0 0 1 0 -30 cm /Self Do Q"});
+  }
+  return korvane_test::pages_doc(
+      {"/MediaBox [0 0 600 800] /Resources << /Font << /F1 10 0 R >> /XObject << /Fm 20 0 R >> "
+       ">> /Contents 30 0 R"},
+      objects);
+}
+
+// A copy of a form that draws itself draws neither the original nor itself again: the word
+// removed at y 700 does not come back at y 670, under the same zone.
+TEST(FormCopies, FormsDrawingThemselvesShowNothingRemovedAgain) {
+  const std::array<float, 4> around_700{0, 60, 600, 200};  // user space y 600 to 740
+  for (const bool pair : {false, true}) {
+    for (const bool twice : {false, true}) {
+      const std::string name = std::string(pair ? "pair" : "itself") + (twice ? ", twice" : "");
+      auto doc = cycle_doc(pair, twice);
+      ASSERT_TRUE(doc) << name;
+      EXPECT_EQ(count(page_text(doc, 0), "FORMSECRET"), twice ? 2u : 1u) << name;
+      const std::vector<uint8_t> out = korvane::redact_pages(doc, {{0, {around_700}}});
+      auto after = KorExtract::KorPdfDocument::open_from_memory(out);
+      ASSERT_TRUE(after) << name;
+      const std::string text = page_text(after, 0);
+      EXPECT_EQ(count(text, "FORMSECRET"), twice ? 1u : 0u) << name << ": " << text;
+      EXPECT_NE(text.find("PAGE"), std::string::npos) << name;
+      const std::string whole(out.begin(), out.end());
+      EXPECT_EQ(whole.find("FORMSECRET") != std::string::npos, twice) << name;
+      // Nothing under the zone: no copy is written.
+      const std::array<float, 4> empty_band{0, 400, 600, 450};
+      const std::vector<uint8_t> untouched = korvane::redact_pages(doc, {{0, {empty_band}}});
+      const std::string update(untouched.begin() + static_cast<long>(doc->size), untouched.end());
+      EXPECT_EQ(update.find("KvRedacted"), std::string::npos) << name;
+    }
+  }
+}
+
 // A name the copies would take that the resources already use is an error, not a clash.
 TEST(FormCopies, TakenNameIsAnError) {
   auto doc = korvane_test::pages_doc(

@@ -1,9 +1,11 @@
 """Redaction of content that reaches beyond the removed glyphs: the replacement text of marked
-content that names its property list, and text that clips what is painted after it."""
+content (named, inline, or in a sequence its stream ends), and text that clips what is painted
+after it."""
 import pytest
 
 from conftest import HELVETICA, build_pdf
 from korvane_core import Document
+from test_redaction_places import check_every_revision
 
 
 def content_object(num, content):
@@ -64,3 +66,39 @@ def test_clipping_text_never_widens_what_is_painted(mode, rect, kept_from):
         assert not after
     else:
         assert after and all(x >= kept_from for x, _ in after)
+
+
+SECRET_SHOWN = "BT /F1 24 Tf 72 700 Td (SECRET) Tj ET"
+KEEP_SHOWN = "BT /F1 24 Tf 72 300 Td (KEEP) Tj ET"
+
+
+# A sequence whose EMC never comes ends where its stream ends, for every reader.
+@pytest.mark.parametrize("content, form_content, lists", [
+    (f"/Span <</ActualText (ALTSECRET)>> BDC {SECRET_SHOWN} {KEEP_SHOWN}", None, ""),
+    (f"/Span <</ActualText (ALTSECRET)>> BDC /P BMC {SECRET_SHOWN} EMC {KEEP_SHOWN}", None, ""),
+    (f"/Span /P1 BDC {SECRET_SHOWN} {KEEP_SHOWN}", None, "/Properties << /P1 20 0 R >>"),
+    (f"/Fm Do {KEEP_SHOWN}", f"/Span <</ActualText (ALTSECRET)>> BDC {SECRET_SHOWN}", ""),
+], ids=["the page ends first", "only the inner sequence closed", "a named list",
+        "the form ends first"])
+def test_replacement_text_of_a_sequence_without_emc_goes(tmp_path, content, form_content,
+                                                         lists):
+    objects = [(100, HELVETICA), content_object(50, content)]
+    if lists:
+        objects.append((20, "<< /ActualText (ALTSECRET) /MCID 0 >>"))
+    xobjects = ""
+    if form_content is not None:
+        data = form_content.encode("latin-1")
+        objects.append((60, f"<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources "
+                            f"<< /Font << /F1 100 0 R >> >> /Length {len(data)} >>\nstream\n"
+                            f"{form_content}\nendstream"))
+        xobjects = "/XObject << /Fm 60 0 R >>"
+    pdf = build_pdf([f"/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> {lists} "
+                     f"{xobjects} >> /Contents 50 0 R"], extra_objects=objects)
+    if not lists:
+        # Our extraction gives what the glyphs do not show of the text where the stream ends
+        # (it reads no named list's).
+        assert "ALT" in Document(pdf).get_text_plain(0)
+    rect = [0, 60, 612, 110]
+    out = Document(pdf).redact_pages_bytes({0: [rect]})
+    assert b"ALTSECRET" not in out
+    check_every_revision(tmp_path, pdf, out, rect, ["SECRET", "ALT"], {"KEEP": 1})

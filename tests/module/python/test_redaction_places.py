@@ -9,7 +9,7 @@ import pytest
 
 from conftest import HELVETICA, build_pdf
 from korvane_core import Document
-from test_redaction import pymupdf_page_texts, qpdf_reachable, require_tool
+from test_redaction import pymupdf_page_texts, qpdf_reachable, require_tool, run_pymupdf
 
 # Display coordinates of the page (612 x 792): the rectangle covers y 300 to 500 from the top,
 # the band where each case draws its secret; KEEPWORD stays at y 72 and OTHERPAGE on page 1.
@@ -163,6 +163,81 @@ def revision_prefixes(data):
     return [data[:m.end()] for m in re.finditer(rb"%%EOF[\r\n]*", data)]
 
 
+def pymupdf_words(path):
+    """(word, (x0, top, x1, bottom)) of page 0 as PyMuPDF reads it."""
+    script = ("import sys, fitz\n"
+              "doc = fitz.open(sys.argv[1])\n"
+              "for w in doc[0].get_text('words'): print(*w[:5], sep='\\t')")
+    rows = [line.split("\t") for line in run_pymupdf(script, path).splitlines()]
+    return [(row[4], tuple(float(v) for v in row[:4])) for row in rows]
+
+
+def pdftotext_words(path):
+    """The same as pdftotext -bbox reads it."""
+    run = subprocess.run([require_tool("pdftotext"), "-q", "-bbox", "-f", "1", "-l", "1",
+                          str(path), "-"], capture_output=True, text=True)
+    pattern = (r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">'
+               r'([^<]*)</word>')
+    return [(m[5], tuple(float(v) for v in m.groups()[:4]))
+            for m in re.finditer(pattern, run.stdout)]
+
+
+def reader_words(path):
+    """Each reader's words of page 0 with their boxes; ours are the spans of get_dict."""
+    doc = Document(path.read_bytes())
+    ours = [(span["text"], tuple(span["bbox"])) for block in doc.get_dict(0)["blocks"]
+            for line in block["lines"] for span in line["spans"]]
+    return {"ours": ours, "PyMuPDF": pymupdf_words(path), "pdftotext": pdftotext_words(path)}
+
+
+def inside(box, rect):
+    """Whether the centre of box lies in rect (both x0, top, x1, bottom)."""
+    x, y = (box[0] + box[2]) / 2, (box[1] + box[3]) / 2
+    return rect[0] <= x <= rect[2] and rect[1] <= y <= rect[3]
+
+
+def qpdf_report(path):
+    """qpdf --check's exit code and the lines that report problems, the file's name left out."""
+    run = subprocess.run([require_tool("qpdf"), "--check", str(path)], capture_output=True,
+                         text=True)
+    lines = run.stdout.splitlines() + run.stderr.splitlines()
+    return run.returncode, {line.replace(str(path), "FILE") for line in lines
+                            if "WARNING" in line or "error" in line.lower()}
+
+
+def check_every_revision(tmp_path, source, out, rect, gone, kept):
+    """Every revision cut from out, read by qpdf (no problem the source lacks), by our
+    get_dict and get_text_plain, by PyMuPDF and by pdftotext, words and plain text: no word
+    holding one of gone lies in rect, and each shows only as often as kept says (word: its
+    places outside rect), and that in the last revision only; the last revision shows each
+    word of kept exactly there."""
+    source_path = tmp_path / "source.pdf"
+    source_path.write_bytes(source)
+    baseline = qpdf_report(source_path)
+    prefixes = revision_prefixes(out)
+    assert len(prefixes) == 2 and prefixes[-1] == out
+    for i, prefix in enumerate(prefixes):
+        path = tmp_path / f"rev{i}.pdf"
+        path.write_bytes(prefix)
+        code, problems = qpdf_report(path)
+        assert code == baseline[0] and problems <= baseline[1], (i, problems)
+        last = i == len(prefixes) - 1
+        expected = {word: kept.get(word, 0) if last else 0 for word in gone}
+        for reader, words in reader_words(path).items():
+            where = f"{reader}, revision {i}"
+            for word in gone:
+                found = [box for w, box in words if word in w]
+                assert not [box for box in found if inside(box, rect)], (where, word, words)
+                assert len(found) == expected[word], (where, word, words)
+            if last:
+                for word, places in kept.items():
+                    assert len([w for w, box in words if word in w and not inside(box, rect)]) \
+                        == places, (where, word, words)
+        for reader, pages in reader_pages(path).items():
+            for word in gone:
+                assert pages[0].count(word) == expected[word], (reader, i, word, pages[0])
+
+
 @pytest.mark.parametrize("name", sorted(CASES))
 def test_text_drawn_through_every_place_is_removed(tmp_path, name):
     pdf, secret, shared, rect = (CASES[name] + (RECT,))[:4]
@@ -250,3 +325,32 @@ def test_place_that_cannot_be_rewritten_fails_the_page():
     with pytest.raises(RuntimeError, match="cannot redact page 0: a pattern without resources"):
         doc.redact_pages_bytes({0: [RECT]})
     assert "KEEPWORD" in doc.get_text_plain(0)
+
+
+def cycle_pdf(pair):
+    """Form 62 draws FORMSECRET at y 400 (under RECT), then itself 30 points lower, or form 63,
+    which draws form 62 30 points lower: readers end the cycle there, so each placement of the
+    form shows the word once. The page draws it in its place and 300 points lower (y 100)."""
+    again = "q 1 0 0 1 0 -30 cm /Again Do Q"
+    if pair:
+        objects = [(62, form(FORM_TEXT + " /Next Do", FONT_RES + " /XObject << /Next 63 0 R >>")),
+                   (63, form(again, FONT_RES + " /XObject << /Again 62 0 R >>"))]
+    else:
+        objects = [(62, form(FORM_TEXT + " " + again, FONT_RES + " /XObject << /Again 62 0 R >>"))]
+    return case_pdf("/Fm Do q 1 0 0 1 0 -300 cm /Fm Do Q\n", "/XObject << /Fm 62 0 R >>", objects)
+
+
+@pytest.mark.parametrize("pair", [False, True], ids=["itself", "a pair"])
+def test_form_drawn_again_inside_itself_shows_nothing_removed(tmp_path, pair):
+    """The copy for the placement under the rectangle, a new object since the other placement
+    keeps the original, must not draw the original where readers end the cycle: it would show
+    FORMSECRET again 30 points lower, under the rectangle."""
+    pdf = cycle_pdf(pair)
+    before = tmp_path / "before.pdf"
+    before.write_bytes(pdf)
+    for reader, words in reader_words(before).items():
+        assert [inside(box, RECT) for w, box in words if w == "FORMSECRET"] == [True, False], \
+            reader
+    out = Document(pdf).redact_pages_bytes({0: [RECT]})
+    check_every_revision(tmp_path, pdf, out, RECT, ["FORMSECRET"],
+                         {"FORMSECRET": 1, "KEEPWORD": 1})
