@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "module/buffer_bytes.h"
 #include "module/constructed_arg.h"
 #include "pdf/atomic_file_write.h"
 
@@ -99,6 +100,16 @@ using EditorArg = ConstructedArg<PyPdfiumEditorDoc>;
   throw std::runtime_error(reason.empty() ? std::string(text) : text + (": " + reason));
 }
 
+// The page's objects written as its content. A refusal would leave the page as it was (the
+// objects put on it dropped, those taken off it still drawn) while the call seemed to succeed.
+void generate_content(FPDF_PAGE page) {
+  if (!FPDFPage_GenerateContent(page)) {
+    const std::string reason = KvFpdf_GetLastErrorText();
+    throw_layer_failure(reason.empty() ? "Failed to generate page content"
+                                       : ("Failed to generate page content: " + reason).c_str());
+  }
+}
+
 }  // namespace
 
 void PyPdfiumEditorDoc::InitPdfium() { std::call_once(editor_once, FPDF_InitLibrary); }
@@ -109,20 +120,29 @@ PyPdfiumEditorDoc::PyPdfiumEditorDoc() {
 }
 
 PyPdfiumEditorDoc::PyPdfiumEditorDoc(const py::bytes& data) {
-  InitPdfium();
   char* bytes = nullptr;
   Py_ssize_t size = 0;
   if (PyBytes_AsStringAndSize(data.ptr(), &bytes, &size) != 0) throw py::error_already_set();
+  load_copy(bytes, static_cast<size_t>(size));
+}
+
+PyPdfiumEditorDoc::PyPdfiumEditorDoc(const py::buffer& data) {
+  const KorExtract::BufferBytes bytes(data);
+  load_copy(bytes.data(), bytes.size());
+}
+
+void PyPdfiumEditorDoc::load_copy(const char* data, size_t size) {
+  InitPdfium();
   // The layer parses its own copy of the bytes, which lives as long as the document.
-  doc = FPDF_LoadMemDocument64(bytes, static_cast<size_t>(size), "");
-  if (doc == nullptr) throw_layer_failure("FPDF_LoadMemDocument64 failed");
+  doc = FPDF_LoadMemDocument64(data, size, "");
+  if (doc == nullptr) throw_layer_failure("FPDF_LoadMemDocument64 failed", true);
 }
 
 PyPdfiumEditorDoc::PyPdfiumEditorDoc(std::shared_ptr<const void> holder,
                                      const unsigned char* data, size_t size) {
   InitPdfium();
   doc = KvFpdf_LoadHeldMemDocument(std::move(holder), data, size, "");
-  if (doc == nullptr) throw_layer_failure("FPDF_LoadMemDocument64 failed");
+  if (doc == nullptr) throw_layer_failure("FPDF_LoadMemDocument64 failed", true);
 }
 
 PyPdfiumEditorDoc::PyPdfiumEditorDoc(const std::string& path) {
@@ -132,7 +152,7 @@ PyPdfiumEditorDoc::PyPdfiumEditorDoc(const std::string& path) {
   }
   InitPdfium();
   doc = FPDF_LoadDocument(path.c_str(), "");
-  if (doc == nullptr) throw_layer_failure("FPDF_LoadDocument failed");
+  if (doc == nullptr) throw_layer_failure("FPDF_LoadDocument failed", true);
 }
 
 PyPdfiumEditorDoc::~PyPdfiumEditorDoc() { close(); }
@@ -146,7 +166,7 @@ void PyPdfiumEditorDoc::import_pages(PyPdfiumEditorDoc& src, const std::string& 
   if (doc == nullptr || src.doc == nullptr) throw std::runtime_error("Invalid document");
   // The layer reads the range as C text: one cut at a NUL would name other pages.
   if (page_range.find('\0') != std::string::npos) {
-    throw std::runtime_error("FPDF_ImportPages failed");
+    throw std::runtime_error("FPDF_ImportPages failed: the page range holds a NUL character");
   }
   // Importing from itself goes through a saved copy inside the layer.
   if (!FPDF_ImportPages(doc, src.doc, page_range.empty() ? nullptr : page_range.c_str(), 0)) {
@@ -200,11 +220,11 @@ void PyPdfiumEditorDoc::clean_contents(int32_t page_index) {
   if (doc == nullptr) throw std::runtime_error("Invalid document");
   PageHandle page(FPDF_LoadPage(doc, page_index));
   if (!page) throw_layer_failure("Failed to load page");
-  for (int i = FPDFPage_CountObjects(page.get()) - 1; i >= 0; --i) {
-    FPDF_PAGEOBJECT object = FPDFPage_GetObject(page.get(), i);
-    if (FPDFPage_RemoveObject(page.get(), object)) FPDFPageObj_Destroy(object);
-  }
-  FPDFPage_GenerateContent(page.get());
+  // Not object by object: the objects MuPDF lists are those it reads before anything it
+  // cannot read (an image 70,000 pixels wide, a first stream whose data does not decode), and
+  // removing those alone left the page drawing all it drew.
+  KvFpdfPage_RemoveAllObjects(page.get());
+  generate_content(page.get());
 }
 
 void PyPdfiumEditorDoc::insert_image_rgba(int32_t page_index, int32_t width, int32_t height,
@@ -254,12 +274,7 @@ void PyPdfiumEditorDoc::insert_image_rgba(int32_t page_index, int32_t width, int
   const float w = rect[2] - rect[0], h = rect[3] - rect[1];
   FPDFPageObj_Transform(image.get(), w, 0, 0, h, rect[0], rect[1]);
   FPDFPage_InsertObject(page.get(), image.release());
-  // A refused content would drop the image on closing the page, and the call seem to succeed.
-  if (!FPDFPage_GenerateContent(page.get())) {
-    const std::string reason = KvFpdf_GetLastErrorText();
-    throw_layer_failure(reason.empty() ? "Failed to generate page content"
-                                       : ("Failed to generate page content: " + reason).c_str());
-  }
+  generate_content(page.get());
 }
 
 void PyPdfiumEditorDoc::show_pdf_page(int32_t, PyPdfiumEditorDoc&, int32_t,
@@ -271,6 +286,8 @@ void init_pdfium_editor_doc(py::module_& m) {
   py::class_<PyPdfiumEditorDoc>(m, "PdfiumEditorDoc")
       .def(py::init<>())
       .def(py::init<const py::bytes&>())
+      // Before the path: the string overload would take a bytearray for a path.
+      .def(py::init<const py::buffer&>())
       .def(py::init<const std::string&>())
       .def("close", [](EditorArg self) { self->close(); })
       .def("import_pages", [](EditorArg self, EditorArg src,

@@ -197,6 +197,11 @@ FPDF_PAGEOBJECT FPDFPage_GetObject(FPDF_PAGE page, int index);
 void FPDFPage_InsertObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
 // The caller owns the removed object.
 FPDF_BOOL FPDFPage_RemoveObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
+// The layer's own: takes every object off the page and destroys it, the parts of its content
+// that MuPDF cannot read or list included (an image it cannot load, data that does not
+// decode), so that the next FPDFPage_GenerateContent writes only what is put on the page
+// afterwards. Handles to the page's objects are no longer valid.
+void KvFpdfPage_RemoveAllObjects(FPDF_PAGE page);
 // Writes the page's content anew from its objects: new images are drawn after the kept
 // content, in the page's default coordinates whatever state that content leaves. Fails (with
 // the reason as the thread's last error) when the kept content cannot be read whole.

@@ -103,7 +103,9 @@ FPDF_DOCUMENT open_document_bytes(std::unique_ptr<KvFpdfDocument> document) {
     return nullptr;
   }
   if (password_refused) {
-    set_last_error(FPDF_ERR_PASSWORD);
+    set_last_error(FPDF_ERR_PASSWORD, d->password.empty()
+                                          ? "the document needs a password"
+                                          : "the password given does not open the document");
     return nullptr;
   }
   set_last_error(FPDF_ERR_SUCCESS);

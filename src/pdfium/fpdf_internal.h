@@ -143,6 +143,10 @@ struct KvFpdfPage {
   // MuPDF's page, loaded only to draw: loading it resolves every link on the page, which
   // reading and editing the content do not need.
   pdf_page* page = nullptr;
+  // The page's own /UserUnit, taken off the page dictionary while MuPDF's page is loaded
+  // because MuPDF would scale the page to nothing by it (see drawable_page); put back when
+  // the page is closed. Null when nothing was taken off.
+  pdf_obj* user_unit_set_aside = nullptr;
   // How the page is measured and drawn: from user space to the page as shown (top-down, its
   // top-left corner at the origin), and the shown page's size. Set from the page's geometry
   // (see fpdf_page.cpp).
@@ -155,6 +159,7 @@ struct KvFpdfPage {
   int objects_cut = KV_OBJECTS_WHOLE;  // why the collection stopped early, if it did
   std::vector<std::unique_ptr<KvFpdfPageObject>> objects;
   int content_objects_removed = 0;  // objects of the content stream taken off the page
+  bool content_removed_whole = false;  // KvFpdfPage_RemoveAllObjects
   bool content_objects_changed = false;
   ~KvFpdfPage();
 };

@@ -18,8 +18,13 @@ KvFpdfPage::~KvFpdfPage() {
   objects.clear();
   pdf_page* closing = page;
   pdf_obj* dict = obj;
+  pdf_obj* user_unit = user_unit_set_aside;
   guarded(document->ctx, [&](fz_context* ctx) {
     if (closing != nullptr) fz_drop_page(ctx, &closing->super);
+    if (user_unit != nullptr) pdf_dict_put(ctx, dict, PDF_NAME(UserUnit), user_unit);
+  });
+  guarded(document->ctx, [&](fz_context* ctx) {
+    pdf_drop_obj(ctx, user_unit);
     pdf_drop_obj(ctx, dict);
   });
 }
@@ -71,6 +76,23 @@ KorExtract::PageNodeAttributes read_node(fz_context* ctx, pdf_obj* node) {
     a.has_rotate = true;
   }
   return a;
+}
+
+// Takes the page's own /UserUnit off its dictionary when MuPDF's transformation of the page,
+// which applies it, cannot be undone: MuPDF scales by a /UserUnit of 0 to nothing. The layer
+// does not apply /UserUnit (it measures a page by its geometry and undoes MuPDF's own
+// transformation while drawing), so the entry is set aside for as long as the page lives.
+void set_user_unit_aside(fz_context* ctx, KvFpdfPage* page) {
+  pdf_obj* user_unit = pdf_dict_get(ctx, page->obj, PDF_NAME(UserUnit));
+  if (user_unit == nullptr || page->user_unit_set_aside != nullptr) return;
+  fz_rect box;
+  fz_matrix transform, inverse;
+  pdf_page_obj_transform(ctx, page->obj, &box, &transform);
+  if (!fz_try_invert_matrix(&inverse, transform)) return;
+  // The page's dictionary no longer reads as its bytes do.
+  page->document->modified = true;
+  page->user_unit_set_aside = pdf_keep_obj(ctx, user_unit);
+  pdf_dict_del(ctx, page->obj, PDF_NAME(UserUnit));
 }
 
 // The page's geometry by the document core's rule of inheritance (page_geometry.h), over the
@@ -217,6 +239,7 @@ pdf_page* KvFpdf::drawable_page(KvFpdfPage* page) {
   document->modified = true;
   bool annots_restored = true, catalog_restored = true;
   const int code = guarded(document->ctx, [&](fz_context* ctx) {
+    set_user_unit_aside(ctx, page);
     pdf_obj* annots = links_only_annots(ctx, page->obj);
     fz_try(ctx) {
       if (annots != nullptr) {
@@ -250,7 +273,9 @@ pdf_page* KvFpdf::drawable_page(KvFpdfPage* page) {
       }
     }
   });
-  if (annots_restored && catalog_restored && code == 0) document->modified = was_modified;
+  if (annots_restored && catalog_restored && code == 0 && page->user_unit_set_aside == nullptr) {
+    document->modified = was_modified;
+  }
   if (page->page == nullptr) KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_PAGE);
   return page->page;
 }

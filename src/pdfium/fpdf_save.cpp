@@ -289,8 +289,12 @@ FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
     std::vector<int> wanted;
     if (page_range == nullptr) {
       for (int i = 0; i < source_count; ++i) wanted.push_back(i);
-    } else if (!KvFpdf::parse_page_range(page_range, source_count, wanted)) {
-      return 0;
+    } else {
+      std::string reason;
+      if (!KvFpdf::parse_page_range(page_range, source_count, wanted, reason)) {
+        KvFpdf::set_last_error(FPDF_ERR_PAGE, reason.c_str());
+        return 0;
+      }
     }
     // Time linear in the pages: each page is copied once, and all of them go into the /Kids
     // of the node that holds the place in one new array. Inserting them one by one moved the
