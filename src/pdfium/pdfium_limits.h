@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "extract/extract_limits.h"
 #include "fonts/mupdf_context.h"
 
 namespace KvFpdf {
@@ -41,5 +42,11 @@ constexpr uint64_t kMaxRenderPathSegments = uint64_t{1} << 22;
 constexpr uint64_t kMaxRenderWork = uint64_t{1} << 32;
 // Pages named by one page range.
 constexpr size_t kMaxRangePages = 1 << 20;
+// Graphics states one run of MuPDF's content interpreter (a page's content with the forms it
+// draws, an annotation, a Type3 glyph) keeps saved at once (saved_state_bound.cpp): past it a
+// q and its matching Q are ignored, as the content interpreter ignores them past its own bound
+// of the same value. Runs made inside runs on one thread, at most.
+constexpr size_t kMaxRunSavedStates = KorExtract::limits::kMaxSavedStates;
+constexpr size_t kMaxNestedRuns = 64;
 
 }  // namespace KvFpdf
