@@ -96,6 +96,9 @@ struct KvFpdfDocument {
   std::string password;
   // Changed since it was opened: such a document is not kept for reopening.
   bool modified = false;
+  // Why MuPDF's pages of this document are not those the document core reads in its bytes,
+  // when they are not (core_reading.h); a save is refused with it.
+  std::string pages_unlike_core;
   ~KvFpdfDocument();
 };
 
@@ -197,5 +200,10 @@ pdf_page* drawable_page(KvFpdfPage* page);
 
 // Fills page->objects from the page's content, once.
 void collect_page_objects(KvFpdfPage* page);
+
+// A new page dictionary (not yet an object of doc) that draws the content stream content_id,
+// found without a page tree, in the media box of geometry. Call inside the guard.
+pdf_obj* new_content_page(fz_context* ctx, pdf_document* doc,
+                          const KorExtract::PageGeometry& geometry, int content_id);
 
 }  // namespace KvFpdf

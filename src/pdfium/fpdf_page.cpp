@@ -226,6 +226,23 @@ void KvFpdf::set_page_geometry(KvFpdfPage* page, const KorExtract::PageGeometry&
   page->height = turns % 2 == 0 ? h : w;
 }
 
+pdf_obj* KvFpdf::new_content_page(fz_context* ctx, pdf_document* doc,
+                                  const KorExtract::PageGeometry& geometry, int content_id) {
+  pdf_obj* page = pdf_new_dict(ctx, doc, 4);
+  fz_try(ctx) {
+    pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
+    pdf_dict_put_rect(ctx, page, PDF_NAME(MediaBox),
+                      fz_make_rect(geometry.media_box.x0, geometry.media_box.y0,
+                                   geometry.media_box.x1, geometry.media_box.y1));
+    pdf_dict_put_drop(ctx, page, PDF_NAME(Contents), pdf_new_indirect(ctx, doc, content_id, 0));
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, page);
+    fz_rethrow(ctx);
+  }
+  return page;
+}
+
 pdf_page* KvFpdf::drawable_page(KvFpdfPage* page) {
   if (page->page != nullptr) return page->page;
   KvFpdfDocument* document = page->document;
@@ -358,12 +375,7 @@ FPDF_PAGE KvFpdf_LoadIndexedPage(FPDF_DOCUMENT document, KorExtract::KorPdfDocum
     pdf_document* doc = document->doc;
     if (!in_tree) {
       // A content stream found without a page tree: drawn on a page of its own.
-      p->obj = pdf_new_dict(ctx, doc, 3);
-      pdf_dict_put(ctx, p->obj, PDF_NAME(Type), PDF_NAME(Page));
-      pdf_dict_put_rect(ctx, p->obj, PDF_NAME(MediaBox),
-                        fz_make_rect(geometry.media_box.x0, geometry.media_box.y0,
-                                     geometry.media_box.x1, geometry.media_box.y1));
-      pdf_dict_put_drop(ctx, p->obj, PDF_NAME(Contents), pdf_new_indirect(ctx, doc, id, 0));
+      p->obj = KvFpdf::new_content_page(ctx, doc, geometry, id);
     } else if (top <= 0) {
       fz_throw(ctx, FZ_ERROR_GENERIC,
                "page %d is written in place under nodes that have no object of their own",

@@ -40,6 +40,12 @@ constexpr size_t kMaxDrawingElements = 1 << 22;
 constexpr uint64_t kMaxRenderPatternCells = uint64_t{1} << 24;
 constexpr uint64_t kMaxRenderPathSegments = uint64_t{1} << 22;
 constexpr uint64_t kMaxRenderWork = uint64_t{1} << 32;
+// A document whose pages MuPDF reads otherwise than the document core takes the core's index
+// of its objects (core_reading.h) as one table of every number up to the highest, at most this
+// floor plus this factor times the objects indexed: sparse numbers in a small file must not
+// make the table large (MuPDF's entry takes 48 bytes).
+constexpr size_t kLentIndexFloor = size_t{1} << 16;
+constexpr size_t kLentIndexFactor = 16;
 // Pages named by one page range.
 constexpr size_t kMaxRangePages = 1 << 20;
 // Graphics states one run of MuPDF's content interpreter (a page's content with the forms it
