@@ -1,6 +1,8 @@
 // Page objects as the layer collects them from content, and the drawing items built on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -10,7 +12,9 @@
 #include "pdfium/drawings.h"
 #include "pdfium/fpdf.h"
 #include "pdfium/pdfium_limits.h"
+#include "pdf/document.h"
 #include "support/pdf_builder.h"
+#include "support/save_sink.h"
 
 namespace {
 
@@ -204,6 +208,65 @@ TEST(PageObjects, PartialRemovalIsRefused) {
   EXPECT_FALSE(FPDFPage_GenerateContent(p.page()));
   FPDFPageObj_Destroy(first);
   EXPECT_EQ(FPDFPage_CountObjects(p.page()), 1);
+}
+
+// Removing every object takes the whole content, also what MuPDF cannot read: it lists only
+// what comes before an image it cannot load or data that does not decode, and the page drew
+// the rest after those alone were removed.
+TEST(PageObjects, RemovingEveryObjectTakesWhatMuPDFCannotRead) {
+  FPDF_InitLibrary();
+  const std::string text = "BT /F1 12 Tf 10 50 Td (secret) Tj ET";
+  const Bytes broken = korvane_test::flate_encode(korvane_test::to_bytes("0 g 1 1 5 5 re f"));
+  struct Case {
+    const char* name;
+    std::string contents;
+    bool broken_first;  // object 4 holds Flate data that breaks off
+  };
+  const Case cases[] = {
+      {"an image 70,000 pixels wide first", "4 0 R", false},
+      {"a first stream whose data does not decode", "[4 0 R 8 0 R]", true},
+      {"content MuPDF reads whole", "8 0 R", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    korvane_test::PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents " +
+                        c.contents + " /Resources << /XObject << /Im 5 0 R >> "
+                        "/Font << /F1 7 0 R >> >> >>");
+    if (c.broken_first) {
+      b.add_stream(4, "/Filter /FlateDecode", Bytes(broken.begin(), broken.begin() + 6));
+    } else {
+      b.add_stream(4, "", korvane_test::to_bytes("q 100 0 0 10 0 0 cm /Im Do Q " + text));
+    }
+    b.add_stream(5, "/Type /XObject /Subtype /Image /Width 70000 /Height 1 "
+                    "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                 korvane_test::to_bytes("abcd"));
+    b.add_object(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.add_stream(8, "", korvane_test::to_bytes(text));
+    b.set_root(1);
+    b.write_xref_table();
+    const auto core = KorExtract::KorPdfDocument::open_in_place(b.bytes().data(), b.size());
+    ASSERT_FALSE(core->get_page_content(0).empty());
+    FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(b.bytes().data(), b.size(), nullptr);
+    FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+    ASSERT_NE(page, nullptr);
+    KvFpdfPage_RemoveAllObjects(page);
+    EXPECT_EQ(FPDFPage_CountObjects(page), 0);
+    ASSERT_TRUE(FPDFPage_GenerateContent(page));
+    FPDF_ClosePage(page);
+    korvane_test::SaveSink sink;
+    ASSERT_TRUE(FPDF_SaveAsCopy(doc, &sink.header, 0));
+    FPDF_CloseDocument(doc);
+    const auto saved = KorExtract::KorPdfDocument::open_in_place(sink.bytes.data(),
+                                                                 sink.bytes.size());
+    ASSERT_EQ(saved->count_pages(), 1u);
+    const std::vector<uint8_t> content = saved->get_page_content(0);
+    EXPECT_TRUE(std::all_of(content.begin(), content.end(), [](uint8_t c) {
+      return std::isspace(c) != 0;
+    })) << korvane_test::to_string(content);
+  }
 }
 
 // A new image placed by a matrix that is not finite is never written: no "nan" or "inf" in the
