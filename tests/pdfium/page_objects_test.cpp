@@ -216,7 +216,11 @@ TEST(PageObjects, PartialRemovalIsRefused) {
 TEST(PageObjects, RemovingEveryObjectTakesWhatMuPDFCannotRead) {
   FPDF_InitLibrary();
   const std::string text = "BT /F1 12 Tf 10 50 Td (secret) Tj ET";
-  const Bytes broken = korvane_test::flate_encode(korvane_test::to_bytes("0 g 1 1 5 5 re f"));
+  // Flate data that breaks off inside a block, then bytes that are no Flate data.
+  Bytes broken = korvane_test::flate_encode(korvane_test::to_bytes("q Q "));
+  broken.resize(broken.size() - 6);
+  const Bytes garbage = korvane_test::to_bytes(std::string("\0garbage", 8));
+  broken.insert(broken.end(), garbage.begin(), garbage.end());
   struct Case {
     const char* name;
     std::string contents;
@@ -236,7 +240,7 @@ TEST(PageObjects, RemovingEveryObjectTakesWhatMuPDFCannotRead) {
                         c.contents + " /Resources << /XObject << /Im 5 0 R >> "
                         "/Font << /F1 7 0 R >> >> >>");
     if (c.broken_first) {
-      b.add_stream(4, "/Filter /FlateDecode", Bytes(broken.begin(), broken.begin() + 6));
+      b.add_stream(4, "/Filter /FlateDecode", broken);
     } else {
       b.add_stream(4, "", korvane_test::to_bytes("q 100 0 0 10 0 0 cm /Im Do Q " + text));
     }
