@@ -224,6 +224,10 @@ void PyPdfiumEditorDoc::clean_contents(int32_t page_index) {
   // cannot read (an image 70,000 pixels wide, a first stream whose data does not decode), and
   // removing those alone left the page drawing all it drew.
   KvFpdfPage_RemoveAllObjects(page.get());
+  // An emptied page draws nothing: its annotations and form fields showed their text on it.
+  if (!KvFpdfPage_RemoveAllAnnotations(page.get())) {
+    throw_layer_failure("Failed to remove the page's annotations", true);
+  }
   generate_content(page.get());
 }
 

@@ -45,7 +45,8 @@ class PyPdfiumEditorDoc {
   // raises "Cannot open file for writing: " (the file could not be made) or "Cannot write
   // file: " (its bytes could not be written), with the path and the system's reason.
   void save_to_file(const std::string& path);
-  // Removes every object of the page, the content MuPDF cannot read included; an index the
+  // Removes every object of the page, the content MuPDF cannot read included, and takes its
+  // annotations (form fields, notes) off it, so that it shows nothing; an index the
   // document does not have raises "Failed to load page", as insert_image_rgba does, and a
   // content that cannot be written raises "Failed to generate page content: " and the reason.
   void clean_contents(int32_t page_index);

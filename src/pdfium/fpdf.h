@@ -202,6 +202,10 @@ FPDF_BOOL FPDFPage_RemoveObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
 // decode), so that the next FPDFPage_GenerateContent writes only what is put on the page
 // afterwards. Handles to the page's objects are no longer valid.
 void KvFpdfPage_RemoveAllObjects(FPDF_PAGE page);
+// The layer's own: takes the page's annotations (form fields, notes, links) off the page, which
+// then draws none of them; the objects of other pages that share its /Annots array keep theirs.
+// False, with the reason as the thread's last error, when that cannot be done.
+FPDF_BOOL KvFpdfPage_RemoveAllAnnotations(FPDF_PAGE page);
 // Writes the page's content anew from its objects: new images are drawn after the kept
 // content, in the page's default coordinates whatever state that content leaves. Fails (with
 // the reason as the thread's last error) when the kept content cannot be read whole.

@@ -57,6 +57,26 @@ void KvFpdfPage_RemoveAllObjects(FPDF_PAGE page) {
   page->content_removed_whole = true;
 }
 
+FPDF_BOOL KvFpdfPage_RemoveAllAnnotations(FPDF_PAGE page) {
+  if (page == nullptr) {
+    set_last_error(FPDF_ERR_PAGE);
+    return 0;
+  }
+  KvFpdfDocument* document = page->document;
+  document->modified = true;
+  pdf_obj* page_obj = page->obj;
+  // The entry goes, not the array's items: another page may name the same array.
+  const int code = guarded(document->ctx, [&](fz_context* ctx) {
+    pdf_dict_del(ctx, page_obj, PDF_NAME(Annots));
+  });
+  if (code != 0) {
+    KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_UNKNOWN);
+    return 0;
+  }
+  set_last_error(FPDF_ERR_SUCCESS);
+  return 1;
+}
+
 void FPDFPageObj_Destroy(FPDF_PAGEOBJECT object) {
   // An object still on a page belongs to the page.
   if (object != nullptr && object->page == nullptr) delete object;

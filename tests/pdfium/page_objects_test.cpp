@@ -273,6 +273,34 @@ TEST(PageObjects, RemovingEveryObjectTakesWhatMuPDFCannotRead) {
   }
 }
 
+// Annotations come off the page they are taken from, and only that one: two pages name one
+// /Annots array.
+TEST(PageObjects, AnnotationsComeOffTheirPageAlone) {
+  FPDF_InitLibrary();
+  korvane_test::PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  for (const int num : {3, 4}) {
+    b.add_object(num, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots 5 0 R >>");
+  }
+  b.add_object(5, "[6 0 R]");
+  b.add_object(6, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (note) >>");
+  b.set_root(1);
+  b.write_xref_table();
+  FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(b.bytes().data(), b.size(), nullptr);
+  FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+  ASSERT_TRUE(KvFpdfPage_RemoveAllAnnotations(page));
+  FPDF_ClosePage(page);
+  korvane_test::SaveSink sink;
+  ASSERT_TRUE(FPDF_SaveAsCopy(doc, &sink.header, 0));
+  FPDF_CloseDocument(doc);
+  const auto saved = KorExtract::KorPdfDocument::open_in_place(sink.bytes.data(),
+                                                               sink.bytes.size());
+  ASSERT_EQ(saved->count_pages(), 2u);
+  EXPECT_EQ(saved->read_obj(saved->page_ids[0]).dict.find("/Annots"), std::string::npos);
+  EXPECT_NE(saved->read_obj(saved->page_ids[1]).dict.find("/Annots"), std::string::npos);
+}
+
 // A new image placed by a matrix that is not finite is never written: no "nan" or "inf" in the
 // content, the page's content unchanged.
 TEST(PageObjects, ImageWithNonFiniteMatrixIsRefused) {

@@ -272,6 +272,13 @@ def test_clean_contents_empties_text_and_paths(tmp_path):
     qpdf_check(saved, tmp_path)
 
 
+def pdftotext_pages(path):
+    done = subprocess.run([require_tool("pdftotext"), str(path), "-"], capture_output=True,
+                          text=True)
+    assert done.returncode == 0, done.stderr
+    return done.stdout.split("\f")[:-1]
+
+
 def peer_readings(pdf, tmp_path):
     """Each page's text as PyMuPDF, pdftotext and our core read pdf, blanks squeezed, once qpdf
     has checked it and found as many pages as each of them."""
@@ -280,11 +287,8 @@ def peer_readings(pdf, tmp_path):
     path.write_bytes(pdf)
     pages = subprocess.run([require_tool("qpdf"), "--show-npages", str(path)],
                            capture_output=True, text=True)
-    done = subprocess.run([require_tool("pdftotext"), str(path), "-"], capture_output=True,
-                          text=True)
-    assert done.returncode == 0, done.stderr
     doc = korvane_core.Document(pdf)
-    readings = {"pymupdf": pymupdf_page_texts(path), "pdftotext": done.stdout.split("\f")[:-1],
+    readings = {"pymupdf": pymupdf_page_texts(path), "pdftotext": pdftotext_pages(path),
                 "core": [doc.get_text_plain(i) for i in range(doc.page_count())]}
     for reader, texts in readings.items():
         assert len(texts) == int(pages.stdout), reader
@@ -292,12 +296,13 @@ def peer_readings(pdf, tmp_path):
             for reader, texts in readings.items()}
 
 
-def secret_page(contents, objects):
+def secret_page(contents, objects, catalog_entries=""):
     """A page drawing the word "secret" after what MuPDF cannot read, its content being
     contents; objects from 4 on."""
     return build_pdf([f"/MediaBox [0 0 300 300] /Contents {contents} "
                       f"/Resources << /Font << /F1 101 0 R >> /XObject << /Im 102 0 R >> >>"],
                      extra_objects=[*objects, (101, HELVETICA),
+                                    (1, f"<< /Type /Catalog /Pages 2 0 R {catalog_entries} >>"),
                                     (102, "<< /Type /XObject /Subtype /Image /Width 70000 "
                                           "/Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
                                           "/Length 4 >>\nstream\nabcd\nendstream")])
@@ -319,9 +324,27 @@ BROKEN_FLATE = (zlib.compress(b"q Q ")[:-6] + b"\0garbage").decode("latin-1")
                                   (5, f"<< /Length {len(SECRET)} >>\nstream\n{SECRET}\n"
                                       f"endstream")]),
     secret_page("4 0 R", [(4, f"<< /Length {len(SECRET)} >>\nstream\n{SECRET}\nendstream")]),
-], ids=["image MuPDF cannot load", "first stream that does not decode", "readable"])
+    # Text drawn by the page's annotations: a note and a form field, each with its appearance.
+    secret_page("4 0 R /Annots [8 0 R 9 0 R]", [
+        (4, f"<< /Length {len(SECRET)} >>\nstream\n{SECRET}\nendstream"),
+        (6, "<< /Type /XObject /Subtype /Form /BBox [0 0 200 40] /Resources << /Font << "
+            "/F1 101 0 R >> >> /Length 34 >>\nstream\nBT /F1 12 Tf 5 5 Td (noted) Tj ET\n"
+            "endstream"),
+        (7, "<< /Type /XObject /Subtype /Form /BBox [0 0 200 40] /Resources << /Font << "
+            "/F1 101 0 R >> >> /Length 34 >>\nstream\nBT /F1 12 Tf 5 5 Td (Alice) Tj ET\n"
+            "endstream"),
+        (8, "<< /Type /Annot /Subtype /FreeText /Rect [10 100 210 140] /Contents (noted) "
+            "/DA (/F1 12 Tf 0 g) /AP << /N 6 0 R >> >>"),
+        (9, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) "
+            "/Rect [10 200 210 240] /AP << /N 7 0 R >> >>")],
+        "/AcroForm << /Fields [9 0 R] >>"),
+], ids=["image MuPDF cannot load", "first stream that does not decode", "readable",
+        "annotations"])
 def test_clean_contents_removes_what_mupdf_cannot_read(pdf, tmp_path):
     assert korvane_core.Document(pdf).get_text_plain(0).strip() == "secret"
+    source = tmp_path / "source.pdf"
+    source.write_bytes(pdf)
+    assert "secret" in pdftotext_pages(source)[0]
     editor = PdfiumEditorDoc(pdf)
     editor.clean_contents(0)
     saved = editor.save()
