@@ -52,16 +52,22 @@ struct MupdfPage {
   int content;
 };
 
-// MuPDF's pages by the shared walk.
+// MuPDF's pages by the shared walk. Throws std::bad_alloc when memory runs out.
 Step mupdf_pages(KvFpdfDocument* document, std::vector<MupdfPage>& pages) {
   PageTree tree;
-  const int code = guarded(document->ctx, [&](fz_context* ctx) {
+  int code = guarded(document->ctx, [&](fz_context* ctx) {
     walk_page_tree(ctx, document->doc, false, tree);
-    if (tree.out_of_memory) fz_throw(ctx, FZ_ERROR_MEMORY, "out of memory walking the page tree");
-    for (const TreePage& page : tree.pages) {
-      pdf_obj* contents = pdf_dict_get(ctx, page.page, PDF_NAME(Contents));
-      pages.push_back(MupdfPage{pdf_is_indirect(ctx, page.page) ? pdf_to_num(ctx, page.page) : 0,
-                                pdf_is_indirect(ctx, contents) ? pdf_to_num(ctx, contents) : 0});
+  });
+  if (code == 0 && tree.out_of_memory) code = FZ_ERROR_MEMORY;
+  if (code != 0) return step_result(code);
+  // Sized here: nothing inside the guard may allocate C++ memory.
+  pages.assign(tree.pages.size(), MupdfPage{0, 0});
+  code = guarded(document->ctx, [&](fz_context* ctx) {
+    for (size_t i = 0; i < tree.pages.size(); ++i) {
+      pdf_obj* page = tree.pages[i].page;
+      pdf_obj* contents = pdf_dict_get(ctx, page, PDF_NAME(Contents));
+      pages[i] = MupdfPage{pdf_is_indirect(ctx, page) ? pdf_to_num(ctx, page) : 0,
+                           pdf_is_indirect(ctx, contents) ? pdf_to_num(ctx, contents) : 0};
     }
   });
   return step_result(code);
