@@ -219,7 +219,7 @@ void PyPdfiumEditorDoc::save_to_file(const std::string& path) {
 void PyPdfiumEditorDoc::clean_contents(int32_t page_index) {
   if (doc == nullptr) throw std::runtime_error("Invalid document");
   PageHandle page(FPDF_LoadPage(doc, page_index));
-  if (!page) throw_layer_failure("Failed to load page");
+  if (!page) throw_layer_failure("Failed to load page", true);
   // Not object by object: the objects MuPDF lists are those it reads before anything it
   // cannot read (an image 70,000 pixels wide, a first stream whose data does not decode), and
   // removing those alone left the page drawing all it drew.
@@ -245,7 +245,7 @@ void PyPdfiumEditorDoc::insert_image_rgba(int32_t page_index, int32_t width, int
     }
   }
   PageHandle page(FPDF_LoadPage(doc, page_index));
-  if (!page) throw_layer_failure("Failed to load page");
+  if (!page) throw_layer_failure("Failed to load page", true);
   char* pixels = nullptr;
   Py_ssize_t size = 0;
   if (PyBytes_AsStringAndSize(rgba.ptr(), &pixels, &size) != 0) throw py::error_already_set();

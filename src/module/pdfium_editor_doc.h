@@ -47,7 +47,8 @@ class PyPdfiumEditorDoc {
   void save_to_file(const std::string& path);
   // Removes every object of the page, the content MuPDF cannot read included, and takes its
   // annotations (form fields, notes) off it, so that it shows nothing; an index the
-  // document does not have raises "Failed to load page", as insert_image_rgba does, and a
+  // document does not have raises "Failed to load page: " and the reason, as
+  // insert_image_rgba does, and a
   // content that cannot be written raises "Failed to generate page content: " and the reason.
   void clean_contents(int32_t page_index);
   // rect (x0, y0, x1, y1) in page space; x1 < x0 or y1 < y0 mirrors the image.

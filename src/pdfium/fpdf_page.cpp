@@ -324,7 +324,12 @@ FPDF_PAGE new_page(FPDF_DOCUMENT document, Find&& find) {
 
 FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index) {
   if (document == nullptr || page_index < 0) {
-    set_last_error(FPDF_ERR_PAGE);
+    set_last_error(FPDF_ERR_PAGE, page_index < 0 ? "page indexes count from 0" : "");
+    return nullptr;
+  }
+  // Its pages are not those the document core counts: an index would name another page.
+  if (!document->pages_unlike_core.empty()) {
+    set_last_error(FPDF_ERR_PAGE, document->pages_unlike_core.c_str());
     return nullptr;
   }
   try {

@@ -275,6 +275,12 @@ bool tree_failed(const KvFpdf::PageTree& tree, const char* whose) {
 FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
                            FPDF_BYTESTRING page_range, int index) {
   if (dest_doc == nullptr || src_doc == nullptr) return 0;
+  // A range counts the pages as the document core does, which this source's pages are not.
+  if (!src_doc->pages_unlike_core.empty()) {
+    KvFpdf::set_last_error(FPDF_ERR_FORMAT,
+                           ("the source document: " + src_doc->pages_unlike_core).c_str());
+    return 0;
+  }
   dest_doc->modified = true;
   KvFpdf::set_last_error(FPDF_ERR_SUCCESS);
   try {

@@ -177,6 +177,14 @@ TEST(CoreReading, PagesThatStayOtherwiseAreNotSaved) {
                "the page-services layer reads 0 pages in the file, where the document core "
                "reads 1");
   EXPECT_TRUE(sink.bytes.empty());
+  // Nor are its pages handed out by an index that would name another page than the core's.
+  EXPECT_EQ(FPDF_LoadPage(doc, 0), nullptr);
+  FPDF_DOCUMENT into = FPDF_CreateNewDocument();
+  EXPECT_FALSE(FPDF_ImportPages(into, doc, nullptr, 0));
+  EXPECT_STREQ(KvFpdf_GetLastErrorText(),
+               "the source document: the page-services layer reads 0 pages in the file, where "
+               "the document core reads 1");
+  FPDF_CloseDocument(into);
   FPDF_CloseDocument(doc);
 }
 

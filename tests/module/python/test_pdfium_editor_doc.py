@@ -413,8 +413,12 @@ def test_one_page_index_for_a_catalog_mupdf_cannot_parse(tmp_path):
     assert peer_readings(editor.save(), tmp_path) == {reader: [""] for reader in hello}
 
 
-@pytest.mark.parametrize("index", [99, 3, -1])
-def test_clean_contents_of_a_missing_page_raises(index):
+@pytest.mark.parametrize("index, reason", [
+    (99, "no page 99 in the page tree, which holds 3"),
+    (3, "no page 3 in the page tree, which holds 3"),
+    (-1, "page indexes count from 0"),
+])
+def test_clean_contents_of_a_missing_page_raises(index, reason):
     # As insert_image_rgba does, and nothing changes.
     editor = PdfiumEditorDoc(pages_pdf(100, 110, 120))
     before = editor.save()
@@ -422,7 +426,7 @@ def test_clean_contents_of_a_missing_page_raises(index):
                  lambda: editor.insert_image_rgba(index, 1, 1, bytes(RED), [0, 0, 1, 1])):
         with pytest.raises(RuntimeError) as caught:
             call()
-        assert str(caught.value) == "Failed to load page"
+        assert str(caught.value) == "Failed to load page: " + reason
     assert editor.save() == before
 
 
@@ -511,8 +515,8 @@ def test_image_the_page_cannot_take_is_refused(entries, content, reason):
     ((0, 2 ** 31 - 1, 2 ** 31 - 1, b"\0" * 16), "RGBA buffer too small"),
     ((0, 0, 2, b"\0" * 16), "Failed to create bitmap"),
     ((0, -1, 2, b"\0" * 16), "Failed to create bitmap"),
-    ((5, 1, 1, b"\0" * 4), "Failed to load page"),
-    ((-1, 1, 1, b"\0" * 4), "Failed to load page"),
+    ((5, 1, 1, b"\0" * 4), "Failed to load page: no page 5 in the page tree, which holds 1"),
+    ((-1, 1, 1, b"\0" * 4), "Failed to load page: page indexes count from 0"),
 ])
 def test_insert_image_errors_leave_the_page(args, message):
     editor = PdfiumEditorDoc(page_pdf("/MediaBox [0 0 300 300]", "0 g 0 0 5 5 re f"))
