@@ -10,6 +10,7 @@
 #include "pdfium/core_reading.h"
 #include "pdfium/fpdf.h"
 #include "pdfium/fpdf_internal.h"
+#include "support/layer_pages.h"
 #include "support/pdf_builder.h"
 #include "support/qpdf_check.h"
 #include "support/requirements.h"
@@ -78,16 +79,6 @@ Bytes without_tree() {
   return b.bytes();
 }
 
-std::vector<int> layer_widths(FPDF_DOCUMENT doc) {
-  std::vector<int> widths;
-  for (int i = 0; i < FPDF_GetPageCount(doc); ++i) {
-    FPDF_PAGE p = FPDF_LoadPage(doc, i);
-    widths.push_back(p == nullptr ? -1 : static_cast<int>(FPDF_GetPageWidthF(p)));
-    FPDF_ClosePage(p);
-  }
-  return widths;
-}
-
 std::vector<int> core_widths(const Bytes& bytes) {
   const auto doc = KorExtract::KorPdfDocument::open_in_place(bytes.data(), bytes.size());
   std::vector<int> widths;
@@ -127,7 +118,7 @@ TEST(CoreReading, PagesMupdfReadsOtherwiseAreTheCores) {
     FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(c.file.data(), c.file.size(), nullptr);
     ASSERT_NE(doc, nullptr);
     EXPECT_TRUE(doc->pages_unlike_core.empty()) << doc->pages_unlike_core;
-    EXPECT_EQ(layer_widths(doc), c.widths);
+    EXPECT_EQ(korvane_test::layer_page_widths(doc), c.widths);
     korvane_test::SaveSink sink;
     ASSERT_TRUE(FPDF_SaveAsCopy(doc, &sink.header, 0)) << KvFpdf_GetLastErrorText();
     FPDF_CloseDocument(doc);
@@ -147,7 +138,7 @@ TEST(CoreReading, FilesMupdfReadsAsTheCoreAreLeftAsTheyAre) {
   // Nothing was lent: the document is still its bytes, saved by copying them.
   EXPECT_FALSE(doc->modified);
   EXPECT_EQ(doc->doc->repair_attempted, 0);
-  EXPECT_EQ(layer_widths(doc), (std::vector<int>{200, 350}));
+  EXPECT_EQ(korvane_test::layer_page_widths(doc), (std::vector<int>{200, 350}));
   FPDF_CloseDocument(doc);
 }
 

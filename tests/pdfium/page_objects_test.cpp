@@ -210,6 +210,14 @@ TEST(PageObjects, PartialRemovalIsRefused) {
   EXPECT_EQ(FPDFPage_CountObjects(p.page()), 1);
 }
 
+// The document saved whole, then closed; empty when the save failed.
+Bytes saved_and_closed(FPDF_DOCUMENT doc) {
+  korvane_test::SaveSink sink;
+  if (!FPDF_SaveAsCopy(doc, &sink.header, 0)) sink.bytes.clear();
+  FPDF_CloseDocument(doc);
+  return sink.bytes;
+}
+
 // Removing every object takes the whole content, also what MuPDF cannot read: it lists only
 // what comes before an image it cannot load or data that does not decode, and the page drew
 // the rest after those alone were removed.
@@ -260,11 +268,8 @@ TEST(PageObjects, RemovingEveryObjectTakesWhatMuPDFCannotRead) {
     EXPECT_EQ(FPDFPage_CountObjects(page), 0);
     ASSERT_TRUE(FPDFPage_GenerateContent(page));
     FPDF_ClosePage(page);
-    korvane_test::SaveSink sink;
-    ASSERT_TRUE(FPDF_SaveAsCopy(doc, &sink.header, 0));
-    FPDF_CloseDocument(doc);
-    const auto saved = KorExtract::KorPdfDocument::open_in_place(sink.bytes.data(),
-                                                                 sink.bytes.size());
+    const korvane_test::Bytes bytes = saved_and_closed(doc);
+    const auto saved = KorExtract::KorPdfDocument::open_in_place(bytes.data(), bytes.size());
     ASSERT_EQ(saved->count_pages(), 1u);
     const std::vector<uint8_t> content = saved->get_page_content(0);
     EXPECT_TRUE(std::all_of(content.begin(), content.end(), [](uint8_t c) {
@@ -291,11 +296,8 @@ TEST(PageObjects, AnnotationsComeOffTheirPageAlone) {
   FPDF_PAGE page = FPDF_LoadPage(doc, 0);
   ASSERT_TRUE(KvFpdfPage_RemoveAllAnnotations(page));
   FPDF_ClosePage(page);
-  korvane_test::SaveSink sink;
-  ASSERT_TRUE(FPDF_SaveAsCopy(doc, &sink.header, 0));
-  FPDF_CloseDocument(doc);
-  const auto saved = KorExtract::KorPdfDocument::open_in_place(sink.bytes.data(),
-                                                               sink.bytes.size());
+  const korvane_test::Bytes bytes = saved_and_closed(doc);
+  const auto saved = KorExtract::KorPdfDocument::open_in_place(bytes.data(), bytes.size());
   ASSERT_EQ(saved->count_pages(), 2u);
   EXPECT_EQ(saved->read_obj(saved->page_ids[0]).dict.find("/Annots"), std::string::npos);
   EXPECT_NE(saved->read_obj(saved->page_ids[1]).dict.find("/Annots"), std::string::npos);
