@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/graphics_state_depth.h"
+#include "pdf/content_stream_end.h"
 #include "insert_text/insert.h"
 #include "insert_text/page_font_resources.h"
 #include "pdf/document.h"

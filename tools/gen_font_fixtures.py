@@ -163,6 +163,22 @@ def main():
            (1, 0, {0xC1: "Alpha", 0x41: "A"})])
     build("charmaps_unnamed", [(".notdef", None), ("A", square), ("gx1", six_squares)],
           [(3, 1, {0x41: "A", 0x01: "gx1"})], names=False)
+    # TrueType programs without glyph names, each glyph a bar of its own place, so that the
+    # glyph a code draws shows by its ink: one reached only by a Macintosh Roman table (an em
+    # dash at 0xD1, accented letters from 0x8E, o acute at 0x97), one only by a Unicode table.
+    bars = {"A": (100, 0, 500, 700), "eacute": (100, 0, 500, 900), "egrave": (100, 0, 500, 950),
+            "ecircumflex": (100, 0, 500, 980), "emdash": (0, 250, 1000, 300),
+            "oacute": (100, 0, 500, 1100)}
+    mac_glyphs = [(".notdef", None)] + [(g, lambda p, b=b: rect(p, *b)) for g, b in bars.items()]
+    build("mac_roman_unnamed", mac_glyphs,
+          [(1, 0, {0x41: "A", 0x8E: "eacute", 0x8F: "egrave", 0x90: "ecircumflex",
+                   0xD1: "emdash", 0x97: "oacute"})], names=False)
+    build("unicode_unnamed", [(".notdef", None), ("A", square),
+                              ("emdash", lambda p: rect(p, 0, 250, 1000, 300))],
+          [(3, 1, {0x41: "A", 0x2014: "emdash"})], names=False)
+    # A glyph that draws nothing (no contours) beside one that does: no names, no tables.
+    build("blank_unnamed", [(".notdef", None), ("square", square), ("blank", None)], [],
+          names=False)
     # Glyphs named G and two hex digits, which the font's own encoding puts at other codes.
     build_cff("ghex_encoded", [".notdef", "A", "G41", "G42"],
               {0x41: "A", 0x35: "G41", 0x36: "G42"})

@@ -21,9 +21,20 @@ bool is_bullet(int c) {
          (c >= 0x1FBC1 && c <= 0x1FBC3);
 }
 
+namespace {
+
+// Korean separates its words by spaces, unlike Chinese and Japanese.
+bool is_hangul(int c) {
+  return (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) ||
+         (c >= 0xA960 && c <= 0xA97F) || (c >= 0xAC00 && c <= 0xD7FF) ||
+         (c >= 0xFFA0 && c <= 0xFFDC);
+}
+
+}  // namespace
+
 bool gap_needs_space_after(int c) {
   if (c == 0x20) return false;
-  return c < 0x700 || (c >= 0x2000 && c <= 0x20CF);
+  return c < 0x700 || (c >= 0x2000 && c <= 0x20CF) || is_hangul(c);
 }
 
 }  // namespace KorExtract

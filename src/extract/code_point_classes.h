@@ -12,8 +12,8 @@ bool is_hyphen_like(int code_point);
 bool is_bullet(int code_point);
 
 // Whether a gap after this code point stands for a word space (Latin, Greek, Cyrillic, Hebrew,
-// Arabic and general punctuation); scripts written without spaces (CJK) say no, and so does
-// U+0020 itself.
+// Arabic, general punctuation and Hangul); scripts written without spaces (Han, Kana) say no,
+// and so does U+0020 itself.
 bool gap_needs_space_after(int code_point);
 
 }  // namespace KorExtract

@@ -1,11 +1,7 @@
 #include "extract/content_lexer.h"
 
-#include <charconv>
-#include <cmath>
-
 #include "extract/extract_limits.h"
-#include "pdf/byte_classes.h"
-#include "pdf/lexers.h"
+#include "pdf/inline_image_end.h"
 
 namespace KorExtract {
 
@@ -13,160 +9,34 @@ namespace {
 
 constexpr size_t kStringStartCapacity = 64;
 
-bool is_space_or_delimiter(uint8_t c) { return is_pdf_space(c) || is_pdf_delimiter(c); }
-
-void skip_space(const std::vector<uint8_t>& content, size_t& pos) {
-  const char* begin = reinterpret_cast<const char*>(content.data());
-  skip_whitespace_and_comments(begin, begin + content.size(), pos);
-}
-
-bool is_digit(uint8_t c) { return c >= '0' && c <= '9'; }
-
-// Text of at most 15 digits with at most one point, as the quotient of two exactly held
-// doubles: one correctly rounded division gives what a full conversion gives. Content streams
-// are mostly such numbers; false for anything else.
-bool read_short_decimal(const char* first, const char* last, double& value) {
-  constexpr double kPowersOfTen[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  uint64_t digits = 0;
-  int count = 0;
-  int fraction = -1;  // digits after the point, once there is one
-  for (const char* p = first; p < last; ++p) {
-    if (*p == '.') {
-      if (fraction >= 0) break;  // a second point ends the number
-      fraction = 0;
-      continue;
-    }
-    if (++count > 15) return false;
-    digits = digits * 10 + static_cast<uint64_t>(*p - '0');
-    if (fraction >= 0) ++fraction;
-  }
-  if (count == 0) return false;
-  value = static_cast<double>(digits);
-  if (fraction > 0) value /= kPowersOfTen[fraction];
-  return true;
-}
-
-// The run of digits and points after an optional sign. Only these bytes are converted, so an
-// exponent, a hexadecimal prefix or the bytes after the run never become part of the number.
-double read_number(const std::vector<uint8_t>& content, size_t& pos) {
-  bool negative = false;
-  if (content[pos] == '+' || content[pos] == '-') negative = content[pos++] == '-';
-  const size_t start = pos;
-  while (pos < content.size() && (is_digit(content[pos]) || content[pos] == '.')) ++pos;
-  const char* first = reinterpret_cast<const char*>(content.data()) + start;
-  const char* last = reinterpret_cast<const char*>(content.data()) + pos;
-  double value = 0;
-  if (read_short_decimal(first, last, value)) return negative ? -value : value;
-  const auto r = std::from_chars(first, last, value, std::chars_format::fixed);
-  if (r.ec == std::errc::invalid_argument) return 0;  // no digits: a sign or a point alone
-  if (r.ec == std::errc::result_out_of_range) {
-    // Too large when a non-zero digit stands before the point, else too small.
-    value = 0;
-    for (const char* p = first; p < r.ptr && *p != '.'; ++p) {
-      if (*p != '0') {
-        value = HUGE_VAL;
-        break;
-      }
-    }
-  }
-  return negative ? -value : value;
-}
-
-void read_name(const std::vector<uint8_t>& content, size_t& pos, std::string& name) {
-  const size_t start = ++pos;
-  while (pos < content.size() && !is_space_or_delimiter(content[pos])) ++pos;
-  name.assign(content.begin() + static_cast<std::ptrdiff_t>(start),
-              content.begin() + static_cast<std::ptrdiff_t>(pos));
-}
-
-// pos at "<<". Strings are read as a whole so that brackets inside them do not count; the
-// nesting is a counter, not a recursion.
-bool read_dictionary(const std::vector<uint8_t>& content, size_t& pos, std::string& raw) {
-  const size_t start = pos;
-  pos += 2;
-  size_t depth = 1;
-  while (pos < content.size()) {
-    const uint8_t c = content[pos];
-    const bool next_same = pos + 1 < content.size() && content[pos + 1] == c;
-    if (c == '%') {
-      while (pos < content.size() && content[pos] != '\r' && content[pos] != '\n') ++pos;
-    } else if (c == '(') {
-      (void)parse_literal_string(content, pos);
-    } else if (c == '<' && next_same) {
-      ++depth;
-      pos += 2;
-    } else if (c == '<') {
-      (void)parse_hex_string_at(content, pos);
-    } else if (c == '>' && next_same) {
-      pos += 2;
-      if (--depth == 0) {
-        raw.assign(content.begin() + static_cast<std::ptrdiff_t>(start),
-                   content.begin() + static_cast<std::ptrdiff_t>(pos));
-        return true;
-      }
-    } else {
-      ++pos;
-    }
-  }
-  return false;
-}
-
-bool read_operand_at(const std::vector<uint8_t>& content, size_t& pos, ContentOperand& out,
+bool read_operand_at(ContentLexer& lexer, const ContentToken& token, ContentOperand& out,
                      int depth, size_t& items_left);
 
-// pos at "[" of an array too deep to keep: reads over it, with a counter for its own nesting.
-void skip_array(const std::vector<uint8_t>& content, size_t& pos, size_t& items_left) {
-  ++pos;
-  size_t level = 1;
-  for (;;) {
-    skip_space(content, pos);
-    if (pos >= content.size()) return;
-    if (content[pos] == ']' || content[pos] == '[') {
-      if (content[pos++] == '[') {
-        ++level;
-      } else if (--level == 0) {
-        return;
-      }
-      continue;
-    }
-    ContentOperand dropped;
-    if (!read_operand_at(content, pos, dropped, 0, items_left) && pos < content.size()) ++pos;
-  }
-}
-
-// pos at "[". Ends at "]" or at the end of data; a byte that starts no operand (a keyword
-// such as true or null, a stray ")") is skipped alone. Items are read into the records that
-// out.items already holds, so a reused array record keeps its strings' buffers.
-void read_array(const std::vector<uint8_t>& content, size_t& pos, ContentOperand& out, int depth,
-                size_t& items_left) {
-  ++pos;
+// After "[": up to "]" or the end of data. A token that begins no operand (a keyword such as
+// true or null, a stray ")") is passed over. Items are read into the records that out.items
+// already holds, so a reused array record keeps its strings' buffers.
+void read_array(ContentLexer& lexer, ContentOperand& out, int depth, size_t& items_left) {
   size_t count = 0;
   for (;;) {
-    skip_space(content, pos);
-    if (pos >= content.size()) break;
-    if (content[pos] == ']') {
-      ++pos;
-      break;
-    }
-    if (content[pos] == '[' && depth + 1 >= limits::kMaxContentArrayDepth) {
-      skip_array(content, pos, items_left);
+    const ContentToken token = lexer.next();
+    if (token.kind == ContentTokenKind::kEnd || token.kind == ContentTokenKind::kArrayClose) break;
+    if (!token.is_operand()) continue;
+    if (token.kind == ContentTokenKind::kArrayOpen &&
+        depth + 1 >= limits::kMaxContentArrayDepth) {
+      (void)lexer.skip_container(token);  // too deep to keep: read over and left out
       continue;
     }
     if (count == out.items.size()) out.items.emplace_back();
-    if (read_operand_at(content, pos, out.items[count], depth + 1, items_left)) {
-      if (items_left > 0) {
-        --items_left;
-        ++count;
-      }
-    } else if (pos < content.size()) {
-      ++pos;
+    if (read_operand_at(lexer, token, out.items[count], depth + 1, items_left) &&
+        items_left > 0) {
+      --items_left;
+      ++count;
     }
   }
   out.items.resize(count);
 }
 
-bool read_operand_at(const std::vector<uint8_t>& content, size_t& pos, ContentOperand& out,
+bool read_operand_at(ContentLexer& lexer, const ContentToken& token, ContentOperand& out,
                      int depth, size_t& items_left) {
   // Whatever out held is overwritten; only the capacity of its buffers is kept.
   out.kind = 1;
@@ -174,62 +44,75 @@ bool read_operand_at(const std::vector<uint8_t>& content, size_t& pos, ContentOp
   out.name.clear();
   out.bytes.clear();
   out.raw.clear();
-  skip_space(content, pos);
-  if (pos >= content.size() || content[pos] != '[') out.items.clear();
-  if (pos >= content.size()) return false;
-  const uint8_t c = content[pos];
-  if (c == '(') {
-    out.kind = 2;
-    // Room for a typical shown string at once rather than growing from one byte.
-    if (out.bytes.capacity() < kStringStartCapacity) out.bytes.reserve(kStringStartCapacity);
-    parse_literal_string_into(content, pos, out.bytes);
-    return true;
+  if (token.kind != ContentTokenKind::kArrayOpen) out.items.clear();
+  const uint8_t* data = lexer.data();
+  switch (token.kind) {
+    case ContentTokenKind::kNumber:
+      out.kind = 0;
+      out.number = content_number_value(lexer.text(token));
+      return true;
+    case ContentTokenKind::kName:
+      out.kind = 1;
+      out.name.assign(lexer.text(token).substr(1));
+      return true;
+    case ContentTokenKind::kString:
+      out.kind = 2;
+      // Room for a typical shown string at once rather than growing from one byte.
+      if (out.bytes.capacity() < kStringStartCapacity) out.bytes.reserve(kStringStartCapacity);
+      append_literal_string_bytes(data, token, out.bytes);
+      return true;
+    case ContentTokenKind::kHexString:
+      out.kind = 2;
+      append_hex_string_bytes(data, token, out.bytes);
+      return true;
+    case ContentTokenKind::kArrayOpen:
+      out.kind = 3;
+      read_array(lexer, out, depth, items_left);
+      return true;
+    case ContentTokenKind::kDictOpen:
+      out.kind = 4;
+      if (!lexer.skip_dictionary()) return false;
+      out.raw.assign(reinterpret_cast<const char*>(data) + token.begin, lexer.pos() - token.begin);
+      return true;
+    default:
+      return false;
   }
-  if (c == '<' && pos + 1 < content.size() && content[pos + 1] == '<') {
-    out.kind = 4;
-    return read_dictionary(content, pos, out.raw);
-  }
-  if (c == '<') {
-    out.kind = 2;
-    out.bytes = parse_hex_string_at(content, pos);
-    return true;
-  }
-  if (c == '/') {
-    out.kind = 1;
-    read_name(content, pos, out.name);
-    return true;
-  }
-  if (c == '[') {
-    out.kind = 3;
-    read_array(content, pos, out, depth, items_left);
-    return true;
-  }
-  if (c == '+' || c == '-' || c == '.' || is_digit(c)) {
-    out.kind = 0;
-    out.number = read_number(content, pos);
-    return true;
-  }
-  return false;
 }
 
 }  // namespace
 
-bool read_operand(const std::vector<uint8_t>& content, size_t& pos, ContentOperand& out) {
+bool read_operand(ContentLexer& lexer, const ContentToken& token, ContentOperand& out) {
   size_t items_left = limits::kMaxContentArrayItems;
-  return read_operand_at(content, pos, out, 0, items_left);
+  return read_operand_at(lexer, token, out, 0, items_left);
+}
+
+bool read_operand(const std::vector<uint8_t>& content, size_t& pos, ContentOperand& out) {
+  ContentLexer lexer(content, pos);
+  const ContentToken token = lexer.next();
+  if (!token.is_operand()) {
+    pos = token.begin;
+    return false;
+  }
+  const bool read = read_operand(lexer, token, out);
+  pos = lexer.pos();
+  return read;
 }
 
 bool read_operator_keyword(const std::vector<uint8_t>& content, size_t& pos,
                            std::string_view& keyword) {
-  skip_space(content, pos);
-  if (pos >= content.size()) return false;
-  if (is_pdf_delimiter(content[pos])) {
-    ++pos;
+  // BI is read as its keyword here; skip_inline_image reads the image after it.
+  ContentLexer lexer(content.data(), content.size(), pos, /*inline_images=*/false);
+  const ContentToken token = lexer.next();
+  if (token.kind == ContentTokenKind::kEnd) {
+    pos = token.begin;
     return false;
   }
-  const size_t start = pos;
-  while (pos < content.size() && !is_space_or_delimiter(content[pos])) ++pos;
-  keyword = std::string_view(reinterpret_cast<const char*>(content.data()) + start, pos - start);
+  if (token.kind != ContentTokenKind::kKeyword) {
+    pos = token.begin + 1;  // one byte of a delimiter
+    return false;
+  }
+  pos = token.end;
+  keyword = lexer.text(token);
   return true;
 }
 
@@ -242,38 +125,7 @@ bool read_operator_keyword(const std::vector<uint8_t>& content, size_t& pos,
 }
 
 void skip_inline_image(const std::vector<uint8_t>& content, size_t& pos) {
-  const size_t size = content.size();
-  // The image dictionary, up to the keyword ID standing on its own.
-  while (pos < size) {
-    skip_space(content, pos);
-    if (pos >= size) return;
-    const bool id_here = pos + 1 < size && content[pos] == 'I' && content[pos + 1] == 'D' &&
-                         (pos == 0 || is_space_or_delimiter(content[pos - 1])) &&
-                         (pos + 2 == size || is_space_or_delimiter(content[pos + 2]));
-    if (id_here) {
-      pos += 2;
-      if (pos + 1 < size && content[pos] == '\r' && content[pos + 1] == '\n') {
-        pos += 2;
-      } else if (pos < size && is_pdf_space(content[pos])) {
-        ++pos;
-      }
-      break;
-    }
-    ContentOperand ignored;
-    if (read_operand(content, pos, ignored)) continue;
-    if (pos >= size) return;
-    std::string keyword;  // any keyword, EI included: without ID the search goes on
-    (void)read_operator_keyword(content, pos, keyword);
-  }
-  // The data: EI must follow white space, since a delimiter or letter before it can be data.
-  for (size_t i = pos; i + 1 < size; ++i) {
-    if (content[i] == 'E' && content[i + 1] == 'I' && i > 0 && is_pdf_space(content[i - 1]) &&
-        (i + 2 == size || is_space_or_delimiter(content[i + 2]))) {
-      pos = i + 2;
-      return;
-    }
-  }
-  pos = size;
+  pos = inline_image_span(content.data(), content.size(), pos).end;
 }
 
 }  // namespace KorExtract

@@ -1,5 +1,6 @@
-// The lexer of decoded page and form content: operands, operator keywords and the data of
-// inline images. It reports no errors; malformed bytes are skipped.
+// Extraction's reader of content operands, on the one content lexer
+// (pdf/content_stream_lexer.h): numbers, names, strings, arrays and dictionaries as the
+// interpreter keeps them. It reports no errors; malformed bytes are skipped.
 #pragma once
 
 #include <cstddef>
@@ -9,19 +10,25 @@
 #include <vector>
 
 #include "extract/content_operand.h"
+#include "pdf/content_stream_lexer.h"
 
 namespace KorExtract {
 
-// Skips white space and comments, then reads one operand. False when no operand starts there
-// (end of data, a keyword or a stray byte; pos is then past the white space) or when a
-// dictionary is not closed (pos is then at the end of data). out may be a used record: it is
-// overwritten, and its buffers are reused.
+// The operand that token, just read from lexer, begins; the lexer moves past it. False when
+// the token begins no operand, or when it opens a dictionary that never closes (the lexer is
+// then at the end of the data). out may be a used record: it is overwritten, and its buffers
+// are reused.
+bool read_operand(ContentLexer& lexer, const ContentToken& token, ContentOperand& out);
+
+// The same from pos, after white space and comments. False when no operand starts there (end
+// of data, a keyword or a stray byte; pos is then past the white space) or when a dictionary
+// is not closed (pos is then at the end of data).
 bool read_operand(const std::vector<uint8_t>& content, size_t& pos, ContentOperand& out);
 
 // Called where read_operand found no operand: a delimiter byte is skipped alone and gives
-// false; otherwise the run of regular bytes is the keyword.
+// false; otherwise the run of regular bytes is the keyword (BI included: skip_inline_image
+// then passes over the image).
 bool read_operator_keyword(const std::vector<uint8_t>& content, size_t& pos, std::string& keyword);
-// The same as a view into content, for the interpreter's loop.
 bool read_operator_keyword(const std::vector<uint8_t>& content, size_t& pos,
                            std::string_view& keyword);
 

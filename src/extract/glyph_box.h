@@ -28,6 +28,13 @@ inline bool area_meets_core(const Rect& area, const Rect& core) {
          std::min(area.y1, core.y1) >= std::max(area.y0, core.y0);
 }
 
+// Whether an area takes a glyph by its ink: when the box of the glyph's ink (on the page)
+// stands out of the glyph's box, an area that meets the ink's core takes the glyph as one that
+// meets the box's core does. Ink inside the box adds nothing to the box's rule.
+inline bool ink_stands_out(const Rect& box, const Rect& ink) {
+  return ink.x0 < box.x0 || ink.y0 < box.y0 || ink.x1 > box.x1 || ink.y1 > box.y1;
+}
+
 // The boxes (0, y0)-(advance, y1) of glyphs that share the linear part a b c d, each at its
 // own origin: the numbers transform_rect gives (a sum rounds monotonically, so the least
 // corner is the sum of the least terms), with what stays the same along a string taken once.

@@ -11,6 +11,7 @@
 #include "extract/content_operand.h"
 #include "extract/glyph_sink.h"
 #include "fonts/color_space_def.h"
+#include "fonts/glyph_ink_boxes.h"
 #include "fonts/page_geometry.h"
 #include "fonts/resource_maps.h"
 
@@ -103,6 +104,7 @@ struct PageBudget {
   size_t forms_left;
   size_t form_bytes_left;
   size_t chars_left;
+  InkBoxReader ink_boxes{};  // the glyph ink boxes the page reads
 };
 
 struct InterpreterState {

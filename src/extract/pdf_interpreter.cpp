@@ -17,6 +17,7 @@
 #include "fonts/color_conversion.h"
 #include "fonts/base_encodings.h"
 #include "fonts/color_space.h"
+#include "fonts/display_matrix.h"
 #include "fonts/font_limits.h"
 #include "fonts/font_subset_prefix.h"
 #include "pdf/dict_text.h"
@@ -345,6 +346,18 @@ void invoke_form(InterpreterState& st, const Resources& res, const std::string& 
   multiply_matrix(form.matrix, gs.ctm, ctm);
   std::copy(ctm, ctm + 6, inner.gs.ctm);
   set_initial_clip(inner.gs, res.page_clip, gs.has_clip ? &gs.clip : nullptr);
+  if (form.has_bbox) {
+    // The form's box clips what it draws, its text as its paint.
+    const Rect box = transform_rect(
+        Rect{form.bbox[0], form.bbox[1], form.bbox[2], form.bbox[3]},
+        DisplayMatrix{ctm[0], ctm[1], ctm[2], ctm[3], ctm[4], ctm[5]});
+    if (inner.gs.has_clip) {
+      narrow(inner.gs.clip, box);
+    } else {
+      inner.gs.clip = box;
+      inner.gs.has_clip = true;
+    }
+  }
   inner.gs.fill_color = gs.fill_color;
   inner.gs.stroke_color = gs.stroke_color;
   inner.gs.fill_space = gs.fill_space;
@@ -760,27 +773,23 @@ void push_operand(InterpreterState& st, ContentOperand&& operand) {
 }
 
 void run_content(const std::vector<uint8_t>& content, InterpreterState& st, const Resources& res) {
-  const char* begin = reinterpret_cast<const char*>(content.data());
-  const char* end = begin + content.size();
-  const size_t size = content.size();
-  size_t pos = 0;
+  ContentLexer lexer(content);
   ContentOperand operand;
-  std::string_view keyword;
-  while (true) {
-    skip_whitespace_and_comments(begin, end, pos);
-    if (pos >= size) break;
-    lend_spare_buffers(st, content[pos], operand);
-    if (read_operand(content, pos, operand)) {
-      push_operand(st, std::move(operand));
+  for (;;) {
+    const ContentToken token = lexer.next();
+    if (token.kind == ContentTokenKind::kEnd) break;
+    if (token.is_operand()) {
+      lend_spare_buffers(st, content[token.begin], operand);
+      // A dictionary that never closes takes the rest of the content.
+      if (read_operand(lexer, token, operand)) push_operand(st, std::move(operand));
       continue;
     }
-    if (pos >= size) break;
-    // A stray delimiter is skipped alone; the operands stay.
-    if (!read_operator_keyword(content, pos, keyword)) continue;
-    if (keyword == "BI") {
-      skip_inline_image(content, pos);
-    } else {
-      execute(st, res, keyword);
+    // A stray delimiter is passed over; the operands stay. The data of an inline image is
+    // read over with it.
+    if (token.kind == ContentTokenKind::kKeyword) {
+      execute(st, res, lexer.text(token));
+    } else if (token.kind != ContentTokenKind::kInlineImage) {
+      continue;
     }
     clear_operands(st);
   }

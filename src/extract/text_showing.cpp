@@ -107,47 +107,69 @@ bool wholly_outside(const Rect& box, const Rect& area) {
   return box.x1 <= area.x0 || box.y1 <= area.y0 || box.x0 >= area.x1 || box.y0 >= area.y1;
 }
 
+// The current font's glyph ink boxes, its entry found by name once per string and its blocks
+// read through the page's reader. A turned Type3 glyph's character stands away from its
+// origin: its font's box holds, and it has none.
+class GlyphInk {
+ public:
+  GlyphInk(const GraphicsTextState& gs, InkBoxReader& reader)
+      : fonts_(gs.turned_glyphs ? nullptr : gs.ink_box_fonts),
+        font_name_(gs.font_name),
+        reader_(reader) {}
+
+  // The code's ink box in text space per unit of font size; false when none is known.
+  bool box(int code, Rect& out) {
+    if (fonts_ == nullptr || code < 0) return false;
+    if (!looked_up_) {
+      std::string decoded;
+      const auto it = fonts_->find(compared_name(font_name_, decoded));
+      if (it != fonts_->end()) font_ = it->second.get();
+      looked_up_ = true;
+    }
+    return font_ != nullptr && reader_.box(*font_, code, out);
+  }
+
+ private:
+  const PageFontInkBoxes* fonts_;
+  const std::string& font_name_;
+  InkBoxReader& reader_;
+  bool looked_up_ = false;
+  const FontInkBoxes* font_ = nullptr;
+};
+
 // The clip test of the glyphs that share one linear part. A glyph is kept when the page and
 // the clip take it as a redaction zone over them would (its box from the descent up to the
 // ascent, shrunk by a tenth), and when its box from the baseline up reaches into them: a word
 // set above the top edge shows no more there than the tails of a few letters. A glyph whose
 // box the edge cuts is kept only when its ink reaches in too, where its program gives the ink:
-// a crop mark below the page reaches in by its font's ascent alone. Glyphs of a degenerate
-// matrix are never clipped.
+// a crop mark below the page reaches in by its font's ascent alone. Ink that stands out of the
+// box is asked first: a glyph whose font's ascent lies far below its letters shows where its
+// ink is. Glyphs of a degenerate matrix are never clipped.
 class GlyphClipTest {
  public:
-  GlyphClipTest(const GraphicsTextState& gs, const float m[6])
+  GlyphClipTest(const GraphicsTextState& gs, const float m[6], GlyphInk& ink)
       : clip_(gs.clip),
         ascent_(std::isfinite(gs.ascent) && gs.ascent > 0.01f ? gs.ascent : 0.8f),
         descent_(std::isfinite(gs.descent) && gs.descent < -0.01f ? gs.descent : -0.2f),
         whole_(m, descent_, ascent_),
         up_(m, 0, ascent_),
-        // A turned Type3 glyph's character stands away from its origin; its font's box holds.
-        ink_box_fonts_(gs.turned_glyphs ? nullptr : gs.ink_box_fonts),
-        font_name_(gs.font_name),
+        ink_(&ink),
         linear_{m[0], m[1], m[2], m[3]} {
     if (!gs.has_clip) return;
     const float s = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
     active_ = s > 0;
+    reach_ = s / 2;
   }
 
-  // A horizontal glyph of the code at the origin (ox, oy), its advance wide; a code below 0
-  // has no ink box.
+  // A horizontal glyph of the code at the origin (ox, oy), its box advance wide; a code below
+  // 0 has no ink box.
   bool clipped(float ox, float oy, float advance, int code) const {
     if (!active_) return false;
     const Rect whole = whole_.box(ox, oy, advance);
     // Most glyphs lie strictly inside, their box from the baseline up too: they are kept
     // without the tests below, and never ask for their ink.
     if (strictly_inside(whole)) return false;
-    if (!area_meets_core(clip_, core_of(whole))) return true;
-    if (wholly_outside(up_.box(ox, oy, advance), clip_)) return true;
-    if (ink_box_fonts_ == nullptr || code < 0) return false;
-    Rect ink;
-    const FontInkBoxes* font = ink_boxes();
-    if (font == nullptr || !font->box(code, ink)) return false;
-    return wholly_outside(
-        transform_rect(ink, DisplayMatrix{linear_[0], linear_[1], linear_[2], linear_[3], ox, oy}),
-        clip_);
+    return edge_clipped(whole, ox, oy, advance, code);
   }
 
   // A vertical glyph: the glyph-space box (x0, y0)-(x1, y1) of its cell under m.
@@ -157,29 +179,40 @@ class GlyphClipTest {
   }
 
  private:
-  const FontInkBoxes* ink_boxes() const {
-    if (!font_looked_up_) {
-      std::string decoded;
-      const auto it = ink_box_fonts_->find(compared_name(font_name_, decoded));
-      if (it != ink_box_fonts_->end()) font_ = it->second.get();
-      font_looked_up_ = true;
-    }
-    return font_;
-  }
-
   bool strictly_inside(const Rect& box) const {
     return box.x0 > clip_.x0 && box.y0 > clip_.y0 && box.x1 < clip_.x1 && box.y1 < clip_.y1;
   }
 
+  // A glyph whose box an edge cuts, or that lies outside: out of line, so that the test of the
+  // many glyphs strictly inside stays in the loop over a string's glyphs.
+  [[gnu::noinline]] bool edge_clipped(const Rect& whole, float ox, float oy, float advance,
+                                      int code) const {
+    const bool box_kept = area_meets_core(clip_, core_of(whole)) &&
+                          !wholly_outside(up_.box(ox, oy, advance), clip_);
+    // Ink standing out of the box is looked for within half an em of it, where letters above a
+    // low ascent reach: a glyph farther from the clip is not read at all (callgrind,
+    // kor_extract_digest over freeculture.pdf: 1.271 billion instructions, 1.279 with an em,
+    // 1.250 when no ink was asked for a glyph its box rejects).
+    if (!box_kept && !within_reach(whole)) return true;
+    Rect ink;
+    if (!ink_->box(code, ink)) return !box_kept;
+    ink = transform_rect(ink, DisplayMatrix{linear_[0], linear_[1], linear_[2], linear_[3], ox, oy});
+    if (!box_kept) return !(ink_stands_out(whole, ink) && area_meets_core(clip_, core_of(ink)));
+    return wholly_outside(ink, clip_);
+  }
+
+  bool within_reach(const Rect& box) const {
+    return box.x0 - reach_ < clip_.x1 && box.y0 - reach_ < clip_.y1 && box.x1 + reach_ > clip_.x0 &&
+           box.y1 + reach_ > clip_.y0;
+  }
+
   Rect clip_;
   bool active_ = false;
+  float reach_ = 0;  // half the glyph size on the page
   float ascent_, descent_;
   GlyphBoxes whole_;  // from the descent up to the ascent
   GlyphBoxes up_;     // from the baseline up
-  const PageFontInkBoxes* ink_box_fonts_;
-  const std::string& font_name_;
-  mutable bool font_looked_up_ = false;
-  mutable const FontInkBoxes* font_ = nullptr;
+  GlyphInk* ink_;
   float linear_[4];
 };
 
@@ -463,7 +496,8 @@ void show_text_string(InterpreterState& st, const std::vector<uint8_t>& bytes) {
   const float th = gs.horizontal_scaling / 100;
   float m[6];
   rendering_matrix_linear(gs, m);
-  const GlyphClipTest clip_test(gs, m);
+  GlyphInk ink(gs, st.budget.ink_boxes);
+  const GlyphClipTest clip_test(gs, m, ink);
   st.glyph_count = 0;
   // Glyphs past what the page may still emit could never be shown; they only move the pen.
   const size_t keep = std::min(bytes.size(), st.budget.chars_left);
@@ -483,6 +517,12 @@ void show_text_string(InterpreterState& st, const std::vector<uint8_t>& bytes) {
     if (st.glyph_count < keep) {
       ShownGlyph& glyph = next_glyph_slot(st);
       glyph.advance = advance;
+      if (advance < 0) {
+        // A negative width moves the pen back, but the glyph is drawn from its origin on: its
+        // box holds its ink (none known: nothing of the box lies right of the origin).
+        Rect drawn;
+        glyph.advance = ink.box(code, drawn) ? std::max(drawn.x1, 0.0f) : 0.0f;
+      }
       rendering_matrix_origin(gs, m);
       std::copy(m, m + 6, glyph.glyph_matrix);
       if (gs.turned_glyphs) {
@@ -516,7 +556,8 @@ void flush_actual_text(InterpreterState& st, std::vector<int>& entry) {
   float m[6];
   rendering_matrix_linear(st.gs, m);
   rendering_matrix_origin(st.gs, m);
-  if (GlyphClipTest(st.gs, m).clipped(m[4], m[5], 0, -1)) {
+  GlyphInk ink(st.gs, st.budget.ink_boxes);
+  if (GlyphClipTest(st.gs, m, ink).clipped(m[4], m[5], 0, -1)) {
     entry.clear();
     return;
   }

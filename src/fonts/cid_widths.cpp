@@ -76,18 +76,37 @@ long token_cid(const WidthToken& t) {
 
 float token_width(const WidthToken& t) { return saturating_float(t.value / 1000.0); }
 
+// One entry of the array: the CIDs lo..hi take w. A list's items are entries of one CID.
+struct WidthRange {
+  long lo, hi;
+  float w;
+};
+
+// The entry a renderer finds for cid: it sorts the entries by their first CID (entries of one
+// first CID keep their order) and searches them by halves, so that overlapping ranges may
+// send the search past the one that holds cid. Null when the search finds none.
+const WidthRange* renderer_entry(const std::vector<WidthRange>& sorted, long cid) {
+  size_t lo = 0, hi = sorted.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo - 1) / 2;
+    if (cid < sorted[mid].lo) {
+      hi = mid;
+    } else if (cid > sorted[mid].hi) {
+      lo = mid + 1;
+    } else {
+      return &sorted[mid];
+    }
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void parse_cid_widths(KorPdfDocument& doc, const std::string& w_array_text,
                       FontWidthMap& widths) {
   const std::vector<WidthToken> tokens = WidthTokens(doc).read(w_array_text);
+  std::vector<WidthRange> entries;
   size_t budget = kMaxCidWidthStores;
-  // Negative CIDs would land on the reserved keys -1 and -2.
-  auto store = [&](long code, float w) {
-    if (code < 0 || code > kMaxCidWidthCode) return;
-    widths[static_cast<int>(code)] = w;
-    --budget;
-  };
   auto is_number = [&](size_t i) { return tokens[i].kind == WidthToken::number; };
   size_t i = 0;
   while (i < tokens.size() && budget > 0) {
@@ -101,7 +120,8 @@ void parse_cid_widths(KorPdfDocument& doc, const std::string& w_array_text,
       i += 2;
       while (i < tokens.size() && tokens[i].kind != WidthToken::close && budget > 0) {
         if (is_number(i)) {
-          store(c, token_width(tokens[i]));
+          entries.push_back({c, c, token_width(tokens[i])});
+          --budget;
           if (c < kMaxCidWidthCode + 1) ++c;  // no overflow however long the list
         }
         ++i;
@@ -113,11 +133,21 @@ void parse_cid_widths(KorPdfDocument& doc, const std::string& w_array_text,
     // A "]" where a number should stand reads as 0, as strtod reads it.
     const long c2 = is_number(i + 1) ? token_cid(tokens[i + 1]) : 0;
     const float w = is_number(i + 2) ? token_width(tokens[i + 2]) : 0.0f;
-    // Only the part of the range inside the CID space is walked.
-    const long lo = std::max(std::min(c, c2), 0L);
-    const long hi = std::min(std::max(c, c2), kMaxCidWidthCode);
-    for (long code = lo; code <= hi && budget > 0; ++code) store(code, w);
+    // A reversed range holds no CID, but takes its place in the search.
+    const long stored = std::min(c2, kMaxCidWidthCode) - std::max(c, 0L) + 1;
+    budget -= std::min<size_t>(budget, static_cast<size_t>(std::max(stored, 1L)));
+    entries.push_back({c, c2, w});
     i += 3;
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const WidthRange& a, const WidthRange& b) { return a.lo < b.lo; });
+  // Negative CIDs would land on the reserved keys -1 and -2; only the CID space is walked.
+  for (const WidthRange& e : entries) {
+    for (long cid = std::max(e.lo, 0L); cid <= std::min(e.hi, kMaxCidWidthCode); ++cid) {
+      if (const WidthRange* found = renderer_entry(entries, cid)) {
+        widths[static_cast<int>(cid)] = found->w;
+      }
+    }
   }
 }
 

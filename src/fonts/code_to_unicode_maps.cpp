@@ -258,6 +258,20 @@ std::map<int, std::string> font_differences_names(KorPdfDocument& doc, const std
   return differences;
 }
 
+std::array<std::string, 256> font_encoding_glyph_names(KorPdfDocument& doc,
+                                                       const std::string& font_dict) {
+  std::array<std::string, 256> names;
+  if (const char* const* base = base_encoding_glyph_names(encoding_entry(doc, font_dict).name)) {
+    for (size_t code = 0; code < names.size(); ++code) {
+      if (base[code] != nullptr) names[code] = base[code];
+    }
+  }
+  for (const auto& [code, name] : font_differences_names(doc, font_dict)) {
+    if (code >= 0 && code < 256) names[static_cast<size_t>(code)] = name;
+  }
+  return names;
+}
+
 int windows_1252_fixup(int value) {
   if (value < 0x80 || value > 0x9F) return 0;
   return kWindows1252[value - 0x80];

@@ -2,6 +2,7 @@
 // per-page getter and the by-id lookup are members of KorPdfDocument.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
 
@@ -16,6 +17,11 @@ int windows_1252_fixup(int value);
 
 // Code (0..255) to glyph name from the /Differences of the font's encoding entry.
 std::map<int, std::string> font_differences_names(KorPdfDocument& doc, const std::string& font_dict);
+
+// The glyph name of each code by the font's /Encoding: its base encoding (the name, or the
+// dictionary's /BaseEncoding) with /Differences on top; empty where it names none.
+std::array<std::string, 256> font_encoding_glyph_names(KorPdfDocument& doc,
+                                                       const std::string& font_dict);
 
 // Strongest first: ToUnicode (stream or predefined name), the collection CMap of a composite
 // font, base encoding with /Differences of a simple font, the font program, for a simple font

@@ -49,7 +49,7 @@ struct DerivedValueCaches {
   // spent on them (fonts/glyph_shape_readings.cpp).
   std::map<std::string, std::shared_ptr<GlyphShapeReadings>> glyph_shape_readings;
   size_t glyph_shape_renderings = 0;
-  // The ink-box blocks all fonts of the document have read (fonts/glyph_ink_boxes.cpp).
+  // The ink-box blocks all fonts of the document keep (fonts/glyph_ink_boxes.cpp).
   size_t ink_box_blocks = 0;
   // What page geometry found at each page-tree node above a page, by node number: inherited
   // values are looked up once per parent (fonts/page_geometry.cpp).

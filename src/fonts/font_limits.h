@@ -10,13 +10,14 @@ namespace KorExtract {
 // table longer than this is read only this far.
 inline constexpr size_t kMaxCompositeFontCodes = 0x10000;
 
-// Glyph ink boxes one font keeps, read in blocks of 256 codes as glyphs ask for them: a block
-// costs one opening of the program, and a page of glyphs on the edges of a clip asks for few.
-// Codes past the bound have no ink box, and their glyphs are tested by their font's box.
+// Glyph ink boxes are read in blocks of 256 codes as glyphs ask for them: a block costs one
+// opening of the program. One call (a page's extraction, a page's redaction) reads at most
+// kMaxInkBoxBlocksPerCall blocks, whatever other calls read: a page of glyphs on the edges of
+// a clip asks for a few, a composite font's page for one per 256 CIDs it shows. Codes past
+// the bound have no ink box, and their glyphs are tested by their font's box.
 inline constexpr int kInkBoxBlockCodes = 256;
-inline constexpr size_t kMaxInkBoxBlocksPerFont = 16;
-// Blocks one document keeps over all its fonts (4 KiB each): many fonts of glyphs on edges
-// keep 16 MiB at most.
+inline constexpr size_t kMaxInkBoxBlocksPerCall = 64;
+// Blocks one document keeps over all its fonts (4 KiB each) for later calls: 16 MiB at most.
 inline constexpr size_t kMaxInkBoxBlocksPerDocument = 4096;
 
 // Consecutive glyphs the shape recogniser may fail on in one font before it is not asked
@@ -58,6 +59,9 @@ inline constexpr float kMaxPageBoxCoordinate = 1e6f;
 // bitmaps of a few kilobytes each.
 inline constexpr size_t kMaxType3GlyphProcedures = 1024;
 inline constexpr size_t kMaxType3GlyphProcedureBytes = size_t(16) << 20;
+// Forms a glyph procedure's ink is followed through, one inside the other; a deeper one
+// counts as its unit square.
+inline constexpr int kMaxType3GlyphFormDepth = 4;
 // q levels a glyph procedure may open while it is measured; deeper ones are only counted.
 inline constexpr size_t kMaxType3GlyphSavedStates = 64;
 // Glyph-space coordinates beyond this say nothing of a glyph and are left out, so that a

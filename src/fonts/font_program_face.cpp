@@ -3,12 +3,14 @@
 #include "fonts/builtin_standard_fonts.h"
 #include "fonts/font_streams.h"
 #include "fonts/substitute_fonts.h"
+#include "pdf/dict_text.h"
 
 namespace KorExtract {
 
 FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
                                const std::string& descriptor, const std::string& base_name,
-                               std::vector<uint8_t>& program, std::string* source) {
+                               std::vector<uint8_t>& program, std::string* source,
+                               bool drawn) {
   program.clear();
   int program_id = 0;
   FT_Face face = nullptr;
@@ -32,7 +34,11 @@ FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
   }
   if (face == nullptr) {
     program.clear();
-    face = open_substitute_face(library, base_name, source);
+    if (!drawn) return open_substitute_face(library, base_name, source);
+    const double flags = descriptor.empty() ? 0 : find_number_after_key(descriptor, "/Flags", 0);
+    const uint32_t bits = flags >= 0 && flags <= 0xFFFFFFFF ? static_cast<uint32_t>(flags) : 0;
+    face = open_substitute_face(
+        library, substitute_standard_font(base_name, !descriptor.empty(), bits), source);
   }
   return face;
 }

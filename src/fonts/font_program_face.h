@@ -11,12 +11,15 @@
 namespace KorExtract {
 
 // Tries /FontFile2, /FontFile, /FontFile3 of the descriptor (decoded; the stored bytes when
-// decoding gives nothing), then the substitute for base_name. `program` backs a face
-// opened from memory: release it only after FT_Done_Face. Null when nothing opens. `source`,
-// when given, names what opened: "object N" or "file PATH".
+// decoding gives nothing), then a substitute: with `drawn`, the one a renderer draws the font
+// with (substitute_standard_font: the standard font base_name names, else the one the
+// descriptor's flags pick), else the standard font base_name names, if any. `program` backs a
+// face opened from memory: release it only after FT_Done_Face. Null when nothing opens.
+// `source`, when given, names what opened: "object N" or "file PATH".
 FT_Face open_font_program_face(KorPdfDocument& doc, FT_Library library,
                                const std::string& descriptor, const std::string& base_name,
-                               std::vector<uint8_t>& program, std::string* source = nullptr);
+                               std::vector<uint8_t>& program, std::string* source = nullptr,
+                               bool drawn = false);
 
 // The substitute for a font without a usable program: the standard font's program built into
 // the module when base_name names one, else the first of its substitute files that opens.
@@ -27,9 +30,11 @@ FT_Face open_substitute_face(FT_Library library, const std::string& base_name,
 // Closes the face first, then drops the bytes behind it.
 class FontProgramFace {
  public:
+  // drawn: as open_font_program_face's.
   FontProgramFace(KorPdfDocument& doc, FT_Library library, const std::string& descriptor,
-                  const std::string& base_name)
-      : face(open_font_program_face(doc, library, descriptor, base_name, program_, &source)) {}
+                  const std::string& base_name, bool drawn = false)
+      : face(open_font_program_face(doc, library, descriptor, base_name, program_, &source,
+                                    drawn)) {}
   ~FontProgramFace() {
     if (face != nullptr) FT_Done_Face(face);
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cmap/glyph_names.h"
+#include "fonts/base_encodings.h"
 #include "fonts/font_dict.h"
 #include "fonts/font_limits.h"
 #include "fonts/font_objects.h"
@@ -105,13 +106,22 @@ FontProgramCodes composite_font_codes(KorPdfDocument& doc, const KorPdfObject& f
   return codes;
 }
 
+int charmap_character(FT_Face face, FT_ULong code) {
+  const FT_CharMap cmap = face->charmap;
+  if (cmap != nullptr && cmap->platform_id == 1 && cmap->encoding_id == 0) {
+    return mac_os_roman_unicode(static_cast<int>(code));
+  }
+  return static_cast<int>(code);
+}
+
 void map_glyphs_from_charmaps(FT_Face face, GlyphUnicodeTable& table) {
   FT_UInt g = 0;
   // Codes come in ascending order: past the last code point nothing more can be recorded, and
   // a hostile charmap may map every 32-bit code.
   for (FT_ULong c = FT_Get_First_Char(face, &g); g != 0; c = FT_Get_Next_Char(face, c, &g)) {
     if (c > static_cast<FT_ULong>(kMaxCodePoint)) break;
-    if (c >= 1) table.emplace(g, static_cast<int>(c));
+    const int u = charmap_character(face, c);
+    if (u >= 1) table.emplace(g, u);
   }
   if (!has_glyph_names(face)) return;
   for (FT_Long i = 0; i < face->num_glyphs; ++i) {

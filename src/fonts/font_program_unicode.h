@@ -18,6 +18,10 @@ namespace KorExtract {
 // Glyph index -> one code point.
 using GlyphUnicodeTable = std::unordered_map<uint32_t, int>;
 
+// The character a code of the face's current charmap stands for: a Macintosh Roman table's
+// codes are Mac OS Roman characters, any other table's codes are taken as code points.
+int charmap_character(FT_Face face, FT_ULong code);
+
 // One charmap pass over the face's current charmap: its (code, glyph) pairs, then the glyph
 // names; a glyph keeps the first value it gets.
 void map_glyphs_from_charmaps(FT_Face face, GlyphUnicodeTable& table);

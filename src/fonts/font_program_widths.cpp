@@ -46,7 +46,8 @@ void compute_widths_from_font_program(KorPdfDocument& doc, const KorPdfObject& f
   if (library == nullptr) return;
   std::string descriptor;
   doc.resolve_font_descriptor_dict(font, descriptor);
-  FontProgramFace program(doc, library, descriptor, font_program_base_name(doc, font));
+  // Glyphs are placed by the program a renderer draws them with.
+  FontProgramFace program(doc, library, descriptor, font_program_base_name(doc, font), true);
   FT_Face face = program.face;
   if (face == nullptr) return;
   FT_Select_Charmap(face, FT_ENCODING_UNICODE);

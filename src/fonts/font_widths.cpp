@@ -95,8 +95,8 @@ void simple_widths(KorPdfDocument& doc, const KorPdfObject& font, bool type3,
                    const CodeToUnicodeMap* unicode, std::optional<float> missing,
                    FontWidthMap& w) {
   const std::string& d = font.dict;
-  long first = find_long_after_key(d, "/FirstChar");
-  long last = find_long_after_key(d, "/LastChar");
+  long first = resolved_long_after_key(doc, d, "/FirstChar");
+  long last = resolved_long_after_key(doc, d, "/LastChar");
   const long given_first = first, given_last = last;
   std::string widths_text;
   const bool has_widths = get_value_text_after_key(doc, d, "/Widths", widths_text);

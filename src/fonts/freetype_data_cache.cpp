@@ -118,7 +118,8 @@ void map_glyphs_from_charmaps(FT_Face face, GlyphUnicodeTable& gid_to_unicode,
   // Codes come in ascending order; a hostile charmap may map every 32-bit code.
   for (FT_ULong c = FT_Get_First_Char(face, &g); g != 0; c = FT_Get_Next_Char(face, c, &g)) {
     if (c > static_cast<FT_ULong>(kMaxCodePoint)) break;
-    if (c >= 1) gid_to_unicode.emplace(g, static_cast<int>(c));
+    const int u = charmap_character(face, c);
+    if (u >= 1) gid_to_unicode.emplace(g, u);
   }
   if ((face->face_flags & FT_FACE_FLAG_GLYPH_NAMES) == 0) return;
   for (FT_Long i = 0; i < face->num_glyphs; ++i) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <ft2build.h>
+#include FT_FONT_FORMATS_H
 #include FT_OUTLINE_H
 
 #include "fonts/code_to_unicode_maps.h"
@@ -82,8 +83,30 @@ void read_composite_boxes(KorPdfDocument& doc, const KorPdfObject& font, FT_Face
   }
 }
 
+// Whether a renderer reaches a simple font's glyphs as a TrueType font's: by its one table and
+// its encoding's names, symbolic when the descriptor says so and does not say non-symbolic too.
+bool drawn_as_truetype(const KorPdfObject& font, FT_Face face, const std::string& descriptor,
+                       bool& symbolic) {
+  const char* format = FT_Get_Font_Format(face);
+  if (format == nullptr || std::string(format) != "TrueType" ||
+      find_name_after_key(font.dict, "/Subtype") != "TrueType") {
+    return false;
+  }
+  const double flags = find_number_after_key(descriptor, "/Flags", 0);
+  const uint32_t bits = flags >= 0 && flags <= 0xFFFFFFFF ? static_cast<uint32_t>(flags) : 0;
+  symbolic = (bits & 4) != 0 && (bits & 32) == 0;
+  return true;
+}
+
 void read_simple_boxes(KorPdfDocument& doc, const KorPdfObject& font, FT_Face face,
-                       std::array<Rect, kInkBoxBlockCodes>& block) {
+                       const std::string& descriptor, std::array<Rect, kInkBoxBlockCodes>& block) {
+  bool symbolic = false;
+  if (drawn_as_truetype(font, face, descriptor, symbolic)) {
+    const std::array<FT_UInt, 256> glyphs =
+        truetype_drawn_glyphs(face, symbolic, font_encoding_glyph_names(doc, font.dict));
+    for (size_t code = 0; code < block.size(); ++code) block[code] = outline_box(face, glyphs[code]);
+    return;
+  }
   const std::map<int, std::string> names = font_differences_names(doc, font.dict);
   for (int code = 0; code < static_cast<int>(block.size()); ++code) {
     const auto named = names.find(code);
@@ -111,7 +134,7 @@ void read_type3_boxes(KorPdfDocument& doc, const KorPdfObject& font,
     if (content.size() > bytes_left) break;
     bytes_left -= content.size();
     Rect glyph;
-    if (!type3_glyph_box(content, glyph)) continue;
+    if (!type3_glyph_ink(doc, font.dict, content, bytes_left, glyph)) continue;
     const Rect box = transform_rect(glyph, to_text);
     if (is_finite_box(box)) block[static_cast<size_t>(code)] = box;
   }
@@ -119,37 +142,40 @@ void read_type3_boxes(KorPdfDocument& doc, const KorPdfObject& font,
 
 }  // namespace
 
-bool FontInkBoxes::box(int code, Rect& out) const {
-  const uint32_t value = static_cast<uint32_t>(code);
-  const uint32_t first = value - value % kInkBoxBlockCodes;
-  std::shared_ptr<const Block> block;
+std::shared_ptr<const FontInkBoxes::Block> FontInkBoxes::block(uint32_t first) const {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     const auto it = blocks_.find(first);
-    if (it != blocks_.end()) {
-      block = it->second;
-    } else if (blocks_.size() >= kMaxInkBoxBlocksPerFont) {
-      return false;
-    }
+    if (it != blocks_.end()) return it->second;
   }
-  if (!block) {
-    {
-      const auto lock = lock_briefly(doc_->mutex);
-      size_t& blocks = derived_value_caches(*doc_).ink_box_blocks;
-      if (blocks >= kMaxInkBoxBlocksPerDocument) return false;
-      ++blocks;
-    }
-    // Read without the lock: a program is decoded and opened. Two threads may read one block
-    // at once; the first stored is kept.
-    auto read = std::make_shared<const Block>(read_block(first));
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (blocks_.size() < kMaxInkBoxBlocksPerFont || blocks_.count(first) != 0) {
-      block = blocks_.emplace(first, std::move(read)).first->second;
+  // Read without the lock: a program is decoded and opened. Two threads may read one block at
+  // once; the first stored is kept.
+  auto read = std::make_shared<const Block>(read_block(first));
+  {
+    const auto lock = lock_briefly(doc_->mutex);
+    size_t& kept = derived_value_caches(*doc_).ink_box_blocks;
+    if (kept >= kMaxInkBoxBlocksPerDocument) return read;
+    ++kept;
+  }
+  std::lock_guard<std::mutex> lock(mutex_);
+  return blocks_.emplace(first, std::move(read)).first->second;
+}
+
+bool InkBoxReader::box(const FontInkBoxes& font, int code, Rect& out) {
+  const uint32_t value = static_cast<uint32_t>(code);
+  const uint32_t first = value - value % kInkBoxBlockCodes;
+  const auto holds = [&](const Held& h) { return h.font == &font && h.first == first; };
+  if (last_ >= held_.size() || !holds(held_[last_])) {
+    const auto it = std::find_if(held_.begin(), held_.end(), holds);
+    if (it != held_.end()) {
+      last_ = static_cast<size_t>(it - held_.begin());
     } else {
-      block = std::move(read);
+      if (held_.size() >= kMaxInkBoxBlocksPerCall) return false;
+      held_.push_back(Held{&font, first, font.block(first)});
+      last_ = held_.size() - 1;
     }
   }
-  const Rect& found = (*block)[value - first];
+  const Rect& found = (*held_[last_].block)[value - first];
   if (!is_box(found)) return false;
   out = found;
   return true;
@@ -170,10 +196,11 @@ FontInkBoxes::Block FontInkBoxes::read_block(uint32_t first) const {
   if (library == nullptr) return block;
   std::string descriptor;
   doc.resolve_font_descriptor_dict(*font, descriptor);
-  const FontProgramFace program(doc, library, descriptor, font_program_base_name(doc, *font));
+  const FontProgramFace program(doc, library, descriptor, font_program_base_name(doc, *font),
+                                true);
   if (program.face == nullptr) return block;
   if (!composite) {
-    read_simple_boxes(doc, *font, program.face, block);
+    read_simple_boxes(doc, *font, program.face, descriptor, block);
   } else if (!program.is_substitute()) {
     // A substitute's glyph numbers are not the missing program's.
     read_composite_boxes(doc, *font, program.face, first, block);

@@ -98,6 +98,8 @@ std::vector<int> run_micro_ocr_on_glyph(FT_Face face, int glyph_index) {
   if (face == nullptr || glyph_index < 0) return {};
   int contours = -1;
   if (!load_glyph_for_grid(face, static_cast<unsigned>(glyph_index), contours)) return {};
+  // An outline without contours draws nothing: a space, as a blank rendering is.
+  if (contours == 0) return {32};
   if (contours < kMinContours || contours > kMaxContours) return {};
   GlyphGrid grid;
   switch (render_loaded_glyph_grid(face, grid)) {

@@ -1,5 +1,9 @@
 #include "fonts/resolved_values.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
 #include "fonts/font_limits.h"
 #include "pdf/dict_text.h"
 #include "pdf/number_readers.h"
@@ -39,6 +43,14 @@ double resolved_number_after_key(KorPdfDocument& doc, const std::string& dict,
   const ResolvedValue r = resolve_value(doc, dict, entry->value);
   double number = default_value;
   return value_number(r.text, r.value, number) ? number : default_value;
+}
+
+int resolved_long_after_key(KorPdfDocument& doc, const std::string& dict, const std::string& key) {
+  const std::optional<PdfDictEntry> entry = find_dict_entry(dict, key);
+  if (!entry || entry->value.kind != PdfValueKind::kReference) return find_long_after_key(dict, key);
+  const double v = resolved_number_after_key(doc, dict, key, NAN);
+  if (!std::isfinite(v)) return -1;
+  return static_cast<int>(std::clamp(std::trunc(v), double(INT_MIN), double(INT_MAX)));
 }
 
 std::string resolved_name_after_key(KorPdfDocument& doc, const std::string& dict,

@@ -31,6 +31,10 @@ bool value_number(std::string_view text, const PdfValue& value, double& out);
 double resolved_number_after_key(KorPdfDocument& doc, const std::string& dict,
                                  const std::string& key, double default_value);
 
+// The whole number under key as find_long_after_key reads it (-1 when absent), or the number
+// its reference leads to, truncated; -1 when the reference leads to no number.
+int resolved_long_after_key(KorPdfDocument& doc, const std::string& dict, const std::string& key);
+
 // The name under key (raw bytes, no slash), in place or by reference; empty when none.
 std::string resolved_name_after_key(KorPdfDocument& doc, const std::string& dict,
                                     const std::string& key);

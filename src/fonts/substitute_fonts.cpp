@@ -100,6 +100,27 @@ const char* standard_font_file(const char* base_font, size_t length) {
   return urw_file(name, is_bold_name(name), is_italic_name(name));
 }
 
+std::string substitute_standard_font(const std::string& base_name, bool has_descriptor,
+                                     uint32_t flags) {
+  if (standard_font_file(base_name.data(), base_name.size()) != nullptr) return base_name;
+  if (!has_descriptor) return "Times-Roman";
+  constexpr uint32_t kFixedPitch = 1, kSerif = 2, kItalic = 64, kForceBold = 0x40000;
+  // The name's style words count as written, in their case.
+  const bool bold = (flags & kForceBold) != 0 || contains(base_name, "Bold");
+  const bool italic = (flags & kItalic) != 0 || contains(base_name, "Italic") ||
+                      contains(base_name, "Oblique");
+  if ((flags & kFixedPitch) != 0) {
+    return pick_style("Courier", "Courier-Oblique", "Courier-Bold", "Courier-BoldOblique", bold,
+                      italic);
+  }
+  if ((flags & kSerif) != 0) {
+    return pick_style("Times-Roman", "Times-Italic", "Times-Bold", "Times-BoldItalic", bold,
+                      italic);
+  }
+  return pick_style("Helvetica", "Helvetica-Oblique", "Helvetica-Bold", "Helvetica-BoldOblique",
+                    bold, italic);
+}
+
 std::string windows_font_directory() {
 #ifdef _WIN32
   // Read on every call: nothing here keeps state.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,14 @@ std::vector<std::string> find_standard_font_files(const char* base_font, size_t 
 // the usual aliases (Arial, TimesNewRoman, CourierNew and their style suffixes); null when the
 // name names none.
 const char* standard_font_file(const char* base_font, size_t length);
+
+// The standard font a renderer draws a font without a program of its own with: the font
+// base_name names, when it names one; else Times-Roman for a font without a descriptor, and
+// for one with a descriptor (its /Flags given) Courier when it is fixed pitch, Times when it
+// is serif, Helvetica otherwise, bold when ForceBold is set or the name says "Bold", italic
+// when the Italic flag is set or the name says "Italic" or "Oblique".
+std::string substitute_standard_font(const std::string& base_name, bool has_descriptor,
+                                     uint32_t flags);
 
 // Appends "resources/fonts/urw/<file_name>" behind "", "../", ... "../../../../../".
 void add_urw_font_candidates(std::vector<std::string>& out, const char* file_name);

@@ -18,6 +18,13 @@ class KorPdfDocument;
 // of its matrix). False when it declares and draws nothing measurable.
 bool type3_glyph_box(const std::vector<uint8_t>& procedure, Rect& box);
 
+// What one glyph procedure of the font draws, in glyph space, as a renderer paints it: past
+// its d1 box too, forms of the font's /Resources by what they draw within their /BBox (at
+// most kMaxType3GlyphFormDepth deep), images by their unit square; the d1 box when it draws
+// nothing measurable. Form contents are read within bytes_left, which they use up.
+bool type3_glyph_ink(KorPdfDocument& doc, const std::string& font_dict,
+                     const std::vector<uint8_t>& procedure, size_t& bytes_left, Rect& box);
+
 // The font's /CharProcs: glyph name to the object number of its procedure.
 std::map<std::string, int> type3_glyph_procedures(KorPdfDocument& doc,
                                                   const std::string& font_dict);

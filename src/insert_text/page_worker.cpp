@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "extract/extract_limits.h"
-#include "extract/graphics_state_depth.h"
+#include "pdf/content_stream_end.h"
 #include "fonts/display_matrix.h"
 #include "insert_text/embedded_font.h"
 #include "insert_text/font_discovery.h"

@@ -1,71 +1,100 @@
 #include "pdf/content_stream_end.h"
 
-#include <cstddef>
-
-#include "pdf/byte_classes.h"
-#include "pdf/lexers.h"
+#include "pdf/content_stream_lexer.h"
 
 namespace KorExtract {
-namespace {
 
-// Past the inline image data that follows "ID" at pos: up to the next "EI" standing between
-// white space (or at the end), which is taken too.
-size_t skip_inline_image(const std::vector<uint8_t>& b, size_t pos) {
-  const size_t n = b.size();
-  for (size_t i = pos; i + 1 < n; ++i) {
-    if (b[i] == 'E' && b[i + 1] == 'I' && is_pdf_space(b[i - 1]) &&
-        (i + 2 == n || is_pdf_space(b[i + 2]) || is_pdf_delimiter(b[i + 2]))) {
-      return i + 2;
+ContentOpenAtEnd content_open_at_end(const uint8_t* data, size_t size) {
+  ContentOpenAtEnd open;
+  ContentLexer lexer(data, size);
+  size_t dictionaries = 0;  // inside the innermost array: arrays do not nest in a dictionary
+  size_t last_end = 0;
+  for (;;) {
+    const ContentToken token = lexer.next();
+    if (token.kind == ContentTokenKind::kEnd) break;
+    last_end = token.end;
+    switch (token.kind) {
+      case ContentTokenKind::kArrayOpen:
+        if (dictionaries == 0) open.containers.push_back('[');
+        break;
+      case ContentTokenKind::kArrayClose:
+        if (dictionaries == 0 && !open.containers.empty()) open.containers.pop_back();
+        break;
+      case ContentTokenKind::kDictOpen:
+        ++dictionaries;
+        open.containers.push_back('<');
+        break;
+      case ContentTokenKind::kDictClose:
+        if (dictionaries > 0) {
+          --dictionaries;
+          open.containers.pop_back();
+        }
+        break;
+      default:
+        break;
     }
-  }
-  return n;
-}
-
-}  // namespace
-
-bool content_ends_inside_token(const std::vector<uint8_t>& b) {
-  const size_t n = b.size();
-  size_t i = 0;
-  while (i < n) {
-    const uint8_t c = b[i];
-    if (is_pdf_space(c)) {
-      ++i;
-    } else if (c == '%') {
-      while (i < n && b[i] != '\n' && b[i] != '\r') ++i;
-    } else if (c == '(') {
-      int depth = 0;
-      for (; i < n; ++i) {
-        if (b[i] == '\\') {
-          ++i;
-        } else if (b[i] == '(') {
-          ++depth;
-        } else if (b[i] == ')' && --depth == 0) {
-          break;
+    if (token.closed) continue;
+    // Only the last token can run to the end unclosed.
+    if (token.kind == ContentTokenKind::kHexString) {
+      open.hex_string = true;
+    } else if (token.kind == ContentTokenKind::kInlineImage) {
+      open.inline_image = true;
+    } else if (token.kind == ContentTokenKind::kString) {
+      for (size_t i = token.begin; i < token.end; ++i) {
+        if (data[i] == '\\') {
+          if (++i == token.end) open.string_escape = true;
+        } else if (data[i] == '(') {
+          ++open.string_depth;
+        } else if (data[i] == ')') {
+          --open.string_depth;
         }
       }
-      if (i >= n) return true;
-      ++i;
-    } else if (c == '<' && i + 1 < n && b[i + 1] == '<') {
-      i += 2;
-    } else if (c == '<') {
-      while (i < n && b[i] != '>') ++i;
-      if (i >= n) return true;
-      ++i;
-    } else if (c == '/') {
-      ++i;
-      while (i < n && !is_pdf_space(b[i]) && !is_pdf_delimiter(b[i])) ++i;
-      if (i == n) return true;
-    } else if (is_pdf_delimiter(c)) {
-      ++i;
-    } else {
-      const size_t start = i;
-      while (i < n && !is_pdf_space(b[i]) && !is_pdf_delimiter(b[i])) ++i;
-      if (i - start == 2 && b[start] == 'I' && b[start + 1] == 'D' && i < n) {
-        i = skip_inline_image(b, i + 1);
+    }
+  }
+  // After the last token only white space and comments stand: is the last of them a comment
+  // that no line end closes?
+  for (size_t i = last_end; i < size; ++i) {
+    if (data[i] != '%') continue;
+    while (i < size && data[i] != '\r' && data[i] != '\n') ++i;
+    open.comment = i == size;
+  }
+  return open;
+}
+
+std::string closing_bytes(const ContentOpenAtEnd& open) {
+  std::string out;
+  if (open.comment) out += '\n';
+  if (open.string_escape) out += ' ';
+  out.append(open.string_depth, ')');
+  if (open.hex_string) out += '>';
+  for (size_t i = open.containers.size(); i > 0; --i) {
+    out += open.containers[i - 1] == '<' ? ">>" : "]";
+  }
+  return out;
+}
+
+GraphicsStateBalance graphics_state_balance(const uint8_t* data, size_t size) {
+  GraphicsStateBalance balance;
+  ContentLexer lexer(data, size);
+  for (;;) {
+    const ContentToken token = lexer.next();
+    if (token.kind == ContentTokenKind::kEnd) break;
+    if (token.kind == ContentTokenKind::kArrayOpen || token.kind == ContentTokenKind::kDictOpen) {
+      if (!lexer.skip_container(token)) break;
+      continue;
+    }
+    if (token.kind != ContentTokenKind::kKeyword || token.end - token.begin != 1) continue;
+    if (data[token.begin] == 'q') {
+      ++balance.left_open;
+    } else if (data[token.begin] == 'Q') {
+      if (balance.left_open > 0) {
+        --balance.left_open;
+      } else {
+        ++balance.unmatched_restores;
       }
     }
   }
-  return false;
+  return balance;
 }
 
 }  // namespace KorExtract

@@ -467,14 +467,26 @@ bool zlib_header_shape(uint8_t b0, uint8_t b1) {
   return (b0 & 0x0F) == 8 && ((static_cast<unsigned>(b0) << 8) | b1) % 31 == 0;
 }
 
-// One decode of source into out, with the result codes of mz_uncompress.
-int inflate_into(const uint8_t* source, size_t source_len, Output& out) {
+// One decode of source into out, with the result codes of mz_uncompress. consumed, when given,
+// receives the bytes read up to where decoding stopped: the end of the final block (its last
+// byte included), or the byte where the data went wrong or the output ran out.
+int inflate_into(const uint8_t* source, size_t source_len, Output& out,
+                 size_t* consumed = nullptr) {
   size_t start = 0;
   if (source_len >= 2 && zlib_header_shape(source[0], source[1])) {
     if (source[1] & 0x20) return kDataError;
     start = 2;
   }
   BitReader br{source + start, source + source_len};
+  struct Report {
+    const BitReader& br;
+    const uint8_t* source;
+    size_t* consumed;
+    ~Report() {
+      // The reader holds whole bytes it has not used yet; a partly used byte counts as read.
+      if (consumed != nullptr) *consumed = static_cast<size_t>(br.p - source) - br.count / 8;
+    }
+  } report{br, source, consumed};
   FastTable lit, dist;
   for (;;) {
     br.refill();
@@ -594,6 +606,18 @@ InflateResult KorInflate::inflate(const std::vector<uint8_t>& data, size_t max_o
     if (!result.complete && !first.bytes.empty()) result = std::move(first);
   }
   return result;
+}
+
+size_t flate_data_end(const uint8_t* data, size_t size, size_t max_output) {
+  Scratch scratch;  // the output only holds the window the codes copy from; it is dropped
+  Output out{nullptr, 0, 0, max_output, &scratch};
+  size_t consumed = 0;
+  const int result = inflate_into(data, size, out, &consumed);
+  // After the final block a zlib stream ends with its checksum, which readers take with it.
+  if (result == kOk && size >= 2 && zlib_header_shape(data[0], data[1])) {
+    consumed = std::min(size, consumed + 4);
+  }
+  return std::min(size, consumed);
 }
 
 std::vector<uint8_t> KorInflate::decompress(const std::vector<uint8_t>& data,

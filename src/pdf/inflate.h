@@ -32,6 +32,11 @@ class KorInflate {
                                          size_t max_output = SIZE_MAX);
 };
 
+// Where the FlateDecode data at the start of [data, data + size) ends: past its final block
+// and, when it has the zlib wrapper, the four bytes of its checksum; or, where the data goes
+// wrong or its output would pass max_output, at the byte it stopped in.
+size_t flate_data_end(const uint8_t* data, size_t size, size_t max_output);
+
 // Decodes input from byte skip on, enlarging the output as needed up to max_output; empty on
 // failure.
 std::vector<uint8_t> inflate_with_retry(const std::vector<uint8_t>& input, size_t skip,

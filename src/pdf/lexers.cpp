@@ -1,26 +1,12 @@
 #include "pdf/lexers.h"
 
+#include "pdf/content_stream_lexer.h"
 #include "pdf/number_readers.h"
 #include "pdf/pdf_values.h"
 
 namespace KorExtract {
 
 namespace {
-
-// White space of the given set and comments within [pos, len) of s.
-template <class IsSpace>
-void skip_space_and_comments(const char* s, size_t len, size_t& pos, IsSpace is_space) {
-  while (pos < len) {
-    const unsigned char c = static_cast<unsigned char>(s[pos]);
-    if (is_space(c)) {
-      ++pos;
-    } else if (c == '%') {
-      while (pos < len && s[pos] != '\r' && s[pos] != '\n') ++pos;
-    } else {
-      return;
-    }
-  }
-}
 
 // The next token of the value reader at pos, within the first end bytes of s.
 PdfToken token_at(const std::string& s, size_t& pos, size_t end) {
@@ -35,8 +21,9 @@ PdfToken token_at(const std::string& s, size_t& pos, size_t end) {
 
 void skip_whitespace_and_comments(const char* begin, const char* end, size_t& pos) {
   const size_t len = end > begin ? static_cast<size_t>(end - begin) : 0;
-  skip_space_and_comments(begin, len, pos, is_pdf_space);
-  if (pos > len) pos = len;
+  ContentLexer lexer(reinterpret_cast<const uint8_t*>(begin), len, pos);
+  lexer.skip_space();
+  pos = lexer.pos();
 }
 
 bool read_token_at(const std::string& s, size_t& pos, size_t end, std::string& out) {
@@ -77,35 +64,14 @@ bool skip_pdf_value(const std::string& s, size_t& pos, size_t end) {
   return value.kind != PdfValueKind::kName || value.end - value.begin > 1;
 }
 
-namespace {
-// A byte that is not a hexadecimal digit counts as 0.
-int hex_value(uint8_t c) {
-  const int v = hex_digit_value(c);
-  return v < 0 ? 0 : v;
-}
-}  // namespace
-
 std::vector<uint8_t> parse_hex_string_at(const std::vector<uint8_t>& data, size_t& pos) {
   std::vector<uint8_t> out;
   if (pos >= data.size() || data[pos] != '<') return out;
-  if (pos + 1 == data.size()) {
-    ++pos;
-    return out;
-  }
-  if (data[pos + 1] == '<') return out;
-  ++pos;
-  std::vector<uint8_t> digits;
-  while (pos < data.size()) {
-    const uint8_t c = data[pos++];
-    if (c == '>') break;
-    if (is_pdf_space(c)) continue;
-    digits.push_back(c);
-  }
-  if (digits.size() % 2 != 0) digits.push_back('0');
-  out.reserve(digits.size() / 2);
-  for (size_t i = 0; i + 1 < digits.size(); i += 2) {
-    out.push_back(static_cast<uint8_t>(hex_value(digits[i]) * 16 + hex_value(digits[i + 1])));
-  }
+  if (pos + 1 < data.size() && data[pos + 1] == '<') return out;
+  ContentLexer lexer(data, pos);
+  const ContentToken token = lexer.next();
+  append_hex_string_bytes(data.data(), token, out);
+  pos = token.end;
   return out;
 }
 
@@ -119,49 +85,10 @@ void parse_literal_string_into(const std::vector<uint8_t>& data, size_t& pos,
                                std::vector<uint8_t>& out) {
   out.clear();
   if (pos >= data.size() || data[pos] != '(') return;
-  ++pos;
-  int depth = 1;
-  while (pos < data.size()) {
-    const uint8_t c = data[pos++];
-    if (c == '(') {
-      ++depth;
-      out.push_back(c);
-    } else if (c == ')') {
-      if (depth == 1) return;
-      --depth;
-      out.push_back(c);
-    } else if (c == '\\') {
-      if (pos >= data.size()) {
-        out.push_back('\\');
-        break;
-      }
-      const uint8_t e = data[pos++];
-      switch (e) {
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'b': out.push_back(0x08); break;
-        case 'f': out.push_back(0x0C); break;
-        case '\r':
-          if (pos < data.size() && data[pos] == '\n') ++pos;
-          break;
-        case '\n':
-          break;
-        default:
-          if (e >= '0' && e <= '7') {
-            unsigned value = e - '0';
-            for (int k = 0; k < 2 && pos < data.size() && data[pos] >= '0' && data[pos] <= '7'; ++k) {
-              value = value * 8 + (data[pos++] - '0');
-            }
-            out.push_back(static_cast<uint8_t>(value & 0xFF));
-          } else {
-            out.push_back(e);  // "(", ")", backslash and unknown escapes stand for themselves
-          }
-      }
-    } else {
-      out.push_back(c);
-    }
-  }
+  ContentLexer lexer(data, pos);
+  const ContentToken token = lexer.next();
+  append_literal_string_bytes(data.data(), token, out);
+  pos = token.end;
 }
 
 }  // namespace KorExtract

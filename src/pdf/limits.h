@@ -33,6 +33,10 @@ inline constexpr size_t kInflateMinFirstCapacity = 1024;
 inline constexpr size_t kInflateDoublingCeiling = 134217728;
 inline constexpr int kInflateMaxAttempts = 9;
 
+// Output decoded to find where the Flate data of one inline image ends (content readers decode
+// it to find the EI after it). Data that decodes to more ends where this much is decoded.
+inline constexpr size_t kMaxInlineImageFlateBytes = size_t(16) << 20;
+
 // Per-thread nesting of object streams currently being loaded.
 int max_objstm_nesting();
 

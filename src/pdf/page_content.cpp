@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "pdf/content_stream_end.h"
 #include "pdf/document.h"
 #include "pdf/page_content_streams.h"
 #include "pdf/limits.h"
@@ -110,16 +109,18 @@ std::vector<uint8_t> page_content_checked(KorPdfDocument& doc, int page_index, b
     const std::vector<uint8_t>& bytes = *decoded_bytes;
     if (bytes.empty()) continue;
     if (doc.page_ids.empty()) return own;  // a fallback page is its one stream
-    if (bytes.size() >= limits::kMaxPageContentBytes - out.size()) {
+    if (bytes.size() >= limits::kMaxPageContentBytes - out.size() - 1) {
       decoded = false;  // the rest of the page is left out
       break;
     }
+    // Streams are joined as readers join them, with one space between: a comment at the end
+    // of one runs on into the next stream's first line, a string cut between two is one
+    // string (holding the space), and a name, number or keyword cut between two is two.
+    if (!out.empty()) out.push_back(' ');
     out.insert(out.end(), bytes.begin(), bytes.end());
-    // A string or name cut between two streams reads as one token, without a line feed in it.
-    // The last stream ends the page: there is nothing to join it to.
-    if (s + 1 == streams.size() || !content_ends_inside_token(bytes)) out.push_back('\n');
   }
-  if (!out.empty() && out.back() != '\n') out.push_back('\n');
+  // A line end after the last stream ends a comment or keyword there, as the data's end would.
+  if (!out.empty()) out.push_back('\n');
   return out;
 }
 

@@ -1,6 +1,5 @@
 #include "pdf/pdf_values.h"
 
-#include <array>
 #include <climits>
 
 #include "pdf/byte_classes.h"
@@ -11,19 +10,11 @@ namespace {
 
 enum ByteClass : uint8_t { kRegular, kSpace, kDelimiter };
 
-// The classes of all 256 bytes, looked up once per byte by the lexer.
-constexpr std::array<uint8_t, 256> make_byte_classes() {
-  std::array<uint8_t, 256> classes{};
-  for (int c = 0; c < 256; ++c) {
-    const auto b = static_cast<unsigned char>(c);
-    classes[c] = is_value_space(b) ? kSpace : is_pdf_delimiter(b) ? kDelimiter : kRegular;
-  }
-  return classes;
+// The value reader's white space is the shared table's value space (NUL and VT included).
+uint8_t byte_class(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return is_value_space(b) ? kSpace : is_pdf_delimiter(b) ? kDelimiter : kRegular;
 }
-
-constexpr std::array<uint8_t, 256> kByteClass = make_byte_classes();
-
-uint8_t byte_class(char c) { return kByteClass[static_cast<unsigned char>(c)]; }
 
 bool is_number_start(char c) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "extract/extract_limits.h"
-#include "extract/graphics_state_depth.h"
+#include "pdf/content_stream_end.h"
 #include "pdf/deflate.h"
 #include "pdf/limits.h"
 #include "pdfium/fpdf_internal.h"

@@ -50,16 +50,21 @@ struct FontScope {
   const KorExtract::PageFontCodeBytesMap* code_bytes = nullptr;
   const KorExtract::PageFontCodespaceMap* codespaces = nullptr;
   const KorExtract::PageFontVerticalMetricsMap* vmetrics = nullptr;
+  const KorExtract::PageFontInkBoxes* ink_boxes = nullptr;
   const FontScope* outer = nullptr;
 
   KorRedactFontMetrics metrics(const std::string& name) const {
     const auto* width_map = find(&FontScope::widths, name);
     const int* code_bytes_entry = find(&FontScope::code_bytes, name);
     const auto* ranges = find(&FontScope::codespaces, name);
-    return redact_font_metrics(width_map != nullptr ? width_map->get() : nullptr,
-                               code_bytes_entry != nullptr ? *code_bytes_entry : 0,
-                               ranges != nullptr ? ranges->get() : nullptr,
-                               find(&FontScope::vmetrics, name));
+    KorRedactFontMetrics font =
+        redact_font_metrics(width_map != nullptr ? width_map->get() : nullptr,
+                            code_bytes_entry != nullptr ? *code_bytes_entry : 0,
+                            ranges != nullptr ? ranges->get() : nullptr,
+                            find(&FontScope::vmetrics, name));
+    const auto* ink = find(&FontScope::ink_boxes, name);
+    font.ink = ink != nullptr ? ink->get() : nullptr;
+    return font;
   }
 
  private:
@@ -92,6 +97,7 @@ struct RewriteCall {
   size_t work_left = limits::kMaxRedactWorkBytes;
   size_t placements_left = KorExtract::limits::kMaxFormInvocationsPerPage;
   size_t copies_left = limits::kMaxRedactPropertyCopyBytes;
+  KorExtract::InkBoxReader ink_boxes{};  // the glyph ink boxes the page and its forms read
   // By form object (0 the page) and name; each read and stripped once per call.
   std::map<std::pair<int, std::string>, StrippedList> lists{};
 };
@@ -214,56 +220,6 @@ class TjArrayWriter : public TjSegmentSink {
   bool kept_any_ = false;
 };
 
-// End (one past the I) of an inline image whose BI keyword ends at pos: through the first EI
-// after ID that stands alone (white space before it, white space or a delimiter after it, and
-// then printable text or the end), else the end of the data.
-size_t inline_image_end(const uint8_t* data, size_t size, size_t pos) {
-  size_t scan = pos;
-  bool found_id = false;
-  Token skipped;
-  while (scan < size) {
-    const uint8_t c = data[scan];
-    if (is_rewriter_space(c)) {
-      ++scan;
-      continue;
-    }
-    if (c == '%') {
-      while (scan < size && data[scan] != '\r' && data[scan] != '\n') ++scan;
-      continue;
-    }
-    if (c == 'I' && scan + 1 < size && data[scan + 1] == 'D' &&
-        (is_rewriter_space(data[scan - 1]) || is_pdf_delimiter(data[scan - 1])) &&
-        (scan + 2 == size || is_rewriter_space(data[scan + 2]) ||
-         is_pdf_delimiter(data[scan + 2]))) {
-      scan += 2;
-      found_id = true;
-      break;
-    }
-    const size_t next = next_content_token(data, scan, size, skipped);
-    scan = next > scan ? next : scan + 1;
-  }
-  if (!found_id) return size;
-  if (scan + 1 < size && data[scan] == '\r' && data[scan + 1] == '\n') {
-    scan += 2;
-  } else if (scan < size && is_rewriter_space(data[scan])) {
-    ++scan;
-  }
-  for (size_t i = scan; i + 1 < size; ++i) {
-    const void* e = std::memchr(data + i, 'E', size - 1 - i);
-    if (e == nullptr) break;
-    i = static_cast<size_t>(static_cast<const uint8_t*>(e) - data);
-    if (data[i + 1] != 'I') continue;
-    if (i + 2 == size) return size;
-    if (!is_rewriter_space(data[i - 1])) continue;
-    // EI running on into a letter is image data: ASCII85 lines begin with such runs.
-    if (!is_rewriter_space(data[i + 2]) && !is_pdf_delimiter(data[i + 2])) continue;
-    size_t j = i + 2;
-    while (j < size && is_rewriter_space(data[j])) ++j;
-    if (j == size || (data[j] >= 32 && data[j] <= 127)) return i + 2;
-  }
-  return size;
-}
-
 // A tiling pattern a stream paints with: the areas painted (page space), and where its name
 // stands in the stream's output.
 struct PatternUse {
@@ -319,10 +275,11 @@ class StreamRewriter {
       }
       const Op op = op_of(token.keyword);
       if (op == Op::BI) {
+        // The token is the whole image, through its EI: copied as it stands, with a line end
+        // after it so that the next token written does not run on from "EI".
         if (!fill_pattern_.empty()) paint_with(fill_pattern_, unit_square());
-        const size_t image_end = inline_image_end(data, size, pos);
-        out_.append(reinterpret_cast<const char*>(data + start), image_end - start);
-        pos = image_end;
+        out_.append(reinterpret_cast<const char*>(data + start), pos - start);
+        out_.push_back('\n');
       } else {
         operator_(op, token.keyword);
       }
@@ -395,7 +352,8 @@ class StreamRewriter {
                                      render_mode_ == 5 || render_mode_ == 6)) {
       patterns_.at(stroke_pattern_).everywhere = true;
     }
-    if (hit_test_string(bytes.data(), bytes.size(), text_, font(), ctm_, area_, writer)) {
+    if (hit_test_string(bytes.data(), bytes.size(), text_, font(), ctm_, area_, writer,
+                        &call_.ink_boxes)) {
       note_removal();
       if (clips()) clip_lost_glyphs_ = true;
     }
@@ -630,8 +588,9 @@ class StreamRewriter {
       throw std::runtime_error("redaction: the page draws too many form placements");
     }
     --call_.placements_left;
-    const FontScope child_fonts{form.font_widths.get(), form.font_code_bytes.get(),
-                                form.font_codespaces.get(), form.font_vmetrics.get(), &fonts_};
+    const FontScope child_fonts{form.font_widths.get(),     form.font_code_bytes.get(),
+                                form.font_codespaces.get(), form.font_vmetrics.get(),
+                                form.font_ink_boxes.get(),  &fonts_};
     const FormScope child_scope{form.nested.get(), &scope_, form.forms_too_deep.get()};
     // Each placement starts from the stream as it is: a placement outside every zone, or on
     // another page, keeps drawing the original.
@@ -1119,7 +1078,8 @@ std::string redact_content_stream(const uint8_t* content, size_t size,
                                   const RedactStreamInputs& in, KorRedactedForms& forms_out) {
   if (size == 0) return {};
   RewriteCall call{forms_out, in.property_lists, in.paint_resources};
-  const FontScope fonts{&in.widths, &in.code_bytes, &in.codespaces, &in.vmetrics, nullptr};
+  const FontScope fonts{&in.widths,   &in.code_bytes, &in.codespaces,
+                        &in.vmetrics, in.ink_boxes,   nullptr};
   const FormScope scope{in.forms, nullptr};
   KorRedactArea area;
   area.zones = in.zones;

@@ -89,6 +89,7 @@ struct RedactStreamInputs {
   MarkedContentPropertyLists* property_lists = nullptr;
   const KorExtract::GraphicsStateFonts* graphics_state_fonts = nullptr;
   PaintResources* paint_resources = nullptr;
+  const KorExtract::PageFontInkBoxes* ink_boxes = nullptr;  // null: no glyph ink is read
 };
 
 // The rewritten stream text. Each placement of a form rewrites the form's content, as deep as

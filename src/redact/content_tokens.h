@@ -1,6 +1,7 @@
-// The token lexer of the redaction rewriter: a decoded content stream read as a flat sequence
-// of operands and operator keywords. Never reads at or past end and never fails: malformed
-// input degrades into stray delimiters, dropped bytes or short values.
+// The tokens of the redaction rewriter: a decoded content stream read as a flat sequence of
+// operands and operator keywords, on the one content lexer (pdf/content_stream_lexer.h). Never
+// reads at or past end and never fails: malformed input degrades into stray delimiters,
+// dropped bytes or short values.
 #pragma once
 
 #include <cstddef>
@@ -26,22 +27,19 @@ struct Token {
   void clear();
 };
 
-// The lexer's byte classes: the PDF delimiters, and PDF white space without NUL.
 using KorExtract::is_pdf_delimiter;
-using KorExtract::is_rewriter_space;
 
 // Skips white space and comments, then reads one token into out (cleared first) and returns
 // the position after it: an operand, else a one-byte stray delimiter (type 0), else an operator
-// keyword. At the end of the data it returns end with out of type 0.
+// keyword. An inline image is one operator token, BI, that runs through its EI (or to the end
+// of the data). A dictionary that never closes takes the rest of the data and gives type 0.
+// At the end of the data it returns end with out of type 0.
 size_t next_content_token(const uint8_t* data, size_t pos, size_t end, Token& out);
 
 // Skips white space and comments and reads one operand; false, with pos at the byte that
-// starts no operand (or at end), when there is none.
+// starts no operand (or at end), when there is none, and with pos at end when a dictionary
+// never closes.
 bool parse_content_token(const uint8_t* data, size_t& pos, size_t end, Token& out);
-
-// After a number that ended at pos: the position past "G R" when the number begins an
-// indirect reference "N G R", else pos.
-size_t past_reference(const uint8_t* data, size_t pos, size_t end);
 
 // One string from its opening "(" (respectively "<" not followed by "<"); nothing, with pos
 // unchanged, at any other byte.

@@ -6,6 +6,7 @@
 
 #include "cmap/codespace_ranges.h"
 #include "extract/glyph_box.h"
+#include "fonts/display_matrix.h"
 
 namespace korvane {
 
@@ -66,6 +67,26 @@ bool lattice_reaches(double lo, double hi, double step) {
     return lo <= kTouch && hi >= -kTouch;
   }
   return std::ceil(lo / step - 1e-6) <= std::floor(hi / step + 1e-6);
+}
+
+// The page box of the glyph-space rectangle (x0, y0)-(x1, y1) under the glyph's matrix.
+KorExtract::Rect glyph_box(const RedactMatrix& g, float x0, float y0, float x1, float y1) {
+  return KorExtract::transform_rect(KorExtract::Rect{x0, y0, x1, y1},
+                                    KorExtract::DisplayMatrix{g[0], g[1], g[2], g[3], g[4], g[5]});
+}
+
+// Whether a zone lies within reach (page units) of the box, where ink standing out of it is
+// looked for, as extraction looks for it at a clip (half an em); repeated content may reach
+// anywhere.
+bool within_reach(const KorRedactArea& area, const KorExtract::Rect& box, float reach) {
+  if (area.repeats) return true;
+  for (const KorRedactZone& z : area.zones) {
+    if (z.x0 < box.x1 + reach && z.y0 < box.y1 + reach && z.x1 > box.x0 - reach &&
+        z.y1 > box.y0 - reach) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -160,7 +181,8 @@ KorRedactFontMetrics redact_font_metrics(const KorExtract::FontWidthMap* widths,
 
 bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& state,
                      const KorRedactFontMetrics& font, const RedactMatrix& ctm,
-                     const KorRedactArea& area, TjSegmentSink& sink) {
+                     const KorRedactArea& area, TjSegmentSink& sink,
+                     KorExtract::InkBoxReader* ink_boxes) {
   if (size == 0) return false;
   const int n = font.code_bytes;
   const KorExtract::CodespaceList* ranges = font.ranges;
@@ -181,6 +203,10 @@ bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& stat
                                   0, 0};
   RedactMatrix g;
   concat_matrix(glyph_linear, ctm, g);
+  // Ink boxes place horizontal glyphs; a turned Type3 glyph's character stands away from it.
+  KorExtract::InkBoxReader* const ink_reader =
+      font.ink != nullptr && vertical == nullptr && !font.turned_glyphs ? ink_boxes : nullptr;
+  const float em = std::sqrt(std::fabs(g[0] * g[3] - g[1] * g[2]));  // the glyph size on the page
 
   bool removed_any = false;
   float pending = 0;  // pen movement over removed glyphs, in text space over the size
@@ -204,18 +230,34 @@ bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& stat
     // down the column by the glyph's vertical displacement, as extraction places it.
     KorExtract::VerticalGlyphMetrics v{};
     if (vertical != nullptr) v = vertical_glyph(*vertical, static_cast<int>(code), w);
+    KorExtract::Rect ink;
+    int inked = ink_reader != nullptr ? -1 : 0;  // -1: not read yet
+    auto read_ink = [&] {
+      if (inked < 0) inked = ink_reader->box(*font.ink, static_cast<int>(code), ink) ? 1 : 0;
+      return inked == 1;
+    };
+    // A negative width moves the pen back; the glyph is drawn from its origin over its ink.
+    const float box_width = w >= 0 || vertical != nullptr ? w
+                            : read_ink()                 ? std::max(ink.x1, 0.0f)
+                                                         : 0.0f;
     // The rule by which extraction keeps a glyph on the page, with the zone as the area.
-    const KorExtract::Rect core =
+    const KorExtract::Rect box =
         vertical != nullptr
-            ? KorExtract::glyph_core_box(g.data(), -v.origin_x, v.advance, w - v.origin_x, 0)
-        : font.turned_glyphs
-            ? KorExtract::glyph_core_box(g.data(), font.glyph_x0, descent, font.glyph_x1, ascent)
-            : KorExtract::glyph_core_box(g.data(), 0, descent, w, ascent);
+            ? glyph_box(g, -v.origin_x, v.advance, w - v.origin_x, 0)
+        : font.turned_glyphs ? glyph_box(g, font.glyph_x0, descent, font.glyph_x1, ascent)
+                             : glyph_box(g, 0, descent, box_width, ascent);
+    const KorExtract::Rect core = KorExtract::core_of(box);
     // A glyph placed by numbers single precision cannot hold is drawn nowhere: it is kept, and
     // its NaN box would otherwise meet every zone.
     const bool placed = std::isfinite(core.x0) && std::isfinite(core.y0) &&
                         std::isfinite(core.x1) && std::isfinite(core.y1);
-    const bool removed = placed && area_takes_glyph(area, core);
+    bool removed = placed && area_takes_glyph(area, core);
+    if (placed && !removed && ink_reader != nullptr && within_reach(area, box, em / 2) &&
+        read_ink()) {
+      const KorExtract::Rect drawn = glyph_box(g, ink.x0, ink.y0, ink.x1, ink.y1);
+      removed = KorExtract::ink_stands_out(box, drawn) &&
+                area_takes_glyph(area, KorExtract::core_of(drawn));
+    }
 
     if (removed) {
       removed_any = true;

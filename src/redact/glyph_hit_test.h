@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fonts/glyph_ink_boxes.h"
 #include "fonts/page_geometry.h"
 #include "fonts/resource_maps.h"
 
@@ -81,6 +82,8 @@ struct KorRedactFontMetrics {
   // A turned Type3 font's glyph span along the text's x, in place of the advance.
   bool turned_glyphs = false;
   float glyph_x0 = 0, glyph_x1 = 0;
+  // The font's glyph ink boxes; null when none are known.
+  const KorExtract::FontInkBoxes* ink = nullptr;
 };
 
 // The entries of each map hold pointers into the maps, which must outlive the result.
@@ -99,10 +102,15 @@ class TjSegmentSink {
 };
 
 // The replacement elements for one string shown with state and font, handed to sink; true
-// when some glyph was removed. State as for compute_tj_segments.
+// when some glyph was removed. State as for compute_tj_segments. A glyph whose ink (read
+// through ink_boxes, when given and the font has ink boxes) stands out of its box is removed
+// too when the area takes the ink's core, looked for when a zone lies within half an em of
+// the box, and a glyph of negative width spans from its origin over its ink, as extraction
+// places them.
 bool hit_test_string(const uint8_t* bytes, size_t size, KorRedactTextState& state,
                      const KorRedactFontMetrics& font, const RedactMatrix& ctm,
-                     const KorRedactArea& area, TjSegmentSink& sink);
+                     const KorRedactArea& area, TjSegmentSink& sink,
+                     KorExtract::InkBoxReader* ink_boxes = nullptr);
 
 // The replacement elements for one string shown with state (text matrix e and f advanced over
 // every glyph, removed ones included). A glyph is removed when a zone meets its box shrunk by

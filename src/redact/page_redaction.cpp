@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "fonts/glyph_ink_boxes.h"
 #include "fonts/graphics_state_fonts.h"
 #include "fonts/page_geometry.h"
 #include "fonts/page_setup_memo.h"
@@ -83,6 +84,7 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
   const KorExtract::PageFontVerticalMetricsMap vmetrics =
       doc.get_page_font_vertical_metrics_map(page_index);
   const auto forms = doc.get_page_form_xobject_map(page_index);
+  const KorExtract::PageFontInkBoxes ink_boxes = KorExtract::page_font_ink_boxes(doc, page_index);
   const auto state_fonts = KorExtract::page_graphics_state_fonts(doc, page_index);
   DocumentPropertyLists property_lists(doc, page_index);
   DocumentPaintResources paint_resources(doc, page_index);
@@ -96,7 +98,8 @@ std::vector<uint8_t> KorvanE_RedactPage(KorExtract::KorPdfDocument& doc, int pag
                                                   .forms = forms.get(),
                                                   .property_lists = &property_lists,
                                                   .graphics_state_fonts = state_fonts.get(),
-                                                  .paint_resources = &paint_resources},
+                                                  .paint_resources = &paint_resources,
+                                                  .ink_boxes = &ink_boxes},
                                                  forms_out);
   // The page's own lists are told apart from other pages' by its index.
   std::set<KorStrippedList> lists;

@@ -9,11 +9,6 @@
 namespace korvane {
 namespace limits {
 
-// Dictionary operands nest at most this deep; a deeper one is read as unterminated. Each "<<"
-// of a dictionary that never closes is read again from the next byte, and the unclosed depth
-// bounds how many such reads can run to the end of the data.
-inline constexpr int kMaxTokenDictDepth = 32;
-
 // Array elements kept over all levels of one operand, and operand elements (nested ones
 // counted) kept on the rewriter's stack; further ones are read over and dropped. A token
 // record is far larger than the bytes it is read from.

@@ -5,10 +5,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "extract/extract_limits.h"
+#include "pdf/content_stream_end.h"
 
 namespace {
 
@@ -299,9 +301,13 @@ TEST(SkipInlineImage, TableOfCases) {
   } cases[] = {
       {"BI /W 2 /H 1 /BPC 8 /CS /G ID \xff\x45 EI Q", "Q"},
       {std::string("BI /W 1 ID\r\n\0 EI Q", 18), "Q"},
-      // White space before EI is needed; a delimiter or a letter before it is image data.
+      // Where the dictionary does not give the data's size, the data ends at an EI that white
+      // space or a delimiter precedes; after a letter EI is image data.
       {"BI /W 1 ID aEI bEI EI Q", "Q"},
-      {"BI /W 1 ID ]EI EI Q", "Q"},
+      {"BI /W 1 ID ]EI EI Q", "EI"},
+      // Where it does, the data is passed over whole and the first EI after it ends the image.
+      {"BI /W 4 /H 1 /BPC 8 /CS /G ID  EI( EI Q", "Q"},
+      {"BI /W 1 /H 1 /BPC 8 /CS /G ID aEI Q", "Q"},
       {"BI /W 1 ID x EIx EI Q", "Q"},
       {"BI /W 1 ID x EI/Q", "operand /Q"},
       {"BI /W 1 ID x EI", "<end>"},
@@ -333,6 +339,51 @@ TEST(SkipInlineImage, ExactPositions) {
   pos = 2;
   skip_inline_image(B(crlf), pos);
   EXPECT_EQ(pos, crlf.find(" Q"));
+}
+
+// The saved-state count reads content as the interpreter's operand reader does: held to a
+// loop over that reader on content built from the pieces where two readers could part.
+KorExtract::GraphicsStateBalance reader_balance(const std::vector<uint8_t>& content) {
+  KorExtract::GraphicsStateBalance balance;
+  size_t pos = 0;
+  ContentOperand operand;
+  std::string keyword;
+  while (pos < content.size()) {
+    if (read_operand(content, pos, operand)) continue;
+    if (pos >= content.size()) break;
+    if (!read_operator_keyword(content, pos, keyword)) continue;
+    if (keyword == "q") {
+      ++balance.left_open;
+    } else if (keyword == "Q") {
+      if (balance.left_open > 0) {
+        --balance.left_open;
+      } else {
+        ++balance.unmatched_restores;
+      }
+    } else if (keyword == "BI") {
+      skip_inline_image(content, pos);
+    }
+  }
+  return balance;
+}
+
+TEST(GraphicsStateBalance, AgreesWithTheOperandReaderOnRandomContent) {
+  const std::vector<std::string> pieces = {
+      "q", "Q", " ", "\n", "\r", std::string(1, '\0'), "(", ")", "\\", "<", ">", "<<", ">>",
+      "[", "]", "{", "}", "/", "%", "1", "-", "+", ".", "x", "BI", "ID", "EI", "Tj", "cm",
+      "/W 1 /H 1 /BPC 8 /CS /G ", "/F /AHx ", "4"};
+  std::mt19937 rng(20261216);
+  for (int i = 0; i < 50000; ++i) {
+    std::string text;
+    const size_t count = rng() % 40;
+    for (size_t k = 0; k < count; ++k) text += pieces[rng() % pieces.size()];
+    const std::vector<uint8_t> content = B(text);
+    const KorExtract::GraphicsStateBalance balance = KorExtract::graphics_state_balance(content);
+    const KorExtract::GraphicsStateBalance reference = reader_balance(content);
+    ASSERT_EQ(balance.unmatched_restores, reference.unmatched_restores)
+        << testing::PrintToString(text);
+    ASSERT_EQ(balance.left_open, reference.left_open) << testing::PrintToString(text);
+  }
 }
 
 }  // namespace

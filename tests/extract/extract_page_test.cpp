@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "extract/text_extractor.h"
+#include "fonts/font_limits.h"
 #include "pdf/document.h"
 #include "support/font_files.h"
+#include "support/font_fixtures.h"
 #include "support/heap_bytes.h"
 #include "support/pdf_builder.h"
 
@@ -182,6 +184,72 @@ TEST(ExtractPage, GlyphsOutsideTheVisibleBoxAreNoPageText) {
   }
 }
 
+// A negative width moves the pen back, but the glyph is drawn from its origin on: its box spans
+// from the origin over its ink (ink_marks' T reaches 0.5 em), none right of it without ink.
+TEST(ExtractPage, NegativeWidthsSpanFromTheOriginOverTheInk) {
+  const std::vector<unsigned char> cff = korvane_test::read_font_fixture("ink_marks.cff");
+  ASSERT_FALSE(cff.empty());
+  struct Case {
+    const char* what;
+    std::vector<FixtureObject> objects;
+    float x0, x1;  // the first character's box along the line
+  };
+  const Case cases[] = {
+      {"a program gives the ink",
+       {{5, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+InkMarks /FontDescriptor 6 0 R "
+            "/FirstChar 84 /LastChar 84 /Widths [-200] >>"},
+        {6, "<< /Type /FontDescriptor /FontName /ABCDEF+InkMarks /Flags 4 /Ascent 800 "
+            "/Descent -200 /FontFile3 7 0 R >>"},
+        {7, "/Subtype /Type1C", true, std::string(cff.begin(), cff.end())}},
+       100, 105},
+      {"a Type3 glyph without a procedure has no ink",
+       {{5, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 0 "
+            "600 700] /CharProcs << >> /Encoding << /Differences [84 /T] >> /FirstChar 84 "
+            "/LastChar 84 /Widths [-200] >>"}},
+       100, 100},
+  };
+  for (const Case& c : cases) {
+    auto doc = page_with("BT /F1 10 Tf 100 700 Td (TT) Tj ET", "<< /Font << /F1 5 0 R >> >>",
+                         c.objects);
+    const ExtractedPage page = extract_page(doc, 0);
+    ASSERT_FALSE(page.page.blocks.empty()) << c.what;
+    const auto& ch = page.page.blocks[0].lines[0].chars[0];
+    EXPECT_NEAR(std::min(ch.quad[0], ch.quad[2]), c.x0, 0.01f) << c.what;
+    EXPECT_NEAR(std::max(ch.quad[0], ch.quad[2]), c.x1, 0.01f) << c.what;
+  }
+}
+
+// A form's /BBox clips what it draws, its text too: what it shows outside is not drawn.
+TEST(ExtractPage, FormBoxesClipTheirText) {
+  const std::vector<FixtureObject> font = {
+      {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}};
+  struct Case {
+    const char* what;
+    std::string form_dict;
+    std::string content;
+    std::string text;
+  };
+  const std::string shows = "BT /F1 12 Tf 50 50 Td (In) Tj 350 0 Td (Out) Tj ET";
+  const Case cases[] = {
+      {"text beside the box", "/BBox [0 0 300 300]", "/Fm Do", "In"},
+      {"the box moved by the form's matrix", "/BBox [0 0 300 300] /Matrix [1 0 0 1 -300 0]",
+       "/Fm Do", ""},
+      {"the box moved by the placing matrix", "/BBox [0 0 300 300]",
+       "q 1 0 0 1 -350 0 cm /Fm Do Q", ""},
+      {"the box turned with the form", "/BBox [0 0 300 300] /Matrix [0 1 -1 0 500 0]",
+       "/Fm Do", "In"},
+      {"a box that holds both", "/BBox [0 0 600 300]", "/Fm Do", "In\nOut"},
+      {"no readable box: nothing clips", "/BBox [0 0 300]", "/Fm Do", "In\nOut"},
+  };
+  for (const Case& c : cases) {
+    std::vector<FixtureObject> objects = font;
+    objects.push_back({12, "/Type /XObject /Subtype /Form " + c.form_dict +
+                               " /Resources << /Font << /F1 5 0 R >> >>", true, shows});
+    auto doc = page_with(c.content, "<< /XObject << /Fm 12 0 R >> >>", objects);
+    EXPECT_EQ(page_text(extract_page(doc, 0)), c.text) << c.what;
+  }
+}
+
 // A glyph whose box an edge of the page or clip cuts is page text only when its ink reaches
 // in. The program ink_marks draws T from the baseline to 0.7 em, _ up to 0.1 em, ^ from 0.6
 // to 0.7 em and a period at 0.45..0.55 em of its 0.6 em advance; at
@@ -220,25 +288,68 @@ TEST(ExtractPage, GlyphsWhoseInkLiesOutsideTheEdgeAreNoPageText) {
           "600 800] " + mark_procedures + " >>"},
       {10, "", true, "600 0 100 0 500 700 d1 100 0 400 700 re f"},
       {11, "", true, "600 0 100 0 500 100 d1 100 0 400 100 re f"}};
-  // Seventeen codes of seventeen blocks of 256, each drawing the underscore through the
-  // CID-to-glyph table: a font reads the ink of sixteen blocks at most, and the last glyph
-  // (U+105F, the end of the ToUnicode range) is tested by its font's box alone.
-  std::string gid_table(2 * (16 * 256 + 3), '\0');
-  std::string many_blocks = "<0001";
-  for (int block = 0; block <= 16; ++block) {
+  // One code more than a call reads blocks of 256 for, each in its own block and drawing the
+  // underscore through the CID-to-glyph table: the last glyph (U+405F, the end of the
+  // ToUnicode range) is tested by its font's box alone.
+  constexpr int kBlocks = static_cast<int>(KorExtract::kMaxInkBoxBlocksPerCall) + 1;
+  std::string gid_table(2 * ((kBlocks - 1) * 256 + 3), '\0');
+  std::vector<std::string> codes;
+  for (int block = 0; block < kBlocks; ++block) {
     gid_table[2 * (block * 256 + 2) + 1] = 2;
     char code[8];
     std::snprintf(code, sizeof code, "%04X", block * 256 + 2);
-    many_blocks += code;
+    codes.push_back(code);
   }
+  std::string many_blocks = "<0001";
+  for (const std::string& code : codes) many_blocks += code;
   many_blocks += ">";
   std::vector<FixtureObject> table = composite;
   table[3].text.insert(table[3].text.size() - 2, " /CIDToGIDMap 13 0 R");
   table[4].data = "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
                   "1 begincodespacerange <0000> <FFFF> endcodespacerange\n1 beginbfchar\n"
-                  "<0001> <0054>\nendbfchar\n1 beginbfrange\n<0002> <1002> <005F>\nendbfrange\n"
+                  "<0001> <0054>\nendbfchar\n1 beginbfrange\n<0002> <4002> <005F>\nendbfrange\n"
                   "endcmap CMapName currentdict /CMap defineresource pop end end\n";
   table.push_back({13, "", true, gid_table});
+  // The same program under a descriptor whose ascent lies far below its letters.
+  std::vector<FixtureObject> low_ascent = simple;
+  low_ascent[1].text = "<< /Type /FontDescriptor /FontName /ABCDEF+InkMarks /Flags 4 "
+                       "/Ascent 100 /Descent -50 /FontBBox [0 0 600 700] /FontFile3 7 0 R >>";
+  // Type3 glyphs drawn past their d1 box, or by a form, which its /BBox clips.
+  auto type3_of = [](const std::string& font_bbox, const std::string& procedure,
+                     const std::string& form_bbox) {
+    return std::vector<FixtureObject>{
+        {5, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox " +
+                font_bbox + " /CharProcs << /T 10 0 R >> /Encoding << /Differences [84 /T] >> "
+                "/FirstChar 84 /LastChar 84 /Widths [600] /Resources << /XObject << /Fm 14 0 R "
+                ">> >> >>"},
+        {10, "", true, procedure},
+        {14, "/Type /XObject /Subtype /Form /BBox " + form_bbox, true, "100 0 300 700 re f"}};
+  };
+  const auto past_d1 = type3_of("[0 -200 600 800]", "600 0 100 0 500 100 d1 100 0 400 700 re f",
+                                "[0 0 600 700]");
+  const auto by_form = type3_of("[0 -200 600 800]", "600 0 0 0 600 700 d1 /Fm Do",
+                                "[0 0 600 700]");
+  const auto form_cut = type3_of("[0 -200 600 800]", "600 0 0 0 600 700 d1 /Fm Do",
+                                 "[0 0 600 100]");
+  const auto low_font_box = type3_of("[0 -50 600 100]", "600 0 100 0 500 700 d1 100 0 400 700 re f",
+                                     "[0 0 600 700]");
+  // TrueType programs without glyph names: the glyph drawn is the one the renderer's table
+  // and the encoding's names give (an em dash, a full-width bar at 0.25..0.3 em), not the one
+  // of the code's own number (o acute, A: bars from 0.1 to 0.5 em).
+  const std::vector<unsigned char> mac = korvane_test::read_font_fixture("mac_roman_unnamed.ttf");
+  const std::vector<unsigned char> unicode = korvane_test::read_font_fixture("unicode_unnamed.ttf");
+  ASSERT_FALSE(mac.empty() || unicode.empty());
+  auto truetype = [](const std::vector<unsigned char>& program, const std::string& encoding) {
+    return std::vector<FixtureObject>{
+        {5, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Bars /FontDescriptor 6 0 R "
+            "/Encoding " + encoding + " >>"},
+        {6, "<< /Type /FontDescriptor /FontName /ABCDEF+Bars /Flags 32 /Ascent 800 /Descent "
+            "-200 /FontFile2 7 0 R >>"},
+        {7, "", true, std::string(program.begin(), program.end())}};
+  };
+  const auto win_ansi_by_mac = truetype(mac, "/WinAnsiEncoding");
+  const auto named_by_unicode =
+      truetype(unicode, "<< /BaseEncoding /WinAnsiEncoding /Differences [65 /emdash] >>");
   std::vector<FixtureObject> in_form = simple;
   in_form.push_back({12, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font "
                          "<< /G 5 0 R >> >>", true, "BT /G 12 Tf 1 0 0 1 72 -3 Tm (T_) Tj ET"});
@@ -262,8 +373,23 @@ TEST(ExtractPage, GlyphsWhoseInkLiesOutsideTheEdgeAreNoPageText) {
        "T_^."},
       {"a composite font", composite, "BT /F1 12 Tf 1 0 0 1 72 -3 Tm <00010002> Tj ET", "T"},
       {"more blocks of codes than a font reads", table,
-       "BT /F1 12 Tf 1 0 0 1 72 -3 Tm " + many_blocks + " Tj ET", "T\n\u105F"},
+       "BT /F1 12 Tf 1 0 0 1 72 -3 Tm " + many_blocks + " Tj ET", "T\n\u405F"},
       {"a Type3 font's drawn boxes", type3, "BT /F1 12 Tf 1 0 0 1 72 -3 Tm (T_) Tj ET", "T"},
+      // The ink is asked before the font's ascent rejects a glyph: the T's ink reaches 5.4 pt
+      // above the clip's bottom edge, its box 1.2 pt.
+      {"an ascent far below the letters", low_ascent,
+       "q 100 100 200 200 re W n BT /F1 12 Tf 1 0 0 1 150 97 Tm (T) Tj ET Q", "T"},
+      {"a Type3 /FontBBox far below the letters", low_font_box,
+       "q 100 100 200 200 re W n BT /F1 12 Tf 1 0 0 1 150 97 Tm (T) Tj ET Q", "T"},
+      {"a Type3 glyph drawn past its d1 box", past_d1,
+       "BT /F1 12 Tf 1 0 0 1 72 -3 Tm (T) Tj ET", "T"},
+      {"a Type3 glyph drawn by a form", by_form, "BT /F1 12 Tf 1 0 0 1 72 -3 Tm (T) Tj ET", "T"},
+      {"a Type3 glyph's form cut by its box", form_cut, "BT /F1 12 Tf 1 0 0 1 72 -3 Tm (T) Tj ET",
+       ""},
+      {"WinAnsi 0x97 through a Macintosh table: the em dash reaches in", win_ansi_by_mac,
+       "BT /F1 12 Tf 1 0 0 1 611 400 Tm <97> Tj ET", "\u2014"},
+      {"a Differences name in a program without names: the em dash reaches in",
+       named_by_unicode, "BT /F1 12 Tf 1 0 0 1 611 400 Tm (A) Tj ET", "\u2014"},
   };
   for (const Case& c : cases) {
     auto doc = page_with(c.content, f1, c.objects);
@@ -271,6 +397,26 @@ TEST(ExtractPage, GlyphsWhoseInkLiesOutsideTheEdgeAreNoPageText) {
   }
   auto form = page_with("/Fm Do", "<< /XObject << /Fm 12 0 R >> >>", in_form);
   EXPECT_EQ(page_text(extract_page(form, 0)), "T") << "a font of a form's resources";
+
+  // A page reads the same whatever was read before: page 1 shows the glyph of the last block
+  // alone, page 0 those of all the others, and the blocks page 0 read take none of page 1's.
+  const auto two_pages = [&] {
+    std::vector<korvane_test::FixtureObject> objects;
+    for (const FixtureObject& o : table) objects.push_back({o.num, o.text, o.stream, o.data});
+    std::string shown = "<";
+    for (size_t k = 0; k + 1 < codes.size(); ++k) shown += codes[k];
+    objects.push_back({30, "", true, "BT /F1 12 Tf 1 0 0 1 72 -3 Tm " + shown + "> Tj ET"});
+    objects.push_back({31, "", true, "BT /F1 12 Tf 1 0 0 1 72 -3 Tm <0001" + codes.back() +
+                                         "> Tj ET"});
+    const std::string page = "/MediaBox [0 0 612 792] /Resources " + f1 + " /Contents ";
+    return korvane_test::pages_doc({page + "30 0 R", page + "31 0 R"}, objects);
+  };
+  auto fresh = two_pages();
+  const std::string alone = page_text(extract_page(fresh, 1));
+  EXPECT_EQ(alone, "T");
+  auto doc = two_pages();
+  EXPECT_EQ(page_text(extract_page(doc, 0)), "");
+  EXPECT_EQ(page_text(extract_page(doc, 1)), alone) << "page 1 after page 0";
 }
 
 // Type3 glyph boxes are where the procedures draw: a font with an identity matrix set at a

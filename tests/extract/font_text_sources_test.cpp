@@ -310,6 +310,29 @@ TEST(FontTextSources, EmbeddedTrueTypeDrawsCodesItsEncodingLeavesEmpty) {
   expect_text(cases);
 }
 
+// A symbolic TrueType program whose only table is a Macintosh Roman one draws the glyph of each
+// code's Mac OS Roman place: from 0x80 its characters are those of Mac OS Roman, never C1
+// controls or Windows-1252 characters.
+TEST(FontTextSources, SymbolicTrueTypeWithOnlyAMacintoshTable) {
+  const std::vector<unsigned char> program = korvane_test::read_font_fixture("mac_roman_unnamed.ttf");
+  ASSERT_FALSE(program.empty());
+  auto font = [&](const std::string& encoding, int flags) {
+    return std::vector<Object>{
+        {5, "<< /Type /Font /Subtype /TrueType /BaseFont /ABCDEF+Mac /FontDescriptor 6 0 R " +
+                encoding + " >>"},
+        {6, "<< /Type /FontDescriptor /FontName /ABCDEF+Mac /Flags " + std::to_string(flags) +
+                " /FontFile2 7 0 R >>"},
+        {7, "", std::string(program.begin(), program.end()), true}};
+  };
+  const std::string f1 = "<< /Font << /F1 5 0 R >> >>";
+  const std::string shown = "BT /F1 12 Tf 72 700 Td <418E8F9097D1> Tj ET";
+  const std::vector<Case> cases = {
+      {"symbolic, no /Encoding", f1, shown, font("", 4), "A\u00E9\u00E8\u00EA\u00F3\u2014"},
+      {"non-symbolic, no /Encoding", f1, shown, font("", 32), "A\u00E9\u00E8\u00EA\u00F3\u2014"},
+  };
+  expect_text(cases);
+}
+
 TEST(FontTextSources, HexByteNamesOverAProgramWithItsOwnEncoding) {
   // The CFF program's own encoding puts A at 0x41, G41 at 0x35 and G42 at 0x36.
   const std::vector<unsigned char> cff = korvane_test::read_font_fixture("ghex_encoded.cff");

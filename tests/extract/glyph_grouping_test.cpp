@@ -56,7 +56,8 @@ TEST(GlyphGrouping, LeftToRightGaps) {
   });
 }
 
-// Whether a gap of 0.3 em after the first code point gets a synthetic space.
+// Whether a gap of 0.3 em after the first code point gets a synthetic space: Latin and Hangul
+// separate words by spaces, Han and Kana do not.
 TEST(GlyphGrouping, SyntheticSpaceDependsOnTheLastCodePoint) {
   struct Row {
     int last;
@@ -64,7 +65,10 @@ TEST(GlyphGrouping, SyntheticSpaceDependsOnTheLastCodePoint) {
   };
   const Row rows[] = {{'A', true},    {0x20, false},   {0x06FF, true},  {0x0700, false},
                       {0x1FFF, false}, {0x2000, true}, {0x20CF, true},  {0x20D0, false},
-                      {0x4E2D, false}, {0x3002, false}};
+                      {0x4E2D, false}, {0x3002, false}, {0x30AB, false},  // Han, Kana
+                      // Hangul words are set apart by spaces: syllables, jamo, halfwidth.
+                      {0xCE68, true},  {0xAC00, true},  {0xD7A3, true},  {0x1100, true},
+                      {0x3131, true},  {0xFFA1, true}};
   for (const Row& row : rows) {
     SCOPED_TRACE(row.last);
     const KorPage page = finish_glyphs({{row.last, 0}, {'B', 8}});

@@ -52,6 +52,11 @@ TEST(FontProgramUnicode, SimpleFontCodes) {
       {"no glyph for the code", "charmaps.ttf", 0x43, {}, {}, "F", {}},
       {"without names an unreadable glyph keeps its control value", "charmaps_unnamed.ttf", 1, {},
        {}, "F", {1}},
+      // A Macintosh Roman table's codes are Mac OS Roman characters, not code points.
+      {"Mac OS Roman 0x8E", "mac_roman_unnamed.ttf", 0x8E, {}, {}, "F", {0xE9}},
+      {"Mac OS Roman 0x90", "mac_roman_unnamed.ttf", 0x90, {}, {}, "F", {0xEA}},
+      {"Mac OS Roman 0xD1", "mac_roman_unnamed.ttf", 0xD1, {}, {}, "F", {0x2014}},
+      {"Mac OS Roman below 0x80", "mac_roman_unnamed.ttf", 0x41, {}, {}, "F", {0x41}},
   };
   for (const Case& c : cases) {
     korvane_test::FixtureFace font(c.font);

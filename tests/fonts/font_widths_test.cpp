@@ -68,9 +68,16 @@ TEST(FontWidths, CidWidthArrays) {
   };
   const Case cases[] = {
       {"[1 [500 600] 10 12 300]", {{1, 0.5f}, {2, 0.6f}, {10, 0.3f}, {11, 0.3f}, {12, 0.3f}}, 5},
-      {"[12 10 300]", {{10, 0.3f}, {12, 0.3f}}, 3},
+      // Each CID takes what a renderer's search by halves over the entries sorted by first
+      // CID finds: a reversed range holds none, of two entries for one CID the first counts,
+      // and overlapping ranges may send the search past the one that holds a CID.
+      {"[12 10 300]", {{10, kNone}, {11, kNone}, {12, kNone}}, 0},
+      {"[3 [900] 3 3 100]", {{3, 0.9f}}, 1},
+      {"[32 [719] 0 180 719 200 300 500]",
+       {{3, 0.719f}, {32, 0.719f}, {33, kNone}, {77, kNone}, {180, kNone}, {250, 0.5f}}, 134},
+      {"[32 [719] 0 180 719]", {{3, 0.719f}, {32, 0.719f}, {77, 0.719f}}, 181},
       {"[5 [100 [ 200] 7 [0 -250]]", {{5, 0.1f}, {6, 0.2f}, {7, 0}, {8, -0.25f}}, 4},
-      {"[3 3 100 3 [900]]", {{3, 0.9f}}, 1},
+      {"[3 3 100 3 [900]]", {{3, 0.1f}}, 1},
       {"[1 [500", {{1, 0.5f}}, 1},
       // A "]" where the width should stand reads as 0.
       {"[1 2]", {{1, 0}, {2, 0}}, 2},
@@ -168,7 +175,28 @@ TEST(FontWidths, SimpleAndType3Fonts) {
       {"no FirstChar: built-in widths for every code",
        {{5, "<< /Subtype /Type1 /BaseFont /Times-Roman >>"}},
        {{'M', 0.889f}, {'1', 0.5f}, {',', 0.25f}, {0, 0.5f}, {255, 0.5f}, {256, kNone}}},
-      {"table code 200 is 0", {{5, "<< /Subtype /Type1 /BaseFont /MyFont >>"}}, {{200, 0}}},
+      // A font that names no standard font and has no program of its own is drawn with the
+      // standard font its descriptor's flags pick, Times-Roman without a descriptor.
+      {"a font without a descriptor takes Times-Roman's widths",
+       {{5, "<< /Subtype /Type1 /BaseFont /Monaco-Bold >>"}},
+       {{'i', 0.278f}, {'W', 0.944f}, {200, 0.333f}}},
+      {"fixed pitch: Courier", {{5, "<< /Subtype /TrueType /BaseFont /Monaco /FontDescriptor "
+                                    "<< /Flags 33 >> >>"}},
+       {{'i', 0.6f}, {'W', 0.6f}}},
+      {"serif, bold by name: Times-Bold", {{5, "<< /Subtype /TrueType /BaseFont /Monaco,Bold "
+                                               "/FontDescriptor << /Flags 34 >> >>"}},
+       {{'i', 0.278f}, {'W', 1.0f}}},
+      {"neither: Helvetica, bold by ForceBold", {{5, "<< /Subtype /TrueType /BaseFont /Monaco "
+                                                     "/FontDescriptor << /Flags 262176 >> >>"}},
+       {{'i', 0.278f}, {'W', 0.944f}, {'m', 0.889f}}},
+      {"neither: Helvetica; the name's style words count in their case",
+       {{5, "<< /Subtype /TrueType /BaseFont /monaco-bold /FontDescriptor << /Flags 32 >> >>"}},
+       {{'i', 0.222f}, {'m', 0.833f}}},
+      {"references as /FirstChar and /LastChar", {{5, "<< /Subtype /TrueType /BaseFont /Arial "
+                                                      "/FirstChar 6 0 R /LastChar 7 0 R "
+                                                      "/Widths [100 200] >>"},
+                                                  {6, "65"}, {7, "66"}},
+       {{'A', 0.1f}, {'B', 0.2f}, {'C', kNone}, {64, kNone}, {-1, 0}}},
       // No program of its own: the standard font's built-in one, whatever the working
       // directory holds.
       {"Arial,Bold without /Widths",
@@ -231,8 +259,8 @@ TEST(FontWidths, SimpleAndType3Fonts) {
       {"Type3 keeps negative widths; unreadable matrix scales by 1",
        {{5, "<< /Subtype /Type3 /FontMatrix [x] /FirstChar 1 /LastChar 2 /Widths [-3 0] >>"}},
        {{1, -3}, {2, 0}}},
-      {"missing font object: built-in widths of an unnamed font", {},
-       {{'n', 0.556f}, {255, 0}, {-1, kNone}}},
+      {"missing font object: an unnamed font without a descriptor, drawn with Times-Roman", {},
+       {{'n', 0.5f}, {255, 0.5f}, {-1, kNone}}},
   };
   for (const Case& c : cases) expect_widths(font_widths(c.objects), c.widths, c.what);
 }
@@ -262,7 +290,7 @@ TEST(FontWidths, CompositeFonts) {
         {7, kNone}, {8, kNone}, {-1, 1}}},
       {"/W by reference",
        {{5, type0 + ">>"}, {6, "<< /Subtype /CIDFontType2 /DW 250 /W 7 0 R >>"},
-        {7, "[12 10 300]"}},
+        {7, "[10 12 300]"}},
        {{-1, 0.25f}, {10, 0.3f}, {12, 0.3f}}},
       // The key /W is a whole name: neither the start of /WMode nor of a base font name.
       {"/W after /WMode and a W-tagged base font",

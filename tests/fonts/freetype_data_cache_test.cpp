@@ -75,8 +75,9 @@ TEST(FreetypeDataCache, FillsMissingCodesFromGlyphTables) {
   EXPECT_EQ(map.at(0x44), std::vector<int>{0x2022});
   EXPECT_EQ(map.at(0x45), std::vector<int>{0});
   EXPECT_EQ(map.at(0x46), std::vector<int>{});
-  // A /Differences name the font has: the value its charmaps give that glyph.
-  EXPECT_EQ(map.at(0x50), std::vector<int>{0xC1});
+  // A /Differences name the font has: the value its charmaps give that glyph, here the Mac OS
+  // Roman character of its Macintosh code 0xC1 (inverted exclamation mark).
+  EXPECT_EQ(map.at(0x50), std::vector<int>{0xA1});
   EXPECT_EQ(map.at(0x51), std::vector<int>{0xFFFD});
   EXPECT_EQ(map.at(0x52), std::vector<int>{0x2022});
   EXPECT_EQ(map.count(0x42), 0u);  // no name leads to glyph B

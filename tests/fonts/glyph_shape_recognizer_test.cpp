@@ -62,7 +62,7 @@ TEST(GlyphShapeRecognizer, RefusedGlyphs) {
     std::vector<int> result;
   };
   const Case cases[] = {
-      {0, {}},       // no contours at all
+      {0, {32}},     // no contours at all: it draws nothing, a space
       {1, {}},       // a filled bar: l, I, |, -, _ and more are all that grid, so no value
       {2, {}},       // six contours
       {3, {}},       // a single point: nothing drawn scores above the threshold

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "extract/extract_limits.h"
-#include "extract/graphics_state_depth.h"
+#include "pdf/content_stream_end.h"
 #include "fonts/font_vertical_metrics.h"
 #include "insert_text/embedded_font.h"
 #include "insert_text/font_discovery.h"
@@ -410,8 +410,8 @@ TEST_F(InsertWithFonts, StatesRestoredButNeverSavedGetSavesOfTheirOwn) {
   auto reopened = KorExtract::KorPdfDocument::open_from_memory(result);
   ASSERT_NE(reopened, nullptr);
   // Each page's content starts with its wrapper's data.
-  const std::vector<std::string> expected = {"\nq\nq\n\n", "\nq\nq\nq\n\n", "\nq\nq\n\n",
-                                             "\nq\n\n"};
+  const std::vector<std::string> expected = {"\nq\nq\n ", "\nq\nq\nq\n ", "\nq\nq\n ",
+                                             "\nq\n "};
   for (int p = 0; p < 4; ++p) {
     SCOPED_TRACE(p);
     const std::vector<uint8_t> content = reopened->get_page_content(p);

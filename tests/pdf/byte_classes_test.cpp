@@ -21,10 +21,11 @@ TEST(ByteClasses, EachSetHoldsExactlyItsBytes) {
       {"text space", is_text_space, std::string(" \t\n\v\f\r")},
       {"pdf space", is_pdf_space, std::string("\0\t\n\f\r ", 6)},
       {"value space", is_value_space, std::string("\0 \t\n\v\f\r", 7)},
+      {"ascii filter space", is_ascii_filter_space, std::string("\0\b\t\n\f\r \x7f", 8)},
       {"pdf delimiter", is_pdf_delimiter, delimiters},
       {"token delimiter", is_token_delimiter, " \t\n\v\f\r" + delimiters},
       {"name terminator", is_name_terminator, std::string(" \t\n\v\f\r()/<>[]")},
-      {"rewriter space", is_rewriter_space, std::string("\t\n\f\r ")},
+      {"pdf space or delimiter", is_pdf_space_or_delimiter, std::string("\0\t\n\f\r ", 6) + delimiters},
   };
   for (const Case& c : cases) {
     for (int b = 0; b < 256; ++b) {

@@ -219,7 +219,7 @@ TEST(FallbackPages, StructureStreamsAreNeitherTakenNorDecoded) {
 
 // Streams are joined in array order, each entry drawing its stream (one named twice is there
 // twice); arrays held in objects of their own are followed once, cycles included.
-TEST(GetPageContent, StreamsJoinedInOrderWithLf) {
+TEST(GetPageContent, StreamsJoinedInOrderWithASpace) {
   PdfBuilder b;
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
   b.add_object(2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R 13 0 R 14 0 R 15 0 R] >>");
@@ -242,7 +242,7 @@ TEST(GetPageContent, StreamsJoinedInOrderWithLf) {
   b.write_xref_table();
   auto doc = open_built(b);
   ASSERT_EQ(doc->count_pages(), 6u);
-  EXPECT_EQ(content(*doc, 0), "five\nsix\nfive\n");
+  EXPECT_EQ(content(*doc, 0), "five six five\n");
   // A stream whose filter decodes nothing has no content: its raw bytes are not operators.
   EXPECT_EQ(content(*doc, 1), "seven\n");
   EXPECT_EQ(content(*doc, 2), "");
@@ -379,24 +379,25 @@ TEST(GetPageContent, ContentStoppedAtTheBoundIsNotWhole) {
 
 // An inline annotation's /Contents text may come before the page's own entry; a /Kids array
 // may hold comments.
-// A string or a name cut between two streams reads as one token; every other cut keeps its
-// line feed, also after a comment and around the data of an inline image.
+// Streams are joined as MuPDF and poppler join them: a comment at the end of one runs on into
+// the next stream's first line, a string cut between two is one string (holding the space
+// MuPDF reads there), and a name or keyword cut between two is two tokens to both readers.
 TEST(GetPageContent, TokensCutBetweenStreams) {
   struct Case {
     std::vector<std::string> streams;
     std::string joined;
   };
   const std::vector<Case> cases = {
-      {{"BT (Pot", "ato) Tj ET"}, "BT (Potato) Tj ET\n"},
-      {{"(a\\", ")b) Tj"}, "(a\\)b) Tj\n"},
-      {{"(a (b", ") c) Tj"}, "(a (b) c) Tj\n"},
-      {{"<4142", "43> Tj"}, "<414243> Tj\n"},
-      {{"/Hel", "v 12 Tf"}, "/Helv 12 Tf\n"},
-      {{"<< /A 1 >> BDC", "EMC"}, "<< /A 1 >> BDC\nEMC\n"},
-      {{"(done) Tj ET", "BT"}, "(done) Tj ET\nBT\n"},
-      {{"% open ( comment", "Q"}, "% open ( comment\nQ\n"},
-      {{"BI /W 1 ID (( EI Q", "q"}, "BI /W 1 ID (( EI Q\nq\n"},
-      {{"/F1", "/F2 ("}, "/F1/F2 (\n"},
+      {{"BT (Pot", "ato) Tj ET"}, "BT (Pot ato) Tj ET\n"},
+      {{"(a\\", ")b) Tj"}, "(a\\ )b) Tj\n"},
+      {{"(a (b", ") c) Tj"}, "(a (b ) c) Tj\n"},
+      {{"<4142", "43> Tj"}, "<4142 43> Tj\n"},
+      {{"/Hel", "v 12 Tf"}, "/Hel v 12 Tf\n"},
+      {{"<< /A 1 >> BDC", "EMC"}, "<< /A 1 >> BDC EMC\n"},
+      {{"(done) Tj ET", "BT"}, "(done) Tj ET BT\n"},
+      {{"% open ( comment", "Q\nq"}, "% open ( comment Q\nq\n"},
+      {{"BI /W 1 ID (( EI Q", "q"}, "BI /W 1 ID (( EI Q q\n"},
+      {{"/F1", "/F2 ("}, "/F1 /F2 (\n"},
   };
   for (const Case& c : cases) {
     PdfBuilder b;
@@ -430,7 +431,7 @@ TEST(GetPageContent, PagesOwnContentsAndCommentedKids) {
   auto doc = open_built(b);
   ASSERT_EQ(doc->count_pages(), 3u);
   EXPECT_EQ(content(*doc, 0), "five\n");
-  EXPECT_EQ(content(*doc, 1), "five\nsix\n");
+  EXPECT_EQ(content(*doc, 1), "five six\n");
   EXPECT_EQ(content(*doc, 2), "");
 }
 
@@ -441,13 +442,13 @@ TEST(GetPageContent, EveryStreamTheContentsNames) {
     const char* page;
     const char* content;
   } cases[] = {
-      {"<< /Type /Page /Contents [5 0 R null 6 0 R] >>", "five\nsix\n"},
-      {"<< /Type /Page /Contents [5 0 R /N 6 0 R] >>", "five\nsix\n"},
-      {"<< /Type /Page /Contents [5 0 R [7 0 R] (8 0 R) 6 0 R] >>", "five\nsix\n"},
-      {"<< /Type /Page /Contents 30 0 R >>", "five\nsix\n"},  // [5 0 R null 6 0 R]
+      {"<< /Type /Page /Contents [5 0 R null 6 0 R] >>", "five six\n"},
+      {"<< /Type /Page /Contents [5 0 R /N 6 0 R] >>", "five six\n"},
+      {"<< /Type /Page /Contents [5 0 R [7 0 R] (8 0 R) 6 0 R] >>", "five six\n"},
+      {"<< /Type /Page /Contents 30 0 R >>", "five six\n"},  // [5 0 R null 6 0 R]
       {"<< /Type /Page % >>\n /Contents 5 0 R >>", "five\n"},
       {"<< /Type /Page /Contents % 9 0 R\n 5 0 R >>", "five\n"},
-      {"<< /Type /Page /Contents [5 0 R % x ]\n 6 0 R] >>", "five\nsix\n"},
+      {"<< /Type /Page /Contents [5 0 R % x ]\n 6 0 R] >>", "five six\n"},
       {"<< /Type /Page /Cont#65nts 5 0 R >>", "five\n"},
   };
   for (const auto& c : cases) {

@@ -320,16 +320,23 @@ TEST(ContentRewriter, InlineImagesAreCopiedWhole) {
     std::string input;
     std::string expected;
   } cases[] = {
-      {"plain", "q BI /W 1 /H 1 ID a EI Q", " q\n BI /W 1 /H 1 ID a EI Q\n"},
+      {"plain", "q BI /W 1 /H 1 ID a EI Q", " q\n BI /W 1 /H 1 ID a EI\n Q\n"},
       {"EI inside the data without space before", "BI ID xEI\n\x80 EI Q",
-       "BI ID xEI\n\x80 EI Q\n"},
-      {"EI followed by binary", "BI ID a EI\x01 b EI Q", "BI ID a EI\x01 b EI Q\n"},
-      {"EI running into a letter", "BI /F /A85 ID 9j\r\nEIq9*~>\r\nEI Q", "BI /F /A85 ID 9j\r\nEIq9*~>\r\nEI Q\n"},
-      {"EI at the very end", "BI /F /AHx ID 4142EI", "BI /F /AHx ID 4142EI"},
-      {"ID inside a name is not ID", "BI /ID 1 ID z EI Q", "BI /ID 1 ID z EI Q\n"},
-      {"no EI runs to the end", "BI ID abc", "BI ID abc"},
-      {"comment before ID", "BI % ID here\nID  EI Q", "BI % ID here\nID  EI Q\n"},
-      {"operands before BI dropped", "1 2 BI ID x EI", " BI ID x EI"},
+       "BI ID xEI\n\x80 EI\n Q\n"},
+      {"EI followed by binary", "BI ID a EI\x01 b EI Q", "BI ID a EI\x01 b EI\n Q\n"},
+      {"EI running into a letter", "BI /F /A85 ID 9j\r\nEIq9*~>\r\nEI Q",
+       "BI /F /A85 ID 9j\r\nEIq9*~>\r\nEI\n Q\n"},
+      {"EI at the very end", "BI /F /AHx ID 4142EI", "BI /F /AHx ID 4142EI\n"},
+      {"ID inside a name is not ID", "BI /ID 1 ID z EI Q", "BI /ID 1 ID z EI\n Q\n"},
+      {"no EI runs to the end", "BI ID abc", "BI ID abc\n"},
+      {"comment before ID", "BI % ID here\nID  EI Q", "BI % ID here\nID  EI\n Q\n"},
+      // The data is passed over by its size: "EI" and a string inside it are pixels.
+      {"EI inside unfiltered data", "BI /W 6 /H 1 /BPC 8 /CS /G ID  EI(x EI BT",
+       "BI /W 6 /H 1 /BPC 8 /CS /G ID  EI(x EI\nBT\n"},
+      // A token written after EI is separated from it.
+      {"EI followed by BT", "BI /W 1 /H 1 /BPC 8 /CS /G ID AEI BT ET T* [(a)] TJ",
+       "BI /W 1 /H 1 /BPC 8 /CS /G ID AEI\nBT\nET\nT*\n[-500] TJ\n"},
+      {"operands before BI dropped", "1 2 BI ID x EI", " BI ID x EI\n"},
   };
   for (const auto& c : cases) {
     Page page;

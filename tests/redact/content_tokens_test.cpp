@@ -89,7 +89,7 @@ TEST(ContentTokens, EveryKindAndDamagedInput) {
       {"trailing backslash kept", "(ab\\", {"<61625C>"}},
       {"unterminated literal", "(abc", {"<616263>"}},
       {"hex pads and skips", "<41 42 4>", {"<414240>"}},
-      {"hex ignores non-digits", "<4G1>", {"<41>"}},
+      {"hex: a byte that is no digit counts as 0", "<4G1>", {"<4010>"}},
       {"hex three digits", "<ABC>", {"<ABC0>"}},
       {"hex as last byte", "<", {"<>"}},
       {"name keeps #20", "/A#20B /", {"/A#20B", "/"}},
@@ -98,9 +98,10 @@ TEST(ContentTokens, EveryKindAndDamagedInput) {
       {"nested arrays", "[[1 2](x)]", {"[[1 2] <78>]"}},
       {"dictionary with >> in string", "<</A (>>) /B 1>> Tj", {"<</A (>>) /B 1>>", "op:Tj"}},
       {"nested dictionary", "<</A <</B 1>> /C <3E>>>", {"<</A <</B 1>> /C <3E>>>"}},
-      {"cut dictionary", "<</A 1", {"stray", "<A1>"}},
+      {"cut dictionary takes the rest", "<</A 1", {"end"}},
       {"stray delimiters", ") > ] { }", {"stray", "stray", "stray", "stray", "stray"}},
-      {"NUL is part of a keyword", std::string("q\0Q", 3), {std::string("op:q\0Q", 6)}},
+      {"NUL is white space", std::string("q\0Q\0(a)\0Tj", 10), {"op:q", "op:Q", "<61>", "op:Tj"}},
+      {"an inline image is one operator", "BI /W 1 /H 1 /BPC 8 /CS /G ID AEI Q", {"op:BI", "op:Q"}},
       {"quotes are regular", "(a) ' (b) \"", {"<61>", "op:'", "<62>", "op:\""}},
       {"comment and trailing space", "q % note\n Q  ", {"op:q", "op:Q", "end"}},
       {"trailing comment", "Q %x", {"op:Q", "end"}},
@@ -118,12 +119,14 @@ TEST(ContentTokens, StringReadersLeaveOtherPositionsAlone) {
   EXPECT_EQ(pos, 0u);
   EXPECT_TRUE(korvane::read_literal_string(data, pos, text.size()).empty());
   EXPECT_EQ(pos, 0u);
+  // A dictionary that never closes is no operand, and takes the rest of the data.
   Token t;
   EXPECT_FALSE(korvane::parse_content_token(data, pos, text.size(), t));
-  EXPECT_EQ(pos, 0u);
+  EXPECT_EQ(pos, text.size());
 }
 
-// About 1 MB of "[" once overflowed a worker's stack; past the cap "[" is a stray delimiter.
+// About 1 MB of "[" once overflowed a worker's stack; past the cap an array is read over and
+// left out.
 TEST(ContentTokens, DeepArraysAreCapped) {
   const std::string deep(1 << 20, '[');
   const auto* data = reinterpret_cast<const uint8_t*>(deep.data());
@@ -140,22 +143,15 @@ TEST(ContentTokens, DeepArraysAreCapped) {
   EXPECT_EQ(lex(ok), std::vector<std::string>{"[[[[[[[[[[1]]]]]]]]]]"});
 }
 
-// Dictionaries that never close are each read to the end of the data; their unclosed depth is
-// capped, so a run of "<<" stays linear instead of quadratic.
+// A dictionary that never closes takes the rest of the data in one read, so a run of "<<"
+// stays linear instead of being read again from each "<".
 TEST(ContentTokens, UnclosedDictionariesStayLinear) {
   std::string hostile(1 << 19, '<');
   for (int i = 0; i < (1 << 17); ++i) hostile += "<<>>";
   const auto* data = reinterpret_cast<const uint8_t*>(hostile.data());
   Token t;
-  size_t pos = 0, count = 0;
-  while (pos < hostile.size()) {
-    const size_t next = korvane::next_content_token(data, pos, hostile.size(), t);
-    if (next <= pos) break;
-    pos = next;
-    ++count;
-  }
-  // Each "<" past the capped depth is a stray, then the pairs are dictionaries.
-  EXPECT_GT(count, size_t(1) << 17);
+  EXPECT_EQ(korvane::next_content_token(data, 0, hostile.size(), t), hostile.size());
+  EXPECT_EQ(t.type, Token::kNone);
 }
 
 TEST(ContentTokens, HugeArraysKeepABoundedNumberOfItems) {

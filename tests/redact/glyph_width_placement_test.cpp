@@ -36,16 +36,21 @@ std::vector<float> origins_x(std::shared_ptr<KorExtract::KorPdfDocument>& doc) {
   return xs;
 }
 
-// The glyph codes the redacted content keeps, as the rewriter writes them in hex.
-std::string kept_codes(KorExtract::KorPdfDocument& doc, float x0, float x1) {
+// The glyph codes the redacted content keeps, as the rewriter writes them in hex; the zone
+// (x0, top, x1, bottom) is measured from the page's top left.
+std::string kept_codes(KorExtract::KorPdfDocument& doc, const korvane::KorRedactZone_TopDown& zone) {
   korvane::KorRedactedForms forms;
-  // The baseline lies at y 100 from the top; the rectangle spans the glyphs' height.
-  const auto bytes = korvane::KorvanE_RedactPage(doc, 0, {{x0, 92, x1, 101}}, forms, nullptr);
+  const auto bytes = korvane::KorvanE_RedactPage(doc, 0, {zone}, forms, nullptr);
   const std::string content(bytes.begin(), bytes.end());
   const size_t open = content.find('<');
   const size_t close = content.find('>', open);
   if (close == std::string::npos) return "no string in: " + content;
   return content.substr(open + 1, close - open - 1);
+}
+
+// The baseline lies at y 100 from the top; the rectangle spans the glyphs' height.
+std::string kept_codes(KorExtract::KorPdfDocument& doc, float x0, float x1) {
+  return kept_codes(doc, {x0, 92, x1, 101});
 }
 
 TEST(GlyphWidthPlacement, BothInterpretersPlaceGlyphsByTheFontWidths) {
@@ -96,7 +101,8 @@ TEST(GlyphWidthPlacement, BothInterpretersPlaceGlyphsByTheFontWidths) {
             "/Widths [600 0] /FontDescriptor 7 0 R >>"},
         {7, "<< /Type /FontDescriptor /FontName /Arial /Flags 32 /Ascent 905 /Descent -212 "
             "/MissingWidth 400 >>"}},
-       "(AB DD)", {100, 106, 106, 110, 114}, 110.5f, 117.5f, "414220"},
+       // The zone leaves the ink of the zero-width B (106.8 to 112.2) alone.
+       "(AB DD)", {100, 106, 106, 110, 114}, 112.5f, 117.5f, "414220"},
       {"simple font without /MissingWidth: codes outside draw with no advance",
        {{5, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 65 /LastChar 65 "
             "/Widths [500] >>"}},
@@ -110,6 +116,22 @@ TEST(GlyphWidthPlacement, BothInterpretersPlaceGlyphsByTheFontWidths) {
             "/Widths [600 8 0 R 600] /FontDescriptor << /MissingWidth 400 /Flags 32 >> >>"},
         {8, "300"}},
        "(AB CC)", {100, 106, 109, 113, 119}, 113.5f, 124.5f, "414220"},
+      // The ranges overlap: a renderer's search by halves finds M (CID 0x4D) in none, and
+      // draws it 1000 wide; CID 3 and the space in the first two entries.
+      {"Type0 with overlapping /W ranges: each CID as the renderer finds it",
+       {{5, type0 + "/BaseFont /ArialMT >>"},
+        {6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /ArialMT " + cid_system +
+                "/W [32 [719] 0 180 719 200 300 500] >>"}},
+       "<0003 0020 004D 004D>", {100, 107.19f, 114.38f, 124.38f}, 124.5f, 134, "00030020004D"},
+      {"a font named outside the standard 14, fixed pitch: Courier's widths",
+       {{5, "<< /Type /Font /Subtype /TrueType /BaseFont /Monaco /FontDescriptor 7 0 R >>"},
+        {7, "<< /Type /FontDescriptor /FontName /Monaco /Flags 33 /Ascent 800 /Descent -200 >>"}},
+       "(ii MM)", {100, 106, 112, 118, 124}, 118.5f, 129.5f, "696920"},
+      {"referenced /FirstChar and /LastChar",
+       {{5, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial /FirstChar 8 0 R /LastChar 9 0 R "
+            "/Widths [600 300] /FontDescriptor << /MissingWidth 400 /Flags 32 >> >>"},
+        {8, "65"}, {9, "66"}},
+       "(AB BB)", {100, 106, 109, 113, 116}, 113.5f, 118.5f, "414220"},
       {"a referenced /BaseFont names the standard font",
        {{5, "<< /Type /Font /Subtype /Type1 /BaseFont 8 0 R >>"}, {8, "/Courier"}},
        "(ii MM)", {100, 106, 112, 118, 124}, 118.5f, 129.5f, "696920"},
@@ -129,6 +151,61 @@ TEST(GlyphWidthPlacement, BothInterpretersPlaceGlyphsByTheFontWidths) {
       EXPECT_NEAR(xs[i], c.origins[i], 0.01f) << c.what << ", character " << i;
     }
     if (c.x0 < c.x1) EXPECT_EQ(kept_codes(*doc, c.x0, c.x1), c.kept) << c.what;
+  }
+}
+
+// A glyph is drawn where its ink is: a zone over ink that stands out of the glyph's box (a font
+// whose ascent lies far below its letters, a Type3 glyph drawn past its d1 box) removes it, and
+// a glyph of negative width spans from its origin over its ink, as extraction places them.
+// ink_marks draws T from 0.1 to 0.5 em wide and up to 0.7 em; at 10 pt from x 100, baseline
+// y 100 from the top.
+TEST(GlyphWidthPlacement, ZonesOverInkOutsideTheBoxTakeTheGlyph) {
+  const std::string program = fixture_program("ink_marks.cff");
+  auto ink_marks = [&](const std::string& descriptor_extra, const std::string& font_extra) {
+    return std::vector<FixtureObject>{
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+InkMarks /FontDescriptor 6 0 R " +
+                font_extra + " >>"},
+        {6, "<< /Type /FontDescriptor /FontName /ABCDEF+InkMarks /Flags 4 " + descriptor_extra +
+                " /FontBBox [0 0 600 700] /FontFile3 7 0 R >>"},
+        {7, "/Subtype /Type1C", true, program}};
+  };
+  const auto low_ascent = ink_marks("/Ascent 100 /Descent -50", "");
+  const auto negative = ink_marks("/Ascent 800 /Descent -200",
+                                  "/FirstChar 84 /LastChar 84 /Widths [-200]");
+  const std::vector<FixtureObject> past_d1 = {
+      {5, "<< /Type /Font /Subtype /Type3 /FontMatrix [0.001 0 0 0.001 0 0] /FontBBox [0 -50 "
+          "600 100] /CharProcs << /T 10 0 R >> /Encoding << /Differences [84 /T] >> /FirstChar "
+          "84 /LastChar 84 /Widths [600] >>"},
+      {10, "", true, "600 0 100 0 500 100 d1 100 0 500 700 re f"}};
+  struct Case {
+    const char* what;
+    std::vector<FixtureObject> objects;
+    korvane::KorRedactZone_TopDown zone;
+    bool removed;  // the first T; the second, 100 pt right, stays
+  };
+  const Case cases[] = {
+      {"above a box 1 pt tall, over the T's ink", low_ascent, {100, 93, 106, 96}, true},
+      {"above the T's ink", low_ascent, {100, 90, 106, 92.5f}, false},
+      {"above a Type3 box, over what the glyph draws past d1", past_d1, {100, 93, 106, 96}, true},
+      {"right of a negative width's origin, over its ink", negative, {102, 93, 104, 99}, true},
+      {"left of a negative width's origin", negative, {97, 93, 99.8f, 99}, false},
+  };
+  for (const Case& c : cases) {
+    auto doc = korvane_test::pages_doc(
+        {"/MediaBox [0 0 600 800] /Resources << /Font << /F1 5 0 R >> >> /Contents 30 0 R"},
+        [&] {
+          std::vector<FixtureObject> objects = c.objects;
+          objects.push_back({30, "", true, "BT /F1 10 Tf 100 700 Td (T) Tj 100 0 Td (T) Tj ET"});
+          return objects;
+        }());
+    ASSERT_TRUE(doc) << c.what;
+    korvane::KorRedactedForms forms;
+    const auto bytes = korvane::KorvanE_RedactPage(*doc, 0, {c.zone}, forms, nullptr);
+    const std::string content(bytes.begin(), bytes.end());
+    const size_t first = content.find("<54>");
+    const bool both = first != std::string::npos &&
+                      content.find("<54>", first + 1) != std::string::npos;
+    EXPECT_EQ(!both, c.removed) << c.what << ": " << content;
   }
 }
 

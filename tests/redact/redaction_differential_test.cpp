@@ -13,6 +13,7 @@
 
 #include "extract/extract_page.h"
 #include "fonts/display_matrix.h"
+#include "fonts/glyph_ink_boxes.h"
 #include "fonts/page_geometry.h"
 #include "pdf/document.h"
 #include "redact/redaction_update.h"
@@ -30,6 +31,8 @@ struct Glyph {
   int unicode = 0;
   float x = 0, y = 0;                 // origin
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // box of the quad
+  float size = 0;
+  std::string font;  // resource name
 };
 
 std::vector<Glyph> glyphs_of(std::shared_ptr<KorExtract::KorPdfDocument>& doc, int page) {
@@ -46,6 +49,8 @@ std::vector<Glyph> glyphs_of(std::shared_ptr<KorExtract::KorPdfDocument>& doc, i
           g.y0 = std::min(g.y0, c.quad[2 * i + 1]);
           g.y1 = std::max(g.y1, c.quad[2 * i + 1]);
         }
+        g.size = c.size;
+        g.font = c.font;
         out.push_back(g);
       }
     }
@@ -66,13 +71,50 @@ struct Tally {
   size_t kept = 0, removed = 0, borderline = 0, pages = 0, unsaveable = 0;
 };
 
+// Where the glyphs of a page font may put ink, in em around their origin: the union of the ink
+// boxes of its first 256 codes, which the hit test reads as the font's program draws them.
+std::map<std::string, KorExtract::Rect> font_ink_extents(KorExtract::KorPdfDocument& doc,
+                                                         int page) {
+  std::map<std::string, KorExtract::Rect> out;
+  for (const auto& [name, font] : KorExtract::page_font_ink_boxes(doc, page)) {
+    if (!font) continue;
+    const auto block = font->block(0);
+    KorExtract::Rect all{0, 0, 0, 0};
+    for (const KorExtract::Rect& r : *block) {
+      if (r.x0 > r.x1 || r.y0 > r.y1) continue;
+      all = {std::min(all.x0, r.x0), std::min(all.y0, r.y0), std::max(all.x1, r.x1),
+             std::max(all.y1, r.y1)};
+    }
+    out[name] = all;
+  }
+  return out;
+}
+
+// Whether a zone may meet the glyph's ink where it stands out of its box (a letter taller than
+// its font's ascent, a large operator): within its font's ink extent at its origin, else a
+// third of its size around the box.
+bool ink_may_reach(const Glyph& g, const KorRedactZone& z,
+                   const std::map<std::string, KorExtract::Rect>& extents) {
+  const float out = g.size / 3;
+  KorExtract::Rect reach{g.x0 - out, g.y0 - out, g.x1 + out, g.y1 + out};
+  if (const auto it = extents.find(g.font); it != extents.end()) {
+    const KorExtract::Rect& e = it->second;
+    reach = {std::min(reach.x0, g.x + e.x0 * g.size), std::min(reach.y0, g.y + e.y0 * g.size),
+             std::max(reach.x1, g.x + e.x1 * g.size), std::max(reach.y1, g.y + e.y1 * g.size)};
+  }
+  return std::min(z.x1, reach.x1) > std::max(z.x0, reach.x0) &&
+         std::min(z.y1, reach.y1) > std::max(z.y0, reach.y0);
+}
+
 // Redacts the page with zones (user space), saves, reopens and compares. Borderline glyphs
 // (within margin of a zone's edge, where our extraction's box and the hit test's box may
-// differ by rounding) are counted but not judged.
+// differ by rounding) are counted but not judged; a glyph that goes because its ink may reach
+// into a zone counts as borderline too.
 void check_page(std::shared_ptr<KorExtract::KorPdfDocument>& doc, int page,
                 const std::vector<KorRedactZone>& zones, const std::string& where, Tally& tally,
                 float margin = 0.05f) {
   const std::vector<Glyph> before = glyphs_of(doc, page);
+  const std::map<std::string, KorExtract::Rect> ink_extents = font_ink_extents(*doc, page);
   const KorExtract::PageGeometry geo = doc->get_page_geometry(page);
   std::vector<KorRedactZone_TopDown> top_down;
   for (const KorRedactZone& z : zones) {
@@ -115,6 +157,13 @@ void check_page(std::shared_ptr<KorExtract::KorPdfDocument>& doc, int page,
         matched = found = true;
         break;
       }
+    }
+    if (!found && std::any_of(zones.begin(), zones.end(), [&](const KorRedactZone& z) {
+          return ink_may_reach(g, z, ink_extents);
+        })) {
+      --expected_after;
+      ++borderline;
+      continue;
     }
     EXPECT_TRUE(found) << where << ": kept U+" << std::hex << g.unicode << std::dec << " at "
                        << g.x << "," << g.y << " is gone or moved";

@@ -1,5 +1,6 @@
 #include "pdf/filters/ascii_hex_decode.h"
 
+#include "pdf/byte_classes.h"
 #include "pdf/number_readers.h"
 
 namespace KorExtract {
@@ -8,10 +9,12 @@ std::vector<uint8_t> ascii_hex_decode(const std::vector<uint8_t>& data, size_t m
   out.reserve(data.size() / 2 + 1 < max_output ? data.size() / 2 + 1 : max_output);
   int high = -1;  // first digit of a pair still waiting for its second
   for (uint8_t c : data) {
-    if (is_text_space(c)) continue;
-    if (c == '>') break;
-    int v = hex_digit_value(c);
-    if (v < 0) continue;  // stray bytes are passed over, not fatal
+    if (is_ascii_filter_space(c)) continue;
+    const int v = hex_digit_value(c);
+    if (v < 0) {
+      if (c == '>') break;
+      return out;  // a half byte before a bad byte is dropped with it
+    }
     if (high < 0) {
       high = v;
       continue;
