@@ -109,7 +109,9 @@ unsigned long FPDF_GetLastError();
 const char* KvFpdf_GetLastErrorText();
 
 // Documents. A path is read whole into memory before it is parsed; a memory document parses
-// its own copy of the caller's bytes.
+// its own copy of the caller's bytes. Where MuPDF reads other pages in the bytes than the
+// document core does, it is given the core's reading (pdfium/core_reading.h); a document whose
+// pages still differ loads no page by index, gives none to an import and is not saved.
 FPDF_DOCUMENT FPDF_LoadDocument(FPDF_BYTESTRING file_path, FPDF_BYTESTRING password);
 FPDF_DOCUMENT FPDF_LoadMemDocument(const void* data_buf, int size, FPDF_BYTESTRING password);
 FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size,
@@ -128,7 +130,8 @@ int FPDF_GetPageCount(FPDF_DOCUMENT document);
 FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
                            FPDF_BYTESTRING page_range, int index);
 // A full save, handed to file_write block by block. Fails, with the reason as the last error,
-// when the document cannot be written or read back, or when a block is refused.
+// when the document cannot be written or read back (by MuPDF, and by the document core with
+// a catalog and the document's pages), or when a block is refused.
 FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags);
 // This layer's own: the same file written straight into memory that reserve gives for its whole
 // length (null when it has none: the save fails), where a sink of blocks would hold the file
