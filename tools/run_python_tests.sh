@@ -16,8 +16,12 @@ if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then
 else
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
+# The target list is read whole before it is searched: grep -q stops reading at its match, and
+# under pipefail the writer's broken pipe would count as a missing target, leaving a module
+# unbuilt and its old build tested.
+targets=$(ninja -C "$BUILD_DIR" -t targets all)
 for tag in 312 311; do
-  if ninja -C "$BUILD_DIR" -t targets all | grep -q "^korvane_core_py$tag:"; then
+  if grep -q "^korvane_core_py$tag:" <<<"$targets"; then
     cmake --build "$BUILD_DIR" -j "$JOBS" --target "korvane_core_py$tag"
   fi
 done

@@ -1,12 +1,16 @@
 #include "fonts/graphics_state_fonts.h"
 
 #include <map>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "fonts/dict_entries.h"
 #include "fonts/page_setup_memo.h"
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
+#include "pdf/pdf_name.h"
+#include "pdf/pdf_values.h"
 
 namespace KorExtract {
 namespace {
@@ -31,13 +35,15 @@ bool read_font_entry(KorPdfDocument& doc, const std::string& value, GraphicsStat
   return true;
 }
 
-// The /Font entry of one graphics state dictionary, under the state's name.
-void add_state_font(KorPdfDocument& doc, const std::string& name, const std::string& state,
+// The /Font entry of one graphics state dictionary, under the state's name. Most states set
+// transparency or line styles only, and pages of drawings name hundreds: only the key is
+// looked for, by its decoded name.
+void add_state_font(KorPdfDocument& doc, const std::string& name, std::string_view state,
                     GraphicsStateFonts& fonts) {
-  const std::map<std::string, std::string> entries = parse_dict_entries(state);
-  const auto font = entries.find("Font");
+  const std::optional<PdfDictEntry> font = find_dict_entry(state, "/Font");
+  if (!font || !font->value.found()) return;
   GraphicsStateFont entry;
-  if (font != entries.end() && read_font_entry(doc, font->second, entry)) {
+  if (read_font_entry(doc, std::string(font->value.text_in(state)), entry)) {
     fonts[name] = std::move(entry);
   }
 }
@@ -53,20 +59,25 @@ std::shared_ptr<const GraphicsStateFonts> read_graphics_state_fonts(KorPdfDocume
   }
   const std::string states = doc.find_resource_dict(resources, "/ExtGState", false);
   if (states.empty()) return nullptr;
-  GraphicsStateFonts fonts;
-  // Most graphics states set transparency or line styles only, and pages of drawings name
-  // hundreds: a dictionary is parsed only when it holds a /Font at all.
-  for (const auto& [name, id] : parse_resource_refs(states)) {
-    const std::shared_ptr<const KorPdfObject> state = doc.read_shared_obj(id);
-    if (state->dict.find("/Font") != std::string::npos) {
-      add_state_font(doc, name, state->dict, fonts);
+  // Each name's last entry: the state's object, or its dictionary written in place.
+  std::map<std::string, PdfValue> named;
+  for_each_dict_entry(states, [&](const PdfDictEntry& entry) {
+    std::string name = decode_pdf_name(entry.raw_key(states));
+    const PdfValue& value = entry.value;
+    if ((value.kind == PdfValueKind::kReference && value.ref_num > 0) ||
+        (value.kind == PdfValueKind::kDict && value.closed)) {
+      named.insert_or_assign(std::move(name), value);
+    } else {
+      named.erase(name);
     }
-  }
-  if (states.find("/Font") != std::string::npos) {
-    for (const auto& [name, value] : parse_dict_entries(states)) {
-      if (value.compare(0, 2, "<<") == 0 && value.find("/Font") != std::string::npos) {
-        add_state_font(doc, name, value, fonts);
-      }
+    return true;
+  });
+  GraphicsStateFonts fonts;
+  for (const auto& [name, value] : named) {
+    if (value.kind == PdfValueKind::kReference) {
+      add_state_font(doc, name, doc.read_shared_obj(value.ref_num)->dict, fonts);
+    } else {
+      add_state_font(doc, name, value.text_in(states), fonts);
     }
   }
   if (fonts.empty()) return nullptr;

@@ -208,9 +208,11 @@ std::string subset_tag(int s) {
 }
 
 std::string wrap_page_contents(KorExtract::KorPdfDocument& document,
-                              const std::string& page_dict, int q, int Q, int added) {
+                              const std::string& given_dict, int q, int Q, int added) {
   using KorExtract::PdfValue;
   using KorExtract::PdfValueKind;
+  // Readers take the last of a repeated /Contents: the earlier ones go.
+  const std::string page_dict = KorExtract::keep_last_entry(given_dict, "/Contents");
   const PdfValue whole = KorExtract::read_pdf_value(page_dict, 0);
   if (whole.kind != PdfValueKind::kDict || !whole.closed) {
     throw std::runtime_error("its dictionary cannot be read");

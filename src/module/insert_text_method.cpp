@@ -63,6 +63,10 @@ void init_insert_text_method(py::module_& m) {
                "fonts_dir"_a = "",
                "Inserts the text boxes described by json_str (page index to a list of boxes "
                "with text, rect, color and optional size, bold, italic, multiline and "
-               "font_family) and returns the new file as bytes. Fonts come from fonts_dir, "
-               "else from the built-in font directories.");
+               "font_family) and returns the new file as bytes, the file unchanged when there "
+               "is nothing to insert. Fonts come from fonts_dir, else from the built-in font "
+               "directories; the phases' timings are printed on standard output.\nRaises "
+               "RuntimeError (\"JSON parse error: ...\", \"page_index out of range\", an "
+               "encrypted document, \"page N: ...\", an update that cannot be saved) and "
+               "ValueError for a box that cannot be drawn.");
 }

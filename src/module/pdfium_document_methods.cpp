@@ -118,7 +118,18 @@ py::list get_drawings(DocumentSelf self, int page_index) {
 
 void init_pdfium_document_methods(py::module_& m) {
   auto document = py::reinterpret_borrow<py::class_<PyKorDocument>>(m.attr("Document"));
-  document.def("get_drawings", &get_drawings, "page_index"_a = 0);
+  document.def("get_drawings", &get_drawings, "page_index"_a = 0,
+               "Returns a list with one dict per fill and per stroke of each path the page "
+               "draws itself (not those inside forms): type, scissor_clip (the path's display "
+               "box), fill_color or stroke_color (components, alpha); [] for a page outside the "
+               "document.\nRaises RuntimeError naming a bound the page passes, or "
+               "\"get_drawings failed: ...\" for a page read as no page; MemoryError.");
   document.def("render_page", &render_page, "page_index"_a = 0, "scale"_a = 1.0f,
-               "clip"_a = py::none());
+               "clip"_a = py::none(),
+               "Returns the page, or the window of clip (a display rectangle x0, y0, x1, y1), "
+               "drawn at scale: a dict of width, height, channels (4), stride and samples (RGBA "
+               "bytes, opaque on white).\nRaises RuntimeError \"scale must be > 0\", or "
+               "\"render_page_to_bytes failed: \" and the reason (page_index out of range, a "
+               "bitmap over 1 GiB, a bound of one render, a page that cannot be drawn); "
+               "MemoryError.");
 }

@@ -288,25 +288,60 @@ void init_pdfium_editor_doc(py::module_& m) {
   // Deallocated with the interpreter lock held (no lock release before the destructor), like
   // every other use of the layer here.
   py::class_<PyPdfiumEditorDoc>(m, "PdfiumEditorDoc")
-      .def(py::init<>())
-      .def(py::init<const py::bytes&>())
+      .def(py::init<>(), "An empty document.")
+      .def(py::init<const py::bytes&>(),
+           "The document held in the bytes.\nRaises RuntimeError \"FPDF_LoadMemDocument64 "
+           "failed: \" and the reason (\"the document needs a password\" among them) for bytes "
+           "that do not open.")
       // Before the path: the string overload would take a bytearray for a path.
-      .def(py::init<const py::buffer&>())
-      .def(py::init<const std::string&>())
-      .def("close", [](EditorArg self) { self->close(); })
+      .def(py::init<const py::buffer&>(),
+           "The document held in a bytearray, memoryview or other buffer, never taken for a "
+           "path.\nRaises as for bytes.")
+      .def(py::init<const std::string&>(),
+           "The document in the file at the path, read whole now.\nRaises RuntimeError "
+           "\"FPDF_LoadDocument failed\" (and a reason) for what does not open, ValueError for "
+           "a path holding NUL.")
+      .def("close", [](EditorArg self) { self->close(); },
+           "Closes the document; returns None. A second close does nothing.")
       .def("import_pages", [](EditorArg self, EditorArg src,
-                              const std::string& range) { self->import_pages(*src, range); })
-      .def("save", [](EditorArg self) { return self->save(); })
-      .def("save_to_file", [](EditorArg self, const std::string& path) { self->save_to_file(path); })
-      .def("clean_contents", [](EditorArg self, int32_t index) { self->clean_contents(index); })
+                              const std::string& range) { self->import_pages(*src, range); },
+           "Puts the pages of the document arg0 that the range arg1 names (\"1,3-5\", from 1; "
+           "\"\" for all) in front of this document's pages; returns None.\nRaises "
+           "RuntimeError \"FPDF_ImportPages failed: \" and which part of the range is wrong "
+           "and why (a page 0, a page past the end, a range that runs backwards or is open, "
+           "text that is no page number), \"Invalid document\" when either document is "
+           "closed.")
+      .def("save", [](EditorArg self) { return self->save(); },
+           "Returns the whole document as bytes, which open with the pages the document "
+           "holds.\nRaises RuntimeError \"FPDF_SaveAsCopy failed: ...\" (also for a file whose "
+           "pages the editor reads otherwise than Document), or \"Invalid document\" once it "
+           "is closed.")
+      .def("save_to_file", [](EditorArg self, const std::string& path) { self->save_to_file(path); },
+           "Writes the whole document to the path arg0, put in place once written whole; "
+           "returns None.\nRaises RuntimeError \"Cannot open file for writing: ...\" or \"Cannot "
+           "write file: ...\" (an existing file stays as it was) or \"Invalid document\", "
+           "ValueError for NUL.")
+      .def("clean_contents", [](EditorArg self, int32_t index) { self->clean_contents(index); },
+           "Removes every object of the page arg0, what MuPDF cannot read included, and takes "
+           "its annotations and form fields off it, so that it shows nothing; returns None.\n"
+           "Raises RuntimeError \"Failed to load page: \" and the reason for a page the "
+           "document does not have, \"Failed to generate page content: ...\", \"Invalid "
+           "document\" once it is closed.")
       .def("insert_image_rgba",
            [](EditorArg self, int32_t page_index, int32_t width, int32_t height,
               const py::bytes& rgba, const std::array<float, 4>& rect) {
              self->insert_image_rgba(page_index, width, height, rgba, rect);
-           })
+           },
+           "Draws the RGBA pixels arg3 (arg1 x arg2, 4 bytes each, rows from the top) into "
+           "arg4 = [x0, y0, x1, y1] in the default coordinates of page arg0; returns None.\n"
+           "Raises RuntimeError (\"Failed to "
+           "load page: ...\", \"RGBA buffer too small\", \"Failed to create bitmap\", \"Failed "
+           "to generate page content\", \"Invalid document\"), ValueError for a rectangle "
+           "that is not finite.")
       .def("show_pdf_page",
            [](EditorArg self, int32_t page_index, EditorArg src, int32_t src_page_index,
               const std::array<float, 4>& rect, bool flag) {
              self->show_pdf_page(page_index, *src, src_page_index, rect, flag);
-           });
+           },
+           "Does nothing; returns None.");
 }

@@ -124,8 +124,12 @@ void init_redaction_methods(py::module_& m) {
             return bytes_of(bytes);
           },
           "page_rects_map"_a, "min_overlap_ratio"_a = 0.0,
-          "Remove the text under the rectangles (x0, top, x1, bottom in display coordinates) "
-          "of each page; returns the file with one incremental update.")
+          "Removes the text under the rectangles (x0, top, x1, bottom in display coordinates) "
+          "that page_rects_map gives each page index; returns the file with one incremental "
+          "update, as bytes. min_overlap_ratio has no effect.\nRaises ValueError for a "
+          "rectangle holding NaN; RuntimeError for an encrypted document, a page that cannot be "
+          "rewritten (\"cannot redact page N: ...\") or nothing saved "
+          "(\"save_multiple_pages_content_incremental_to_bytes failed: ...\").")
       .def(
           "redact_pages",
           [](DocumentSelf self, const std::string& output_pdf,
@@ -142,7 +146,9 @@ void init_redaction_methods(py::module_& m) {
             return py::dict();
           },
           "output_pdf"_a, "page_rects_map"_a, "min_overlap_ratio"_a = 0.0,
-          "redact_pages_bytes, written to output_pdf.")
+          "Writes the file of redact_pages_bytes to output_pdf; returns {}.\nRaises as "
+          "redact_pages_bytes (\"save_multiple_pages_content_incremental failed: ...\" when "
+          "nothing is written), and ValueError for a path holding NUL.")
       .def(
           "redact_rects",
           [](DocumentSelf self, const std::string& output_pdf, int page_index,
@@ -163,5 +169,8 @@ void init_redaction_methods(py::module_& m) {
             return counts;
           },
           "output_pdf"_a, "page_index"_a, "rects"_a, "min_overlap_ratio"_a = 0.0,
-          "Remove the text under the rectangles of one page and write the file to output_pdf.");
+          "Removes the text under the rectangles of one page and writes the file to "
+          "output_pdf; returns a dict of scanned_objects and removed_text_objects (both the "
+          "number of rectangles) and removed_annotations (0).\nRaises RuntimeError "
+          "\"page_index out of range\", and as redact_pages.");
 }

@@ -202,8 +202,12 @@ bool extract_array_at(const std::string& s, size_t pos, std::string& out) {
 std::map<std::string, int> parse_resource_refs(const std::string& text) {
   std::map<std::string, int> refs;
   for_each_dict_entry(text, [&](const PdfDictEntry& entry) {
+    // A name written twice counts by its last entry, also when that names nothing.
+    std::string name = decode_pdf_name(entry.raw_key(text));
     if (entry.value.kind == PdfValueKind::kReference && entry.value.ref_num > 0) {
-      refs[decode_pdf_name(entry.raw_key(text))] = entry.value.ref_num;
+      refs[std::move(name)] = entry.value.ref_num;
+    } else {
+      refs.erase(name);
     }
     return true;
   });

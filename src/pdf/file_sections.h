@@ -33,6 +33,8 @@ class FileSections {
   size_t newest() const { return chain_end_ > 0 ? 0 : npos; }
   // Sections [0, chain_end()) are those of the chain from "startxref".
   size_t chain_end() const { return chain_end_; }
+  // The end of section s's chain: its revision's reader reads sections [s, view_end(s)).
+  size_t view_end(size_t s) const { return view_end_[s]; }
   // The chain could not be read whole, a section of it was damaged, or opening had to mend the
   // index: entries may be missing, and the object headers stand in for them.
   bool damaged() const { return damaged_; }

@@ -31,6 +31,25 @@ size_t find_in(std::string_view bytes, std::string_view needle, size_t from) {
   return bytes.find(needle, from);
 }
 
+// Whether a keyword at p begins a token, as the value reader splits the text: the bytes of a
+// name ("/Downstream", "/BitstreamVeraSans") or the inside of a longer word are no keyword.
+// Only its start is checked: a keyword run on into what follows ("endobj43 0 obj", data right
+// after "stream") still ends the object, as files write them.
+bool starts_token(std::string_view bytes, size_t from, size_t p) {
+  if (p <= from) return true;
+  const auto before = static_cast<unsigned char>(bytes[p - 1]);
+  return is_value_space(before) || (is_pdf_delimiter(before) && before != '/');
+}
+
+// The first keyword at or after from (and before the end of bytes) that begins a token.
+size_t find_keyword(std::string_view bytes, std::string_view keyword, size_t from) {
+  size_t pos = find_in(bytes, keyword, from);
+  while (pos != std::string_view::npos && !starts_token(bytes, from, pos)) {
+    pos = find_in(bytes, keyword, pos + 1);
+  }
+  return pos;
+}
+
 // The first "N G obj" header preceded by white space at or after from, else the end of bytes.
 // An object's text never runs past the next object's header: letting every object of a file
 // with many headers and one distant "endobj" (or "endstream") run up to it would cost memory
@@ -69,9 +88,14 @@ struct FirstMark {
 FirstMark mark_at(std::string_view bytes, size_t from, size_t p) {
   const char c = bytes[p];
   if (c == 's') {
-    if (bytes.compare(p, 6, "stream") == 0) return {FirstMark::kStream, p};
+    if (bytes.compare(p, 6, "stream") == 0 && starts_token(bytes, from, p)) {
+      return {FirstMark::kStream, p};
+    }
   } else if (c == 'o' && bytes[p + 1] == 'b' && bytes[p + 2] == 'j') {
-    if (p >= from + 3 && bytes.compare(p - 3, 3, "end") == 0) return {FirstMark::kEnd, p - 3};
+    if (p >= from + 3 && bytes.compare(p - 3, 3, "end") == 0) {
+      if (starts_token(bytes, from, p - 3)) return {FirstMark::kEnd, p - 3};
+      return {};
+    }
     const size_t header = object_header_before(bytes, from, p);
     if (header != std::string_view::npos) return {FirstMark::kEnd, header};
   }
@@ -342,7 +366,7 @@ KorPdfObject KorPdfDocument::read_obj_from_offset(
     if (e_known) return;
     e_known = true;
     const size_t header = next_header_start(bytes, body_start);
-    endobj = find_in(bytes.substr(0, header), "endobj", body_start);
+    endobj = find_keyword(bytes.substr(0, header), "endobj", body_start);
     e = endobj == std::string_view::npos ? header : endobj;
   };
   size_t body_end = e;

@@ -36,46 +36,73 @@ std::string insert_contents_ref(const std::string& dict, const std::string& ref)
   return out;
 }
 
+namespace {
+
+// Where an entry's text ends: after its value, or after its key when it has none.
+size_t entry_end(const PdfDictEntry& entry) {
+  return entry.value.found() ? entry.value.end : entry.key_end;
+}
+
+// dict without the entries (its own, in order), keys and values.
+std::string without_entries(const std::string& dict, const std::vector<PdfDictEntry>& entries,
+                            size_t count) {
+  std::string out;
+  size_t copied = 0;
+  for (size_t i = 0; i < count; ++i) {
+    out.append(dict, copied, entries[i].key_begin - copied);
+    copied = entry_end(entries[i]);
+  }
+  out.append(dict, copied, std::string::npos);
+  return out;
+}
+
+}  // namespace
+
+std::string keep_last_entry(const std::string& dict, const std::string& key) {
+  const std::vector<PdfDictEntry> entries = find_dict_entries(dict, key);
+  if (entries.size() < 2) return dict;
+  return without_entries(dict, entries, entries.size() - 1);
+}
+
 std::string replace_contents_value(const std::string& dict, const std::string& ref) {
   // The page's own entry: a "/Contents" inside a nested dictionary (an inline annotation's
-  // text) is another object's key.
-  const std::optional<PdfDictEntry> entry = find_dict_entry(dict, "/Contents");
-  if (!entry) return insert_contents_ref(dict, ref);
+  // text) is another object's key. An earlier repeat would be read by no reader; it goes.
+  const std::string page = keep_last_entry(dict, "/Contents");
+  const std::optional<PdfDictEntry> entry = find_dict_entry(page, "/Contents");
+  if (!entry) return insert_contents_ref(page, ref);
   const PdfValue& value = entry->value;
   const size_t end = value.found() ? value.end : value.begin;
   std::string out;
-  out.reserve(dict.size() + ref.size() + 2);
-  out.append(dict, 0, value.begin);
+  out.reserve(page.size() + ref.size() + 2);
+  out.append(page, 0, value.begin);
   // "/Contents[...]": the reference must not run into the key.
   if (value.begin == entry->key_end) out += ' ';
   out += ref;
   if (!value.found()) out += ' ';
-  out.append(dict, end, std::string::npos);
+  out.append(page, end, std::string::npos);
   return out;
 }
 
 std::string remove_dict_entry(const std::string& dict, const std::string& key) {
-  const std::optional<PdfDictEntry> entry = find_dict_entry(dict, key);
-  if (!entry) return dict;
-  const size_t end = entry->value.found() ? entry->value.end : entry->key_end;
-  return dict.substr(0, entry->key_begin) + dict.substr(end);
+  const std::vector<PdfDictEntry> entries = find_dict_entries(dict, key);
+  if (entries.empty()) return dict;
+  return without_entries(dict, entries, entries.size());
 }
 
 std::string set_dict_value(const std::string& dict, const std::string& key,
                            const std::string& value) {
+  const std::string kept = keep_last_entry(dict, key);
   std::optional<PdfDictEntry> found;
-  const PdfValue whole = for_each_dict_entry(dict, [&](const PdfDictEntry& entry) {
-    if (!pdf_name_is(entry.raw_key(dict), key)) return true;
-    found = entry;
-    return false;
+  const PdfValue whole = for_each_dict_entry(kept, [&](const PdfDictEntry& entry) {
+    if (pdf_name_is(entry.raw_key(kept), key)) found = entry;
+    return true;
   });
   if (!found) {
     if (whole.kind != PdfValueKind::kDict || !whole.closed) return dict;
     const size_t close = whole.end - 2;
-    return dict.substr(0, close) + " " + key + " " + value + " " + dict.substr(close);
+    return kept.substr(0, close) + " " + key + " " + value + " " + kept.substr(close);
   }
-  const size_t end = found->value.found() ? found->value.end : found->key_end;
-  return dict.substr(0, found->key_begin) + key + " " + value + dict.substr(end);
+  return kept.substr(0, found->key_begin) + key + " " + value + kept.substr(entry_end(*found));
 }
 
 namespace {

@@ -44,19 +44,23 @@ long long first_new_object_number(KorPdfDocument& doc);
 
 // dict with the value of its own entry key (with its slash) replaced by value, or with
 // " key value" added before its last ">>" when it has no such entry; unchanged when it has no
-// ">>" or cannot be walked.
+// ">>" or cannot be walked. A key written more than once keeps one entry, the replaced one.
 std::string set_dict_value(const std::string& dict, const std::string& key,
                            const std::string& value);
 
 // dict with " /Contents " ref " " inserted before its last ">>"; unchanged without ">>".
 std::string insert_contents_ref(const std::string& dict, const std::string& ref);
 
-// dict with the value of its first /Contents key (an array, a reference or a token) replaced by
-// ref; a key without a value, or no key, gets ref through insert_contents_ref.
+// dict with the value of its /Contents entry (an array, a reference or a token) replaced by
+// ref, and earlier repeats of the key removed; a key without a value, or no key, gets ref
+// through insert_contents_ref.
 std::string replace_contents_value(const std::string& dict, const std::string& ref);
 
-// dict without its first key entry (key and value). The key must end at a name boundary, so
-// "/Length" never takes "/Length1" and its value.
+// dict without any of its own key entries (keys and values). The key must end at a name
+// boundary, so "/Length" never takes "/Length1" and its value.
 std::string remove_dict_entry(const std::string& dict, const std::string& key);
+
+// dict without the entries of key before its last one, which is the one every reader takes.
+std::string keep_last_entry(const std::string& dict, const std::string& key);
 
 }  // namespace KorExtract

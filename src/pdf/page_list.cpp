@@ -12,7 +12,9 @@
 #include "pdf/dict_text.h"
 #include "pdf/document.h"
 #include "pdf/limits.h"
+#include "pdf/page_tree_objects.h"
 #include "pdf/page_tree_walk.h"
+#include "pdf/pdf_name.h"
 #include "pdf/pdf_values.h"
 #include "pdf/ref_values.h"
 #include "pdf/stream_decoder.h"
@@ -20,77 +22,10 @@
 namespace KorExtract {
 namespace {
 
-// The kids of a node whose /Kids array is written in its dictionary and holds dictionaries
-// in place of references: references and dictionaries in array order, each dictionary as the
-// negative number that read_obj serves it under. Empty when the array holds no dictionary,
-// which leaves the reading by references.
-std::vector<int> kids_with_dictionaries(KorPdfDocument& doc, const std::string& dict) {
-  const std::optional<PdfDictEntry> kids = find_dict_entry(dict, "/Kids");
-  if (!kids || kids->value.kind != PdfValueKind::kArray || !kids->value.closed) return {};
-  std::vector<int> ids;
-  bool any_dict = false;
-  for_each_array_item(dict, kids->value, [&](const PdfValue& item) {
-    if (item.kind == PdfValueKind::kDict) {
-      if (!item.closed) return false;
-      any_dict = true;
-      ids.push_back(doc.inline_object_id(std::string(item.text_in(dict))));
-    } else if (item.kind == PdfValueKind::kReference && item.ref_num > 0) {
-      ids.push_back(item.ref_num);
-    }
-    return true;
-  });
-  if (!any_dict) return {};
-  return ids;
+// The document's own reading of the tree: objects through the object cache.
+PageTreeObjects core_tree(KorPdfDocument& doc) {
+  return PageTreeObjects(doc, [&doc](int num) { return doc.read_shared_obj(num); });
 }
-
-// The document's own reading of the tree, for the shared walk: nodes are object numbers
-// (negative for dictionaries written in a /Kids array), read through the object cache.
-class CoreTree {
- public:
-  using Kids = std::vector<int>;
-
-  explicit CoreTree(KorPdfDocument& doc) : doc_(doc) {}
-
-  PageTreeKid classify(int id) {
-    if (id == 0) return PageTreeKid::other;
-    const std::shared_ptr<const KorPdfObject> obj = doc_.read_shared_obj(id);
-    if (obj->dict.empty()) return PageTreeKid::other;
-    const std::string type = find_name_after_key(obj->dict, "/Type");
-    std::string kids;
-    const bool has_kids =
-        type.empty() && get_array_text_after_key(doc_, obj->dict, "/Kids", kids);
-    return classify_page_tree_kid(true, obj->has_stream, type, has_kids);
-  }
-
-  bool first_entry(int id, const int* parent, size_t kid) {
-    if (!entered_.insert(id).second) return false;
-    if (id < 0 && parent != nullptr) {
-      doc_.inline_node_listings.emplace(id, PageListing{*parent, static_cast<int>(kid)});
-    }
-    return true;
-  }
-
-  Kids kids_of(int id) { return doc_.page_tree_kids(id); }
-  static size_t kid_count(const Kids& kids) { return kids.size(); }
-  static int kid_at(const Kids& kids, size_t i) { return kids[i]; }
-  static bool push(std::vector<PageWalkFrame<int, Kids>>& frames,
-                   PageWalkFrame<int, Kids>&& frame) {
-    frames.push_back(std::move(frame));
-    return true;
-  }
-
-  bool page(int id, const int* parent, size_t kid) {
-    doc_.page_ids.push_back(id);
-    doc_.page_listings.push_back(
-        PageListing{parent != nullptr ? *parent : 0, static_cast<int>(kid)});
-    return true;
-  }
-  static void node_done(int, size_t) {}
-
- private:
-  KorPdfDocument& doc_;
-  std::set<int> entered_;
-};
 
 }  // namespace
 
@@ -99,33 +34,46 @@ void KorPdfDocument::find_pages() {
   page_listings.clear();
   inline_node_listings.clear();
   if (root_id <= 0) return;
-  const KorPdfObject catalog = read_obj(root_id);
-  const int pages = parse_ref_id_after_key(catalog.dict, "/Pages");
+  const int pages = core_tree(*this).root_of(root_id);
   if (pages <= 0) return;
   collect_page_nodes(pages);
 }
 
 void KorPdfDocument::collect_page_nodes(int node_id) {
-  CoreTree tree(*this);
-  std::vector<PageWalkFrame<int, CoreTree::Kids>> frames;
-  const size_t objects = xref_offsets.size() + objstm_entries.size();
-  walk_page_tree(tree, node_id,
-                 std::min(limits::page_tree_visit_budget(size),
-                          limits::page_tree_kid_budget(objects)),
-                 frames);
+  PageTreeObjects tree = core_tree(*this);
+  size_t budget = std::min(limits::page_tree_visit_budget(size),
+                           limits::page_tree_kid_budget(xref_offsets.size() +
+                                                        objstm_entries.size()));
+  walk_pages(
+      tree, node_id, budget,
+      [&](int page, int parent, size_t kid) {
+        page_ids.push_back(page);
+        page_listings.push_back(PageListing{parent, static_cast<int>(kid)});
+      },
+      [&](int node, int parent, size_t kid) {
+        if (node < 0 && parent != 0) {
+          inline_node_listings.emplace(node, PageListing{parent, static_cast<int>(kid)});
+        }
+      });
 }
 
 std::vector<int> KorPdfDocument::page_tree_kids(int node) {
-  const std::string dict = read_obj_dict(node);
-  std::vector<int> kids = kids_with_dictionaries(*this, dict);
-  if (kids.empty()) kids = parse_ref_array_after_key(dict, "/Kids");
-  return kids;
+  return *core_tree(*this).kids_of(node);
 }
 
 bool KorPdfDocument::is_page_object(const std::string& dict) {
-  return classify_page_tree_kid(true, false, find_name_after_key(dict, "/Type"),
-                                find_dict_key(dict, "/Kids") != std::string::npos) ==
-         PageTreeKid::page;
+  // The dictionary alone: a /Kids reference may name an array, which makes it a node.
+  const std::optional<PdfDictEntry> type = find_dict_entry(dict, "/Type");
+  std::string type_name;
+  if (type && type->value.kind == PdfValueKind::kName) {
+    const std::string_view raw = type->value.text_in(dict).substr(1);
+    type_name = decode_pdf_name(raw);
+  }
+  const std::optional<PdfDictEntry> kids = find_dict_entry(dict, "/Kids");
+  const bool may_have_kids =
+      kids && (kids->value.kind == PdfValueKind::kArray ||
+               kids->value.kind == PdfValueKind::kReference);
+  return classify_page_tree_kid(true, false, type_name, may_have_kids) == PageTreeKid::page;
 }
 
 void KorPdfDocument::build_fallback_pages_from_streams() {
@@ -164,9 +112,8 @@ bool KorPdfDocument::looks_like_text_content_stream(const std::vector<uint8_t>& 
 }
 
 bool KorPdfDocument::has_flate_filter(const std::string& dict) {
-  return dict.find("/FlateDecode") != std::string::npos ||
-         dict.find("/Filter /Fl") != std::string::npos ||
-         dict.find("/Filter[/Fl") != std::string::npos;
+  const std::vector<std::string> names = stream_filter_names(dict);
+  return std::find(names.begin(), names.end(), "FlateDecode") != names.end();
 }
 
 }  // namespace KorExtract

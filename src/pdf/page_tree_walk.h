@@ -1,7 +1,8 @@
-// The one walk of a page tree. The document core (page_list.cpp) walks its own reading of the
-// file with it, and the page services (pdfium/page_tree.cpp) walk MuPDF's objects with it, so
-// that every reader of the tree takes the same objects for pages, in the same order, with the
-// same bounds.
+// The one walk of a page tree. The document core walks the file's objects with it as one
+// reader reads them (page_tree_objects.h: its own reader for the page list, an earlier
+// revision's for that revision's pages), and the page services (pdfium/page_tree.cpp) walk
+// MuPDF's objects with it, so that every reader of the tree takes the same objects for pages,
+// in the same order, with the same bounds.
 #pragma once
 
 #include <algorithm>

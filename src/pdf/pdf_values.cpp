@@ -150,7 +150,17 @@ PdfValue PdfLexer::container(const PdfToken& open, PdfTokenKind outer_close) {
   std::string open_kinds(1, open.kind == PdfTokenKind::kDictOpen ? 'd' : 'a');
   size_t dicts = open_kinds[0] == 'd' ? 1 : 0;
   size_t arrays = 1 - dicts;
+  const size_t n = text_.size();
   for (;;) {
+    // Words, names and white space open and close nothing: their bytes are passed over
+    // without building tokens (a name's slash is its only delimiter). Every key looked up
+    // passes over the values around it, the largest arrays of a file among them: with the
+    // last entry of a key counting, extraction of freeculture.pdf took 1,297M instructions
+    // token by token and takes 1,272M so (callgrind, kor_extract_digest).
+    while (pos_ < n && (!is_pdf_delimiter(static_cast<unsigned char>(text_[pos_])) ||
+                        text_[pos_] == '/')) {
+      ++pos_;
+    }
     const PdfToken tok = next();
     char closes = 0;
     switch (tok.kind) {
@@ -398,15 +408,15 @@ PdfValue for_each_array_item(std::string_view text, const PdfValue& start,
 
 namespace {
 
+// A key written twice: the last entry wins, as every reader of ours and the peers' take it.
 std::optional<PdfDictEntry> find_entry(std::string_view text, std::string_view key, size_t pos,
                                        bool strings_on) {
   std::optional<PdfDictEntry> found;
   walk_dict_entries(
       text,
       [&](const PdfDictEntry& entry) {
-        if (!pdf_name_is(entry.raw_key(text), key)) return true;
-        found = entry;
-        return false;
+        if (pdf_name_is(entry.raw_key(text), key)) found = entry;
+        return true;
       },
       pos, strings_on);
   return found;
@@ -421,6 +431,18 @@ std::optional<PdfDictEntry> find_dict_entry(std::string_view text, std::string_v
 std::optional<PdfDictEntry> find_dict_entry(std::string_view text, const PdfValue& dict,
                                             std::string_view key) {
   return find_entry(text, key, dict.begin, dict.strings_on);
+}
+
+std::vector<PdfDictEntry> find_dict_entries(std::string_view text, std::string_view key) {
+  std::vector<PdfDictEntry> found;
+  walk_dict_entries(
+      text,
+      [&](const PdfDictEntry& entry) {
+        if (pdf_name_is(entry.raw_key(text), key)) found.push_back(entry);
+        return true;
+      },
+      0, true);
+  return found;
 }
 
 PdfValue read_pdf_value(std::string_view text, size_t pos) {

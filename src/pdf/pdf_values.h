@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace KorExtract {
 
@@ -129,10 +130,14 @@ PdfValue for_each_array_item(std::string_view text, const PdfValue& array,
                              const std::function<bool(const PdfValue&)>& visit);
 
 // The own entry named key (a name, with or without its slash) of the dictionary that text
-// begins with, or of dict, a value read from text; the first one.
+// begins with, or of dict, a value read from text. A key written more than once counts by
+// its last entry, as MuPDF, poppler and qpdf read it; every reader of ours follows that.
 std::optional<PdfDictEntry> find_dict_entry(std::string_view text, std::string_view key);
 std::optional<PdfDictEntry> find_dict_entry(std::string_view text, const PdfValue& dict,
                                             std::string_view key);
+// Every own entry named key of the dictionary that text begins with, in order: a writer that
+// replaces or removes an entry does so for each of them.
+std::vector<PdfDictEntry> find_dict_entries(std::string_view text, std::string_view key);
 
 // Whether text is one value and nothing more, as a reader that gives up on damage reads it:
 // every key a name followed by a value, every container closed by its own bracket, every

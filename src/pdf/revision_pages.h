@@ -13,9 +13,11 @@ namespace KorExtract {
 
 // For each position (page index) of positions: the object numbers of the pages at that
 // position in the page tree of each revision (each section naming a /Root, its objects read
-// as that revision's reader reads them) that are not the newest page list's page there. A tree
-// whose catalog and nodes a revision leaves as they were is walked once. Throws
-// std::runtime_error when the trees hold more than limits::revision_page_tree_budget kids.
+// as that revision's reader reads them, by the one page walk of the page list) that are not
+// the newest page list's page there; a page written inside /Kids is its negative number
+// (inline_objects.cpp). A revision that reads every object of the last tree walked as that
+// walk did is not walked again. Throws std::runtime_error when the trees hold more than
+// limits::revision_page_tree_budget kids.
 std::map<int, std::set<int>> pages_at_positions_in_revisions(KorPdfDocument& doc,
                                                             ObjectRevisions& revisions,
                                                             const std::set<int>& positions);

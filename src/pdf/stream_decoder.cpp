@@ -149,6 +149,12 @@ DecodeParms read_decode_parms(const std::string& parms) {
   return p;
 }
 
+std::vector<std::string> stream_filter_names(const std::string& dict) {
+  const std::optional<PdfDictEntry> entry = find_dict_entry(dict, "/Filter");
+  if (!entry) return {};
+  return filter_names_of(dict, entry->value);
+}
+
 std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocument* doc) {
   return read_parms_entries(dict, doc, std::numeric_limits<size_t>::max());
 }

@@ -32,6 +32,10 @@ std::vector<uint8_t> decode_stream(const std::vector<uint8_t>& raw, const std::s
                                    KorPdfDocument* doc, size_t max_output = SIZE_MAX,
                                    bool* cut_at_bound = nullptr, bool* failed = nullptr);
 
+// The filters a stream dictionary's /Filter names, written in place (a name or an array of
+// names), decoded and with abbreviations expanded.
+std::vector<std::string> stream_filter_names(const std::string& dict);
+
 // One dictionary text per /DecodeParms entry (empty for null or unreadable entries).
 std::vector<std::string> parse_decode_parms(const std::string& dict, KorPdfDocument* doc);
 // The five parameters of one dictionary text, with out-of-range values set to their defaults.

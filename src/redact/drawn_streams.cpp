@@ -50,6 +50,12 @@ class DrawnStreams {
   // Every version of page object num, of the page at index.
   void page(int index, int num) {
     index_ = index;
+    if (num < 0) {
+      // A page some revision writes inside /Kids: its text is the document's, whichever
+      // revision holds it.
+      page_version(doc_.read_obj(num), 0);
+      return;
+    }
     if (!enter_node(num, 0)) return;
     for (const Version& version : versions(num)) page_version(version.obj, 0);
   }

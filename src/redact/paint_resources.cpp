@@ -52,17 +52,18 @@ const DocumentPaintResources::CategoryEntries& DocumentPaintResources::entries(
   CategoryEntries found;
   const std::string dict = doc_.find_resource_dict(resources, category, false);
   KorExtract::for_each_dict_entry(dict, [&](const KorExtract::PdfDictEntry& entry) {
+    // A name written twice counts by its last entry, whatever that holds.
+    std::string name = resource_key(std::string(entry.raw_key(dict)));
     std::pair<int, std::string> value;
-    if (entry.value.kind == KorExtract::PdfValueKind::kReference) {
-      if (entry.value.ref_num <= 0) return true;
+    if (entry.value.kind == KorExtract::PdfValueKind::kReference && entry.value.ref_num > 0) {
       value.first = entry.value.ref_num;
     } else if (entry.value.kind == KorExtract::PdfValueKind::kDict) {
       value.second.assign(entry.value.text_in(dict));
     } else {
+      found.erase(name);
       return true;
     }
-    // The first one counts.
-    found.emplace(resource_key(std::string(entry.raw_key(dict))), std::move(value));
+    found.insert_or_assign(std::move(name), std::move(value));
     return true;
   });
   return entries_.emplace(key, std::move(found)).first->second;
@@ -108,9 +109,8 @@ std::optional<KorSoftMaskGroup> DocumentPaintResources::soft_mask(int stream_id,
     const auto entry = states.find(name);
     if (entry == states.end()) return out;
     const std::string state = dict_of(doc_, entry->second.first, entry->second.second);
-    // Most graphics states set no mask: their dictionary is not walked.
-    if (state.find("/SMask") == std::string::npos) return out;
     const DictTextValue mask_value = dict_text_value(state, "SMask");
+    if (!mask_value.found) return out;
     const std::string mask = dict_of(doc_, mask_value.ref, mask_value.text);
     const DictTextValue group = dict_text_value(mask, "G");
     std::set<int> visited;

@@ -12,16 +12,18 @@ namespace korvane {
 void DocumentPropertyLists::read_entries(const std::string& dict, Entries& out) {
   KorExtract::for_each_dict_entry(dict, [&](const KorExtract::PdfDictEntry& found) {
     const KorExtract::PdfValue& value = found.value;
+    // Content names a list by its decoded name; a name written twice counts by its last entry.
+    std::string name = KorExtract::decode_pdf_name(found.raw_key(dict));
     Entry entry;
     if (value.kind == KorExtract::PdfValueKind::kDict) {
       entry.dict.assign(value.text_in(dict));
     } else if (value.kind == KorExtract::PdfValueKind::kReference && value.ref_num > 0) {
       entry.ref = value.ref_num;
     } else {
+      out.erase(name);
       return true;
     }
-    // Content names a list by its decoded name.
-    out.emplace(KorExtract::decode_pdf_name(found.raw_key(dict)), std::move(entry));
+    out.insert_or_assign(std::move(name), std::move(entry));
     return true;
   });
 }

@@ -88,17 +88,11 @@ std::optional<PdfValue> dict_at(const std::string& text, const Path& path) {
   PdfValue dict = KorExtract::read_pdf_value(text, 0);
   if (dict.kind != PdfValueKind::kDict || !dict.closed) return std::nullopt;
   for (const std::string& key : path) {
-    bool found = false;
-    KorExtract::for_each_dict_entry(text, dict, [&](const PdfDictEntry& entry) {
-      if (entry.value.kind != PdfValueKind::kDict || !entry.value.closed ||
-          !KorExtract::pdf_name_is(entry.raw_key(text), key)) {
-        return true;
-      }
-      found = true;
-      dict = entry.value;
-      return false;
-    });
-    if (!found) return std::nullopt;
+    const std::optional<PdfDictEntry> entry = KorExtract::find_dict_entry(text, dict, key);
+    if (!entry || entry->value.kind != PdfValueKind::kDict || !entry->value.closed) {
+      return std::nullopt;
+    }
+    dict = entry->value;
   }
   return dict;
 }

@@ -395,6 +395,16 @@ TEST(FontTextSources, FontsSetThroughGraphicsStates) {
        with({{9, form_dict + "/Resources << /ExtGState << /G << /Font [5 0 R 12] >> >> >>",
               "BT /G gs 72 600 Td (Hi) Tj ET", true}}),
        "Hi"},
+      // Keys are read by their decoded names, and a repeated key by its last entry.
+      {"an escaped /Font key", "<< /Font << /F1 6 0 R >> /ExtGState << /GS5 << /F#6fnt [5 0 R "
+       "12] >> /GS6 10 0 R >> >>",
+       "BT /F1 12 Tf 72 700 Td /GS5 gs (H) Tj /GS6 gs (H) Tj ET",
+       with({{10, "<< /F#6Fnt [5 0 R 12] >>"}}), "HH"},
+      {"the last of a repeated /Font", "<< /ExtGState << /GS1 << /Font [6 0 R 12] /Font [5 0 R "
+       "12] >> >> >>", "BT /GS1 gs 72 700 Td (H) Tj ET", objects, "H"},
+      {"the last of a state named twice", "<< /ExtGState << /GS1 10 0 R /GS1 << /Font [5 0 R "
+       "12] >> >> >>", "BT /GS1 gs 72 700 Td (H) Tj ET", with({{10, "<< /Font [6 0 R 12] >>"}}),
+       "H"},
       {"a form drawn with the page's graphics states",
        "<< /Font << /F1 6 0 R >> " + states + " /XObject << /Fm 9 0 R >> >>", "/Fm Do",
        with({{7, "<< /Font [5 0 R 20] >>"}, {8, "[5 0 R 9]"},

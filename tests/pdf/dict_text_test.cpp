@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
 #include "pdf/document.h"
+#include "pdf/stream_decoder.h"
 
 using namespace KorExtract;
 
@@ -27,13 +30,52 @@ TEST(FindIntAfterKey, Table) {
       {"<< /Length 12 0 R >>", "/Length", 12},
       {"<< /N 5.7 >>", "/N", 5},
       {"<< /N -3 >>", "/N", -3},
-      {"<< /N /X /N 4 >>", "/N", -1},  // the first of a repeated key
+      // A repeated key counts by its last entry, whatever an earlier one holds.
+      {"<< /N /X /N 4 >>", "/N", 4},
+      {"<< /N 4 /N /X >>", "/N", -1},
+      {"<< /N 4 /#4E 5 >>", "/N", 5},
       {"<< /N", "/N", -1},
       {"<< /A 1 >>", "/N", -1},
       {"<< /N 99999999999 >>", "/N", 2147483647},  // clamped, not wrapped
       {"<< /N -99999999999 >>", "/N", -2147483647 - 1},
   };
   for (const auto& c : cases) EXPECT_EQ(find_int_after_key(c.dict, c.key, -1), c.expected) << c.dict;
+}
+
+// A key written more than once counts by its last entry, for every reader of dictionary text,
+// as MuPDF, poppler and qpdf read it.
+TEST(RepeatedKeys, EveryReaderTakesTheLastEntry) {
+  const std::string dict =
+      "<< /I 1 /N /First /R 5 0 R /A [1 2] /D << /X 1 >> /F 3 0 R /G 7 0 R /Filter /AHx "
+      "/I 2 /N /Last /R 6 0 R /A [3] /D << /X 2 >> /F 4 0 R /G null /Filter [/Fl] >>";
+  std::string nested;
+  find_dict_after_key(dict, "/D", nested);
+  const std::map<std::string, int> refs = parse_resource_refs(dict);
+  const struct {
+    const char* reader;
+    std::string got;
+    std::string expected;
+  } cases[] = {
+      {"find_int_after_key", std::to_string(find_int_after_key(dict, "/I", -1)), "2"},
+      {"find_long_after_key", std::to_string(find_long_after_key(dict, "/I")), "2"},
+      {"find_number_after_key", std::to_string(find_number_after_key(dict, "/I", 0)),
+       std::to_string(2.0)},
+      {"find_name_after_key", find_name_after_key(dict, "/N"), "Last"},
+      {"parse_ref_id_after_key", std::to_string(KorPdfDocument::parse_ref_id_after_key(dict, "/R")),
+       "6"},
+      {"find_int_array_after_key",
+       std::to_string(find_int_array_after_key(dict, "/A").size()), "1"},
+      {"find_dict_after_key", nested, "<< /X 2 >>"},
+      {"find_dict_key", std::to_string(find_dict_key(dict, "/I")),
+       std::to_string(dict.find("/I 2"))},
+      {"parse_resource_refs", std::to_string(refs.at("R")) + " " + std::to_string(refs.at("F")),
+       "6 4"},
+      // The last names nothing: the name has no reference at all.
+      {"parse_resource_refs, a last entry that is no reference",
+       std::to_string(refs.count("G")), "0"},
+      {"stream_filter_names", stream_filter_names(dict).at(0), "FlateDecode"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.reader;
 }
 
 TEST(FindLongAfterKey, AbsentAndNonNumeric) {

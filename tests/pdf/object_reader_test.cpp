@@ -321,6 +321,37 @@ TEST(ReadObjFromOffset, KeywordsInStringsAndCommentsAreText) {
   EXPECT_EQ(doc->page_ids, std::vector<int>{3});
 }
 
+// "stream" and "endobj" end an object's dictionary only as keywords that begin a token: the
+// bytes of a name, or the inside of a longer word, are text.
+TEST(ReadObjFromOffset, KeywordsInsideNamesAreText) {
+  const struct {
+    const char* object;
+    const char* body;
+    bool stream;
+  } cases[] = {
+      {"1 0 obj\n<< /PieceInfo << /Data /Downstream >> /K 2 >>\nendobj\n",
+       "<< /PieceInfo << /Data /Downstream >> /K 2 >>\n", false},
+      {"1 0 obj\n<< /BaseFont /BitstreamVeraSans-Roman >>\nendobj\n",
+       "<< /BaseFont /BitstreamVeraSans-Roman >>\n", false},
+      {"1 0 obj\n<< /upstream 1 /stream 2 >>\nendobj\n", "<< /upstream 1 /stream 2 >>\n",
+       false},
+      {"1 0 obj\n<< /BM /Blendobj /K 2 >>\nendobj\n", "<< /BM /Blendobj /K 2 >>\n", false},
+      {"1 0 obj\n<< /K 2 >> upstream x\nendobj\n", "<< /K 2 >> upstream x\n", false},
+      // The keyword itself, written against a delimiter or run on into what follows.
+      {"1 0 obj\n<< /K 2 >>endobj\n", "<< /K 2 >>", false},
+      {"1 0 obj\n<< /K 2 >>\nendobj2 0 obj\n<< >>\nendobj\n", "<< /K 2 >>\n", false},
+      {"1 0 obj\n<< /Length 2 /F /Downstream >>stream\nab\nendstream\nendobj\n",
+       "<< /Length 2 /F /Downstream >>stream\nab\nendstream\n", true},
+  };
+  for (const auto& c : cases) {
+    auto doc = make_document(to_bytes(c.object), {{1, 0}});
+    const KorPdfObject obj = doc->read_obj(1);
+    EXPECT_EQ(obj.body, c.body) << c.object;
+    EXPECT_EQ(obj.has_stream, c.stream) << c.object;
+    EXPECT_EQ(obj.stream.size(), c.stream ? 2u : 0u) << c.object;
+  }
+}
+
 // Comments inside an object's header, and between its "obj" and its value, are white space:
 // to the reader at an offset, to the check of a recorded offset and to the header scan.
 TEST(ReadObj, CommentsInHeaders) {
@@ -412,7 +443,8 @@ TEST(ReadObj, DictOfAnObjectWithoutItsData) {
   b.add_object(4, "<< /Subtype /Form >>");
   b.add_object_stream(10, {{5, "<< /Packed true >>"}});
   b.add_raw("6 0 obj\nstream\n<< /InData 1 >>\nendstream\nendobj\n");  // no dict before "stream"
-  b.add_raw("7 0 obj\n<< /Unclosed (x >>\nstream\nab) >>\nendstream\nendobj\n");
+  // "stream" inside the string is text; the stream's own keyword follows the dictionary.
+  b.add_raw("7 0 obj\n<< /Unclosed (x >>\nstream\nab) >>\nstream\nab\nendstream\nendobj\n");
   b.add_raw("8 0 obj\n<< /Type /XObject >>\nendobj\n");
   auto offsets = b.offsets();
   const std::string text(b.bytes().begin(), b.bytes().end());

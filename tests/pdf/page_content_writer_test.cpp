@@ -143,6 +143,30 @@ TEST(PageContentWriter, StreamEntriesAreRemovedWhole) {
   }
 }
 
+// A key written more than once: a writer that replaces or removes it leaves no repeat, so no
+// reader can take an earlier value than the one written.
+TEST(PageContentWriter, RepeatedKeysLeaveOneEntry) {
+  const std::string dict = "<< /Contents 4 0 R /A 1 /Contents [5 0 R] /Contents 6 0 R /B 2 >>";
+  const struct {
+    const char* writer;
+    std::string got;
+    std::string expected;
+  } cases[] = {
+      {"replace_contents_value", KorExtract::replace_contents_value(dict, "9 0 R"),
+       "<<  /A 1  /Contents 9 0 R /B 2 >>"},
+      {"set_dict_value", KorExtract::set_dict_value(dict, "/Contents", "9 0 R"),
+       "<<  /A 1  /Contents 9 0 R /B 2 >>"},
+      {"set_dict_value, escaped repeats", KorExtract::set_dict_value(
+           "<< /A 1 /#41 2 /B 3 >>", "/A", "7"), "<<  /A 7 /B 3 >>"},
+      {"remove_dict_entry", KorExtract::remove_dict_entry(dict, "/Contents"), "<<  /A 1   /B 2 >>"},
+      {"keep_last_entry", KorExtract::keep_last_entry(dict, "/Contents"),
+       "<<  /A 1  /Contents 6 0 R /B 2 >>"},
+      {"keep_last_entry, one entry", KorExtract::keep_last_entry("<< /A 1 >>", "/A"),
+       "<< /A 1 >>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.expected) << c.writer;
+}
+
 TEST(PageContentWriter, WritesContentStreamPageAndTrailerExactly) {
   PdfBuilder b;
   b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");

@@ -37,6 +37,10 @@ TEST(IsPageObject, TypeTests) {
       {"<< /Kids [3 0 R] >>", false},
       {"<< /Type /Page", true},
       {"<< /Page 1 /Type /Font >>", false},
+      {"<< /Type /Pa#67e >>", true},
+      {"<< /Type /Pages /Type /Page >>", true},
+      {"<< /Kids null >>", true},
+      {"<< /Kids 5 0 R >>", false},  // may name an array: a node
   };
   for (const auto& c : cases) EXPECT_EQ(KorPdfDocument::is_page_object(c.dict), c.page) << c.dict;
 }
@@ -57,6 +61,11 @@ TEST(HasFlateFilter, Spellings) {
   EXPECT_TRUE(KorPdfDocument::has_flate_filter("<< /Filter /Fl >>"));
   EXPECT_TRUE(KorPdfDocument::has_flate_filter("<< /Filter[/Fl] >>"));
   EXPECT_FALSE(KorPdfDocument::has_flate_filter("<< /Filter /LZWDecode >>"));
+  // The value reader's reading: escapes decoded, the last /Filter, no other key's value.
+  EXPECT_TRUE(KorPdfDocument::has_flate_filter("<< /F#69lter /Fl#61teDecode >>"));
+  EXPECT_TRUE(KorPdfDocument::has_flate_filter("<< /Filter /AHx /Filter [/AHx /Fl] >>"));
+  EXPECT_FALSE(KorPdfDocument::has_flate_filter("<< /Filter /FlateDecode /Filter /LZW >>"));
+  EXPECT_FALSE(KorPdfDocument::has_flate_filter("<< /DecodeParms << /Filter /Fl >> >>"));
 }
 
 // Catalog 1, root node 2 with a nested node 3 reached through a kids array object 9.
@@ -125,6 +134,10 @@ TEST(FindPages, TreeShapes) {
        "<< /Type /Pages /Kids [<< /Type /Pages /Kids [<< /Type /Page >>] >> 3 0 R] >>",
        {{3, page}}, {-2, 3}, {{-1, 0}, {2, 1}}},
       {"a catalog's /Pages that is a page", "<< /Type /Page >>", {}, {2}, {{0, 0}}},
+      // "stream" in a name is no keyword: the page is no stream object.
+      {"a page whose dictionary holds /Downstream", "<< /Type /Pages /Kids [3 0 R 4 0 R] >>",
+       {{3, "<< /Type /Page /PieceInfo << /Data /Downstream >> >>"}, {4, page}}, {3, 4},
+       {{2, 0}, {2, 1}}},
       {"a catalog's /Pages that is a stream",
        "<< /Length 12 >>\nstream\nq 1 0 0 1 0 0 cm Q\nendstream", {}, {}, {}},
   };
@@ -215,6 +228,26 @@ TEST(FallbackPages, StructureStreamsAreNeitherTakenNorDecoded) {
   ASSERT_NE(doc, nullptr);
   EXPECT_EQ(doc->fallback_content_ids, (std::vector<int>{9}));
   EXPECT_EQ(doc->decoded_bytes.load(), text.size());
+}
+
+// Keys written twice in the page tree and its pages count by their last entry, as every
+// peer reads them: the pages listed and what each draws.
+TEST(PageList, RepeatedKeysCountByTheirLastEntry) {
+  PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 9 0 R /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [12 0 R] /Kids [10 0 R 11 0 R 12 0 R] >>");
+  b.add_object(10, "<< /Type /Page /Contents 5 0 R /Contents 6 0 R >>");
+  b.add_object(11, "<< /Type /Pages /Type /Page /Contents [6 0 R] /Contents [5 0 R] >>");
+  b.add_object(12, "<< /Type /Page /Type /Font /Contents 5 0 R >>");
+  b.add_object(9, "<< /Type /Pages /Kids [12 0 R] >>");
+  b.add_stream(5, "", to_bytes("five"));
+  b.add_stream(6, "/Filter /AHx /Filter /FlateDecode", korvane_test::flate_encode(to_bytes("six")));
+  b.set_root(1);
+  b.write_xref_table();
+  auto doc = open_built(b);
+  EXPECT_EQ(doc->page_ids, (std::vector<int>{10, 11}));
+  EXPECT_EQ(content(*doc, 0), "six\n");
+  EXPECT_EQ(content(*doc, 1), "five\n");
 }
 
 // Streams are joined in array order, each entry drawing its stream (one named twice is there

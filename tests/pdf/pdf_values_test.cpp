@@ -145,7 +145,7 @@ TEST(PdfDictEntries, EntriesTheirValuesAndSpans) {
   for (const auto& c : cases) EXPECT_EQ(entries_of(c.text), c.entries) << c.text;
 }
 
-TEST(PdfDictEntries, FindsTheFirstOwnEntryByDecodedName) {
+TEST(PdfDictEntries, FindsTheLastOwnEntryByDecodedName) {
   const struct {
     std::string dict;
     const char* key;
@@ -154,7 +154,9 @@ TEST(PdfDictEntries, FindsTheFirstOwnEntryByDecodedName) {
       {"<< /F#6d0 5 0 R >>", "/Fm0", "5 0 R"},
       {"<< /Fm0 5 0 R >>", "F#6D0", "5 0 R"},
       {"<< /A#20B 1 >>", "/A B", "1"},
-      {"<< /N 1 /N 2 >>", "/N", "1"},
+      {"<< /N 1 /N 2 >>", "/N", "2"},
+      {"<< /N 1 /X << /N 3 >> /#4e 2 >>", "/N", "2"},
+      {"<< /N 1 /N >>", "/N", ""},  // the last has no value
       {"<< /X << /N 1 >> /M (/N 2) >>", "/N", ""},
       {"<< /N1 1 >>", "/N", ""},
   };

@@ -236,8 +236,10 @@ std::vector<HostilePdf> hostile_pdfs_full_size() {
       {"shared_content", hostile_shared_content(1000, size_t(256) << 20)},
       {"many_contents", hostile_many_contents(76, size_t(256) << 20)},
       {"shared_kids", hostile_shared_kids(200000)},
+      {"shared_kids_20000", hostile_shared_kids(20000)},
       {"flat_tree", hostile_flat_tree(20000, false)},
       {"flat_tree_same_page", hostile_flat_tree(100000, true)},
+      {"flat_tree_million_kids", hostile_flat_tree(1000000, true)},
       {"parent_chain", hostile_parent_chain(100000)},
       {"bad_lengths", hostile_bad_lengths(50000)},
   };

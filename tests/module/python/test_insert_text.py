@@ -371,6 +371,15 @@ INSERTION_SHAPES = {
                                                   .format(n=len(show("old words")),
                                                           d=show("old words")))]),
         1, [None, "old words", None]),
+    # /Contents written twice: readers draw the last, and the page written keeps only that one.
+    "contents given twice": (
+        build_pdf(["/MediaBox [0 0 612 792] /Resources << /Font << /F1 100 0 R >> >> "
+                   "/Contents 301 0 R /Contents 300 0 R"],
+                  extra_objects=[(100, HELVETICA)] + [
+                      (num, "<< /Length {n} >>\nstream\n{d}\nendstream".format(
+                          n=len(show(words)), d=show(words)))
+                      for num, words in ((300, "old words"), (301, "unread words"))]),
+        1, ["old words"]),
     # The box is placed in the visible box, where page_rect and every page output put it.
     "crop larger than media": (
         old_words_on("/CropBox [-100 -100 712 892] /Resources << /Font << /F1 100 0 R >> >>"), 1,

@@ -215,10 +215,11 @@ def test_render_draws_the_page_that_text_reads():
 
 
 def test_a_page_the_page_services_read_otherwise_says_why():
-    # A dictionary that gives /Type twice: the document core takes the first, MuPDF the last,
-    # so the page services find no page where the document core has one. Both methods say so.
+    # A dictionary holding a stray ")": the document core steps over it, MuPDF's parser refuses
+    # the dictionary, so the page services find no page where the document core has one. Both
+    # methods say so.
     pdf = tree_pdf({1: CATALOG, 2: "<< /Type /Pages /Kids [3 0 R] >>",
-                    3: page(2, 200, 10).replace("/Type /Page", "/Type /Page /Type /Font"),
+                    3: page(2, 200, 10).replace("/Type /Page", "/Type /Page )"),
                     **WORDS})
     doc = korvane_core.Document(pdf)
     assert doc.page_count() == 1 and doc.get_text_plain(0).strip() == "first"

@@ -472,6 +472,17 @@ def pymupdf_page_texts(path):
     return result.stdout.split("\f")[:-1]
 
 
+def qpdf_reachable(path):
+    """What qpdf reads of the file at path: every object it reaches from the trailer, written
+    out with their streams decoded."""
+    out = path.with_name(path.name + ".qdf")
+    done = subprocess.run([require_tool("qpdf"), "--qdf", "--object-streams=disable",
+                           "--decode-level=all", str(path), str(out)], capture_output=True)
+    # 3: qpdf mended what it warned of, and wrote the file all the same.
+    assert done.returncode in (0, 3), done.stderr
+    return out.read_bytes()
+
+
 def test_many_pages_on_worker_threads():
     lines = [f"Page {i} line {k} with words" for i in range(48) for k in range(3)]
     pdf = text_pdf([show(*lines[3 * i:3 * i + 3]) for i in range(48)])

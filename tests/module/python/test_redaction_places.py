@@ -9,7 +9,7 @@ import pytest
 
 from conftest import HELVETICA, build_pdf
 from korvane_core import Document
-from test_redaction import pymupdf_page_texts, require_tool
+from test_redaction import pymupdf_page_texts, qpdf_reachable, require_tool
 
 # Display coordinates of the page (612 x 792): the rectangle covers y 300 to 500 from the top,
 # the band where each case draws its secret; KEEPWORD stays at y 72 and OTHERPAGE on page 1.
@@ -117,6 +117,22 @@ CASES = {
                  "/SMask << /S /Luminosity /G 61 0 R >> >> >>",
                  [(62, form()), (61, form("BT /F1 12 Tf 72 380 Td (MASKSECRET) Tj ET"))]),
         "SECRET", False),
+    # A name written twice counts by its last entry; keys count by their decoded names.
+    "pattern named twice": (
+        case_pdf(FILL_PAINT, "/Pattern << /P0 64 0 R /P0 60 0 R >>",
+                 [(60, pattern()), (64, pattern("0 0 1 rg 0 0 150 30 re f"))]),
+        "CELLSECRET", False),
+    "graphics state named twice": (
+        case_pdf("q /GS1 gs 0 0 1 rg 0 0 612 792 re f Q\n",
+                 f"/ExtGState << /GS1 << /CA 1 >> /GS1 {MASK_STATE} >>",
+                 [(61, form(extra="/Group << /S /Transparency /CS /DeviceGray >>"))]),
+        "FORMSECRET", False),
+    "escaped /SMask key": (
+        case_pdf("q /GS1 gs 0 0 1 rg 0 0 612 792 re f Q\n",
+                 "/ExtGState << /GS1 << /Type /ExtGState /SM#61sk << /S /Luminosity /G 61 0 R >> "
+                 ">> >>",
+                 [(61, form(extra="/Group << /S /Transparency /CS /DeviceGray >>"))]),
+        "FORMSECRET", False),
     "pattern shared with a page that keeps it": (
         case_pdf(FILL_PAINT, "/Pattern << /P0 60 0 R >>", [(60, pattern())],
                  FILL_PAINT, "/Pattern << /P0 60 0 R >>"),
@@ -161,6 +177,8 @@ def test_text_drawn_through_every_place_is_removed(tmp_path, name):
     for i, prefix in enumerate(prefixes):
         path = tmp_path / f"rev{i}.pdf"
         path.write_bytes(prefix)
+        if not shared:
+            assert secret.encode() not in qpdf_reachable(path), f"qpdf, revision {i}"
         for reader, pages in reader_pages(path).items():
             where = f"{reader}, revision {i}"
             assert secret not in pages[0], where

@@ -7,7 +7,7 @@ import pytest
 from conftest import HELVETICA
 from korvane_core import Document
 from revision_files import RevisionFile, revision_cuts
-from test_redaction import FULL_PAGE, pymupdf_page_texts, require_tool
+from test_redaction import FULL_PAGE, pymupdf_page_texts, qpdf_reachable, require_tool
 
 
 def text(word, y=700):
@@ -23,10 +23,11 @@ def tree(kids):
     return f"<< /Type /Pages /Kids [{' '.join(f'{k} 0 R' for k in kids)}] /Count {len(kids)} >>"
 
 
-def common(f, kids=(3, 4)):
-    """Catalog 1, page tree 2, font 10, and page 4 (never redacted) drawing KEEPME."""
+def common(f, kids=(3, 4), node=None):
+    """Catalog 1, page tree 2 (node, else a tree of kids), font 10, and page 4 (never
+    redacted) drawing KEEPME."""
     f.obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
-    f.obj(2, tree(kids))
+    f.obj(2, node or tree(kids))
     f.obj(10, HELVETICA)
     f.obj(4, page("50 0 R"))
     f.stream(50, text("KEEPME"))
@@ -141,6 +142,53 @@ def length_redefined():
     return f.bytes()
 
 
+def renumbered_under(node, first=(), update=(), page3=page("30 0 R"), streams=()):
+    """Page 3 drawing OLDSECRET, under node 2 (its text) with the first objects and streams;
+    then an update writing its objects and page 5, drawing NEWSECRET."""
+    f = RevisionFile()
+    common(f, node=node)
+    for num, data in streams:
+        f.stream(num, data)
+    f.obj(3, page3)
+    f.stream(30, text("OLDSECRET"))
+    for num, body in first:
+        f.obj(num, body)
+    f.table()
+    f.obj(5, page("31 0 R"))
+    f.stream(31, text("NEWSECRET"))
+    for num, body in update:
+        f.obj(num, body)
+    f.table()
+    return f.bytes()
+
+
+IN_PLACE = ("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 10 "
+            "0 R >> >> /Contents 51 0 R >>")
+
+
+def kids_in_an_array_object():
+    """The node's /Kids is an array object; the update changes the array, not the node."""
+    return renumbered_under("<< /Type /Pages /Kids 6 0 R /Count 2 >>", [(6, "[3 0 R 4 0 R]")],
+                            [(6, "[5 0 R 4 0 R]")])
+
+
+def page_written_inside_kids():
+    """A page written inside /Kids comes first in both revisions; the page after it is
+    renumbered."""
+    return renumbered_under(f"<< /Type /Pages /Kids [{IN_PLACE} 3 0 R 4 0 R] /Count 3 >>",
+                            update=[(2, f"<< /Type /Pages /Kids [{IN_PLACE} 5 0 R 4 0 R] "
+                                        "/Count 3 >>")],
+                            streams=[(51, text("INPLACE"))])
+
+
+def untyped_page_with_kids_null():
+    """The first revision's page has no /Type and a /Kids that is no array: a page."""
+    return renumbered_under(tree((3, 4)), update=[(2, tree((5, 4)))],
+                            page3=page("30 0 R").replace("/Type /Page ", "/Kids null "))
+
+
+# A shape is its builder, or (builder, page redacted, page that keeps KEEPME) for a tree that
+# pdftotext does not read (it shows no page of it), whose kept page only we and PyMuPDF check.
 SHAPES = {
     "update chained by /Prev": chained,
     "saved whole again without /Prev": saved_whole,
@@ -153,6 +201,9 @@ SHAPES = {
     "page packed in object streams of one number twice": packed_twice,
     "indirect length redefined": length_redefined,
     "content stream drawn as a form too": content_drawn_as_form,
+    "/Kids an array object that the update changes": kids_in_an_array_object,
+    "a page written inside /Kids before the renumbered one": (page_written_inside_kids, 1, 2),
+    "an untyped page whose /Kids is no array": (untyped_page_with_kids_null, 0, 1),
 }
 
 
@@ -164,12 +215,13 @@ def pdftotext_pages(path):
 
 
 def check_every_revision(tmp_path, out, secret, kept_page=None):
-    """No revision of the output shows secret on any page, by either peer; kept_page keeps
-    KEEPME in every revision."""
+    """No revision of the output shows secret on any page, by either peer, nor holds it in any
+    object qpdf reads; kept_page keeps KEEPME in every revision."""
     assert secret.encode() not in out
     for k, cut in enumerate(revision_cuts(out)):
         path = tmp_path / f"revision{k}.pdf"
         path.write_bytes(cut)
+        assert secret.encode() not in qpdf_reachable(path), ("qpdf", k)
         for peer, pages in (("pymupdf", pymupdf_page_texts(path)),
                             ("pdftotext", pdftotext_pages(path))):
             assert not any(secret in p for p in pages), (peer, k, pages)
@@ -179,12 +231,17 @@ def check_every_revision(tmp_path, out, secret, kept_page=None):
 
 @pytest.mark.parametrize("shape", sorted(SHAPES))
 def test_no_revision_keeps_the_removed_page_text(tmp_path, shape):
-    pdf = SHAPES[shape]()
-    doc = Document(pdf)
-    assert "NEWSECRET" in doc.get_text_plain(0)
-    out = doc.redact_pages_bytes({0: [FULL_PAGE]})
-    check_every_revision(tmp_path, out, "SECRET", kept_page=1)
-    assert "KEEPME" in Document(out).get_text_plain(1)
+    every_peer = callable(SHAPES[shape])
+    build, redacted, kept = (SHAPES[shape], 0, 1) if every_peer else SHAPES[shape]
+    doc = Document(build())
+    assert "NEWSECRET" in doc.get_text_plain(redacted)
+    out = doc.redact_pages_bytes({redacted: [FULL_PAGE]})
+    check_every_revision(tmp_path, out, "SECRET", kept_page=kept if every_peer else None)
+    assert "KEEPME" in Document(out).get_text_plain(kept)
+    if not every_peer:
+        path = tmp_path / "out.pdf"
+        path.write_bytes(out)
+        assert "KEEPME" in pymupdf_page_texts(path)[kept]
 
 
 def marked(word):
