@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "module/buffer_bytes.h"
 #include "module/constructed_arg.h"
 #include "pdf/atomic_file_write.h"
 
@@ -99,6 +100,16 @@ using EditorArg = ConstructedArg<PyPdfiumEditorDoc>;
   throw std::runtime_error(reason.empty() ? std::string(text) : text + (": " + reason));
 }
 
+// The page's objects written as its content. A refusal would leave the page as it was (the
+// objects put on it dropped, those taken off it still drawn) while the call seemed to succeed.
+void generate_content(FPDF_PAGE page) {
+  if (!FPDFPage_GenerateContent(page)) {
+    const std::string reason = KvFpdf_GetLastErrorText();
+    throw_layer_failure(reason.empty() ? "Failed to generate page content"
+                                       : ("Failed to generate page content: " + reason).c_str());
+  }
+}
+
 }  // namespace
 
 void PyPdfiumEditorDoc::InitPdfium() { std::call_once(editor_once, FPDF_InitLibrary); }
@@ -109,20 +120,29 @@ PyPdfiumEditorDoc::PyPdfiumEditorDoc() {
 }
 
 PyPdfiumEditorDoc::PyPdfiumEditorDoc(const py::bytes& data) {
-  InitPdfium();
   char* bytes = nullptr;
   Py_ssize_t size = 0;
   if (PyBytes_AsStringAndSize(data.ptr(), &bytes, &size) != 0) throw py::error_already_set();
+  load_copy(bytes, static_cast<size_t>(size));
+}
+
+PyPdfiumEditorDoc::PyPdfiumEditorDoc(const py::buffer& data) {
+  const KorExtract::BufferBytes bytes(data);
+  load_copy(bytes.data(), bytes.size());
+}
+
+void PyPdfiumEditorDoc::load_copy(const char* data, size_t size) {
+  InitPdfium();
   // The layer parses its own copy of the bytes, which lives as long as the document.
-  doc = FPDF_LoadMemDocument64(bytes, static_cast<size_t>(size), "");
-  if (doc == nullptr) throw_layer_failure("FPDF_LoadMemDocument64 failed");
+  doc = FPDF_LoadMemDocument64(data, size, "");
+  if (doc == nullptr) throw_layer_failure("FPDF_LoadMemDocument64 failed", true);
 }
 
 PyPdfiumEditorDoc::PyPdfiumEditorDoc(std::shared_ptr<const void> holder,
                                      const unsigned char* data, size_t size) {
   InitPdfium();
   doc = KvFpdf_LoadHeldMemDocument(std::move(holder), data, size, "");
-  if (doc == nullptr) throw_layer_failure("FPDF_LoadMemDocument64 failed");
+  if (doc == nullptr) throw_layer_failure("FPDF_LoadMemDocument64 failed", true);
 }
 
 PyPdfiumEditorDoc::PyPdfiumEditorDoc(const std::string& path) {
@@ -132,7 +152,7 @@ PyPdfiumEditorDoc::PyPdfiumEditorDoc(const std::string& path) {
   }
   InitPdfium();
   doc = FPDF_LoadDocument(path.c_str(), "");
-  if (doc == nullptr) throw_layer_failure("FPDF_LoadDocument failed");
+  if (doc == nullptr) throw_layer_failure("FPDF_LoadDocument failed", true);
 }
 
 PyPdfiumEditorDoc::~PyPdfiumEditorDoc() { close(); }
@@ -146,7 +166,7 @@ void PyPdfiumEditorDoc::import_pages(PyPdfiumEditorDoc& src, const std::string& 
   if (doc == nullptr || src.doc == nullptr) throw std::runtime_error("Invalid document");
   // The layer reads the range as C text: one cut at a NUL would name other pages.
   if (page_range.find('\0') != std::string::npos) {
-    throw std::runtime_error("FPDF_ImportPages failed");
+    throw std::runtime_error("FPDF_ImportPages failed: the page range holds a NUL character");
   }
   // Importing from itself goes through a saved copy inside the layer.
   if (!FPDF_ImportPages(doc, src.doc, page_range.empty() ? nullptr : page_range.c_str(), 0)) {
@@ -199,12 +219,16 @@ void PyPdfiumEditorDoc::save_to_file(const std::string& path) {
 void PyPdfiumEditorDoc::clean_contents(int32_t page_index) {
   if (doc == nullptr) throw std::runtime_error("Invalid document");
   PageHandle page(FPDF_LoadPage(doc, page_index));
-  if (!page) throw_layer_failure("Failed to load page");
-  for (int i = FPDFPage_CountObjects(page.get()) - 1; i >= 0; --i) {
-    FPDF_PAGEOBJECT object = FPDFPage_GetObject(page.get(), i);
-    if (FPDFPage_RemoveObject(page.get(), object)) FPDFPageObj_Destroy(object);
+  if (!page) throw_layer_failure("Failed to load page", true);
+  // Not object by object: the objects MuPDF lists are those it reads before anything it
+  // cannot read (an image 70,000 pixels wide, a first stream whose data does not decode), and
+  // removing those alone left the page drawing all it drew.
+  KvFpdfPage_RemoveAllObjects(page.get());
+  // An emptied page draws nothing: its annotations and form fields showed their text on it.
+  if (!KvFpdfPage_RemoveAllAnnotations(page.get())) {
+    throw_layer_failure("Failed to remove the page's annotations", true);
   }
-  FPDFPage_GenerateContent(page.get());
+  generate_content(page.get());
 }
 
 void PyPdfiumEditorDoc::insert_image_rgba(int32_t page_index, int32_t width, int32_t height,
@@ -221,7 +245,7 @@ void PyPdfiumEditorDoc::insert_image_rgba(int32_t page_index, int32_t width, int
     }
   }
   PageHandle page(FPDF_LoadPage(doc, page_index));
-  if (!page) throw_layer_failure("Failed to load page");
+  if (!page) throw_layer_failure("Failed to load page", true);
   char* pixels = nullptr;
   Py_ssize_t size = 0;
   if (PyBytes_AsStringAndSize(rgba.ptr(), &pixels, &size) != 0) throw py::error_already_set();
@@ -254,12 +278,7 @@ void PyPdfiumEditorDoc::insert_image_rgba(int32_t page_index, int32_t width, int
   const float w = rect[2] - rect[0], h = rect[3] - rect[1];
   FPDFPageObj_Transform(image.get(), w, 0, 0, h, rect[0], rect[1]);
   FPDFPage_InsertObject(page.get(), image.release());
-  // A refused content would drop the image on closing the page, and the call seem to succeed.
-  if (!FPDFPage_GenerateContent(page.get())) {
-    const std::string reason = KvFpdf_GetLastErrorText();
-    throw_layer_failure(reason.empty() ? "Failed to generate page content"
-                                       : ("Failed to generate page content: " + reason).c_str());
-  }
+  generate_content(page.get());
 }
 
 void PyPdfiumEditorDoc::show_pdf_page(int32_t, PyPdfiumEditorDoc&, int32_t,
@@ -272,32 +291,42 @@ void init_pdfium_editor_doc(py::module_& m) {
       .def(py::init<>(), "An empty document.")
       .def(py::init<const py::bytes&>(),
            "The document held in the bytes.\nRaises RuntimeError \"FPDF_LoadMemDocument64 "
-           "failed\" for bytes that do not open.")
+           "failed: \" and the reason (\"the document needs a password\" among them) for bytes "
+           "that do not open.")
+      // Before the path: the string overload would take a bytearray for a path.
+      .def(py::init<const py::buffer&>(),
+           "The document held in a bytearray, memoryview or other buffer, never taken for a "
+           "path.\nRaises as for bytes.")
       .def(py::init<const std::string&>(),
            "The document in the file at the path, read whole now.\nRaises RuntimeError "
-           "\"FPDF_LoadDocument failed\" for what does not open, ValueError for a path holding "
-           "NUL.")
+           "\"FPDF_LoadDocument failed\" (and a reason) for what does not open, ValueError for "
+           "a path holding NUL.")
       .def("close", [](EditorArg self) { self->close(); },
            "Closes the document; returns None. A second close does nothing.")
       .def("import_pages", [](EditorArg self, EditorArg src,
                               const std::string& range) { self->import_pages(*src, range); },
            "Puts the pages of the document arg0 that the range arg1 names (\"1,3-5\", from 1; "
            "\"\" for all) in front of this document's pages; returns None.\nRaises "
-           "RuntimeError \"FPDF_ImportPages failed\" (and a reason) for a range it does not "
-           "read, \"Invalid document\" when either document is closed.")
+           "RuntimeError \"FPDF_ImportPages failed: \" and which part of the range is wrong "
+           "and why (a page 0, a page past the end, a range that runs backwards or is open, "
+           "text that is no page number), \"Invalid document\" when either document is "
+           "closed.")
       .def("save", [](EditorArg self) { return self->save(); },
-           "Returns the whole document as bytes.\nRaises RuntimeError \"FPDF_SaveAsCopy "
-           "failed: ...\", or \"Invalid document\" once it is closed.")
+           "Returns the whole document as bytes, which open with the pages the document "
+           "holds.\nRaises RuntimeError \"FPDF_SaveAsCopy failed: ...\" (also for a file whose "
+           "pages the editor reads otherwise than Document), or \"Invalid document\" once it "
+           "is closed.")
       .def("save_to_file", [](EditorArg self, const std::string& path) { self->save_to_file(path); },
            "Writes the whole document to the path arg0, put in place once written whole; "
            "returns None.\nRaises RuntimeError \"Cannot open file for writing: ...\" or \"Cannot "
            "write file: ...\" (an existing file stays as it was) or \"Invalid document\", "
            "ValueError for NUL.")
       .def("clean_contents", [](EditorArg self, int32_t index) { self->clean_contents(index); },
-           "Removes every object of the page arg0 and writes its content again; returns "
-           "None.\n"
-           "Raises RuntimeError \"Failed to load page\" for a page the document does not have, "
-           "\"Invalid document\" once it is closed.")
+           "Removes every object of the page arg0, what MuPDF cannot read included, and takes "
+           "its annotations and form fields off it, so that it shows nothing; returns None.\n"
+           "Raises RuntimeError \"Failed to load page: \" and the reason for a page the "
+           "document does not have, \"Failed to generate page content: ...\", \"Invalid "
+           "document\" once it is closed.")
       .def("insert_image_rgba",
            [](EditorArg self, int32_t page_index, int32_t width, int32_t height,
               const py::bytes& rgba, const std::array<float, 4>& rect) {
@@ -306,7 +335,7 @@ void init_pdfium_editor_doc(py::module_& m) {
            "Draws the RGBA pixels arg3 (arg1 x arg2, 4 bytes each, rows from the top) into "
            "arg4 = [x0, y0, x1, y1] in the default coordinates of page arg0; returns None.\n"
            "Raises RuntimeError (\"Failed to "
-           "load page\", \"RGBA buffer too small\", \"Failed to create bitmap\", \"Failed "
+           "load page: ...\", \"RGBA buffer too small\", \"Failed to create bitmap\", \"Failed "
            "to generate page content\", \"Invalid document\"), ValueError for a rectangle "
            "that is not finite.")
       .def("show_pdf_page",

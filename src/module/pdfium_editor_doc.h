@@ -22,6 +22,9 @@ class PyPdfiumEditorDoc {
   PyPdfiumEditorDoc();
   // A copy of the bytes is loaded: the caller may drop its bytes object at once.
   explicit PyPdfiumEditorDoc(const pybind11::bytes& data);
+  // The same for any object with the buffer protocol (bytearray, memoryview): its bytes, never
+  // a path.
+  explicit PyPdfiumEditorDoc(const pybind11::buffer& data);
   explicit PyPdfiumEditorDoc(const std::string& path);
   // The bytes loaded in place: holder keeps them, unchanged, for as long as the document
   // needs them.
@@ -35,15 +38,18 @@ class PyPdfiumEditorDoc {
 
   void close();
   // Pages of src ("1,3,5-7"; empty for all) inserted in front of this document's pages; a
-  // range holding NUL is refused like any range the layer does not read.
+  // range the layer does not read (NUL included) is refused saying which part is wrong.
   void import_pages(PyPdfiumEditorDoc& src, const std::string& page_range);
   pybind11::bytes save();
   // Written beside path and renamed over it: a failure leaves an existing file as it was and
   // raises "Cannot open file for writing: " (the file could not be made) or "Cannot write
   // file: " (its bytes could not be written), with the path and the system's reason.
   void save_to_file(const std::string& path);
-  // Removes every object of the page; an index the document does not have raises "Failed to
-  // load page", as insert_image_rgba does.
+  // Removes every object of the page, the content MuPDF cannot read included, and takes its
+  // annotations (form fields, notes) off it, so that it shows nothing; an index the
+  // document does not have raises "Failed to load page: " and the reason, as
+  // insert_image_rgba does, and a
+  // content that cannot be written raises "Failed to generate page content: " and the reason.
   void clean_contents(int32_t page_index);
   // rect (x0, y0, x1, y1) in page space; x1 < x0 or y1 < y0 mirrors the image.
   void insert_image_rgba(int32_t page_index, int32_t width, int32_t height,
@@ -55,6 +61,8 @@ class PyPdfiumEditorDoc {
   FPDF_DOCUMENT doc = nullptr;
 
  private:
+  // Loads a copy of size bytes at data (the constructors from bytes).
+  void load_copy(const char* data, size_t size);
   // The whole document as a full save; throws "FPDF_SaveAsCopy failed: " and the reason.
   std::string save_bytes();
 };

@@ -109,7 +109,9 @@ unsigned long FPDF_GetLastError();
 const char* KvFpdf_GetLastErrorText();
 
 // Documents. A path is read whole into memory before it is parsed; a memory document parses
-// its own copy of the caller's bytes.
+// its own copy of the caller's bytes. Where MuPDF reads other pages in the bytes than the
+// document core does, it is given the core's reading (pdfium/core_reading.h); a document whose
+// pages still differ loads no page by index, gives none to an import and is not saved.
 FPDF_DOCUMENT FPDF_LoadDocument(FPDF_BYTESTRING file_path, FPDF_BYTESTRING password);
 FPDF_DOCUMENT FPDF_LoadMemDocument(const void* data_buf, int size, FPDF_BYTESTRING password);
 FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size,
@@ -128,7 +130,8 @@ int FPDF_GetPageCount(FPDF_DOCUMENT document);
 FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
                            FPDF_BYTESTRING page_range, int index);
 // A full save, handed to file_write block by block. Fails, with the reason as the last error,
-// when the document cannot be written or read back, or when a block is refused.
+// when the document cannot be written or read back (by MuPDF, and by the document core with
+// a catalog and the document's pages), or when a block is refused.
 FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags);
 // This layer's own: the same file written straight into memory that reserve gives for its whole
 // length (null when it has none: the save fails), where a sink of blocks would hold the file
@@ -197,6 +200,15 @@ FPDF_PAGEOBJECT FPDFPage_GetObject(FPDF_PAGE page, int index);
 void FPDFPage_InsertObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
 // The caller owns the removed object.
 FPDF_BOOL FPDFPage_RemoveObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
+// The layer's own: takes every object off the page and destroys it, the parts of its content
+// that MuPDF cannot read or list included (an image it cannot load, data that does not
+// decode), so that the next FPDFPage_GenerateContent writes only what is put on the page
+// afterwards. Handles to the page's objects are no longer valid.
+void KvFpdfPage_RemoveAllObjects(FPDF_PAGE page);
+// The layer's own: takes the page's annotations (form fields, notes, links) off the page, which
+// then draws none of them; the objects of other pages that share its /Annots array keep theirs.
+// False, with the reason as the thread's last error, when that cannot be done.
+FPDF_BOOL KvFpdfPage_RemoveAllAnnotations(FPDF_PAGE page);
 // Writes the page's content anew from its objects: new images are drawn after the kept
 // content, in the page's default coordinates whatever state that content leaves. Fails (with
 // the reason as the thread's last error) when the kept content cannot be read whole.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "pdfium/core_reading.h"
 #include "pdfium/fpdf_internal.h"
 #include "pdfium/page_tree.h"
 #include "pdfium/parked_document.h"
@@ -87,6 +88,10 @@ std::unique_ptr<KvFpdfDocument> new_document_shell() {
 // Parses the document's bytes and checks the password.
 FPDF_DOCUMENT open_document_bytes(std::unique_ptr<KvFpdfDocument> document) {
   KvFpdfDocument* d = document.get();
+  if (d->file_bytes.empty()) {
+    set_last_error(FPDF_ERR_FORMAT, "the document has no bytes");
+    return nullptr;
+  }
   bool password_refused = false;
   const int code = guarded(d->ctx, [&](fz_context* ctx) {
     fz_stream* stream = fz_open_memory(ctx, d->file_bytes.data(), d->file_bytes.size());
@@ -103,9 +108,13 @@ FPDF_DOCUMENT open_document_bytes(std::unique_ptr<KvFpdfDocument> document) {
     return nullptr;
   }
   if (password_refused) {
-    set_last_error(FPDF_ERR_PASSWORD);
+    set_last_error(FPDF_ERR_PASSWORD, d->password.empty()
+                                          ? "the document needs a password"
+                                          : "the password given does not open the document");
     return nullptr;
   }
+  // The pages, and the objects on the way to them, as the document core reads them.
+  if (!KvFpdf::read_pages_as_core(d)) return nullptr;
   set_last_error(FPDF_ERR_SUCCESS);
   return document.release();
 }

@@ -44,6 +44,39 @@ FPDF_BOOL FPDFPage_RemoveObject(FPDF_PAGE page, FPDF_PAGEOBJECT object) {
   return 1;
 }
 
+void KvFpdfPage_RemoveAllObjects(FPDF_PAGE page) {
+  if (page == nullptr) return;
+  // Nothing of the content needs to be read: all of it goes. A page MuPDF stops reading early
+  // lists only what comes before the break, and removing those alone kept the rest drawn.
+  page->objects.clear();
+  page->objects_collected = true;
+  page->paths_only = false;
+  page->objects_cut = KV_OBJECTS_WHOLE;
+  page->content_objects_removed = 0;
+  page->content_objects_changed = false;
+  page->content_removed_whole = true;
+}
+
+FPDF_BOOL KvFpdfPage_RemoveAllAnnotations(FPDF_PAGE page) {
+  if (page == nullptr) {
+    set_last_error(FPDF_ERR_PAGE);
+    return 0;
+  }
+  KvFpdfDocument* document = page->document;
+  document->modified = true;
+  pdf_obj* page_obj = page->obj;
+  // The entry goes, not the array's items: another page may name the same array.
+  const int code = guarded(document->ctx, [&](fz_context* ctx) {
+    pdf_dict_del(ctx, page_obj, PDF_NAME(Annots));
+  });
+  if (code != 0) {
+    KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_UNKNOWN);
+    return 0;
+  }
+  set_last_error(FPDF_ERR_SUCCESS);
+  return 1;
+}
+
 void FPDFPageObj_Destroy(FPDF_PAGEOBJECT object) {
   // An object still on a page belongs to the page.
   if (object != nullptr && object->page == nullptr) delete object;
@@ -299,7 +332,7 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
   }
   // The content is kept whole or replaced whole: objects moved or taken out of the middle of
   // it cannot be written back.
-  const bool keep_content = page->content_objects_removed == 0;
+  const bool keep_content = page->content_objects_removed == 0 && !page->content_removed_whole;
   if (page->content_objects_changed || (!keep_content && kept_from_content > 0)) {
     set_last_error(FPDF_ERR_UNKNOWN, "objects of the page's content were moved or removed");
     return 0;
@@ -404,6 +437,7 @@ FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page) {
   // What the page holds is now its content.
   for (const auto& object : page->objects) object->from_content = true;
   page->content_objects_removed = 0;
+  page->content_removed_whole = false;
   set_last_error(FPDF_ERR_SUCCESS);
   return 1;
 }

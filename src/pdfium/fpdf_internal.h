@@ -96,6 +96,9 @@ struct KvFpdfDocument {
   std::string password;
   // Changed since it was opened: such a document is not kept for reopening.
   bool modified = false;
+  // Why MuPDF's pages of this document are not those the document core reads in its bytes,
+  // when they are not (core_reading.h); a save is refused with it.
+  std::string pages_unlike_core;
   ~KvFpdfDocument();
 };
 
@@ -143,6 +146,10 @@ struct KvFpdfPage {
   // MuPDF's page, loaded only to draw: loading it resolves every link on the page, which
   // reading and editing the content do not need.
   pdf_page* page = nullptr;
+  // The page's own /UserUnit, taken off the page dictionary while MuPDF's page is loaded
+  // because MuPDF would scale the page to nothing by it (see drawable_page); put back when
+  // the page is closed. Null when nothing was taken off.
+  pdf_obj* user_unit_set_aside = nullptr;
   // How the page is measured and drawn: from user space to the page as shown (top-down, its
   // top-left corner at the origin), and the shown page's size. Set from the page's geometry
   // (see fpdf_page.cpp).
@@ -155,6 +162,7 @@ struct KvFpdfPage {
   int objects_cut = KV_OBJECTS_WHOLE;  // why the collection stopped early, if it did
   std::vector<std::unique_ptr<KvFpdfPageObject>> objects;
   int content_objects_removed = 0;  // objects of the content stream taken off the page
+  bool content_removed_whole = false;  // KvFpdfPage_RemoveAllObjects
   bool content_objects_changed = false;
   ~KvFpdfPage();
 };
@@ -192,5 +200,10 @@ pdf_page* drawable_page(KvFpdfPage* page);
 
 // Fills page->objects from the page's content, once.
 void collect_page_objects(KvFpdfPage* page);
+
+// A new page dictionary (not yet an object of doc) that draws the content stream content_id,
+// found without a page tree, in the media box of geometry. Call inside the guard.
+pdf_obj* new_content_page(fz_context* ctx, pdf_document* doc,
+                          const KorExtract::PageGeometry& geometry, int content_id);
 
 }  // namespace KvFpdf

@@ -18,8 +18,13 @@ KvFpdfPage::~KvFpdfPage() {
   objects.clear();
   pdf_page* closing = page;
   pdf_obj* dict = obj;
+  pdf_obj* user_unit = user_unit_set_aside;
   guarded(document->ctx, [&](fz_context* ctx) {
     if (closing != nullptr) fz_drop_page(ctx, &closing->super);
+    if (user_unit != nullptr) pdf_dict_put(ctx, dict, PDF_NAME(UserUnit), user_unit);
+  });
+  guarded(document->ctx, [&](fz_context* ctx) {
+    pdf_drop_obj(ctx, user_unit);
     pdf_drop_obj(ctx, dict);
   });
 }
@@ -71,6 +76,23 @@ KorExtract::PageNodeAttributes read_node(fz_context* ctx, pdf_obj* node) {
     a.has_rotate = true;
   }
   return a;
+}
+
+// Takes the page's own /UserUnit off its dictionary when MuPDF's transformation of the page,
+// which applies it, cannot be undone: MuPDF scales by a /UserUnit of 0 to nothing. The layer
+// does not apply /UserUnit (it measures a page by its geometry and undoes MuPDF's own
+// transformation while drawing), so the entry is set aside for as long as the page lives.
+void set_user_unit_aside(fz_context* ctx, KvFpdfPage* page) {
+  pdf_obj* user_unit = pdf_dict_get(ctx, page->obj, PDF_NAME(UserUnit));
+  if (user_unit == nullptr || page->user_unit_set_aside != nullptr) return;
+  fz_rect box;
+  fz_matrix transform, inverse;
+  pdf_page_obj_transform(ctx, page->obj, &box, &transform);
+  if (!fz_try_invert_matrix(&inverse, transform)) return;
+  // The page's dictionary no longer reads as its bytes do.
+  page->document->modified = true;
+  page->user_unit_set_aside = pdf_keep_obj(ctx, user_unit);
+  pdf_dict_del(ctx, page->obj, PDF_NAME(UserUnit));
 }
 
 // The page's geometry by the document core's rule of inheritance (page_geometry.h), over the
@@ -204,6 +226,23 @@ void KvFpdf::set_page_geometry(KvFpdfPage* page, const KorExtract::PageGeometry&
   page->height = turns % 2 == 0 ? h : w;
 }
 
+pdf_obj* KvFpdf::new_content_page(fz_context* ctx, pdf_document* doc,
+                                  const KorExtract::PageGeometry& geometry, int content_id) {
+  pdf_obj* page = pdf_new_dict(ctx, doc, 4);
+  fz_try(ctx) {
+    pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
+    pdf_dict_put_rect(ctx, page, PDF_NAME(MediaBox),
+                      fz_make_rect(geometry.media_box.x0, geometry.media_box.y0,
+                                   geometry.media_box.x1, geometry.media_box.y1));
+    pdf_dict_put_drop(ctx, page, PDF_NAME(Contents), pdf_new_indirect(ctx, doc, content_id, 0));
+  }
+  fz_catch(ctx) {
+    pdf_drop_obj(ctx, page);
+    fz_rethrow(ctx);
+  }
+  return page;
+}
+
 pdf_page* KvFpdf::drawable_page(KvFpdfPage* page) {
   if (page->page != nullptr) return page->page;
   KvFpdfDocument* document = page->document;
@@ -217,6 +256,7 @@ pdf_page* KvFpdf::drawable_page(KvFpdfPage* page) {
   document->modified = true;
   bool annots_restored = true, catalog_restored = true;
   const int code = guarded(document->ctx, [&](fz_context* ctx) {
+    set_user_unit_aside(ctx, page);
     pdf_obj* annots = links_only_annots(ctx, page->obj);
     fz_try(ctx) {
       if (annots != nullptr) {
@@ -250,7 +290,9 @@ pdf_page* KvFpdf::drawable_page(KvFpdfPage* page) {
       }
     }
   });
-  if (annots_restored && catalog_restored && code == 0) document->modified = was_modified;
+  if (annots_restored && catalog_restored && code == 0 && page->user_unit_set_aside == nullptr) {
+    document->modified = was_modified;
+  }
   if (page->page == nullptr) KvFpdf::set_last_error_from_mupdf(code, FPDF_ERR_PAGE);
   return page->page;
 }
@@ -282,7 +324,12 @@ FPDF_PAGE new_page(FPDF_DOCUMENT document, Find&& find) {
 
 FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index) {
   if (document == nullptr || page_index < 0) {
-    set_last_error(FPDF_ERR_PAGE);
+    set_last_error(FPDF_ERR_PAGE, page_index < 0 ? "page indexes count from 0" : "");
+    return nullptr;
+  }
+  // Its pages are not those the document core counts: an index would name another page.
+  if (!document->pages_unlike_core.empty()) {
+    set_last_error(FPDF_ERR_PAGE, document->pages_unlike_core.c_str());
     return nullptr;
   }
   try {
@@ -333,12 +380,7 @@ FPDF_PAGE KvFpdf_LoadIndexedPage(FPDF_DOCUMENT document, KorExtract::KorPdfDocum
     pdf_document* doc = document->doc;
     if (!in_tree) {
       // A content stream found without a page tree: drawn on a page of its own.
-      p->obj = pdf_new_dict(ctx, doc, 3);
-      pdf_dict_put(ctx, p->obj, PDF_NAME(Type), PDF_NAME(Page));
-      pdf_dict_put_rect(ctx, p->obj, PDF_NAME(MediaBox),
-                        fz_make_rect(geometry.media_box.x0, geometry.media_box.y0,
-                                     geometry.media_box.x1, geometry.media_box.y1));
-      pdf_dict_put_drop(ctx, p->obj, PDF_NAME(Contents), pdf_new_indirect(ctx, doc, id, 0));
+      p->obj = KvFpdf::new_content_page(ctx, doc, geometry, id);
     } else if (top <= 0) {
       fz_throw(ctx, FZ_ERROR_GENERIC,
                "page %d is written in place under nodes that have no object of their own",

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "pdfium/core_reading.h"
 #include "pdfium/fpdf_internal.h"
 #include "pdfium/optional_content_import.h"
 #include "pdfium/page_range.h"
@@ -98,6 +99,9 @@ bool write_full_copy(FPDF_DOCUMENT document, std::vector<unsigned char>& bytes) 
     if (!write_document(document, bytes, PDF_ENCRYPT_NONE)) return false;
     failure = reopen_failure(document, bytes);
   }
+  // Checked as the document core will read it: MuPDF reopens a file without a catalog as a
+  // document of no pages.
+  if (failure.empty()) failure = KvFpdf::written_pages_fault(document, bytes);
   if (failure.empty()) return true;
   KvFpdf::set_last_error(FPDF_ERR_FORMAT, failure.c_str());
   return false;
@@ -123,11 +127,20 @@ std::unique_ptr<KvFpdfDocument> open_copy(FPDF_DOCUMENT dest, std::vector<unsign
   return copy;
 }
 
+// False, with the reason as the last error, for a document that is not saved: one whose pages
+// MuPDF does not read as the document core does.
+bool may_be_saved(FPDF_DOCUMENT document) {
+  if (document->pages_unlike_core.empty()) return true;
+  KvFpdf::set_last_error(FPDF_ERR_FORMAT, document->pages_unlike_core.c_str());
+  return false;
+}
+
 }  // namespace
 
 FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD) {
   if (document == nullptr || file_write == nullptr || file_write->WriteBlock == nullptr) return 0;
   KvFpdf::set_last_error(FPDF_ERR_SUCCESS);
+  if (!may_be_saved(document)) return 0;
   std::vector<unsigned char> bytes;
   try {
     if (!KvFpdf::write_verbatim(document, bytes) && !write_full_copy(document, bytes)) return 0;
@@ -155,6 +168,7 @@ FPDF_BOOL KvFpdf_SaveAsCopyInto(FPDF_DOCUMENT document,
                                 unsigned char* (*reserve)(void* user, size_t size), void* user) {
   if (document == nullptr || reserve == nullptr) return 0;
   KvFpdf::set_last_error(FPDF_ERR_SUCCESS);
+  if (!may_be_saved(document)) return 0;
   bool refused = false;  // reserve had no memory
   auto place = [&](size_t size) {
     unsigned char* out = reserve(user, size);
@@ -261,6 +275,12 @@ bool tree_failed(const KvFpdf::PageTree& tree, const char* whose) {
 FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
                            FPDF_BYTESTRING page_range, int index) {
   if (dest_doc == nullptr || src_doc == nullptr) return 0;
+  // A range counts the pages as the document core does, which this source's pages are not.
+  if (!src_doc->pages_unlike_core.empty()) {
+    KvFpdf::set_last_error(FPDF_ERR_FORMAT,
+                           ("the source document: " + src_doc->pages_unlike_core).c_str());
+    return 0;
+  }
   dest_doc->modified = true;
   KvFpdf::set_last_error(FPDF_ERR_SUCCESS);
   try {
@@ -289,8 +309,12 @@ FPDF_BOOL FPDF_ImportPages(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
     std::vector<int> wanted;
     if (page_range == nullptr) {
       for (int i = 0; i < source_count; ++i) wanted.push_back(i);
-    } else if (!KvFpdf::parse_page_range(page_range, source_count, wanted)) {
-      return 0;
+    } else {
+      std::string reason;
+      if (!KvFpdf::parse_page_range(page_range, source_count, wanted, reason)) {
+        KvFpdf::set_last_error(FPDF_ERR_PAGE, reason.c_str());
+        return 0;
+      }
     }
     // Time linear in the pages: each page is copied once, and all of them go into the /Kids
     // of the node that holds the place in one new array. Inserting them one by one moved the

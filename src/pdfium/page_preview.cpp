@@ -110,6 +110,16 @@ bool fail_in_library(PreviewImage& out, std::string* error, const std::string& t
   return fail(out, error, text);
 }
 
+// A refusal of the library named by the call that failed: the library's code, then its
+// reason when it gives one.
+bool fail_with_code(PreviewImage& out, std::string* error, const char* call) {
+  const std::string reason = KvFpdf_GetLastErrorText();
+  return fail_in_library(out, error,
+                         std::string(call) + " failed, error=" +
+                             std::to_string(FPDF_GetLastError()) +
+                             (reason.empty() ? "" : ": " + reason));
+}
+
 // Draws the window of the page onto white and converts it into the sink's memory.
 bool draw_page_into(FPDF_DOCUMENT layer_doc, KorExtract::KorPdfDocument& doc,
                     int32_t page_index, float scale, const float* clip, PixelSink sink,
@@ -120,10 +130,7 @@ bool draw_page_into(FPDF_DOCUMENT layer_doc, KorExtract::KorPdfDocument& doc,
   const LayerPage page = LoadCorePage(layer_doc, doc, page_index);
   if (!page) {
     // The code alone would not say which of the page's readings failed.
-    const std::string reason = KvFpdf_GetLastErrorText();
-    return fail_in_library(out, error,
-                           "FPDF_LoadPage failed, error=" + std::to_string(FPDF_GetLastError()) +
-                               (reason.empty() ? "" : ": " + reason));
+    return fail_with_code(out, error, "FPDF_LoadPage");
   }
   const float pw = FPDF_GetPageWidthF(page.get());
   const float ph = FPDF_GetPageHeightF(page.get());
@@ -171,10 +178,7 @@ bool RenderDocumentPageInto(const std::shared_ptr<KorExtract::KorPdfDocument>& d
   if (!(scale > 0)) return fail(out, error, "scale must be > 0");
   if (!pdfium_preview_start()) return fail(out, error, "FPDF_InitLibrary failed");
   const LayerDocument layer_doc = OpenCoreDocument(doc);
-  if (!layer_doc) {
-    return fail_in_library(out, error,
-                           "FPDF_LoadDocument failed, error=" + std::to_string(FPDF_GetLastError()));
-  }
+  if (!layer_doc) return fail_with_code(out, error, "FPDF_LoadDocument");
   return draw_page_into(layer_doc.get(), *doc, page_index, scale, clip, sink, context, out,
                         error);
 }
@@ -196,10 +200,7 @@ bool RenderPdfPagePreview(const std::string& path, const std::vector<uint8_t>& p
   // The layer's own copy of the bytes: a document kept for reopening is then found again by
   // the next call for the same bytes, where the core document of this call is gone.
   const LayerDocument layer_doc(FPDF_LoadMemDocument64(doc->data, doc->size, nullptr));
-  if (!layer_doc) {
-    return fail_in_library(out, error,
-                           "FPDF_LoadDocument failed, error=" + std::to_string(FPDF_GetLastError()));
-  }
+  if (!layer_doc) return fail_with_code(out, error, "FPDF_LoadDocument");
   std::vector<uint8_t> samples;
   PreviewImage image;
   if (!draw_page_into(layer_doc.get(), *doc, page_index, scale, clip, into_samples, &samples,

@@ -6,8 +6,10 @@
 
 namespace KvFpdf {
 
-// The 0-based page indexes named by text in a document of page_count pages; false when text
-// is not such a list or names a page outside the document.
-bool parse_page_range(const std::string& text, int page_count, std::vector<int>& pages);
+// The 0-based page indexes named by text in a source document of page_count pages; false when text
+// is not such a list or names a page outside the document, with reason saying which part of
+// it is wrong and why.
+bool parse_page_range(const std::string& text, int page_count, std::vector<int>& pages,
+                      std::string& reason);
 
 }  // namespace KvFpdf

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "extract/extract_limits.h"
 #include "fonts/mupdf_context.h"
 
 namespace KvFpdf {
@@ -39,7 +40,19 @@ constexpr size_t kMaxDrawingElements = 1 << 22;
 constexpr uint64_t kMaxRenderPatternCells = uint64_t{1} << 24;
 constexpr uint64_t kMaxRenderPathSegments = uint64_t{1} << 22;
 constexpr uint64_t kMaxRenderWork = uint64_t{1} << 32;
+// A document whose pages MuPDF reads otherwise than the document core takes the core's index
+// of its objects (core_reading.h) as one table of every number up to the highest, at most this
+// floor plus this factor times the objects indexed: sparse numbers in a small file must not
+// make the table large (MuPDF's entry takes 48 bytes).
+constexpr size_t kLentIndexFloor = size_t{1} << 16;
+constexpr size_t kLentIndexFactor = 16;
 // Pages named by one page range.
 constexpr size_t kMaxRangePages = 1 << 20;
+// Graphics states one run of MuPDF's content interpreter (a page's content with the forms it
+// draws, an annotation, a Type3 glyph) keeps saved at once (saved_state_bound.cpp): past it a
+// q and its matching Q are ignored, as the content interpreter ignores them past its own bound
+// of the same value. Runs made inside runs on one thread, at most.
+constexpr size_t kMaxRunSavedStates = KorExtract::limits::kMaxSavedStates;
+constexpr size_t kMaxNestedRuns = 64;
 
 }  // namespace KvFpdf

@@ -8,6 +8,7 @@
 
 #include "pdfium/fpdf.h"
 #include "pdfium/fpdf_internal.h"
+#include "support/layer_pages.h"
 #include "support/pdf_builder.h"
 #include "support/save_sink.h"
 
@@ -26,15 +27,7 @@ std::string page(int parent, int width) {
          std::to_string(width) + " 100] >>";
 }
 
-std::vector<int> widths(FPDF_DOCUMENT doc) {
-  std::vector<int> out;
-  for (int i = 0; i < FPDF_GetPageCount(doc); ++i) {
-    FPDF_PAGE p = FPDF_LoadPage(doc, i);
-    out.push_back(p == nullptr ? -1 : static_cast<int>(FPDF_GetPageWidthF(p)));
-    FPDF_ClosePage(p);
-  }
-  return out;
-}
+std::vector<int> widths(FPDF_DOCUMENT doc) { return korvane_test::layer_page_widths(doc); }
 
 // Pages 110, 120 under node 3, then 130 under the root.
 Bytes nested_dest() {

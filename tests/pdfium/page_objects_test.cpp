@@ -1,6 +1,8 @@
 // Page objects as the layer collects them from content, and the drawing items built on them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -10,7 +12,9 @@
 #include "pdfium/drawings.h"
 #include "pdfium/fpdf.h"
 #include "pdfium/pdfium_limits.h"
+#include "pdf/document.h"
 #include "support/pdf_builder.h"
+#include "support/save_sink.h"
 
 namespace {
 
@@ -204,6 +208,99 @@ TEST(PageObjects, PartialRemovalIsRefused) {
   EXPECT_FALSE(FPDFPage_GenerateContent(p.page()));
   FPDFPageObj_Destroy(first);
   EXPECT_EQ(FPDFPage_CountObjects(p.page()), 1);
+}
+
+// The document saved whole, then closed; empty when the save failed.
+Bytes saved_and_closed(FPDF_DOCUMENT doc) {
+  korvane_test::SaveSink sink;
+  if (!FPDF_SaveAsCopy(doc, &sink.header, 0)) sink.bytes.clear();
+  FPDF_CloseDocument(doc);
+  return sink.bytes;
+}
+
+// Removing every object takes the whole content, also what MuPDF cannot read: it lists only
+// what comes before an image it cannot load or data that does not decode, and the page drew
+// the rest after those alone were removed.
+TEST(PageObjects, RemovingEveryObjectTakesWhatMuPDFCannotRead) {
+  FPDF_InitLibrary();
+  const std::string text = "BT /F1 12 Tf 10 50 Td (secret) Tj ET";
+  // Flate data that breaks off inside a block, then bytes that are no Flate data.
+  Bytes broken = korvane_test::flate_encode(korvane_test::to_bytes("q Q "));
+  broken.resize(broken.size() - 6);
+  const Bytes garbage = korvane_test::to_bytes(std::string("\0garbage", 8));
+  broken.insert(broken.end(), garbage.begin(), garbage.end());
+  struct Case {
+    const char* name;
+    std::string contents;
+    bool broken_first;  // object 4 holds Flate data that breaks off
+  };
+  const Case cases[] = {
+      {"an image 70,000 pixels wide first", "4 0 R", false},
+      {"a first stream whose data does not decode", "[4 0 R 8 0 R]", true},
+      {"content MuPDF reads whole", "8 0 R", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    korvane_test::PdfBuilder b;
+    b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.add_object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    b.add_object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents " +
+                        c.contents + " /Resources << /XObject << /Im 5 0 R >> "
+                        "/Font << /F1 7 0 R >> >> >>");
+    if (c.broken_first) {
+      b.add_stream(4, "/Filter /FlateDecode", broken);
+    } else {
+      b.add_stream(4, "", korvane_test::to_bytes("q 100 0 0 10 0 0 cm /Im Do Q " + text));
+    }
+    b.add_stream(5, "/Type /XObject /Subtype /Image /Width 70000 /Height 1 "
+                    "/ColorSpace /DeviceGray /BitsPerComponent 8",
+                 korvane_test::to_bytes("abcd"));
+    b.add_object(7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    b.add_stream(8, "", korvane_test::to_bytes(text));
+    b.set_root(1);
+    b.write_xref_table();
+    const auto core = KorExtract::KorPdfDocument::open_in_place(b.bytes().data(), b.size());
+    ASSERT_FALSE(core->get_page_content(0).empty());
+    FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(b.bytes().data(), b.size(), nullptr);
+    FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+    ASSERT_NE(page, nullptr);
+    KvFpdfPage_RemoveAllObjects(page);
+    EXPECT_EQ(FPDFPage_CountObjects(page), 0);
+    ASSERT_TRUE(FPDFPage_GenerateContent(page));
+    FPDF_ClosePage(page);
+    const korvane_test::Bytes bytes = saved_and_closed(doc);
+    const auto saved = KorExtract::KorPdfDocument::open_in_place(bytes.data(), bytes.size());
+    ASSERT_EQ(saved->count_pages(), 1u);
+    const std::vector<uint8_t> content = saved->get_page_content(0);
+    EXPECT_TRUE(std::all_of(content.begin(), content.end(), [](uint8_t c) {
+      return std::isspace(c) != 0;
+    })) << korvane_test::to_string(content);
+  }
+}
+
+// Annotations come off the page they are taken from, and only that one: two pages name one
+// /Annots array.
+TEST(PageObjects, AnnotationsComeOffTheirPageAlone) {
+  FPDF_InitLibrary();
+  korvane_test::PdfBuilder b;
+  b.add_object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+  b.add_object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+  for (const int num : {3, 4}) {
+    b.add_object(num, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Annots 5 0 R >>");
+  }
+  b.add_object(5, "[6 0 R]");
+  b.add_object(6, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /Contents (note) >>");
+  b.set_root(1);
+  b.write_xref_table();
+  FPDF_DOCUMENT doc = FPDF_LoadMemDocument64(b.bytes().data(), b.size(), nullptr);
+  FPDF_PAGE page = FPDF_LoadPage(doc, 0);
+  ASSERT_TRUE(KvFpdfPage_RemoveAllAnnotations(page));
+  FPDF_ClosePage(page);
+  const korvane_test::Bytes bytes = saved_and_closed(doc);
+  const auto saved = KorExtract::KorPdfDocument::open_in_place(bytes.data(), bytes.size());
+  ASSERT_EQ(saved->count_pages(), 2u);
+  EXPECT_EQ(saved->read_obj(saved->page_ids[0]).dict.find("/Annots"), std::string::npos);
+  EXPECT_NE(saved->read_obj(saved->page_ids[1]).dict.find("/Annots"), std::string::npos);
 }
 
 // A new image placed by a matrix that is not finite is never written: no "nan" or "inf" in the

@@ -111,9 +111,10 @@ SHAPES = [
      [(200, 100, "first")], [200], None),
     ("a deep tree", deep_tree(300),
      [(200, 100, "first"), (300, 100, "second")], [200, 300], None),
+    # The editor builds a page tree of those pages, as every method of the Document reads them.
     ("no page tree: content streams stand for pages",
      tree_pdf({1: "<< /Type /Catalog >>", **WORDS}),
-     [(595, 842, "first"), (595, 842, "second")], None, "no readable page tree"),
+     [(595, 842, "first"), (595, 842, "second")], [595, 595], "no readable page tree"),
     ("boxes and rotation inherited from two levels",
      tree_pdf({1: CATALOG, 2: "<< /Type /Pages /Kids [5 0 R] /MediaBox [0 0 400 100] "
                               "/Rotate 90 >>",

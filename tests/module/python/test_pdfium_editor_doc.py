@@ -7,9 +7,14 @@ import sys
 
 import pytest
 
+import re
+import zlib
+
 import korvane_core
-from conftest import HELVETICA, build_pdf
+from conftest import HELVETICA, build_pdf, objects_pdf
 from korvane_core import PdfiumEditorDoc
+from revision_files import RevisionFile
+from test_redaction import pymupdf_page_texts, require_tool
 from test_render_page import page_pdf, pixel
 
 RED, BLUE, WHITE = (255, 0, 0, 255), (0, 0, 255, 255), (255, 255, 255, 255)
@@ -63,16 +68,49 @@ def test_closed_document():
 
 
 @pytest.mark.parametrize("argument, message", [
-    (b"not a pdf at all", "FPDF_LoadMemDocument64 failed"),
-    (b"", "FPDF_LoadMemDocument64 failed"),
+    # The layer's reason follows the call's name.
+    (b"not a pdf at all", "FPDF_LoadMemDocument64 failed: no objects found"),
+    (b"", "FPDF_LoadMemDocument64 failed: the document has no bytes"),
     ("/nonexistent/file.pdf", "FPDF_LoadDocument failed"),
-    # A bytearray is no bytes object: its bytes are taken as a path.
-    (bytearray(b"/nonexistent/file.pdf"), "FPDF_LoadDocument failed"),
+    # A bytearray holds bytes, never a path (it opened the file it named).
+    (bytearray(b"/nonexistent/file.pdf"), "FPDF_LoadMemDocument64 failed: no objects found"),
+    (memoryview(b""), "FPDF_LoadMemDocument64 failed: the document has no bytes"),
 ])
 def test_constructor_errors(argument, message):
     with pytest.raises(RuntimeError) as caught:
         PdfiumEditorDoc(argument)
     assert str(caught.value) == message
+
+
+def test_bytes_like_objects_open_their_bytes(tmp_path):
+    import array
+    data = pages_pdf(100, 110)
+    doubled = bytes(b for pair in zip(data, data) for b in pair)
+    for argument in (bytearray(data), memoryview(data), memoryview(bytearray(data)),
+                     memoryview(doubled)[::2], array.array("B", data)):
+        editor = PdfiumEditorDoc(argument)
+        assert widths(editor.save()) == [100, 110], type(argument)
+    # The bytes were copied: the bytearray may change at once.
+    changing = bytearray(data)
+    editor = PdfiumEditorDoc(changing)
+    changing[:] = b"\0" * len(changing)
+    assert widths(editor.save()) == [100, 110]
+    # A bytearray holding the name of a file that exists opens no file.
+    path = tmp_path / "named.pdf"
+    path.write_bytes(data)
+    with pytest.raises(RuntimeError, match="^FPDF_LoadMemDocument64 failed: "):
+        PdfiumEditorDoc(bytearray(str(path).encode()))
+
+
+@pytest.mark.parametrize("as_path", [False, True])
+def test_document_that_needs_a_password_says_so(as_path, tmp_path):
+    data = encrypted(pages_pdf(100), tmp_path, "user")
+    path = tmp_path / "needs-password.pdf"
+    path.write_bytes(data)
+    call = "FPDF_LoadDocument" if as_path else "FPDF_LoadMemDocument64"
+    with pytest.raises(RuntimeError) as caught:
+        PdfiumEditorDoc(str(path) if as_path else data)
+    assert str(caught.value) == f"{call} failed: the document needs a password"
 
 
 def test_arguments_are_positional_only():
@@ -122,13 +160,31 @@ def test_import_pages_in_front(page_range, expected, tmp_path):
     qpdf_check(saved, tmp_path)
 
 
-@pytest.mark.parametrize("page_range", ["0", "4", "3-1", "1,,2", "a", "1-", "-2", "1;2",
-                                        "1\0", "1\x002", "\0"])
-def test_import_pages_refused(page_range):
+@pytest.mark.parametrize("page_range, reason", [
+    ("0", "page 0 does not exist: pages count from 1"),
+    ("4", "page 4 is past the end: the source document has 3 pages"),
+    ("2,99999999999", "page 99999999999 is past the end: the source document has 3 pages"),
+    ("3-1", '"3-1" runs backwards: its last page comes before its first'),
+    ("1,,2", "part 2 of the range is empty"),
+    ("1,", "part 2 of the range is empty"),
+    (" ", "part 1 of the range is empty"),
+    ("a", '"a" is not a page number'),
+    ("1;2", '"1;2" is not a page number'),
+    ("1 2", '"1 2" is not a page number'),
+    ("1-", '"1-" has no last page after its "-"'),
+    ("-2", '"-2" has no first page before its "-"'),
+    ("1-2-3", '"1-2-3" holds more than one "-"'),
+    ("2-x", '"x" is not a page number'),
+    ("é" * 30, '"' + "é" * 20 + '..." is not a page number'),
+    ("1\0", "the page range holds a NUL character"),
+    ("1\x002", "the page range holds a NUL character"),
+    ("\0", "the page range holds a NUL character"),
+])
+def test_import_pages_refused(page_range, reason):
     dest = PdfiumEditorDoc(pages_pdf(100))
     with pytest.raises(RuntimeError) as caught:
         dest.import_pages(PdfiumEditorDoc(pages_pdf(130, 140, 150)), page_range)
-    assert str(caught.value) == "FPDF_ImportPages failed"
+    assert str(caught.value) == "FPDF_ImportPages failed: " + reason
     assert widths(dest.save()) == [100]
 
 
@@ -142,7 +198,7 @@ def test_import_pages_reads_the_tree_not_its_claimed_count(page_range, expected,
     saved = dest.save()
     assert widths(saved) == expected
     qpdf_check(saved, tmp_path)
-    with pytest.raises(RuntimeError, match="^FPDF_ImportPages failed$"):
+    with pytest.raises(RuntimeError, match="^FPDF_ImportPages failed: page 3 is past the end"):
         dest.import_pages(src, "3")
 
 
@@ -216,8 +272,153 @@ def test_clean_contents_empties_text_and_paths(tmp_path):
     qpdf_check(saved, tmp_path)
 
 
-@pytest.mark.parametrize("index", [99, 3, -1])
-def test_clean_contents_of_a_missing_page_raises(index):
+def pdftotext_pages(path):
+    done = subprocess.run([require_tool("pdftotext"), str(path), "-"], capture_output=True,
+                          text=True)
+    assert done.returncode == 0, done.stderr
+    return done.stdout.split("\f")[:-1]
+
+
+def peer_readings(pdf, tmp_path):
+    """Each page's text as PyMuPDF, pdftotext and our core read pdf, blanks squeezed, once qpdf
+    has checked it and found as many pages as each of them."""
+    qpdf_check(pdf, tmp_path)
+    path = tmp_path / "peers.pdf"
+    path.write_bytes(pdf)
+    pages = subprocess.run([require_tool("qpdf"), "--show-npages", str(path)],
+                           capture_output=True, text=True)
+    doc = korvane_core.Document(pdf)
+    readings = {"pymupdf": pymupdf_page_texts(path), "pdftotext": pdftotext_pages(path),
+                "core": [doc.get_text_plain(i) for i in range(doc.page_count())]}
+    for reader, texts in readings.items():
+        assert len(texts) == int(pages.stdout), reader
+    return {reader: [" ".join(text.split()) for text in texts]
+            for reader, texts in readings.items()}
+
+
+def secret_page(contents, objects, catalog_entries=""):
+    """A page drawing the word "secret" after what MuPDF cannot read, its content being
+    contents; objects from 4 on."""
+    return build_pdf([f"/MediaBox [0 0 300 300] /Contents {contents} "
+                      f"/Resources << /Font << /F1 101 0 R >> /XObject << /Im 102 0 R >> >>"],
+                     extra_objects=[*objects, (101, HELVETICA),
+                                    (1, f"<< /Type /Catalog /Pages 2 0 R {catalog_entries} >>"),
+                                    (102, "<< /Type /XObject /Subtype /Image /Width 70000 "
+                                          "/Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+                                          "/Length 4 >>\nstream\nabcd\nendstream")])
+
+
+SECRET = "BT /F1 12 Tf 20 20 Td (secret) Tj ET"
+# Data that breaks off inside a block, then bytes that are no Flate data.
+BROKEN_FLATE = (zlib.compress(b"q Q ")[:-6] + b"\0garbage").decode("latin-1")
+
+
+@pytest.mark.parametrize("pdf", [
+    # MuPDF cannot load the image the page draws first, nor the data of its first stream: it
+    # lists nothing of the page, and removing that nothing kept it all.
+    secret_page("4 0 R", [(4, f"<< /Length {len(SECRET) + 29} >>\nstream\n"
+                             f"q 100 0 0 10 0 0 cm /Im Do Q {SECRET}\nendstream")]),
+    secret_page("[4 0 R 5 0 R]", [(4, f"<< /Length {len(BROKEN_FLATE)} /Filter /FlateDecode >>"
+                                      f"\nstream\n"
+                                      f"{BROKEN_FLATE}\nendstream"),
+                                  (5, f"<< /Length {len(SECRET)} >>\nstream\n{SECRET}\n"
+                                      f"endstream")]),
+    secret_page("4 0 R", [(4, f"<< /Length {len(SECRET)} >>\nstream\n{SECRET}\nendstream")]),
+    # Text drawn by the page's annotations: a note and a form field, each with its appearance.
+    secret_page("4 0 R /Annots [8 0 R 9 0 R]", [
+        (4, f"<< /Length {len(SECRET)} >>\nstream\n{SECRET}\nendstream"),
+        (6, "<< /Type /XObject /Subtype /Form /BBox [0 0 200 40] /Resources << /Font << "
+            "/F1 101 0 R >> >> /Length 34 >>\nstream\nBT /F1 12 Tf 5 5 Td (noted) Tj ET\n"
+            "endstream"),
+        (7, "<< /Type /XObject /Subtype /Form /BBox [0 0 200 40] /Resources << /Font << "
+            "/F1 101 0 R >> >> /Length 34 >>\nstream\nBT /F1 12 Tf 5 5 Td (Alice) Tj ET\n"
+            "endstream"),
+        (8, "<< /Type /Annot /Subtype /FreeText /Rect [10 100 210 140] /Contents (noted) "
+            "/DA (/F1 12 Tf 0 g) /AP << /N 6 0 R >> >>"),
+        (9, "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (Alice) "
+            "/Rect [10 200 210 240] /AP << /N 7 0 R >> >>")],
+        "/AcroForm << /Fields [9 0 R] >>"),
+], ids=["image MuPDF cannot load", "first stream that does not decode", "readable",
+        "annotations"])
+def test_clean_contents_removes_what_mupdf_cannot_read(pdf, tmp_path):
+    assert korvane_core.Document(pdf).get_text_plain(0).strip() == "secret"
+    source = tmp_path / "source.pdf"
+    source.write_bytes(pdf)
+    assert "secret" in pdftotext_pages(source)[0]
+    editor = PdfiumEditorDoc(pdf)
+    editor.clean_contents(0)
+    saved = editor.save()
+    assert peer_readings(saved, tmp_path) == {"pymupdf": [""], "pdftotext": [""], "core": [""]}
+    assert set(korvane_core.Document(saved).render_page(0)["samples"]) == {255}
+
+
+def prev_written_as(link):
+    """Two revisions: the first holds the catalog and two pages ("first", "second"), the second
+    replaces the second page's word ("third") and links back to the first by its /Prev written
+    as link (N for the offset)."""
+    f = RevisionFile()
+    f.obj(1, "<< /Type /Catalog /Pages 2 0 R >>")
+    f.obj(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>")
+    for num, content in ((3, 5), (4, 6)):
+        f.obj(num, f"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents {content} 0 R "
+                   f"/Resources << /Font << /F1 7 0 R >> >> >>")
+    f.stream(5, "BT /F1 12 Tf 10 50 Td (first) Tj ET")
+    f.stream(6, "BT /F1 12 Tf 10 50 Td (second) Tj ET")
+    f.obj(7, HELVETICA)
+    f.table()
+    first = f.last_section
+    f.stream(6, "BT /F1 12 Tf 10 50 Td (third) Tj ET")
+    f.table()
+    return re.sub(rb"/Prev %d\b" % first, b"/Prev " + link.replace("N", str(first)).encode(),
+                  f.bytes())
+
+
+@pytest.mark.parametrize("link", ["N", "N.0", "N 0 R", "[N]"])
+def test_saves_hold_the_pages_the_core_reads(link, tmp_path):
+    # MuPDF does not follow a /Prev that is no plain number: it saw neither the catalog nor the
+    # first page, and wrote a copy with no catalog, reported as saved.
+    pdf = prev_written_as(link)
+    assert [korvane_core.Document(pdf).get_text_plain(i).strip() for i in (0, 1)] == \
+        ["first", "third"]
+    expected = {reader: ["first", "third"] for reader in ("pymupdf", "pdftotext", "core")}
+    assert peer_readings(PdfiumEditorDoc(pdf).save(), tmp_path) == expected
+    imported = PdfiumEditorDoc()
+    imported.import_pages(PdfiumEditorDoc(pdf), "2")
+    assert peer_readings(imported.save(), tmp_path)["core"] == ["third"]
+    cleaned = PdfiumEditorDoc(pdf)
+    cleaned.clean_contents(0)
+    assert peer_readings(cleaned.save(), tmp_path) == {reader: ["", "third"] for reader in expected}
+
+
+def test_one_page_index_for_a_catalog_mupdf_cannot_parse(tmp_path):
+    # "/X 1 0 R 0 R": the Document reads one page; the editor found no page tree.
+    content = "BT /F1 12 Tf 20 20 Td (hello) Tj ET"
+    pdf = objects_pdf({1: "<< /Type /Catalog /X 1 0 R 0 R /Pages 2 0 R >>",
+                       2: "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                       3: "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R "
+                          "/Resources << /Font << /F1 5 0 R >> >> >>",
+                       4: f"<< /Length {len(content)} >>\nstream\n{content}\nendstream",
+                       5: HELVETICA})
+    assert korvane_core.Document(pdf).page_count() == 1
+    hello = {reader: ["hello"] for reader in ("pymupdf", "pdftotext", "core")}
+    assert peer_readings(PdfiumEditorDoc(pdf).save(), tmp_path) == hello
+    imported = PdfiumEditorDoc()
+    imported.import_pages(PdfiumEditorDoc(pdf), "")
+    assert peer_readings(imported.save(), tmp_path) == hello
+    editor = PdfiumEditorDoc(pdf)
+    editor.insert_image_rgba(0, 1, 1, bytes(RED), [100, 100, 150, 150])
+    shown = korvane_core.Document(editor.save()).render_page(0)
+    assert pixel(shown, 125, 75) == RED
+    editor.clean_contents(0)
+    assert peer_readings(editor.save(), tmp_path) == {reader: [""] for reader in hello}
+
+
+@pytest.mark.parametrize("index, reason", [
+    (99, "no page 99 in the page tree, which holds 3"),
+    (3, "no page 3 in the page tree, which holds 3"),
+    (-1, "page indexes count from 0"),
+])
+def test_clean_contents_of_a_missing_page_raises(index, reason):
     # As insert_image_rgba does, and nothing changes.
     editor = PdfiumEditorDoc(pages_pdf(100, 110, 120))
     before = editor.save()
@@ -225,7 +426,7 @@ def test_clean_contents_of_a_missing_page_raises(index):
                  lambda: editor.insert_image_rgba(index, 1, 1, bytes(RED), [0, 0, 1, 1])):
         with pytest.raises(RuntimeError) as caught:
             call()
-        assert str(caught.value) == "Failed to load page"
+        assert str(caught.value) == "Failed to load page: " + reason
     assert editor.save() == before
 
 
@@ -314,8 +515,8 @@ def test_image_the_page_cannot_take_is_refused(entries, content, reason):
     ((0, 2 ** 31 - 1, 2 ** 31 - 1, b"\0" * 16), "RGBA buffer too small"),
     ((0, 0, 2, b"\0" * 16), "Failed to create bitmap"),
     ((0, -1, 2, b"\0" * 16), "Failed to create bitmap"),
-    ((5, 1, 1, b"\0" * 4), "Failed to load page"),
-    ((-1, 1, 1, b"\0" * 4), "Failed to load page"),
+    ((5, 1, 1, b"\0" * 4), "Failed to load page: no page 5 in the page tree, which holds 1"),
+    ((-1, 1, 1, b"\0" * 4), "Failed to load page: page indexes count from 0"),
 ])
 def test_insert_image_errors_leave_the_page(args, message):
     editor = PdfiumEditorDoc(page_pdf("/MediaBox [0 0 300 300]", "0 g 0 0 5 5 re f"))

@@ -65,8 +65,9 @@ def test_help_gives_every_method_what_it_returns(name):
         assert summary.startswith(("Returns", "Removes", "Writes", "Inserts", "Does", "Closes",
                                    "Puts", "Draws")), (method, summary)
         assert summary in shown, method
-    # Each constructor overload has its own text after its signature.
+    # Each constructor overload has its own text after its signature: Document opens bytes,
+    # a buffer or a path, the editor also makes an empty document.
     overloads = re.split(r"\n\d+\. __init__\(", cls.__init__.__doc__)[1:]
-    assert len(overloads) == 3
+    assert len(overloads) == {"Document": 3, "PdfiumEditorDoc": 4}[name]
     for overload in overloads:
         assert overload.split("\n")[2], overload

@@ -90,6 +90,9 @@ RED, BLUE, WHITE = (255, 0, 0, 255), (0, 0, 255, 255), (255, 255, 255, 255)
     # User units are not applied: the page keeps the size of its text coordinates.
     ("/MediaBox [0 0 300 200] /UserUnit 2", (300, 200)),
     ("/MediaBox [0 0 300 200] /UserUnit 75000", (300, 200)),
+    # MuPDF scales by 0 to nothing, which could not be undone: the page was refused.
+    ("/MediaBox [0 0 300 200] /UserUnit 0", (300, 200)),
+    ("/MediaBox [0 0 300 200] /UserUnit -0.0", (300, 200)),
     ("/MediaBox [0 0 300 200] /Rotate 45", (200, 300)),  # the nearest quarter turn
 ])
 def test_page_rect_is_the_rendered_size(entries, size):
@@ -98,6 +101,18 @@ def test_page_rect_is_the_rendered_size(entries, size):
     assert (result["width"], result["height"]) == size
     # A turned page's rectangle carries the single-precision residue of its rotation.
     assert doc.page_rect(0) == pytest.approx([0, 0, size[0], size[1]], abs=1e-3)
+
+
+@pytest.mark.parametrize("user_unit", ["0", "0.0", "-0", "1e-10", "2"])
+def test_user_unit_moves_nothing(user_unit):
+    # /UserUnit is not applied: the page is drawn as without it, 0 included, and drawn again
+    # alike from the same Document.
+    plain = korvane_core.Document(page_pdf("/MediaBox [0 0 612 792]", CORNERS)).render_page(0)
+    doc = korvane_core.Document(page_pdf(f"/MediaBox [0 0 612 792] /UserUnit {user_unit}",
+                                         CORNERS))
+    assert doc.render_page(0) == plain
+    assert doc.render_page(0) == plain
+    assert pixel(plain, 50, 732) == RED and pixel(plain, 552, 50) == BLUE
 
 
 def test_text_and_drawing_land_where_the_page_rect_says():
@@ -360,6 +375,34 @@ def test_render_work_is_bounded(pdf, bound):
     assert bound in message and "the bound of one render" in message
 
 
+@pytest.mark.parametrize("pdf, fills", [
+    # 600,000 saved states, never restored: one block of more than 512 MB for MuPDF's stack of
+    # them, which failed as MemoryError.
+    (lambda: flate_page("q " * 600_000 + "1 0 0 rg 10 10 100 100 re f"), [[1.0, 0.0, 0.0]]),
+    # The same inside a form the page draws (whose paths are no drawings of the page).
+    (lambda: flate_page("/Fm Do", [stream_object(
+        5, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /FlateDecode",
+        zlib.compress(("q " * 600_000 + "1 0 0 rg 10 10 100 100 re f").encode(), 9)
+        .decode("latin-1"))], "/XObject << /Fm 5 0 R >>"), []),
+], ids=["page", "form"])
+def test_deeply_saved_states_are_drawn(pdf, fills):
+    doc = korvane_core.Document(pdf())
+    result = doc.render_page(0)
+    assert pixel(result, 50, 732) == RED and pixel(result, 150, 600) == WHITE
+    assert [d["fill_color"]["components"] for d in doc.get_drawings(0)] == fills
+
+
+@pytest.mark.parametrize("depth", [4000, 5000, 9000])
+def test_states_saved_past_the_bound_restore_as_their_q_are_closed(depth):
+    # Past 4,096 saved states a q and its matching Q are ignored, as text extraction does: the
+    # colour set at the deepest level is gone once every Q has run, and the square is black.
+    doc = korvane_core.Document(flate_page(
+        "q " * depth + "1 0 0 rg 0 0 5 5 re f " + "Q " * depth + "10 10 100 100 re f"))
+    assert pixel(doc.render_page(0), 50, 732) == (0, 0, 0, 255)
+    fills = [d["fill_color"]["components"] for d in doc.get_drawings(0)]
+    assert fills == [[1.0, 0.0, 0.0], [0.0, 0.0, 0.0]]
+
+
 def mesh_page(patches):
     """One sh of a mesh of Coons patches, each over the whole page."""
     edges = [(0, 0), (0, 85), (0, 170), (0, 255), (85, 255), (170, 255), (255, 255), (255, 170),
@@ -510,7 +553,8 @@ def test_password_protected_file():
         pytest.fail(f"corpus file missing: {path}")
     with pytest.raises(RuntimeError) as caught:
         korvane_core.Document(str(path)).render_page(0)
-    assert str(caught.value) == "render_page_to_bytes failed: FPDF_LoadDocument failed, error=4"
+    assert str(caught.value) == ("render_page_to_bytes failed: FPDF_LoadDocument failed, "
+                                 "error=4: the document needs a password")
 
 
 def test_renders_from_many_threads_alike():
