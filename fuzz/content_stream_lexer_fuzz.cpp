@@ -92,7 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)KorExtract::graphics_state_balance(content);
   const KorExtract::ContentOpenAtEnd open = KorExtract::content_open_at_end(content);
   if (!open.inline_image) {
+    // Readers join a page's streams with white space between them, and the closing bytes
+    // stand in the stream after: an inline image whose EI ends the data is closed only so.
     std::vector<uint8_t> closed = content;
+    closed.push_back(' ');
     const std::string closing = KorExtract::closing_bytes(open);
     closed.insert(closed.end(), closing.begin(), closing.end());
     check(KorExtract::content_open_at_end(closed).nothing());
